@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+#include <string>
+#include <vector>
+
+namespace tellumo::engine {
+
+// What the runner hands to the engine: three paths relative to the program's
+// folder, the entry point of the application module and its arguments.
+struct EngineProject {
+  QString assetsPath;
+  QString icuDataPath;
+  QString aotLibraryPath;
+  std::string dartEntrypoint;  // empty: the module's default entry point
+  std::vector<std::string> dartEntrypointArguments;
+
+  // The project the runner builds from a data folder name ("data").
+  static EngineProject fromDataFolder(const QString& folder);
+};
+
+// Name of the asset bundle folder inside the data folder.
+inline constexpr const char* kAssetBundleFolder = "assets";
+
+}  // namespace tellumo::engine

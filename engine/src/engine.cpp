@@ -1,0 +1,190 @@
+#include "tellumo/engine/engine.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QImage>
+#include <QLibrary>
+#include <QScreen>
+#include <QTimer>
+#include <cstdio>
+#include <iostream>
+
+#include "tellumo/engine/messenger.h"
+#include "tellumo/engine/plugin_registrar.h"
+#include "tellumo/engine/view.h"
+
+namespace tellumo::engine {
+
+namespace {
+
+// Relative project paths are resolved beside the program.
+QString resolve(const QString& path) {
+  if (QDir::isAbsolutePath(path)) return path;
+  return QDir(QCoreApplication::applicationDirPath()).filePath(path);
+}
+
+void loadBundledFonts(const QString& assets) {
+  QDirIterator it(assets + "/fonts", {"*.ttf", "*.otf"}, QDir::Files);
+  while (it.hasNext()) QFontDatabase::addApplicationFont(it.next());
+}
+
+}  // namespace
+
+Engine::Engine(EngineProject project, QString assetsDirectory)
+    : _project(std::move(project)),
+      _assetsDirectory(std::move(assetsDirectory)),
+      _messenger(new Messenger(this)) {}
+
+Engine::~Engine() {
+  // The view goes first: application widgets inside it may still talk to the
+  // messenger while they are destroyed.
+  delete _view.data();
+  // The module stays loaded: objects it created (timers, statics) may still
+  // run destructors from its code until the process ends.
+  if (_module) (void)_module.release();
+}
+
+bool Engine::loadModule(const QString& libraryPath, QString* error) {
+  _module = std::make_unique<QLibrary>(libraryPath);
+  if (!_module->load()) {
+    *error = "cannot load the application module " + libraryPath + ": " + _module->errorString();
+    _module.reset();
+    return false;
+  }
+  const std::string entryName =
+      _project.dartEntrypoint.empty() ? std::string(kDefaultEntrySymbol) : _project.dartEntrypoint;
+  _entry = reinterpret_cast<EntryFn>(_module->resolve(entryName.c_str()));
+  if (!_entry) {
+    *error = "the application module has no entry point " + QString::fromStdString(entryName);
+    _module->unload();
+    _module.reset();
+    return false;
+  }
+  _registrant = reinterpret_cast<EntryFn>(_module->resolve(kRegistrantSymbol));
+  return true;
+}
+
+void Engine::startApplication() {
+  // The application starts from the event loop, after the runner has
+  // registered its plug-ins, as an engine's isolate would.
+  QTimer::singleShot(0, this, [this]() {
+    if (_registrant) _registrant(this);
+    if (_entry) _entry(this);
+  });
+}
+
+PluginRegistrar* Engine::GetRegistrarForPlugin(const std::string& pluginName) {
+  auto it = _registrars.find(pluginName);
+  if (it != _registrars.end()) return it->second;
+  auto* registrar = new PluginRegistrar(this, pluginName);
+  _registrars.emplace(pluginName, registrar);
+  _registrationOrder.push_back(pluginName);
+  return registrar;
+}
+
+std::optional<WindowMessageResult> Engine::HandleTopLevelWindowProc(WindowMessage& message) {
+  // Newest first; a delegate may unregister itself, so walk a copy of the ids.
+  std::vector<int> ids;
+  for (const auto& [id, _] : _delegates) ids.push_back(id);
+  for (auto it = ids.rbegin(); it != ids.rend(); ++it) {
+    const auto found = _delegates.find(*it);
+    if (found == _delegates.end()) continue;
+    WindowProcDelegate delegate = found->second;
+    if (auto handled = delegate(message)) return handled;
+  }
+  return std::nullopt;
+}
+
+int Engine::RegisterTopLevelWindowProcDelegate(WindowProcDelegate delegate) {
+  const int id = _nextDelegateId++;
+  _delegates.emplace(id, std::move(delegate));
+  return id;
+}
+
+void Engine::UnregisterTopLevelWindowProcDelegate(int id) { _delegates.erase(id); }
+
+void Engine::ReloadSystemFonts() {
+  QFontDatabase::removeAllApplicationFonts();
+  loadBundledFonts(_assetsDirectory);
+  if (_view) _view->update();
+}
+
+void Engine::SetNextFrameCallback(std::function<void()> callback) {
+  _nextFrameCallback = std::move(callback);
+}
+
+void Engine::ForceRedraw() {
+  if (!_view || _redrawQueued) return;
+  _redrawQueued = true;
+  QTimer::singleShot(0, this, [this]() {
+    _redrawQueued = false;
+    if (!_view) return;
+    if (_view->isVisible()) {
+      _view->repaint();
+    } else {
+      // A hidden view gets no paint events; draw the frame off screen so that
+      // whoever waits for the first frame is not kept waiting.
+      const QSize size = _view->size().expandedTo(QSize(1, 1));
+      QImage frame(size, QImage::Format_ARGB32_Premultiplied);
+      frame.fill(Qt::transparent);
+      _view->render(&frame);
+    }
+  });
+}
+
+void Engine::onFrameDrawn() {
+  if (!_nextFrameCallback) return;
+  auto callback = std::move(_nextFrameCallback);
+  _nextFrameCallback = nullptr;
+  // Outside the paint: the callback may show or resize the window.
+  QTimer::singleShot(0, this, std::move(callback));
+}
+
+std::unique_ptr<Engine> Engine::createWithoutApplication(const EngineProject& project,
+                                                         QSize viewSize) {
+  auto engine = std::unique_ptr<Engine>(new Engine(project, resolve(project.assetsPath)));
+  auto* view = new View();
+  view->resize(viewSize);
+  Engine* raw = engine.get();
+  view->setFrameObserver([raw]() { raw->onFrameDrawn(); });
+  engine->_view = view;
+  return engine;
+}
+
+ViewController::ViewController(int width, int height, const EngineProject& project) {
+  auto engine = std::unique_ptr<Engine>(new Engine(project, resolve(project.assetsPath)));
+  if (!engine->loadModule(resolve(project.aotLibraryPath), &_error)) {
+    std::fprintf(stderr, "[engine] %s\n", qPrintable(_error));
+    return;
+  }
+  loadBundledFonts(engine->_assetsDirectory);
+  auto* view = new View();
+  view->resize(width, height);
+  Engine* raw = engine.get();
+  view->setFrameObserver([raw]() { raw->onFrameDrawn(); });
+  engine->_view = view;
+  _engine = std::move(engine);
+  _engine->startApplication();
+}
+
+ViewController::~ViewController() = default;
+
+View* ViewController::view() const { return _engine ? _engine->view() : nullptr; }
+
+int GetDpiForMonitor(const QScreen* screen) {
+  if (!screen) return 96;
+  return qRound(96.0 * screen->devicePixelRatio());
+}
+
+void ResyncOutputStreams() {
+  std::fflush(stdout);
+  std::fflush(stderr);
+  std::ios::sync_with_stdio(true);
+  std::cout.clear();
+  std::cerr.clear();
+}
+
+}  // namespace tellumo::engine

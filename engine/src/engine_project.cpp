@@ -1,0 +1,13 @@
+#include "tellumo/engine/engine_project.h"
+
+namespace tellumo::engine {
+
+EngineProject EngineProject::fromDataFolder(const QString& folder) {
+  EngineProject project;
+  project.assetsPath = folder + "/" + QString::fromLatin1(kAssetBundleFolder);
+  project.icuDataPath = folder + "/icudtl.dat";
+  project.aotLibraryPath = folder + "/app.so";
+  return project;
+}
+
+}  // namespace tellumo::engine
