@@ -1,0 +1,126 @@
+#include "config/app_config.h"
+
+#include <QFile>
+#include <QtGlobal>
+#include <cstdio>
+
+namespace tellumo::app {
+
+namespace {
+
+AppConfig builtIn() {
+  AppConfig c;
+  c.defaultBackendUrl = "https://api.tellumo.example";
+  c.secondBackendUrl = "https://api2.tellumo.example";
+  // The LAN machine and the emulator's host address stay empty unless
+  // configured, so that sign-in never goes in clear text to another machine.
+  c.developmentBackendUrls = {"", "http://localhost:3006", "http://127.0.0.1:3006", ""};
+  c.driverLocationBaseUrl = c.secondBackendUrl;
+  c.objectStoreUrl = "https://storage.tellumo.example";
+  c.secondObjectStoreUrl = "https://tellumo-uploads.storage.tellumo.example";
+  c.bucketPath = "/tellumo-uploads/";
+  c.userContentImageUrl = "https://usercontent.tellumo.example";
+  c.tileUrlTemplate = "https://{s}.tiles.tellumo.example/light_all/{z}/{x}/{y}{r}.png";
+  c.tileUrlTemplateDark = "https://{s}.tiles.tellumo.example/dark_all/{z}/{x}/{y}{r}.png";
+  c.routingUrl = "https://routing.tellumo.example";
+  c.geocodingUrl = "https://geocoding.tellumo.example";
+  c.ibanServiceUrl = "https://iban.tellumo.example";
+  c.generativeAiUrl = "https://ai.tellumo.example";
+  c.generativeAiModel = "";
+  c.generativeAiKey = "";
+  c.googleOAuthClientId = "";
+  c.googleOAuthRedirectUrl = "";
+  c.googleOAuthAuthorizeUrl = "https://accounts.tellumo.example/o/oauth2/v2/auth";
+  c.legalPagesUrl = "https://www.tellumo.example";
+  c.helpUrl = "https://help.tellumo.example";
+  return c;
+}
+
+struct Field {
+  const char* key;
+  QString AppConfig::*text = nullptr;
+  QStringList AppConfig::*list = nullptr;
+};
+
+const std::vector<Field>& fields() {
+  static const std::vector<Field> all = {
+      {"default_backend_url", &AppConfig::defaultBackendUrl},
+      {"second_backend_url", &AppConfig::secondBackendUrl},
+      {"development_backend_urls", nullptr, &AppConfig::developmentBackendUrls},
+      {"driver_location_base_url", &AppConfig::driverLocationBaseUrl},
+      {"object_store_url", &AppConfig::objectStoreUrl},
+      {"second_object_store_url", &AppConfig::secondObjectStoreUrl},
+      {"bucket_path", &AppConfig::bucketPath},
+      {"user_content_image_url", &AppConfig::userContentImageUrl},
+      {"tile_url_template", &AppConfig::tileUrlTemplate},
+      {"tile_url_template_dark", &AppConfig::tileUrlTemplateDark},
+      {"routing_url", &AppConfig::routingUrl},
+      {"geocoding_url", &AppConfig::geocodingUrl},
+      {"iban_service_url", &AppConfig::ibanServiceUrl},
+      {"generative_ai_url", &AppConfig::generativeAiUrl},
+      {"generative_ai_model", &AppConfig::generativeAiModel},
+      {"generative_ai_key", &AppConfig::generativeAiKey},
+      {"google_oauth_client_id", &AppConfig::googleOAuthClientId},
+      {"google_oauth_redirect_url", &AppConfig::googleOAuthRedirectUrl},
+      {"google_oauth_authorize_url", &AppConfig::googleOAuthAuthorizeUrl},
+      {"legal_pages_url", &AppConfig::legalPagesUrl},
+      {"help_url", &AppConfig::helpUrl},
+  };
+  return all;
+}
+
+Json readFile() {
+  const QByteArray path = qgetenv("TELLUMO_CONFIG");
+  if (path.isEmpty()) return Json::object();
+  QFile file(QString::fromLocal8Bit(path));
+  if (!file.open(QIODevice::ReadOnly)) {
+    std::fprintf(stderr, "[config] cannot read %s; using built-in settings\n", path.constData());
+    return Json::object();
+  }
+  const QByteArray bytes = file.readAll();
+  Json json = Json::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false);
+  if (json.is_discarded() || !json.is_object()) {
+    std::fprintf(stderr, "[config] %s is not a JSON object; using built-in settings\n",
+                 path.constData());
+    return Json::object();
+  }
+  return json;
+}
+
+AppConfig& instance() {
+  static AppConfig config = AppConfig::fromJson(readFile());
+  return config;
+}
+
+}  // namespace
+
+AppConfig AppConfig::fromJson(const Json& overrides) {
+  AppConfig config = builtIn();
+  if (!overrides.is_object()) return config;
+  for (const Field& field : fields()) {
+    const auto it = overrides.find(field.key);
+    if (it == overrides.end()) continue;
+    if (field.text && it->is_string()) {
+      config.*field.text = QString::fromStdString(it->get<std::string>());
+    } else if (field.list && it->is_array()) {
+      QStringList values;
+      for (const auto& entry : *it) {
+        values << (entry.is_string() ? QString::fromStdString(entry.get<std::string>()) : QString());
+      }
+      config.*field.list = values;
+    }
+  }
+  return config;
+}
+
+const AppConfig& AppConfig::current() { return instance(); }
+
+void AppConfig::reload() { instance() = fromJson(readFile()); }
+
+QStringList AppConfig::keys() {
+  QStringList names;
+  for (const Field& field : fields()) names << QString::fromLatin1(field.key);
+  return names;
+}
+
+}  // namespace tellumo::app

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include "tellumo/engine/json.h"
+
+namespace tellumo::app {
+
+// Every host and service address the program talks to. Read once from the JSON
+// file named by TELLUMO_CONFIG, over built-in defaults; hosts the product
+// leaves open default to names under the reserved ".example" domain, and the
+// development backends to loopback only.
+struct AppConfig {
+  QString defaultBackendUrl;
+  QString secondBackendUrl;
+  QStringList developmentBackendUrls;  // probed in order after the two hosted backends
+  QString driverLocationBaseUrl;
+  QString objectStoreUrl;
+  QString secondObjectStoreUrl;
+  QString bucketPath;
+  QString userContentImageUrl;
+  QString tileUrlTemplate;
+  QString tileUrlTemplateDark;
+  QString routingUrl;
+  QString geocodingUrl;
+  QString ibanServiceUrl;
+  QString generativeAiUrl;
+  QString generativeAiModel;
+  QString generativeAiKey;
+  QString googleOAuthClientId;
+  QString googleOAuthRedirectUrl;
+  QString googleOAuthAuthorizeUrl;
+  QString legalPagesUrl;
+  QString helpUrl;
+
+  // The configuration in force for this process.
+  static const AppConfig& current();
+  // Reads TELLUMO_CONFIG again (tests change it between cases).
+  static void reload();
+  // Built-in defaults overlaid with the members of `overrides`.
+  static AppConfig fromJson(const Json& overrides);
+  // The JSON member names, in the order of the fields above.
+  static QStringList keys();
+};
+
+}  // namespace tellumo::app
