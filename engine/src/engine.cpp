@@ -38,6 +38,8 @@ Engine::Engine(EngineProject project, QString assetsDirectory)
       _assetsDirectory(std::move(assetsDirectory)),
       _messenger(new Messenger(this)) {}
 
+View* Engine::view() const { return static_cast<View*>(_view.data()); }
+
 Engine::~Engine() {
   // The view goes first: application widgets inside it may still talk to the
   // messenger while they are destroyed.

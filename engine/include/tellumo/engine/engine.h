@@ -39,7 +39,7 @@ class TELLUMO_ENGINE_EXPORT Engine final : public QObject {
                                                           QSize viewSize = QSize(800, 600));
 
   Messenger* messenger() const { return _messenger; }
-  View* view() const { return _view; }
+  View* view() const;
   const EngineProject& project() const { return _project; }
   // The folder of the asset bundle, absolute.
   QString assetsDirectory() const { return _assetsDirectory; }
@@ -72,7 +72,7 @@ class TELLUMO_ENGINE_EXPORT Engine final : public QObject {
   EngineProject _project;
   QString _assetsDirectory;
   Messenger* _messenger;  // child of the engine
-  QPointer<View> _view;
+  QPointer<QWidget> _view;  // a View; its window may delete it first
   std::unique_ptr<QLibrary> _module;
   using EntryFn = void (*)(Engine*);
   EntryFn _registrant = nullptr;

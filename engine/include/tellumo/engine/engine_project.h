@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QString>
+
+#include "tellumo/engine/export.h"
 #include <string>
 #include <vector>
 
@@ -8,7 +10,7 @@ namespace tellumo::engine {
 
 // What the runner hands to the engine: three paths relative to the program's
 // folder, the entry point of the application module and its arguments.
-struct EngineProject {
+struct TELLUMO_ENGINE_EXPORT EngineProject {
   QString assetsPath;
   QString icuDataPath;
   QString aotLibraryPath;

@@ -15,7 +15,7 @@ struct MethodCall {
 };
 
 // The answer to a method call as the caller sees it.
-struct MethodResponse {
+struct TELLUMO_ENGINE_EXPORT MethodResponse {
   enum class Kind { Success, Error, NotImplemented, NoHandler };
   Kind kind = Kind::NoHandler;
   Json result;           // Success

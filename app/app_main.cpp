@@ -1,0 +1,86 @@
+#include "app_main.h"
+
+#include <QPointer>
+#include <QVBoxLayout>
+
+#include "config/api_config.h"
+#include "firebase_options.h"
+#include "shared/platform/channel_client.h"
+#include "shared/platform/window_manager_client.h"
+#include "shared/services/console_log.h"
+#include "start_screen.h"
+#include "tellumo/engine/engine.h"
+#include "tellumo/engine/view.h"
+
+namespace tellumo::app {
+
+namespace {
+QPointer<engine::Engine> gEngine;
+
+QCoro::Task<void> showAndFocus() {
+  WindowManager windowManager;
+  co_await windowManager.show();
+  co_await windowManager.focus();
+}
+}  // namespace
+
+void AppBinding::ensureInitialized(engine::Engine* engine) {
+  if (gEngine == engine) return;
+  gEngine = engine;
+  // The bundled UI font stands in for the product's own family name.
+  QFont::insertSubstitution(QStringLiteral("Poppins"), QStringLiteral("Inter"));
+  PlatformChannels::setMessenger(engine ? engine->messenger() : nullptr);
+}
+
+engine::Engine* AppBinding::engine() { return gEngine; }
+
+void AppBinding::runApp(QWidget* root) {
+  if (!gEngine || !gEngine->view()) return;
+  QWidget* view = gEngine->view();
+  auto* layout = qobject_cast<QVBoxLayout*>(view->layout());
+  if (!layout) {
+    layout = new QVBoxLayout(view);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+  }
+  while (QLayoutItem* item = layout->takeAt(0)) {
+    if (QWidget* old = item->widget()) old->deleteLater();
+    delete item;
+  }
+  layout->addWidget(root);
+  root->show();
+  gEngine->ForceRedraw();
+}
+
+QCoro::Task<void> main(engine::Engine* engine) {
+  AppBinding::ensureInitialized(engine);
+  QPointer<engine::Engine> alive(engine);
+
+  WindowManager windowManager;
+  co_await windowManager.ensureInitialized();
+  WindowOptions options;
+  options.titleBarStyle = TitleBarStyle::Hidden;
+  options.windowButtonVisibility = true;
+  options.size = QSize(1400, 900);
+  options.center = true;
+  options.minimumSize = QSize(1400, 900);
+  options.backgroundColor = QColor(0, 0, 0, 0);
+  co_await windowManager.waitUntilReadyToShow(options);
+  // Not awaited: start-up goes on while the window shows itself.
+  showAndFocus();
+
+  co_await ApiConfig::initializeNetworking();
+
+  try {
+    const FirebaseOptions firebase = DefaultFirebaseOptions::currentPlatform();
+    (void)firebase;
+  } catch (const std::exception& error) {
+    consoleLine(QStringLiteral("[ERROR] Firebase initialization failed: %1").arg(error.what()));
+  }
+
+  if (!alive) co_return;
+  AppBinding::runApp(new StartScreen());
+  consoleLine(QStringLiteral("[DEBUG] Root view started"));
+}
+
+}  // namespace tellumo::app

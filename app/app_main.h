@@ -1,0 +1,26 @@
+#pragma once
+
+#include <qcoro/qcorotask.h>
+
+class QWidget;
+
+namespace tellumo::engine {
+class Engine;
+}
+
+namespace tellumo::app {
+
+// The application's start: window shape, backend discovery, the push-service
+// attempt, then the root view. Completes once the root view runs.
+QCoro::Task<void> main(engine::Engine* engine);
+
+// The UI binding: the engine the application runs in and the view it draws into.
+class AppBinding final {
+ public:
+  static void ensureInitialized(engine::Engine* engine);
+  static engine::Engine* engine();
+  // Makes `root` the application's whole view, replacing what was there.
+  static void runApp(QWidget* root);
+};
+
+}  // namespace tellumo::app

@@ -1,0 +1,50 @@
+#include "main_window.h"
+
+#include "platform/native_window.h"
+#include "plugin_registrant.h"
+#include "tellumo/engine/engine.h"
+#include "tellumo/engine/view.h"
+
+namespace tellumo::runner {
+
+MainWindow::MainWindow(const engine::EngineProject& project) : _project(project) {}
+
+MainWindow::~MainWindow() {
+  _viewController.reset();
+}
+
+bool MainWindow::OnCreate() {
+  if (!Win32Window::OnCreate()) return false;
+
+  const QRect frame = ClientArea();
+  // Replacing the controller destroys the one before it.
+  _viewController = std::make_unique<engine::ViewController>(frame.width(), frame.height(), _project);
+  if (!_viewController->engine() || !_viewController->view()) return false;
+
+  RegisterNativePlugins(_viewController->engine());
+  SetChildContent(_viewController->view());
+
+  _viewController->engine()->SetNextFrameCallback([this]() { Show(); });
+  // A frame may already have been drawn before the callback was set.
+  _viewController->engine()->ForceRedraw();
+  return true;
+}
+
+void MainWindow::OnDestroy() {
+  if (_viewController) _viewController.reset();
+  Win32Window::OnDestroy();
+}
+
+platform::MessageResult MainWindow::MessageHandler(platform::NativeWindow* window,
+                                                   engine::WindowMessage& message) {
+  if (_viewController && _viewController->engine()) {
+    if (auto result = _viewController->engine()->HandleTopLevelWindowProc(message)) return *result;
+  }
+  if (message.kind == engine::WindowMessage::Kind::FontChange && _viewController &&
+      _viewController->engine()) {
+    _viewController->engine()->ReloadSystemFonts();
+  }
+  return Win32Window::MessageHandler(window, message);
+}
+
+}  // namespace tellumo::runner
