@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Builds the CI preset (AddressSanitizer + UndefinedBehaviorSanitizer) and runs every test:
+# inside a private D-Bus session with an unlocked keyring, with an Xvfb display for the tests
+# that need a real window system.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+scripts/setup.sh
+
+jobs=$(nproc)
+cmake --preset ci >/dev/null
+cmake --build --preset ci -j "$jobs"
+
+export QT_QPA_PLATFORM=offscreen
+# Qt and fontconfig keep allocations until exit on purpose; leak reports would only be noise.
+export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1:detect_stack_use_after_return=0
+export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+export QTWEBENGINE_DISABLE_SANDBOX=1
+# Every host of the program is the stand-in on loopback unless a test says otherwise.
+export TELLUMO_CONFIG="$PWD/scripts/demo-config.json"
+export QTWEBENGINE_CHROMIUM_FLAGS="--disable-gpu --disable-background-networking --disable-component-update"
+
+work=$(mktemp -d)
+cleanup() {
+  [ -n "${xvfb_pid:-}" ] && kill "$xvfb_pid" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# A display of our own for tests that ask for the xcb platform.
+Xvfb -displayfd 3 -screen 0 1920x1200x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
+xvfb_pid=$!
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+export DISPLAY=":$(cat "$work/display")"
+
+# Tests must never see the developer's own preferences or keyring.
+export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_DATA_HOME="$work/home/.local/share"
+export XDG_RUNTIME_DIR="$work/runtime"
+mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+
+dbus-run-session -- sh -c '
+  echo -n test-keyring | gnome-keyring-daemon --unlock --components=secrets >/dev/null 2>&1
+  ctest --preset ci -j "$0" --timeout 600
+' "$jobs"

@@ -1,0 +1,46 @@
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+// The real program, copied into a folder whose data/ lacks what it needs.
+class TestRunnerExit final : public QObject {
+  Q_OBJECT
+
+  int runIn(const QTemporaryDir& dir) {
+    const QString program = dir.filePath("tellumo_business");
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    process.setProcessEnvironment(env);
+    process.start(program, {});
+    if (!process.waitForFinished(30000)) {
+      process.kill();
+      process.waitForFinished();
+      return -1;
+    }
+    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
+  }
+
+  static bool copyRunner(const QTemporaryDir& dir) {
+    return QFile::copy(qEnvironmentVariable("TELLUMO_RUNNER"), dir.filePath("tellumo_business"));
+  }
+
+ private slots:
+  void missingModuleExitsWithOne() {
+    QTemporaryDir dir;
+    QVERIFY(copyRunner(dir));
+    QCOMPARE(runIn(dir), 1);
+  }
+
+  void moduleWithoutEntryExitsWithOne() {
+    QTemporaryDir dir;
+    QVERIFY(copyRunner(dir));
+    QVERIFY(QDir(dir.path()).mkpath("data"));
+    QVERIFY(QFile::copy(qEnvironmentVariable("TELLUMO_TEST_MODULES") + "/test_no_entry_module.so",
+                        dir.filePath("data/app.so")));
+    QCOMPARE(runIn(dir), 1);
+  }
+};
+
+QTEST_GUILESS_MAIN(TestRunnerExit)
+#include "test_runner_exit.moc"

@@ -1,0 +1,126 @@
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <csignal>
+
+#include "support/test_config.h"
+
+namespace {
+
+// A process whose output lines the test waits for.
+class Watched final {
+ public:
+  QProcess process;
+  QString output;
+
+  bool waitForLine(const QString& needle, int timeoutMs) {
+    QDeadlineTimer deadline(timeoutMs);
+    while (!output.contains(needle)) {
+      if (deadline.hasExpired() || process.state() == QProcess::NotRunning) return false;
+      process.waitForReadyRead(100);
+      output += QString::fromUtf8(process.readAll());
+    }
+    return true;
+  }
+  void drain() { output += QString::fromUtf8(process.readAll()); }
+};
+
+QString run(const QString& program, const QStringList& args, const QProcessEnvironment& env) {
+  QProcess p;
+  p.setProcessEnvironment(env);
+  p.start(program, args);
+  p.waitForFinished(10000);
+  return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+}  // namespace
+
+// The real program against the real stand-in, on a display of its own.
+class TestStartup final : public QObject {
+  Q_OBJECT
+
+  QTemporaryDir _home;
+  QProcess _xvfb;
+  QString _display;
+  Watched _server;
+  QString _baseUrl;
+
+ private slots:
+  void initTestCase() {
+    QVERIFY(_home.isValid());
+    _xvfb.setProcessChannelMode(QProcess::SeparateChannels);
+    _xvfb.start("Xvfb", {"-displayfd", "1", "-screen", "0", "1920x1200x24", "-nolisten", "tcp"});
+    QVERIFY2(_xvfb.waitForStarted(5000), "Xvfb is needed for the start-up test");
+    QDeadlineTimer deadline(10000);
+    QByteArray number;
+    while (!number.contains('\n') && !deadline.hasExpired()) {
+      _xvfb.waitForReadyRead(100);
+      number += _xvfb.readAllStandardOutput();
+    }
+    QVERIFY(number.contains('\n'));
+    _display = ":" + QString::fromLatin1(number.trimmed());
+
+    _server.process.setProcessChannelMode(QProcess::MergedChannels);
+    _server.process.start(qEnvironmentVariable("TELLUMO_DEVSERVER"), {"--port", "0", "--demo"});
+    QVERIFY(_server.waitForLine("listening on http://127.0.0.1:", 20000));
+    const auto match =
+        QRegularExpression("listening on (http://127\\.0\\.0\\.1:\\d+)").match(_server.output);
+    QVERIFY(match.hasMatch());
+    _baseUrl = match.captured(1);
+  }
+
+  void cleanupTestCase() {
+    _server.process.terminate();
+    _server.process.waitForFinished(5000);
+    _xvfb.terminate();
+    _xvfb.waitForFinished(5000);
+  }
+
+  void windowAppearsWithTheFirstScreen() {
+    tellumo::test::TestConfig config(_baseUrl);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("DISPLAY", _display);
+    env.insert("QT_QPA_PLATFORM", "xcb");
+    env.insert("TELLUMO_CONFIG", config.path());
+    env.insert("HOME", _home.path());
+    env.insert("XDG_CONFIG_HOME", _home.filePath(".config"));
+    env.insert("QTWEBENGINE_DISABLE_SANDBOX", "1");
+
+    Watched app;
+    app.process.setProcessEnvironment(env);
+    app.process.setProcessChannelMode(QProcess::MergedChannels);
+    // Arguments reach the engine but change nothing in the application.
+    app.process.start(qEnvironmentVariable("TELLUMO_RUNNER"), {"--ignored", "ärg"});
+    QVERIFY(app.process.waitForStarted());
+    QVERIFY2(app.waitForLine("[DEBUG] Root view started", 90000), qPrintable(app.output));
+    QVERIFY(app.output.contains("✅ Successfully connected to: " + _baseUrl));
+
+    // The window as the X server sees it.
+    QString info;
+    QDeadlineTimer deadline(10000);
+    QRegularExpressionMatch w, h;
+    do {
+      info = run("xwininfo", {"-display", _display, "-name", "tellumo_business"}, env);
+      w = QRegularExpression("Width: (\\d+)").match(info);
+      h = QRegularExpression("Height: (\\d+)").match(info);
+      if (info.contains("IsViewable") && w.hasMatch() && w.captured(1).toInt() >= 1400) break;
+      QTest::qWait(100);
+    } while (!deadline.hasExpired());
+    QVERIFY2(info.contains("Map State: IsViewable"), qPrintable(info));
+    QVERIFY2(w.hasMatch() && w.captured(1).toInt() >= 1400, qPrintable(info));
+    QVERIFY2(h.hasMatch() && h.captured(1).toInt() >= 900, qPrintable(info));
+
+    // A service manager's stop closes the window the ordinary way.
+    ::kill(static_cast<pid_t>(app.process.processId()), SIGTERM);
+    QVERIFY(app.process.waitForFinished(30000));
+    app.drain();
+    QCOMPARE(app.process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(app.process.exitCode(), 0);
+    QCOMPARE(app.output.count("[ERROR] Firebase initialization failed: "), 1);
+    QVERIFY(!app.output.contains("📱"));
+  }
+};
+
+QTEST_GUILESS_MAIN(TestStartup)
+#include "test_startup.moc"
