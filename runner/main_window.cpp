@@ -1,5 +1,7 @@
 #include "main_window.h"
 
+#include <cstdio>
+
 #include "platform/native_window.h"
 #include "plugin_registrant.h"
 #include "tellumo/engine/engine.h"
@@ -24,7 +26,12 @@ bool MainWindow::OnCreate() {
   RegisterNativePlugins(_viewController->engine());
   SetChildContent(_viewController->view());
 
-  _viewController->engine()->SetNextFrameCallback([this]() { Show(); });
+  // The start-up benchmark asks to hear when the window first shows.
+  const bool report = qEnvironmentVariableIsSet("TELLUMO_REPORT_FIRST_FRAME");
+  _viewController->engine()->SetNextFrameCallback([this, report]() {
+    Show();
+    if (report) std::fprintf(stdout, "[runner] first frame shown\n"), std::fflush(stdout);
+  });
   // A frame may already have been drawn before the callback was set.
   _viewController->engine()->ForceRedraw();
   return true;
