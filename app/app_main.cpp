@@ -1,5 +1,6 @@
 #include "app_main.h"
 
+#include <QImageReader>
 #include <QPointer>
 #include <QVBoxLayout>
 
@@ -29,6 +30,8 @@ void AppBinding::ensureInitialized(engine::Engine* engine) {
   gEngine = engine;
   // The bundled UI font stands in for the product's own family name.
   QFont::insertSubstitution(QStringLiteral("Poppins"), QStringLiteral("Inter"));
+  // Images from other hosts: a pixel flood must not exhaust memory (MiB).
+  QImageReader::setAllocationLimit(128);
   PlatformChannels::setMessenger(engine ? engine->messenger() : nullptr);
 }
 
