@@ -36,8 +36,10 @@ TestConfig::TestConfig(const QString& baseUrl, const Json& extra)
     for (auto it = extra.begin(); it != extra.end(); ++it) _json[it.key()] = it.value();
   }
   _path = _dir->filePath("config.json");
-  QFile file(_path);
-  if (file.open(QIODevice::WriteOnly)) file.write(QByteArray::fromStdString(_json.dump(2)));
+  {
+    QFile file(_path);
+    if (file.open(QIODevice::WriteOnly)) file.write(QByteArray::fromStdString(_json.dump(2)));
+  }
   _hadPrevious = qEnvironmentVariableIsSet("TELLUMO_CONFIG");
   _previous = qgetenv("TELLUMO_CONFIG");
   qputenv("TELLUMO_CONFIG", _path.toLocal8Bit());
