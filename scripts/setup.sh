@@ -11,7 +11,7 @@ packages=(
   qt6-svg-dev qt6-positioning-dev libqt6positioning6-plugins
   qt6-webengine-dev qt6-webengine-dev-tools qt6-pdf-dev
   qcoro-qt6-dev nlohmann-json3-dev qtkeychain-qt6-dev
-  libcpp-httplib-dev libbenchmark-dev
+  libcpp-httplib-dev libssl-dev libbenchmark-dev
   # fonts for offscreen and Xvfb rendering
   fontconfig fonts-dejavu-core fonts-inter
   # test session: secure store, D-Bus, virtual display

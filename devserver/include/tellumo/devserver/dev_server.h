@@ -1,0 +1,71 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "tellumo/devserver/dev_state.h"
+#include "tellumo/devserver/fault.h"
+#include "tellumo/devserver/router.h"
+
+namespace tellumo::devserver {
+
+struct DevServerOptions {
+  std::string fixturesDir;  // empty: start without fixtures
+  bool demoData = false;
+  // One line per request; null writes to stderr. Called one line at a time.
+  std::function<void(std::string_view line)> log;
+};
+
+// The stand-in backend. Fixtures are loaded on construction; start() serves on a thread
+// of its own, bound to 127.0.0.1 only.
+class DevServer final {
+ public:
+  explicit DevServer(DevServerOptions options = {});
+  ~DevServer();
+  DevServer(const DevServer&) = delete;
+  DevServer& operator=(const DevServer&) = delete;
+
+  // Port 0 picks a free port. False when the fixtures failed to load or the port is taken
+  // (see lastError()).
+  [[nodiscard]] bool start(int port = 0);
+  // Waits for requests in progress; an idle keep-alive connection holds it up to a second.
+  void stop();
+  [[nodiscard]] bool isRunning() const;
+  [[nodiscard]] int port() const;
+  [[nodiscard]] std::string baseUrl() const;
+  [[nodiscard]] std::string lastError() const;
+
+  // Routes may be added at any time, also while serving.
+  [[nodiscard]] Router& router();
+  // Thread-safe on their own.
+  [[nodiscard]] SessionStore& sessions();
+  [[nodiscard]] CodeStore& codes();
+
+  // Runs `fn(DevState&)` with the state locked against the handlers.
+  template <typename Fn>
+  decltype(auto) withState(Fn&& fn) {
+    std::lock_guard lock(stateMutex());
+    return std::forward<Fn>(fn)(state());
+  }
+
+  // `path` is a request path ("/api/orders/7") or a route pattern ("/api/orders/:id").
+  void setFault(const std::string& path, Fault fault);
+  void clearFault(const std::string& path);
+  void clearFaults();
+  // Requests seen for a path or pattern since construction, faulted ones included.
+  [[nodiscard]] int requestCount(const std::string& path) const;
+
+  struct Core;
+
+ private:
+  [[nodiscard]] std::mutex& stateMutex();
+  [[nodiscard]] DevState& state();
+
+  std::unique_ptr<Core> _core;
+};
+
+}  // namespace tellumo::devserver

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "tellumo/devserver/code_store.h"
+#include "tellumo/devserver/fixtures.h"
+#include "tellumo/devserver/session_store.h"
+#include "tellumo/devserver/user_store.h"
+
+namespace tellumo::devserver {
+
+// Everything the stand-in remembers, in memory only. Endpoints that need collections of
+// their own (orders, products, ...) add a member here and seed it in seedState().
+struct DevState {
+  bool demoData = false;
+  Fixtures fixtures;
+  UserStore users;
+  SessionStore sessions;
+  CodeStore codes;
+};
+
+// Fills the state from its fixtures; false with `error` set when they do not fit.
+[[nodiscard]] bool seedState(DevState& state, std::string* error);
+
+}  // namespace tellumo::devserver

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "tellumo/devserver/identity.h"
+
+namespace tellumo::devserver {
+
+// Bearer tokens of signed-in users. A token has the three dot-separated parts clients
+// expect (the middle one carries the user's claims as base64url JSON, which the client
+// reads its ids and user name from); what makes it valid is its random last part and
+// its presence here, never its payload. Only a digest of each token is kept.
+// Safe to use from any thread.
+class SessionStore final {
+ public:
+  [[nodiscard]] std::string issue(const Identity& who);
+  [[nodiscard]] std::optional<Identity> lookup(std::string_view token) const;
+  bool revoke(std::string_view token);
+  // Ends every session of a user; returns how many there were.
+  int revokeUser(std::int64_t userId);
+  [[nodiscard]] std::size_t size() const;
+
+ private:
+  mutable std::mutex _mutex;
+  std::unordered_map<std::string, Identity> _byDigest;
+};
+
+}  // namespace tellumo::devserver

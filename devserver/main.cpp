@@ -1,0 +1,3 @@
+#include "tellumo/devserver/program.h"
+
+int main(int argc, char* argv[]) { return tellumo::devserver::runFromCommandLine(argc, argv); }

@@ -1,0 +1,45 @@
+#include "tellumo/devserver/code_store.h"
+
+#include "tellumo/devserver/crypto.h"
+
+namespace tellumo::devserver {
+
+std::string CodeStore::issue(const std::string& subject, const std::string& purpose, int digits) {
+  std::string code;
+  while (static_cast<int>(code.size()) < digits) {
+    // Bytes of 250 and above are dropped so that every digit is equally likely.
+    const auto byte = static_cast<unsigned char>(crypto::randomBytes(1)[0]);
+    if (byte < 250) code.push_back(static_cast<char>('0' + byte % 10));
+  }
+  set(subject, purpose, code);
+  return code;
+}
+
+void CodeStore::set(const std::string& subject, const std::string& purpose,
+                    const std::string& code) {
+  std::lock_guard lock(_mutex);
+  _codes[{subject, purpose}] = Entry{code, kMaxAttempts};
+}
+
+bool CodeStore::verify(const std::string& subject, const std::string& purpose,
+                       std::string_view code) {
+  std::lock_guard lock(_mutex);
+  const auto it = _codes.find({subject, purpose});
+  if (it == _codes.end()) return false;
+  if (crypto::constantTimeEquals(it->second.code, code)) {
+    _codes.erase(it);
+    return true;
+  }
+  if (--it->second.attemptsLeft <= 0) _codes.erase(it);
+  return false;
+}
+
+std::optional<std::string> CodeStore::peek(const std::string& subject,
+                                           const std::string& purpose) const {
+  std::lock_guard lock(_mutex);
+  const auto it = _codes.find({subject, purpose});
+  if (it == _codes.end()) return std::nullopt;
+  return it->second.code;
+}
+
+}  // namespace tellumo::devserver

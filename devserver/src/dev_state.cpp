@@ -1,0 +1,13 @@
+#include "tellumo/devserver/dev_state.h"
+
+namespace tellumo::devserver {
+
+bool seedState(DevState& state, std::string* error) {
+  if (Json* users = state.fixtures.find("users.json")) {
+    if (!state.users.load(*users, error)) return false;
+  }
+  // Seed further collections here, one block per fixture file.
+  return true;
+}
+
+}  // namespace tellumo::devserver

@@ -1,0 +1,260 @@
+// One request from the socket to the reply: route, fault, identity, body, handler.
+#include <httplib.h>
+#include <sys/socket.h>
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <chrono>
+#include <iostream>
+
+#include "request_log.h"
+#include "server_core.h"
+
+namespace tellumo::devserver {
+
+namespace {
+
+constexpr std::size_t kMaxPayload = 64 * 1024 * 1024;
+constexpr std::array<const char*, 4> kOwnIdKeys = {"userId", "user_id", "driverId", "driver_id"};
+
+std::optional<Method> methodOf(const std::string& name) {
+  if (name == "GET" || name == "HEAD") return Method::Get;
+  if (name == "POST") return Method::Post;
+  if (name == "PUT") return Method::Put;
+  if (name == "PATCH") return Method::Patch;
+  if (name == "DELETE") return Method::Delete;
+  return std::nullopt;
+}
+
+std::string lower(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return text;
+}
+
+std::string trim(const std::string& text) {
+  const auto first = text.find_first_not_of(" \t");
+  if (first == std::string::npos) return {};
+  return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+std::string bearerToken(const httplib::Request& raw) {
+  const std::string value = trim(raw.get_header_value("Authorization"));
+  if (value.size() < 7 || lower(value.substr(0, 7)) != "bearer ") return {};
+  return trim(value.substr(7));
+}
+
+bool isJsonType(const std::string& contentType) {
+  const std::string type = lower(trim(contentType.substr(0, contentType.find(';'))));
+  return type == "application/json" ||
+         (type.size() > 5 && type.compare(type.size() - 5, 5, "+json") == 0);
+}
+
+// Fills `out` with the JSON body, or gives the 400 that answers instead.
+std::optional<Reply> readBody(const httplib::Request& raw, BodyRule rule, Json& out) {
+  out = nullptr;
+  if (raw.method != "POST" && raw.method != "PUT" && raw.method != "PATCH" &&
+      raw.method != "DELETE") {
+    return std::nullopt;
+  }
+  if (raw.body.empty()) {
+    if (rule == BodyRule::Required) return fail(400, "Request body is required");
+    return std::nullopt;
+  }
+  const std::string contentType = raw.get_header_value("Content-Type");
+  // Uploads and other bodies that are not JSON are left to the handler (Request::raw).
+  if (!contentType.empty() && !isJsonType(contentType)) {
+    if (rule == BodyRule::Required) return fail(400, "Expected a JSON body");
+    return std::nullopt;
+  }
+  Json parsed = Json::parse(raw.body, nullptr, false);
+  if (parsed.is_discarded()) return fail(400, "Malformed JSON body");
+  if (!parsed.is_object()) return fail(400, "JSON body must be an object");
+  out = std::move(parsed);
+  return std::nullopt;
+}
+
+// Access::Self: any id the request names must be the caller's.
+std::optional<Reply> refuseForeignIds(const Request& request) {
+  for (const char* key : kOwnIdKeys) {
+    if (auto it = request.params.find(key); it != request.params.end()) {
+      if (auto no = refuseOtherUser(request, Json(it->second))) return no;
+    }
+    const auto [from, to] = request.query.equal_range(key);
+    for (auto it = from; it != to; ++it) {
+      if (auto no = refuseOtherUser(request, Json(it->second))) return no;
+    }
+    if (request.body.is_object()) {
+      if (auto it = request.body.find(key); it != request.body.end()) {
+        if (auto no = refuseOtherUser(request, *it)) return no;
+      }
+    }
+  }
+  return std::nullopt;
+}
+
+void writeReply(const Reply& reply, const std::optional<Fault>& fault, httplib::Response& res) {
+  res.status = reply.status;
+  for (const auto& [name, value] : reply.headers) res.set_header(name, value);
+  std::string type = reply.contentType;
+  std::string body;
+  if (reply.rawBody) {
+    body = *reply.rawBody;
+  } else if (!reply.body.is_null()) {
+    // Replacing bad UTF-8 instead of throwing: handlers echo client texts.
+    body = reply.body.dump(-1, ' ', false, Json::error_handler_t::replace);
+  }
+  if (fault) {
+    if (fault->replaceBody) {
+      body = *fault->replaceBody;
+      type = "text/html; charset=utf-8";
+    }
+    if (fault->truncateBody) body.resize(body.size() / 2);
+    if (fault->dropConnection && !body.empty()) {
+      auto shared = std::make_shared<std::string>(std::move(body));
+      res.set_content_provider(shared->size(), type,
+                               [shared](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                                 const std::size_t half = shared->size() / 2;
+                                 if (offset >= half) return false;  // hang up with the rest unsent
+                                 sink.write(shared->data() + offset, half - offset);
+                                 return true;
+                               });
+      return;
+    }
+  }
+  res.set_content(body, type);
+}
+
+}  // namespace
+
+void DevServer::Core::configure(httplib::Server& http) {
+  // The default of 5 s would make stop() wait that long for an idle client connection.
+  http.set_keep_alive_timeout(1);
+  http.set_keep_alive_max_count(100);
+  http.set_read_timeout(5, 0);
+  http.set_write_timeout(5, 0);
+  http.set_payload_max_length(kMaxPayload);
+  // httplib's default adds SO_REUSEPORT, which lets a second server share a port that is
+  // taken and split the connections with it; a taken port must be an error instead.
+  http.set_socket_options([](socket_t sock) {
+    int yes = 1;
+    setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
+  });
+  const httplib::Server::Handler handler = [this](const httplib::Request& raw,
+                                                  httplib::Response& res) { handle(raw, res); };
+  http.Get(".*", handler);
+  http.Post(".*", handler);
+  http.Put(".*", handler);
+  http.Patch(".*", handler);
+  http.Delete(".*", handler);
+  http.Options(".*", handler);
+  // Requests httplib refuses itself (bad request line, body too large) never reach
+  // handle(); they still get a JSON reply and a log line.
+  const httplib::Server::HandlerWithResponse onError = [this](const httplib::Request& raw,
+                                                              httplib::Response& res) {
+    if (res.has_header("Content-Type")) return httplib::Server::HandlerResponse::Unhandled;
+    const Reply reply =
+        fail(res.status, res.status == 413 ? "Request body too large" : "Bad request");
+    res.set_content(reply.body.dump(), reply.contentType);
+    const std::string rawPath = raw.target.substr(0, raw.target.find('?'));
+    log(formatRequestLine(raw.method.empty() ? "-" : raw.method, rawPath.empty() ? "-" : rawPath,
+                          nullptr, res.status, 0, "refused"));
+    return httplib::Server::HandlerResponse::Handled;
+  };
+  http.set_error_handler(onError);
+  http.set_exception_handler(
+      [](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
+        res.status = 500;
+        res.set_content(fail(500, "Internal server error").body.dump(), "application/json");
+      });
+}
+
+void DevServer::Core::log(const std::string& line) {
+  std::lock_guard lock(logMutex);
+  if (options.log) {
+    options.log(line);
+  } else {
+    std::cerr << line << std::endl;
+  }
+}
+
+std::optional<Fault> DevServer::Core::takeFault(const std::string& path,
+                                                const std::string& pattern) {
+  std::lock_guard lock(controlMutex);
+  ++counts[path];
+  if (!pattern.empty() && pattern != path) ++counts[pattern];
+  auto it = faults.find(path);
+  if (it == faults.end() && !pattern.empty()) it = faults.find(pattern);
+  if (it == faults.end()) return std::nullopt;
+  FaultEntry& entry = it->second;
+  if (++entry.seen <= entry.fault.skip) return std::nullopt;
+  if (entry.fault.times >= 0 && entry.applied >= entry.fault.times) return std::nullopt;
+  ++entry.applied;
+  return entry.fault;
+}
+
+void DevServer::Core::sleepUnlessStopping(int ms) {
+  std::unique_lock lock(stopMutex);
+  stopCv.wait_for(lock, std::chrono::milliseconds(ms), [this] { return stopping; });
+}
+
+Reply DevServer::Core::runRoute(const RouteMatch& match, const httplib::Request& raw,
+                                std::string& note) {
+  const RouteOptions& options = match.route.options;
+  Request request;
+  request.method = raw.method;
+  request.path = raw.path;
+  request.params = match.params;
+  for (const auto& [name, value] : raw.params) request.query.emplace(name, value);
+  request.raw = &raw;
+
+  const std::string token = bearerToken(raw);
+  if (!token.empty()) request.caller = state.sessions.lookup(token);
+  if (options.access != Access::Public) {
+    if (token.empty()) return fail(401, "Authentication required");
+    if (!request.caller) return fail(401, "Invalid or expired session");
+  }
+  if (auto refusal = readBody(raw, options.body, request.body)) return *refusal;
+  if (options.access == Access::Self) {
+    if (auto refusal = refuseForeignIds(request)) return *refusal;
+  }
+  std::lock_guard lock(stateMutex);
+  try {
+    return match.route.handler(request, state);
+  } catch (const HttpError& error) {
+    return fail(error.status(), error.what());
+  } catch (...) {
+    // What a handler throws may quote the request; it stays out of the log.
+    note = "handler threw";
+    return fail(500, "Internal server error");
+  }
+}
+
+void DevServer::Core::handle(const httplib::Request& raw, httplib::Response& res) {
+  const auto started = std::chrono::steady_clock::now();
+  const std::string rawPath = raw.target.substr(0, raw.target.find('?'));
+  const auto method = methodOf(raw.method);
+  std::optional<RouteMatch> match;
+  if (method) match = router.match(*method, splitPath(rawPath));
+  const std::optional<Fault> fault = takeFault(raw.path, match ? match->route.pattern : "");
+  if (fault && fault->delayMs > 0) sleepUnlessStopping(fault->delayMs);
+
+  std::string note = fault ? "fault" : "";
+  Reply reply;
+  if (fault && fault->status > 0) {
+    reply = fail(fault->status, "Injected fault");
+  } else if (!match) {
+    reply = fail(404, "Not found");
+  } else {
+    reply = runRoute(*match, raw, note);
+  }
+  writeReply(reply, fault, res);
+  const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
+                           std::chrono::steady_clock::now() - started)
+                           .count();
+  log(formatRequestLine(raw.method, rawPath, match ? &match->route : nullptr, reply.status, elapsed,
+                        note));
+}
+
+}  // namespace tellumo::devserver

@@ -1,0 +1,73 @@
+#include "tellumo/devserver/session_store.h"
+
+#include <chrono>
+
+#include "tellumo/devserver/crypto.h"
+#include "tellumo/engine/json.h"
+
+namespace tellumo::devserver {
+
+namespace {
+
+std::string digestOf(std::string_view token) { return crypto::sha256(token); }
+
+Json claimsOf(const Identity& who) {
+  Json claims = Json::object();
+  claims["id"] = who.userId;
+  claims["user_id"] = who.userId;
+  claims["username"] = who.username;
+  claims["user_type"] = who.userType;
+  if (who.driverId) claims["driver_id"] = *who.driverId;
+  claims["iat"] = std::chrono::duration_cast<std::chrono::seconds>(
+                      std::chrono::system_clock::now().time_since_epoch())
+                      .count();
+  return claims;
+}
+
+}  // namespace
+
+std::string SessionStore::issue(const Identity& who) {
+  static const std::string header = crypto::base64Url(R"({"alg":"none","typ":"JWT"})");
+  const std::string payload = crypto::base64Url(claimsOf(who).dump());
+  // 32 random bytes: the only part of the token nobody can guess.
+  std::string token = header + "." + payload + "." + crypto::toHex(crypto::randomBytes(32));
+  std::lock_guard lock(_mutex);
+  _byDigest[digestOf(token)] = who;
+  return token;
+}
+
+std::optional<Identity> SessionStore::lookup(std::string_view token) const {
+  if (token.empty()) return std::nullopt;
+  const std::string digest = digestOf(token);
+  std::lock_guard lock(_mutex);
+  const auto it = _byDigest.find(digest);
+  if (it == _byDigest.end()) return std::nullopt;
+  return it->second;
+}
+
+bool SessionStore::revoke(std::string_view token) {
+  const std::string digest = digestOf(token);
+  std::lock_guard lock(_mutex);
+  return _byDigest.erase(digest) > 0;
+}
+
+int SessionStore::revokeUser(std::int64_t userId) {
+  std::lock_guard lock(_mutex);
+  int count = 0;
+  for (auto it = _byDigest.begin(); it != _byDigest.end();) {
+    if (it->second.userId == userId) {
+      it = _byDigest.erase(it);
+      ++count;
+    } else {
+      ++it;
+    }
+  }
+  return count;
+}
+
+std::size_t SessionStore::size() const {
+  std::lock_guard lock(_mutex);
+  return _byDigest.size();
+}
+
+}  // namespace tellumo::devserver
