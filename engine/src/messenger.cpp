@@ -1,5 +1,6 @@
 #include "tellumo/engine/messenger.h"
 
+#include <QCoreApplication>
 #include <QMetaObject>
 
 namespace tellumo::engine {
@@ -31,18 +32,26 @@ bool Messenger::hasHandler(Side receiver, const std::string& channel) const {
 void Messenger::send(Side sender, const std::string& channel, const QByteArray& message,
                      BinaryReply reply) {
   const Side receiver = sender == Side::Native ? Side::App : Side::Native;
-  // The reply is posted too: a handler that answers at once still answers later
-  // than the send returns, as with a real platform channel.
-  QPointer<Messenger> self(this);
-  auto deliverReply = [self, reply = std::move(reply)](std::optional<QByteArray> bytes) {
-    if (!reply || !self) return;
+  // Deliveries and replies are posted to the application, not to the messenger,
+  // so that a messenger destroyed in between still answers every waiting
+  // caller (as "no handler") instead of leaving it waiting forever.
+  QObject* loop = QCoreApplication::instance();
+  if (!loop) loop = this;
+  auto deliverReply = [loop = QPointer<QObject>(loop),
+                       reply = std::move(reply)](std::optional<QByteArray> bytes) {
+    if (!reply || !loop) return;
     QMetaObject::invokeMethod(
-        self, [reply, bytes = std::move(bytes)]() { reply(bytes); }, Qt::QueuedConnection);
+        loop, [reply, bytes = std::move(bytes)]() { reply(bytes); }, Qt::QueuedConnection);
   };
+  QPointer<Messenger> self(this);
   QMetaObject::invokeMethod(
-      this,
-      [this, receiver, channel, message, deliverReply = std::move(deliverReply)]() mutable {
-        auto& map = handlers(receiver);
+      loop,
+      [self, receiver, channel, message, deliverReply = std::move(deliverReply)]() mutable {
+        if (!self) {
+          deliverReply(std::nullopt);
+          return;
+        }
+        auto& map = self->handlers(receiver);
         const auto it = map.find(channel);
         if (it == map.end()) {
           deliverReply(std::nullopt);

@@ -155,22 +155,31 @@ class TestChannels final : public QObject {
     QCOMPARE(answers, 1);
   }
 
-  void messengerGoneBeforeDeliveryDropsQuietly() {
+  void messengerGoneStillAnswersEveryCaller() {
     auto* messenger = new Messenger;
     MethodChannel native(messenger, Side::Native, "gone");
     bool handled = false;
-    native.setMethodCallHandler([&](const MethodCall&, std::unique_ptr<MethodResult> r) {
+    std::unique_ptr<MethodResult> kept;
+    native.setMethodCallHandler([&](const MethodCall& c, std::unique_ptr<MethodResult> r) {
       handled = true;
-      r->success();
+      if (c.method == "keep") kept = std::move(r);
     });
     MethodChannel app(messenger, Side::App, "gone");
-    bool answered = false;
-    app.invokeMethod("x", nullptr, [&](const MethodResponse&) { answered = true; });
+    std::optional<MethodResponse> kept_answer;
+    app.invokeMethod("keep", nullptr, [&](const MethodResponse& r) { kept_answer = r; });
+    QTRY_VERIFY(handled);
+    // Sent, not yet delivered, when the messenger goes.
+    std::optional<MethodResponse> pending;
+    app.invokeMethod("x", nullptr, [&](const MethodResponse& r) { pending = r; });
     delete messenger;
-    QTest::qWait(30);
-    QVERIFY(!handled);
-    QVERIFY(!answered);
+    QTRY_VERIFY(pending.has_value());
+    QCOMPARE(int(pending->kind), int(MethodResponse::Kind::NoHandler));
+    // A handler that answers after the messenger is gone still reaches its caller.
+    kept->success(5);
+    QTRY_VERIFY(kept_answer.has_value());
+    QCOMPARE(kept_answer->result.get<int>(), 5);
     // A channel whose messenger is gone answers at once instead of hanging.
+    bool answered = false;
     app.invokeMethod("y", nullptr, [&](const MethodResponse& r) {
       answered = r.kind == MethodResponse::Kind::NoHandler;
     });

@@ -1,0 +1,48 @@
+#include "shared/platform/url_launcher_client.h"
+
+#include <QtDebug>
+
+#include "tellumo/plugins/channel_names.h"
+
+namespace tellumo::app {
+
+namespace {
+
+const char* modeName(UrlLauncher::Mode mode) {
+  switch (mode) {
+    case UrlLauncher::Mode::ExternalApplication:
+      return "externalApplication";
+    case UrlLauncher::Mode::InAppWebView:
+      return "inAppWebView";
+    case UrlLauncher::Mode::PlatformDefault:
+      break;
+  }
+  return "platformDefault";
+}
+
+// Free coroutines with their arguments by value: the client object may be a
+// temporary that is gone before the answer arrives.
+QCoro::Task<bool> askBool(ChannelClient channel, std::string method, Json arguments) {
+  const MethodResponse response = co_await channel.invoke(method, std::move(arguments));
+  if (!response.ok()) {
+    // The URL stays out of the log: it may carry a token.
+    qWarning().noquote() << "[url_launcher]" << QString::fromStdString(method)
+                         << "failed:" << QString::fromStdString(response.code);
+    co_return false;
+  }
+  co_return response.result.is_boolean() && response.result.get<bool>();
+}
+
+}  // namespace
+
+UrlLauncher::UrlLauncher() : _channel(plugins::kUrlLauncherChannel) {}
+
+QCoro::Task<bool> UrlLauncher::canLaunch(const QString& url) const {
+  return askBool(_channel, "canLaunch", Json{{"url", url.toStdString()}});
+}
+
+QCoro::Task<bool> UrlLauncher::launch(const QString& url, Mode mode) const {
+  return askBool(_channel, "launch", Json{{"url", url.toStdString()}, {"mode", modeName(mode)}});
+}
+
+}  // namespace tellumo::app
