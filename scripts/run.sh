@@ -8,7 +8,7 @@ cmake --preset dev >/dev/null
 cmake --build --preset dev -j "$(nproc)"
 
 build=build/dev
-"$build/devserver/tellumo_devserver" --port 3006 --demo &
+"$build/tellumo_devserver" --port 3006 --demo &
 server=$!
 trap 'kill "$server" 2>/dev/null || true; wait "$server" 2>/dev/null || true' EXIT
 

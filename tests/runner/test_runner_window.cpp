@@ -33,6 +33,7 @@ class ScriptedWindowSystem final : public platform::WindowSystem {
     if (!classes.contains(params.className)) return nullptr;
     lastPhysicalGeometry = params.physicalGeometry;
     auto* window = new platform::NativeWindow(params.className, params.procedure);
+    window->setPhysicalGeometry(params.physicalGeometry);
     engine::WindowMessage create{engine::WindowMessage::Kind::Create};
     window->sendMessage(create);
     return window;
@@ -124,11 +125,11 @@ class TestRunnerWindow final : public QObject {
     ChildWindow window;
     QVERIFY(window.Create("t", {0, 0}, {300, 200}));
     QCOMPARE(window.child->geometry(), QRect(0, 0, 300, 200));
-    window.GetHandle()->resize(500, 400);
-    QCOMPARE(window.child->geometry(), QRect(0, 0, 500, 400));
     window.child->setFocusPolicy(Qt::StrongFocus);
     QVERIFY(window.Show());
     QVERIFY(QTest::qWaitForWindowActive(window.GetHandle()));
+    window.GetHandle()->resize(500, 400);
+    QCOMPARE(window.child->geometry(), QRect(0, 0, 500, 400));
     QTRY_VERIFY(window.child->hasFocus());
   }
 
@@ -181,6 +182,9 @@ class TestRunnerWindow final : public QObject {
     engine::Engine* engine = window.controller()->engine();
     QWidget* view = engine->view();
     QCOMPARE(view->size(), QSize(400, 300));
+    // Hidden windows get their resize events only once shown.
+    QVERIFY(window.Show());
+    QVERIFY(QTest::qWaitForWindowExposed(window.GetHandle()));
     const int id = engine->RegisterTopLevelWindowProcDelegate(
         [](engine::WindowMessage& m) -> std::optional<engine::WindowMessageResult> {
           if (m.kind == engine::WindowMessage::Kind::Size) return 0;

@@ -96,20 +96,26 @@ class TestStartup final : public QObject {
     QVERIFY2(app.waitForLine("[DEBUG] Root view started", 90000), qPrintable(app.output));
     QVERIFY(app.output.contains("✅ Successfully connected to: " + _baseUrl));
 
-    // The window as the X server sees it.
+    // The program's top-level window as the X server sees it: the one with the
+    // program's window class (the toolkit keeps small helper windows of the same name).
     QString info;
+    int width = 0, height = 0;
     QDeadlineTimer deadline(10000);
-    QRegularExpressionMatch w, h;
+    const QRegularExpression topLevel(
+        "(0x[0-9a-f]+) \"tellumo_business\": \\(\"tellumo_business\" \"tellumo_business\"\\)\\s+(\\d+)x(\\d+)");
     do {
-      info = run("xwininfo", {"-display", _display, "-name", "tellumo_business"}, env);
-      w = QRegularExpression("Width: (\\d+)").match(info);
-      h = QRegularExpression("Height: (\\d+)").match(info);
-      if (info.contains("IsViewable") && w.hasMatch() && w.captured(1).toInt() >= 1400) break;
+      const QString tree = run("xwininfo", {"-display", _display, "-root", "-children"}, env);
+      const auto m = topLevel.match(tree);
+      if (m.hasMatch()) {
+        width = m.captured(2).toInt();
+        height = m.captured(3).toInt();
+        info = run("xwininfo", {"-display", _display, "-id", m.captured(1)}, env);
+        if (info.contains("IsViewable") && width >= 1400) break;
+      }
       QTest::qWait(100);
     } while (!deadline.hasExpired());
     QVERIFY2(info.contains("Map State: IsViewable"), qPrintable(info));
-    QVERIFY2(w.hasMatch() && w.captured(1).toInt() >= 1400, qPrintable(info));
-    QVERIFY2(h.hasMatch() && h.captured(1).toInt() >= 900, qPrintable(info));
+    QVERIFY2(width >= 1400 && height >= 900, qPrintable(QString("%1x%2").arg(width).arg(height)));
 
     // A service manager's stop closes the window the ordinary way.
     ::kill(static_cast<pid_t>(app.process.processId()), SIGTERM);
