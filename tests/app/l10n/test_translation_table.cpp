@@ -1,0 +1,278 @@
+#include <QFile>
+#include <QRegularExpression>
+#include <QSet>
+#include <QTest>
+
+#include "shared/l10n/translation_table.h"
+#include "tellumo/engine/json.h"
+
+using tellumo::Json;
+using tellumo::app::TranslationTable;
+
+namespace {
+
+constexpr int kEnglish = 0;
+
+const QStringList kLanguages = {"en", "de", "es", "fr", "ru", "it", "pt", "nl", "pl"};
+
+// Keys each language must never have (they are served in English).
+QStringList missingKeys(const QString& language) {
+  if (language == "en") return {};
+  if (language == "de") return {"didntReceiveCodeResend", "paymentInvoices"};
+  return {"didntReceiveCodeResend", "paymentInvoices", "walletNoShippingPaymentsYet",
+          "walletShippingInvoicesSubtitle", "walletShippingInvoicesTitle"};
+}
+
+int language(const QString& code) { return TranslationTable::languageIndex(code); }
+
+QString text(const QString& code, const QString& key) {
+  const auto found = TranslationTable::text(language(code), TranslationTable::keyIndex(key));
+  return found ? found->toString() : QStringLiteral("<missing>");
+}
+
+QSet<QString> placeholders(QStringView text) {
+  static const QRegularExpression pattern(QStringLiteral("\\{[A-Za-z0-9]+\\}"));
+  QSet<QString> found;
+  for (auto it = pattern.globalMatch(text.toString()); it.hasNext();) {
+    found.insert(it.next().captured());
+  }
+  return found;
+}
+
+Json readLanguageFile(const QString& code) {
+  QFile file(qEnvironmentVariable("TELLUMO_SOURCE_DIR") + "/app/l10n/" + code + ".json");
+  if (!file.open(QIODevice::ReadOnly)) return Json();
+  const QByteArray bytes = file.readAll();
+  return Json::parse(bytes.begin(), bytes.end(), nullptr, false);
+}
+
+}  // namespace
+
+class TestTranslationTable final : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void languagesInTableOrder() {
+    QCOMPARE(TranslationTable::languageCount(), kLanguages.size());
+    for (int i = 0; i < kLanguages.size(); ++i) {
+      QCOMPARE(TranslationTable::languageCode(i), kLanguages[i]);
+    }
+    QCOMPARE(TranslationTable::languageIndex(u"ro"), -1);
+    QCOMPARE(TranslationTable::languageIndex(u"EN"), -1);
+  }
+
+  void englishIsTheCompleteMasterList() {
+    QCOMPARE(TranslationTable::keyCount(), 3145);
+    QSet<QString> seen;
+    for (int i = 0; i < TranslationTable::keyCount(); ++i) {
+      const QString key = TranslationTable::key(i).toString();
+      QVERIFY2(!key.isEmpty(), qPrintable(QString::number(i)));
+      QVERIFY2(!key.startsWith("wagon_type_"), qPrintable(key));
+      QVERIFY2(!seen.contains(key), qPrintable(key));
+      seen.insert(key);
+      QCOMPARE(TranslationTable::keyIndex(key), i);
+      QVERIFY2(TranslationTable::text(kEnglish, i).has_value(), qPrintable(key));
+    }
+  }
+
+  // The three groups follow each other: keys with getters, keys passed to tr() by name, the rest.
+  void keyGroupsInOrder_data() {
+    QTest::addColumn<int>("index");
+    QTest::addColumn<QString>("key");
+    QTest::newRow("first getter") << 0 << "cancel";
+    QTest::newRow("last getter") << 1889 << "saveAndContinue";
+    QTest::newRow("first named by call sites") << 1890 << "walletZaveroTitle";
+    QTest::newRow("last named by call sites") << 1929 << "fuelUnitLPer100km";
+    QTest::newRow("first of the rest") << 1930 << "appName";
+    QTest::newRow("last key") << 3144 << "all";
+  }
+  void keyGroupsInOrder() {
+    QFETCH(int, index);
+    QFETCH(QString, key);
+    QCOMPARE(TranslationTable::key(index), key);
+  }
+
+  void languagesHoldOnlyEnglishKeysAndNoneTheyLack_data() {
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<int>("fullSize");
+    QTest::newRow("en") << "en" << 3145;
+    QTest::newRow("de") << "de" << 3143;
+    for (const char* code : {"es", "fr", "ru", "it", "pt", "nl", "pl"}) {
+      QTest::newRow(code) << code << 3140;
+    }
+  }
+  void languagesHoldOnlyEnglishKeysAndNoneTheyLack() {
+    QFETCH(QString, code);
+    QFETCH(int, fullSize);
+    const int lang = language(code);
+    QVERIFY(lang >= 0);
+    int count = 0;
+    for (int i = 0; i < TranslationTable::keyCount(); ++i) {
+      if (TranslationTable::text(lang, i)) ++count;
+    }
+    // Until a language is fully translated it may hold fewer keys, never more.
+    QVERIFY2(count <= fullSize, qPrintable(QString::number(count)));
+    for (const QString& key : missingKeys(code)) {
+      const int index = TranslationTable::keyIndex(key);
+      QVERIFY2(index >= 0, qPrintable(key));
+      QVERIFY2(!TranslationTable::text(lang, index), qPrintable(code + ": " + key));
+    }
+  }
+
+  // The compiled table is exactly what the JSON files say, text for text and in order:
+  // this is what catches a generator that mis-escapes, mis-counts or drops an entry.
+  void compiledTableMatchesTheSourceFiles_data() {
+    QTest::addColumn<QString>("code");
+    for (const QString& code : kLanguages) QTest::newRow(qPrintable(code)) << code;
+  }
+  void compiledTableMatchesTheSourceFiles() {
+    QFETCH(QString, code);
+    const Json file = readLanguageFile(code);
+    QVERIFY2(file.is_object(), "cannot read the language file");
+    const int lang = language(code);
+    int previous = -1;
+    int count = 0;
+    for (const auto& [key, value] : file.items()) {
+      const QString name = QString::fromStdString(key);
+      const int index = TranslationTable::keyIndex(name);
+      QVERIFY2(index > previous, qPrintable(name));
+      for (int skipped = previous + 1; skipped < index; ++skipped) {
+        QVERIFY2(!TranslationTable::text(lang, skipped),
+                 qPrintable(TranslationTable::key(skipped).toString()));
+      }
+      previous = index;
+      QCOMPARE(text(code, name), QString::fromStdString(value.get<std::string>()));
+      ++count;
+    }
+    for (int rest = previous + 1; rest < TranslationTable::keyCount(); ++rest) {
+      QVERIFY(!TranslationTable::text(lang, rest));
+    }
+    QVERIFY(count > 0);
+  }
+
+  void keysWhoseEnglishTextIsTheKey() {
+    for (const char* key : {"or", "days", "away", "complete", "completed", "transferred"}) {
+      QCOMPARE(text("en", key), QString::fromLatin1(key));
+    }
+  }
+
+  void englishTextsWithPlaceholders_data() {
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("english");
+    QTest::newRow("noMovexaOrdersForPickup")
+        << "noMovexaOrdersForPickup"
+        << "No movexa orders available for pickup\nwithin {distance} of your location";
+    QTest::newRow("waitingTimeDescription")
+        << "waitingTimeDescription"
+        << "You can wait {freeMinutes} minutes for free at pickup/delivery. After that, you will "
+           "be charged ${rate} per hour.";
+    const QString waiting =
+        "Waiting costs apply when the driver has to wait longer than {0} minutes at pickup. The "
+        "hourly rate is {1}.";
+    QTest::newRow("waitingCostExplanation") << "waitingCostExplanation" << waiting;
+    QTest::newRow("waitingCostInfoBusiness") << "waitingCostInfoBusiness" << waiting;
+    QTest::newRow("minutesLabel") << "minutesLabel"
+                                  << "{0} minutes";
+    QTest::newRow("stepNumber") << "stepNumber"
+                                << "Step {0} of {1}";
+    QTest::newRow("selectLabel") << "selectLabel"
+                                 << "Select {0}";
+    QTest::newRow("inStockCount") << "inStockCount"
+                                  << "IN STOCK: {0}";
+    QTest::newRow("trackOverTime") << "trackOverTime"
+                                   << "Track your {title} over time";
+    QTest::newRow("splitOrderRemainingInfo")
+        << "splitOrderRemainingInfo"
+        << "The remaining {qty} {unit} will be posted back as a new auction. You keep your bid "
+           "price for your portion.";
+    QTest::newRow("pricePerKmHint") << "pricePerKmHint"
+                                    << "Price per kilometer ({currencySymbol})";
+    QTest::newRow("pricePerMileHint") << "pricePerMileHint"
+                                      << "Price per mile ({currencySymbol})";
+    QTest::newRow("cleaningCertPriceHint") << "cleaningCertPriceHint"
+                                           << "Cleaning certificate price ({currencySymbol})";
+  }
+  void englishTextsWithPlaceholders() {
+    QFETCH(QString, key);
+    QFETCH(QString, english);
+    QCOMPARE(text("en", key), english);
+  }
+
+  void onlyThoseThirteenTextsHavePlaceholders() {
+    int withPlaceholders = 0;
+    for (int i = 0; i < TranslationTable::keyCount(); ++i) {
+      if (!placeholders(*TranslationTable::text(kEnglish, i)).isEmpty()) ++withPlaceholders;
+    }
+    QCOMPARE(withPlaceholders, 13);
+  }
+
+  // A translation that drops or renames a placeholder would show "{0}" or lose the value.
+  void everyLanguageKeepsThePlaceholders() {
+    for (int lang = 1; lang < TranslationTable::languageCount(); ++lang) {
+      for (int i = 0; i < TranslationTable::keyCount(); ++i) {
+        const auto translated = TranslationTable::text(lang, i);
+        if (!translated) continue;
+        const QString where = TranslationTable::languageCode(lang).toString() + ": " +
+                              TranslationTable::key(i).toString();
+        QVERIFY2(placeholders(*translated) == placeholders(*TranslationTable::text(kEnglish, i)),
+                 qPrintable(where));
+      }
+    }
+  }
+
+  void tellingRows_data() {
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QStringList>("texts");  // in table order; "-" for a missing entry
+    QTest::newRow("appName") << "appName" << QStringList(9, "Tellumo Business");
+    QTest::newRow("cancel") << "cancel"
+                            << QStringList{"Cancel",  "Abbrechen", "Cancelar",  "Annuler", "Отмена",
+                                           "Annulla", "Cancelar",  "Annuleren", "Anuluj"};
+    QTest::newRow("save") << "save" << QStringList{"Save",        "Speichern", "Guardar",
+                                                   "Enregistrer", "Сохранить", "Salva",
+                                                   "Salvar",      "Opslaan",   "Zapisz"};
+    QTest::newRow("language") << "language"
+                              << QStringList{"Language", "Sprache", "Idioma", "Langue", "Язык",
+                                             "Lingua",   "Idioma",  "Taal",   "Język"};
+    QTest::newRow("or") << "or"
+                        << QStringList{"or", "oder", "o", "ou", "или", "o", "ou", "of", "lub"};
+    QTest::newRow("stepNumber") << "stepNumber"
+                                << QStringList{"Step {0} of {1}",  "Schritt {0} von {1}",
+                                               "Paso {0} de {1}",  "Étape {0} sur {1}",
+                                               "Шаг {0} из {1}",   "Passo {0} di {1}",
+                                               "Passo {0} de {1}", "Stap {0} van {1}",
+                                               "Krok {0} z {1}"};
+    QTest::newRow("minutesLabel") << "minutesLabel"
+                                  << QStringList{"{0} minutes", "{0} Minuten", "{0} minutos",
+                                                 "{0} minutes", "{0} минут",   "{0} minuti",
+                                                 "{0} minutos", "{0} minuten", "{0} minut"};
+    QStringList deleteChat(9, "Failed To Delete Chat");
+    deleteChat[1] = "Chat konnte nicht gelöscht werden";
+    deleteChat[2] = "No se pudo eliminar el chat";
+    QTest::newRow("failedToDeleteChat") << "failedToDeleteChat" << deleteChat;
+    QStringList invoices(9, "-");
+    invoices[0] = "Payment Invoices";
+    QTest::newRow("paymentInvoices") << "paymentInvoices" << invoices;
+    invoices[1] = "Zahlungsrechnungen";
+    QTest::newRow("walletShippingInvoicesTitle") << "walletShippingInvoicesTitle" << invoices;
+  }
+  void tellingRows() {
+    QFETCH(QString, key);
+    QFETCH(QStringList, texts);
+    for (int lang = 0; lang < kLanguages.size(); ++lang) {
+      const QString expected = texts[lang] == "-" ? QStringLiteral("<missing>") : texts[lang];
+      QCOMPARE(text(kLanguages[lang], key), expected);
+    }
+  }
+
+  void lookupsOutsideTheTable() {
+    QCOMPARE(TranslationTable::keyIndex(u"Cancel"), -1);
+    QCOMPARE(TranslationTable::keyIndex(u"cancel "), -1);
+    QCOMPARE(TranslationTable::keyIndex(u""), -1);
+    QVERIFY(!TranslationTable::text(-1, 0));
+    QVERIFY(!TranslationTable::text(0, TranslationTable::keyCount()));
+    QVERIFY(TranslationTable::key(-1).isNull());
+  }
+};
+
+QTEST_GUILESS_MAIN(TestTranslationTable)
+#include "test_translation_table.moc"
