@@ -1,0 +1,104 @@
+#pragma once
+
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <deque>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "shared/platform/geolocation_client.h"
+#include "tellumo/engine/json.h"
+
+namespace tellumo::engine {
+class Messenger;
+class MethodResult;
+struct MethodCall;
+}  // namespace tellumo::engine
+
+namespace tellumo::test {
+
+// In-memory stand-ins for the native plug-ins, speaking the same channel
+// formats: secure storage, URL launcher, geolocation, local authentication and
+// permissions. While it lives the application's clients talk to it; the
+// previous messenger comes back when it goes.
+class FakePluginHost final {
+ public:
+  FakePluginHost();
+  ~FakePluginHost();
+  FakePluginHost(const FakePluginHost&) = delete;
+  FakePluginHost& operator=(const FakePluginHost&) = delete;
+
+  engine::Messenger* messenger() const { return _messenger.get(); }
+
+  // Every call the host served, in order of arrival.
+  struct Call {
+    std::string channel;
+    std::string method;
+    Json arguments;
+  };
+  const std::vector<Call>& calls() const { return _calls; }
+  std::vector<Call> callsOn(const std::string& channel) const;
+  void clearCalls() { _calls.clear(); }
+
+  // Secure storage: the entries by key. While failing, every call answers
+  // "keychain-error" with `message` and the entries stay as they are.
+  std::map<QString, QString>& secureStorage() { return _secureStorage; }
+  void setSecureStorageFailing(bool failing,
+                               QString message = "Cannot autolaunch D-Bus without X11 $DISPLAY");
+
+  // URL launcher: the URLs it opened (trimmed, as given), in order.
+  const QStringList& launchedUrls() const { return _launchedUrls; }
+
+  // Geolocation. getCurrentPosition answers the queued positions in order and
+  // "timeout" once the queue is empty. The state starts as a desktop with a
+  // working source: permission whileInUse, service enabled.
+  void queueCurrentPosition(const app::GeoPosition& position);
+  void setLocationPermission(app::LocationPermission permission);
+  void setLocationServiceEnabled(bool enabled);
+  void setLastKnownPosition(std::optional<app::GeoPosition> position);
+  bool positionStreamActive() const { return _streaming; }
+  // Sent to the application as the plug-in sends a fix ("onPosition") or a
+  // stream failure ("onPositionError").
+  void pushPosition(const app::GeoPosition& position);
+  void pushPositionError(const std::string& code, const std::string& message);
+
+  // Permissions: by default what the real plug-in answers on a desktop
+  // without a camera; location follows the geolocation state above.
+  void setPermissionStatus(const std::string& permission, const std::string& status);
+
+ private:
+  using Result = std::unique_ptr<engine::MethodResult>;
+  void serve(const char* channel,
+             void (FakePluginHost::*handler)(const engine::MethodCall&, Result));
+  void secureStorageCall(const engine::MethodCall& call, Result result);
+  void urlLauncherCall(const engine::MethodCall& call, Result result);
+  void geolocationCall(const engine::MethodCall& call, Result result);
+  void localAuthCall(const engine::MethodCall& call, Result result);
+  void permissionCall(const engine::MethodCall& call, Result result);
+  std::string permissionStatus(const std::string& permission) const;
+  std::string serviceStatus(const std::string& permission) const;
+
+  std::unique_ptr<engine::Messenger> _messenger;
+  QPointer<engine::Messenger> _previous;
+  std::vector<Call> _calls;
+
+  std::map<QString, QString> _secureStorage;
+  bool _secureStorageFailing = false;
+  QString _secureStorageError;
+
+  QStringList _launchedUrls;
+
+  std::deque<app::GeoPosition> _currentPositions;
+  std::optional<app::GeoPosition> _lastKnown;
+  app::LocationPermission _locationPermission = app::LocationPermission::WhileInUse;
+  bool _locationServiceEnabled = true;
+  bool _streaming = false;
+
+  std::map<std::string, std::string> _permissionOverrides;
+};
+
+}  // namespace tellumo::test
