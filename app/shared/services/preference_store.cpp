@@ -1,0 +1,254 @@
+#include "shared/services/preference_store.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <cmath>
+#include <limits>
+
+#include "shared/services/console_log.h"
+#include "shared/utils/clock.h"
+
+namespace tellumo::app {
+
+namespace {
+
+constexpr QFileDevice::Permissions kOwnerFile = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+constexpr QFileDevice::Permissions kOwnerFolder =
+    QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+
+std::optional<QString>& folderOverride() {
+  static std::optional<QString> folder;
+  return folder;
+}
+
+std::string keyOf(const QString& key) { return key.toStdString(); }
+
+bool ensureFolder(const QString& folder, QString& error) {
+  QDir dir(folder);
+  if (dir.exists()) return true;
+  if (!QDir().mkpath(folder)) {
+    error = QStringLiteral("cannot create the folder ") + folder;
+    return false;
+  }
+  QFile::setPermissions(folder, kOwnerFolder);
+  return true;
+}
+
+}  // namespace
+
+PreferenceStore& PreferenceStore::instance() {
+  static PreferenceStore store;
+  return store;
+}
+
+QString PreferenceStore::directory() {
+  if (folderOverride() && !folderOverride()->isEmpty()) return *folderOverride();
+  const QString fromEnvironment = qEnvironmentVariable("TELLUMO_PREFERENCES_DIR");
+  if (!fromEnvironment.isEmpty()) return fromEnvironment;
+  return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+}
+
+void PreferenceStore::setDirectoryForTesting(const QString& folder) {
+  if (folder.isEmpty()) {
+    folderOverride().reset();
+  } else {
+    folderOverride() = folder;
+  }
+  instance().reload();
+}
+
+PreferenceStore::PreferenceStore(std::optional<QString> folder) : _fixedFolder(std::move(folder)) {
+  reload();
+}
+
+QString PreferenceStore::folder() const { return _fixedFolder ? *_fixedFolder : directory(); }
+
+QString PreferenceStore::filePath() const {
+  return _folder.isEmpty() ? QString() : QDir(_folder).filePath(QString::fromLatin1(kFileName));
+}
+
+std::optional<Json> PreferenceStore::value(const QString& key) const {
+  const auto it = _values.find(keyOf(key));
+  if (it == _values.end()) return std::nullopt;
+  return *it;
+}
+
+std::optional<QString> PreferenceStore::getString(const QString& key) const {
+  const auto it = _values.find(keyOf(key));
+  if (it == _values.end() || !it->is_string()) return std::nullopt;
+  return QString::fromStdString(it->get<std::string>());
+}
+
+std::optional<bool> PreferenceStore::getBool(const QString& key) const {
+  const auto it = _values.find(keyOf(key));
+  if (it == _values.end() || !it->is_boolean()) return std::nullopt;
+  return it->get<bool>();
+}
+
+std::optional<qint64> PreferenceStore::getInt(const QString& key) const {
+  const auto it = _values.find(keyOf(key));
+  if (it == _values.end() || !it->is_number_integer()) return std::nullopt;
+  if (it->is_number_unsigned() &&
+      it->get<quint64>() > quint64(std::numeric_limits<qint64>::max())) {
+    return std::nullopt;
+  }
+  return it->get<qint64>();
+}
+
+std::optional<double> PreferenceStore::getDouble(const QString& key) const {
+  const auto it = _values.find(keyOf(key));
+  if (it == _values.end() || !it->is_number()) return std::nullopt;
+  return it->get<double>();
+}
+
+std::optional<QStringList> PreferenceStore::getStringList(const QString& key) const {
+  const auto it = _values.find(keyOf(key));
+  if (it == _values.end() || !it->is_array()) return std::nullopt;
+  QStringList list;
+  for (const Json& item : *it) {
+    if (!item.is_string()) return std::nullopt;
+    list << QString::fromStdString(item.get<std::string>());
+  }
+  return list;
+}
+
+bool PreferenceStore::setString(const QString& key, const QString& value) {
+  return put(key, value.toStdString());
+}
+
+bool PreferenceStore::setBool(const QString& key, bool value) { return put(key, value); }
+
+bool PreferenceStore::setInt(const QString& key, qint64 value) { return put(key, value); }
+
+bool PreferenceStore::setDouble(const QString& key, double value) {
+  if (!std::isfinite(value)) {
+    _lastError = QStringLiteral("a value that is not finite cannot be stored");
+    return false;
+  }
+  return put(key, value);
+}
+
+bool PreferenceStore::setStringList(const QString& key, const QStringList& value) {
+  Json list = Json::array();
+  for (const QString& item : value) list.push_back(item.toStdString());
+  return put(key, std::move(list));
+}
+
+bool PreferenceStore::remove(const QString& key) {
+  if (!_values.contains(keyOf(key))) {
+    _lastError.clear();
+    return true;
+  }
+  Json next = _values;
+  next.erase(keyOf(key));
+  if (!save(next)) return false;
+  _values = std::move(next);
+  return true;
+}
+
+bool PreferenceStore::clear() {
+  if (!save(Json::object())) return false;
+  _values = Json::object();
+  return true;
+}
+
+bool PreferenceStore::containsKey(const QString& key) const { return _values.contains(keyOf(key)); }
+
+QStringList PreferenceStore::keys() const {
+  QStringList list;
+  for (const auto& item : _values.items()) list << QString::fromStdString(item.key());
+  return list;
+}
+
+bool PreferenceStore::put(const QString& key, Json value) {
+  Json next = _values;
+  next[keyOf(key)] = std::move(value);
+  if (!save(next)) return false;
+  _values = std::move(next);
+  return true;
+}
+
+bool PreferenceStore::save(const Json& values) {
+  if (_folder.isEmpty()) {
+    _lastError = QStringLiteral("no application data folder");
+    return false;
+  }
+  if (!ensureFolder(_folder, _lastError)) return false;
+  QSaveFile file(filePath());
+  if (!file.open(QIODevice::WriteOnly)) {
+    _lastError = file.errorString();
+    return false;
+  }
+  // Owner-only before the first byte; the rename keeps it on the final file.
+  file.setPermissions(kOwnerFile);
+  // Texts from QString are valid UTF-8, but a lone surrogate must not turn
+  // into an exception here.
+  const std::string text = values.dump(2, ' ', false, Json::error_handler_t::replace);
+  if (file.write(text.data(), static_cast<qint64>(text.size())) != qint64(text.size()) ||
+      !file.commit()) {
+    _lastError = file.errorString();
+    return false;
+  }
+  _lastError.clear();
+  return true;
+}
+
+void PreferenceStore::reload() {
+  _folder = folder();
+  _values = Json::object();
+  _lastError.clear();
+  if (_folder.isEmpty()) return;
+  removeLeftovers(_folder);
+
+  QFile file(filePath());
+  if (!file.exists()) return;
+  if (!file.open(QIODevice::ReadOnly)) {
+    keepAside(QStringLiteral("unreadable"));
+    return;
+  }
+  const QByteArray bytes = file.readAll();
+  file.close();
+  Json parsed = Json::parse(bytes.constData(), bytes.constData() + bytes.size(), nullptr, false);
+  if (parsed.is_discarded() || !parsed.is_object()) {
+    keepAside(QStringLiteral("not a JSON object"));
+    return;
+  }
+  _values = std::move(parsed);
+}
+
+void PreferenceStore::removeLeftovers(const QString& folder) const {
+  // QSaveFile's temporary files are the final name followed by "." and six
+  // random letters or digits.
+  static const QRegularExpression temporary(QRegularExpression::anchoredPattern(
+      QRegularExpression::escape(kFileName) + R"(\.[A-Za-z0-9]{6})"));
+  QDir dir(folder);
+  const QStringList entries = dir.entryList({QString::fromLatin1(kFileName) + ".*"},
+                                            QDir::Files | QDir::Hidden | QDir::System);
+  for (const QString& name : entries) {
+    if (temporary.match(name).hasMatch()) dir.remove(name);
+  }
+}
+
+void PreferenceStore::keepAside(const QString& reason) {
+  const QString stamp = Clock::now().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz"));
+  QDir dir(_folder);
+  QString aside;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    aside = QStringLiteral("preferences.corrupt-%1%2.json")
+                .arg(stamp, attempt ? QStringLiteral("-%1").arg(attempt) : QString());
+    if (!dir.exists(aside)) break;
+  }
+  if (QFile::rename(filePath(), dir.filePath(aside))) {
+    _lastError = QStringLiteral("preferences file %1, kept as %2").arg(reason, aside);
+  } else {
+    _lastError = QStringLiteral("preferences file %1 and could not be kept aside").arg(reason);
+  }
+  consoleLine(QStringLiteral("⚠️ PreferenceStore: ") + _lastError +
+              QStringLiteral("; starting empty"));
+}
+
+}  // namespace tellumo::app

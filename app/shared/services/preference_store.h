@@ -1,0 +1,84 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+#include "tellumo/engine/json.h"
+
+namespace tellumo::app {
+
+// The typed key-value store of preferences: texts, flags, integers, reals and
+// lists of texts keep the type they were written with. Everything lives in one
+// JSON file, "preferences.json", in the user's application data folder (or the
+// folder named by TELLUMO_PREFERENCES_DIR). Every write is saved before it
+// returns, atomically through QSaveFile, so a crash never leaves half a file; a
+// failed save leaves the store as it was and returns false.
+//
+// A getter asked for another type than the stored one gives none; only a real
+// may be read from an integer.
+class PreferenceStore final {
+ public:
+  static constexpr const char* kFileName = "preferences.json";
+
+  // The process-wide store, opened on first use.
+  static PreferenceStore& instance();
+
+  // The folder a store without a fixed folder uses: the test override, else
+  // TELLUMO_PREFERENCES_DIR, else the application data folder.
+  [[nodiscard]] static QString directory();
+  // Points the process-wide store at `folder` (empty: back to the default) and
+  // reloads it from there.
+  static void setDirectoryForTesting(const QString& folder);
+
+  // A store over `folder`; without one it follows `directory()` at every reload.
+  explicit PreferenceStore(std::optional<QString> folder = std::nullopt);
+  PreferenceStore(const PreferenceStore&) = delete;
+  PreferenceStore& operator=(const PreferenceStore&) = delete;
+
+  [[nodiscard]] std::optional<QString> getString(const QString& key) const;
+  [[nodiscard]] std::optional<bool> getBool(const QString& key) const;
+  [[nodiscard]] std::optional<qint64> getInt(const QString& key) const;
+  [[nodiscard]] std::optional<double> getDouble(const QString& key) const;
+  [[nodiscard]] std::optional<QStringList> getStringList(const QString& key) const;
+  // The stored value whatever its type; none when absent.
+  [[nodiscard]] std::optional<Json> value(const QString& key) const;
+
+  bool setString(const QString& key, const QString& value);
+  bool setBool(const QString& key, bool value);
+  bool setInt(const QString& key, qint64 value);
+  // A value that is not finite cannot be stored and gives false.
+  bool setDouble(const QString& key, double value);
+  bool setStringList(const QString& key, const QStringList& value);
+  // True when the key is gone afterwards (an absent key included).
+  bool remove(const QString& key);
+  // Removes every key.
+  bool clear();
+
+  [[nodiscard]] bool containsKey(const QString& key) const;
+  // In the order the keys were first written.
+  [[nodiscard]] QStringList keys() const;
+
+  // Reads the file again. Leftovers of an interrupted save are removed first;
+  // a file that cannot be read or parsed is renamed aside and the store starts
+  // empty.
+  void reload();
+
+  [[nodiscard]] QString filePath() const;
+  // Why the last failed write or load failed; empty after one that worked.
+  [[nodiscard]] QString lastError() const { return _lastError; }
+
+ private:
+  bool put(const QString& key, Json value);
+  bool save(const Json& values);
+  void removeLeftovers(const QString& folder) const;
+  void keepAside(const QString& reason);
+  QString folder() const;
+
+  std::optional<QString> _fixedFolder;
+  QString _folder;
+  Json _values = Json::object();
+  QString _lastError;
+};
+
+}  // namespace tellumo::app

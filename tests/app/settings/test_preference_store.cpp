@@ -1,0 +1,254 @@
+#include <sys/stat.h>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "shared/services/preference_store.h"
+#include "tellumo/engine/json.h"
+
+using tellumo::Json;
+using tellumo::app::PreferenceStore;
+
+namespace {
+
+QByteArray readFile(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  return file.readAll();
+}
+
+bool writeFile(const QString& path, const QByteArray& bytes) {
+  QFile file(path);
+  return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// Mode bits as the file system has them, without the file type.
+unsigned modeOf(const QString& path) {
+  struct stat info {};
+  if (::stat(QFile::encodeName(path).constData(), &info) != 0) return 0;
+  return info.st_mode & 07777;
+}
+
+}  // namespace
+
+class TestPreferenceStore final : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void init();
+  void cleanup();
+
+  void typesSurviveRestart();
+  void readingAnotherTypeGivesNone_data();
+  void readingAnotherTypeGivesNone();
+  void fileIsCompleteAfterEveryWrite();
+  void ownerOnlyPermissions();
+  void leftoverTemporaryFilesRemovedAtStart();
+  void corruptFileKeptAside_data();
+  void corruptFileKeptAside();
+  void failedSaveLeavesStoreUnchanged();
+  void removeAndClear();
+  void folderFromEnvironment();
+
+ private:
+  std::unique_ptr<QTemporaryDir> _dir;
+  QString _folder;
+};
+
+// Every case gets an empty folder of its own, not yet created on disk.
+void TestPreferenceStore::init() {
+  _dir = std::make_unique<QTemporaryDir>();
+  QVERIFY(_dir->isValid());
+  _folder = _dir->filePath("prefs");
+}
+
+void TestPreferenceStore::cleanup() {
+  qunsetenv("TELLUMO_PREFERENCES_DIR");
+  _dir.reset();
+}
+
+void TestPreferenceStore::typesSurviveRestart() {
+  {
+    PreferenceStore store(_folder);
+    QVERIFY(store.setString("name", QString::fromUtf8("Jürgen & Co = 100% +1")));
+    QVERIFY(store.setBool("flag", false));
+    QVERIFY(store.setInt("count", -9007199254740993LL));
+    QVERIFY(store.setDouble("whole_real", 10.0));
+    QVERIFY(store.setDouble("real", 0.1));
+    QVERIFY(store.setStringList("list", {"a", "", QString::fromUtf8("ключ")}));
+    QVERIFY(store.setStringList("empty_list", {}));
+  }
+  PreferenceStore restarted(_folder);
+  QCOMPARE(restarted.getString("name"),
+           std::optional<QString>(QString::fromUtf8("Jürgen & Co = 100% +1")));
+  QCOMPARE(restarted.getBool("flag"), std::optional<bool>(false));
+  QCOMPARE(restarted.getInt("count"), std::optional<qint64>(-9007199254740993LL));
+  // A whole real stays a real, it does not come back as an integer.
+  QCOMPARE(restarted.getInt("whole_real"), std::nullopt);
+  QCOMPARE(restarted.getDouble("whole_real"), std::optional<double>(10.0));
+  QVERIFY(restarted.value("whole_real")->is_number_float());
+  QCOMPARE(restarted.getDouble("real"), std::optional<double>(0.1));
+  QCOMPARE(restarted.getStringList("list"),
+           std::optional<QStringList>({"a", "", QString::fromUtf8("ключ")}));
+  QCOMPARE(restarted.getStringList("empty_list"), std::optional<QStringList>(QStringList()));
+  QCOMPARE(restarted.keys(),
+           QStringList({"name", "flag", "count", "whole_real", "real", "list", "empty_list"}));
+
+  // The process-wide store reads the same file after a reload.
+  PreferenceStore::setDirectoryForTesting(_folder);
+  QCOMPARE(PreferenceStore::instance().getBool("flag"), std::optional<bool>(false));
+  PreferenceStore::setDirectoryForTesting({});
+}
+
+void TestPreferenceStore::readingAnotherTypeGivesNone_data() {
+  QTest::addColumn<QString>("stored");
+  QTest::addColumn<bool>("asString");
+  QTest::addColumn<bool>("asBool");
+  QTest::addColumn<bool>("asInt");
+  QTest::addColumn<bool>("asDouble");
+  QTest::addColumn<bool>("asList");
+  QTest::newRow("text") << R"("1")" << true << false << false << false << false;
+  QTest::newRow("flag") << "true" << false << true << false << false << false;
+  QTest::newRow("integer also reads as real") << "3" << false << false << true << true << false;
+  QTest::newRow("real") << "3.5" << false << false << false << true << false;
+  QTest::newRow("list of texts") << R"(["a"])" << false << false << false << false << true;
+  QTest::newRow("list with a number") << R"(["a", 1])" << false << false << false << false << false;
+  QTest::newRow("null") << "null" << false << false << false << false << false;
+}
+
+void TestPreferenceStore::readingAnotherTypeGivesNone() {
+  QFETCH(QString, stored);
+  QFETCH(bool, asString);
+  QFETCH(bool, asBool);
+  QFETCH(bool, asInt);
+  QFETCH(bool, asDouble);
+  QFETCH(bool, asList);
+  QVERIFY(QDir().mkpath(_folder));
+  const Json file = {{"key", Json::parse(stored.toStdString())}};
+  QVERIFY(writeFile(_folder + "/preferences.json", QByteArray::fromStdString(file.dump())));
+  PreferenceStore store(_folder);
+  QVERIFY(store.containsKey("key"));
+  QCOMPARE(store.getString("key").has_value(), asString);
+  QCOMPARE(store.getBool("key").has_value(), asBool);
+  QCOMPARE(store.getInt("key").has_value(), asInt);
+  QCOMPARE(store.getDouble("key").has_value(), asDouble);
+  QCOMPARE(store.getStringList("key").has_value(), asList);
+}
+
+void TestPreferenceStore::fileIsCompleteAfterEveryWrite() {
+  PreferenceStore store(_folder);
+  for (int i = 0; i < 20; ++i) {
+    QVERIFY(store.setInt(QStringLiteral("k%1").arg(i), i));
+    const Json onDisk = Json::parse(readFile(store.filePath()).toStdString(), nullptr, false);
+    QVERIFY2(!onDisk.is_discarded(), "the file must be whole right after the write");
+    QCOMPARE(onDisk.size(), size_t(i + 1));
+    QCOMPARE(onDisk[QStringLiteral("k%1").arg(i).toStdString()].get<int>(), i);
+  }
+  // Nothing but the file itself is left in the folder.
+  QCOMPARE(QDir(_folder).entryList(QDir::Files | QDir::Hidden), QStringList({"preferences.json"}));
+}
+
+void TestPreferenceStore::ownerOnlyPermissions() {
+  PreferenceStore store(_folder);
+  QVERIFY(!QFileInfo::exists(_folder));
+  QVERIFY(store.setString("token_free", "value"));
+  QCOMPARE(modeOf(_folder), 0700u);
+  QCOMPARE(modeOf(store.filePath()), 0600u);
+
+  // A file left readable by others is tightened by the next save.
+  QVERIFY(QFile::setPermissions(
+      store.filePath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther));
+  QVERIFY(store.setString("again", "value"));
+  QCOMPARE(modeOf(store.filePath()), 0600u);
+}
+
+void TestPreferenceStore::leftoverTemporaryFilesRemovedAtStart() {
+  QVERIFY(QDir().mkpath(_folder));
+  QVERIFY(writeFile(_folder + "/preferences.json", R"({"kept": true})"));
+  QVERIFY(writeFile(_folder + "/preferences.json.aB3xYz", R"({"half": )"));
+  QVERIFY(writeFile(_folder + "/preferences.json.Q1w2E3", ""));
+  // Files of other names are not ours to remove.
+  QVERIFY(writeFile(_folder + "/preferences.json.bak", "mine"));
+  QVERIFY(writeFile(_folder + "/notes.txt.aB3xYz", "mine"));
+
+  PreferenceStore store(_folder);
+  QCOMPARE(store.getBool("kept"), std::optional<bool>(true));
+  QCOMPARE(QDir(_folder).entryList(QDir::Files, QDir::Name),
+           QStringList({"notes.txt.aB3xYz", "preferences.json", "preferences.json.bak"}));
+}
+
+void TestPreferenceStore::corruptFileKeptAside_data() {
+  QTest::addColumn<QByteArray>("content");
+  QTest::newRow("truncated") << QByteArray(R"({"selected_theme": "Da)");
+  QTest::newRow("not an object") << QByteArray(R"(["a", "b"])");
+  QTest::newRow("binary") << QByteArray("\x00\xff\xfe garbage", 12);
+  QTest::newRow("empty") << QByteArray();
+}
+
+void TestPreferenceStore::corruptFileKeptAside() {
+  QFETCH(QByteArray, content);
+  QVERIFY(QDir().mkpath(_folder));
+  QVERIFY(writeFile(_folder + "/preferences.json", content));
+
+  PreferenceStore store(_folder);
+  QVERIFY(store.keys().isEmpty());
+  QVERIFY(!store.lastError().isEmpty());
+  const QStringList aside = QDir(_folder).entryList({"preferences.corrupt-*.json"}, QDir::Files);
+  QCOMPARE(aside.size(), 1);
+  QCOMPARE(readFile(_folder + "/" + aside.first()), content);
+
+  // The store works on; a second corrupt start keeps the first copy too.
+  QVERIFY(store.setString("selected_theme", "Dark"));
+  QVERIFY(writeFile(store.filePath(), "{"));
+  store.reload();
+  QVERIFY(store.keys().isEmpty());
+  QCOMPARE(QDir(_folder).entryList({"preferences.corrupt-*.json"}, QDir::Files).size(), 2);
+}
+
+void TestPreferenceStore::failedSaveLeavesStoreUnchanged() {
+  PreferenceStore store(_folder);
+  QVERIFY(store.setString("a", "1"));
+  // A plain file where the folder should be: every save must fail, also as root.
+  QVERIFY(QDir(_folder).removeRecursively());
+  QVERIFY(writeFile(_folder, "in the way"));
+
+  QVERIFY(!store.setString("a", "2"));
+  QVERIFY(!store.lastError().isEmpty());
+  QVERIFY(!store.setBool("b", true));
+  QVERIFY(!store.remove("a"));
+  QVERIFY(!store.clear());
+  QCOMPARE(store.getString("a"), std::optional<QString>("1"));
+  QVERIFY(!store.containsKey("b"));
+  QVERIFY(!store.setDouble("nan", std::nan("")));
+}
+
+void TestPreferenceStore::removeAndClear() {
+  PreferenceStore store(_folder);
+  QVERIFY(store.setString("a", "1"));
+  QVERIFY(store.setString("b", "2"));
+  QVERIFY(store.remove("a"));
+  QVERIFY(store.remove("never_there"));
+  QCOMPARE(store.keys(), QStringList({"b"}));
+  QVERIFY(store.clear());
+  QCOMPARE(PreferenceStore(_folder).keys(), QStringList());
+}
+
+void TestPreferenceStore::folderFromEnvironment() {
+  qputenv("TELLUMO_PREFERENCES_DIR", _folder.toUtf8());
+  QCOMPARE(PreferenceStore::directory(), _folder);
+  PreferenceStore store;
+  QVERIFY(store.setBool("x", true));
+  QCOMPARE(store.filePath(), _folder + "/preferences.json");
+  QVERIFY(QFileInfo::exists(_folder + "/preferences.json"));
+  // The test override wins over the environment.
+  const QString other = _dir->filePath("other");
+  PreferenceStore::setDirectoryForTesting(other);
+  QCOMPARE(PreferenceStore::directory(), other);
+  PreferenceStore::setDirectoryForTesting({});
+  QCOMPARE(PreferenceStore::directory(), _folder);
+}
+
+QTEST_GUILESS_MAIN(TestPreferenceStore)
+#include "test_preference_store.moc"
