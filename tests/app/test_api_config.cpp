@@ -59,7 +59,7 @@ class TestApiConfig final : public QObject {
     test::DevServerFixture a, b;
     test::TestConfig config(a.baseUrl(), candidates(a.baseUrl(), b.baseUrl()));
     QCOMPARE(ApiConfig::baseUrl(), a.baseUrl());  // before discovery: the default
-    QVERIFY(test::waitFor(ApiConfig::initializeNetworking()));
+    QVERIFY(test::waitForTask(ApiConfig::initializeNetworking()));
     QCOMPARE(ApiConfig::baseUrl(), a.baseUrl());
     QCOMPARE(b.server().requestCount("/api/health"), 0);
     QVERIFY(gLines.contains("✅ Successfully connected to: " + a.baseUrl()));
@@ -77,7 +77,7 @@ class TestApiConfig final : public QObject {
     test::DevServerFixture a, b;
     a.server().setFault("/api/health", {.status = 503});
     test::TestConfig config(a.baseUrl(), candidates(a.baseUrl(), b.baseUrl()));
-    QVERIFY(test::waitFor(ApiConfig::initializeNetworking()));
+    QVERIFY(test::waitForTask(ApiConfig::initializeNetworking()));
     QCOMPARE(ApiConfig::baseUrl(), b.baseUrl());
     QCOMPARE(countStarting("📡 Response from "), 2);
     QVERIFY(gLines.contains("❌ Bad response from " + a.baseUrl() + ": 503"));
@@ -90,7 +90,7 @@ class TestApiConfig final : public QObject {
     test::TestConfig config(slow.baseUrl(),
                             candidates(slow.baseUrl(), closed, {"", "", slow.baseUrl(), ""}));
     ApiConfig::setProbeTimeoutMs(300);
-    QVERIFY(test::waitFor(ApiConfig::initializeNetworking(), 20000));
+    QVERIFY(test::waitForTask(ApiConfig::initializeNetworking(), 20000));
     QCOMPARE(ApiConfig::baseUrl(), slow.baseUrl());
     // Empty development entries are skipped, not probed.
     QCOMPARE(countStarting("🧪 Testing connection to "), 3);

@@ -28,7 +28,7 @@ class TestFirebaseOptions final : public QObject {
     gLines.clear();
     const auto previous = qInstallMessageHandler(capture);
     app::PushMessage message{"m-1", app::PushNotification{QString("t"), std::nullopt}};
-    QVERIFY(test::waitFor(app::firebaseMessagingBackgroundHandler(message)));
+    QVERIFY(test::waitForTask(app::firebaseMessagingBackgroundHandler(message)));
     qInstallMessageHandler(previous);
     QCOMPARE(gLines, QStringList({"🔥 Firebase not initialized in background handler"}));
   }

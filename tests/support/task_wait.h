@@ -21,11 +21,12 @@ struct VoidWaitState {
 };
 }  // namespace detail
 
+// Named apart from QCoro::waitFor, which argument lookup would also find.
 // Runs the event loop until `task` finishes or `timeoutMs` passes and returns its value if it
 // finished. A task that is still running at the deadline is left alive on purpose: destroying a
 // suspended coroutine under its awaiter would be a use-after-free of its own.
 template <typename T>
-std::optional<T> waitFor(QCoro::Task<T>&& task, int timeoutMs = 10000) {
+std::optional<T> waitForTask(QCoro::Task<T>&& task, int timeoutMs = 10000) {
   auto state = std::make_shared<detail::WaitState<T>>();
   auto* owned = new QCoro::Task<T>(std::move(task));
   auto* chained = new auto(owned->then([state](T result) {
@@ -45,7 +46,7 @@ std::optional<T> waitFor(QCoro::Task<T>&& task, int timeoutMs = 10000) {
 }
 
 // The same for a task without a value: true when it finished in time.
-inline bool waitFor(QCoro::Task<void>&& task, int timeoutMs = 10000) {
+inline bool waitForTask(QCoro::Task<void>&& task, int timeoutMs = 10000) {
   auto state = std::make_shared<detail::VoidWaitState>();
   auto* owned = new QCoro::Task<void>(std::move(task));
   auto* chained = new auto(owned->then([state]() { state->done = true; }));

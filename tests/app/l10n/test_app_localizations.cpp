@@ -170,7 +170,7 @@ class TestAppLocalizations final : public QObject {
 
   void delegateLoadsExactlyTheLocale() {
     const AppLocalizationsDelegate delegate;
-    const auto loaded = tellumo::test::waitFor(delegate.load(Locale("de", "CH")), 1000);
+    const auto loaded = tellumo::test::waitForTask(delegate.load(Locale("de", "CH")), 1000);
     QVERIFY(loaded.has_value());
     QCOMPARE(loaded->locale(), Locale("de", "CH"));
     QCOMPARE(loaded->save(), QStringLiteral("Speichern"));

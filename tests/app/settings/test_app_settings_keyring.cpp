@@ -63,7 +63,7 @@ void TestAppSettingsKeyring::initTestCase() {
 
 void TestAppSettingsKeyring::cleanupTestCase() {
   SecureStorage storage;
-  (void)tt::waitFor(storage.deleteAll());
+  (void)tt::waitForTask(storage.deleteAll());
   PlatformChannels::setMessenger(nullptr);
   _engine.reset();
   QProcess::execute("secret-tool", {"clear", "server", _service});
@@ -75,7 +75,7 @@ void TestAppSettingsKeyring::sessionSurvivesRestartThroughKeyring() {
   {
     AppSettings settings;
     QVERIFY(settings.setIsLoggedIn());
-    QVERIFY(tt::waitFor(settings.setUserData("k@example.com", "K", token, "9", "Business"))
+    QVERIFY(tt::waitForTask(settings.setUserData("k@example.com", "K", token, "9", "Business"))
                 .value_or(false));
   }
   QCOMPARE(keyringLookup(_service, "auth_token"), std::optional<QString>(token));
@@ -83,11 +83,11 @@ void TestAppSettingsKeyring::sessionSurvivesRestartThroughKeyring() {
 
   PreferenceStore::instance().reload();
   AppSettings restarted;
-  QVERIFY(tt::waitFor(restarted.loadUserData()));
+  QVERIFY(tt::waitForTask(restarted.loadUserData()));
   QCOMPARE(restarted.authToken(), std::optional<QString>(token));
   QCOMPARE(PreferenceStore::instance().getString("username"), std::optional<QString>("keyring"));
 
-  QCOMPARE(tt::waitFor(restarted.logout()), std::optional<bool>(true));
+  QCOMPARE(tt::waitForTask(restarted.logout()), std::optional<bool>(true));
   QCOMPARE(keyringLookup(_service, "auth_token"), std::nullopt);
 }
 

@@ -115,7 +115,7 @@ void TestAppSettingsSession::cleanup() {
 
 bool TestAppSettingsSession::signIn(AppSettings& settings, const SignIn& who,
                                     std::optional<QString> token) {
-  return tt::waitFor(settings.setUserData(who.email, who.name, std::move(token), who.userId,
+  return tt::waitForTask(settings.setUserData(who.email, who.name, std::move(token), who.userId,
                                           who.userType, QStringLiteral("email")))
       .value_or(false);
 }
@@ -123,7 +123,7 @@ bool TestAppSettingsSession::signIn(AppSettings& settings, const SignIn& who,
 void TestAppSettingsSession::freshInstallKeepsDefaults() {
   AppSettings::setPlatformLocaleForTesting(Locale("de", "DE"));
   QSignalSpy changed(_settings.get(), &AppSettings::changed);
-  QVERIFY(tt::waitFor(_settings->loadUserData()));
+  QVERIFY(tt::waitForTask(_settings->loadUserData()));
   QCOMPARE(changed.count(), 1);
 
   const AppSettings& s = *_settings;
@@ -227,7 +227,7 @@ void TestAppSettingsSession::usernameResolution() {
 
 void TestAppSettingsSession::signInWithoutTokenKeepsStoredToken() {
   _host->secureStorage()["auth_token"] = "stored-token";
-  QVERIFY(tt::waitFor(_settings->loadUserData()));
+  QVERIFY(tt::waitForTask(_settings->loadUserData()));
   QVERIFY(signIn(*_settings, {"a@example.com", "A", "1", "Business"}));
   QCOMPARE(secureEntry("auth_token"), std::optional<QString>("stored-token"));
   QCOMPARE(_settings->authToken(), std::optional<QString>("stored-token"));
@@ -251,7 +251,7 @@ void TestAppSettingsSession::settingsReadBackAfterRestart() {
   // A new process: the store reads its file again and a new object loads.
   PreferenceStore::instance().reload();
   AppSettings restarted;
-  QVERIFY(tt::waitFor(restarted.loadUserData()));
+  QVERIFY(tt::waitForTask(restarted.loadUserData()));
   QVERIFY(restarted.isLoggedIn());
   QCOMPARE(restarted.userName(), std::optional<QString>(awkwardName));
   QCOMPARE(restarted.userEmail(), std::optional<QString>(awkwardEmail));
@@ -296,7 +296,7 @@ void TestAppSettingsSession::sixthAccountDropsOldest() {
   QCOMPARE(ids(), QStringList({"6", "3", "5", "4", "2"}));
   PreferenceStore::instance().reload();
   AppSettings restarted;
-  QVERIFY(tt::waitFor(restarted.loadUserData()));
+  QVERIFY(tt::waitForTask(restarted.loadUserData()));
   QCOMPARE(restarted.storedAccounts(), _settings->storedAccounts());
 }
 
@@ -319,7 +319,7 @@ void TestAppSettingsSession::undecodableAccountsDropped() {
   QVERIFY(PreferenceStore::instance().setStringList(
       "stored_accounts", {"userId=%ZZ&userName=Bad", good, "", "userName=%C3%28", "no pairs at all",
                           "userName=cut%2"}));
-  QVERIFY(tt::waitFor(_settings->loadUserData()));
+  QVERIFY(tt::waitForTask(_settings->loadUserData()));
   QCOMPARE(_settings->storedAccounts().size(), 1);
   QCOMPARE(_settings->storedAccounts()[0].userName, "Good");
   // "+" is a plain character in a component, not a space.
@@ -341,7 +341,7 @@ void TestAppSettingsSession::logoutKeepsAccountsAndPreferences() {
   const QList<StoredAccount> accounts = _settings->storedAccounts();
 
   QSignalSpy changed(_settings.get(), &AppSettings::changed);
-  QCOMPARE(tt::waitFor(_settings->logout()), std::optional<bool>(true));
+  QCOMPARE(tt::waitForTask(_settings->logout()), std::optional<bool>(true));
   QCOMPARE(changed.count(), 1);
   QVERIFY(!_settings->isLoggedIn());
   QCOMPARE(_settings->userType(), "Business");
@@ -367,7 +367,7 @@ void TestAppSettingsSession::logoutKeepsAccountsAndPreferences() {
 
   // The next start shows the remembered account and no session.
   AppSettings restarted;
-  QVERIFY(tt::waitFor(restarted.loadUserData()));
+  QVERIFY(tt::waitForTask(restarted.loadUserData()));
   QVERIFY(!restarted.isLoggedIn());
   QCOMPARE(restarted.storedAccounts(), accounts);
   QVERIFY(restarted.onboardingCompleted());
@@ -377,7 +377,7 @@ void TestAppSettingsSession::logoutWithFailingKeyringStillSignsOut() {
   QVERIFY(_settings->setIsLoggedIn());
   QVERIFY(signIn(*_settings, {"a@example.com", "A", "alice", "Business"}, tokenFor("alice")));
   _host->setSecureStorageFailing(true);
-  QCOMPARE(tt::waitFor(_settings->logout()), std::optional<bool>(false));
+  QCOMPARE(tt::waitForTask(_settings->logout()), std::optional<bool>(false));
   QVERIFY(!_settings->isLoggedIn());
   QCOMPARE(_settings->authToken(), std::nullopt);
   QVERIFY(!onDisk().containsKey("is_logged_in"));
@@ -400,7 +400,7 @@ void TestAppSettingsSession::unreadableKeyringAtLoad() {
   QVERIFY(PreferenceStore::instance().setString("user_id", "5"));
   QVERIFY(PreferenceStore::instance().setString("selected_theme", "Light"));
   _host->setSecureStorageFailing(true);
-  QVERIFY(tt::waitFor(_settings->loadUserData()));
+  QVERIFY(tt::waitForTask(_settings->loadUserData()));
   QCOMPARE(_settings->authToken(), std::nullopt);
   QCOMPARE(_settings->userId(), std::optional<QString>("5"));
   QCOMPARE(_settings->selectedTheme(), "Light");
@@ -408,19 +408,19 @@ void TestAppSettingsSession::unreadableKeyringAtLoad() {
 
 void TestAppSettingsSession::loadRestoresUsernameFromToken() {
   _host->secureStorage()["auth_token"] = tokenFor("zoe");
-  QVERIFY(tt::waitFor(_settings->loadUserData()));
+  QVERIFY(tt::waitForTask(_settings->loadUserData()));
   QCOMPARE(onDisk().getString("username"), std::optional<QString>("zoe"));
 
   // A usable stored name is left alone.
   QVERIFY(PreferenceStore::instance().setString("username", "kept"));
-  QVERIFY(tt::waitFor(_settings->loadUserData()));
+  QVERIFY(tt::waitForTask(_settings->loadUserData()));
   QCOMPARE(onDisk().getString("username"), std::optional<QString>("kept"));
 }
 
 void TestAppSettingsSession::loadMarksOnboardingWhenAccountsExist() {
   QVERIFY(PreferenceStore::instance().setStringList(
       "stored_accounts", {"userId=1&userName=A&userEmail=a&userType=Business"}));
-  QVERIFY(tt::waitFor(_settings->loadUserData()));
+  QVERIFY(tt::waitForTask(_settings->loadUserData()));
   QVERIFY(_settings->onboardingCompleted());
   QCOMPARE(onDisk().getBool("onboarding_completed"), std::optional<bool>(true));
 }
@@ -430,7 +430,7 @@ void TestAppSettingsSession::onboardingSurvivesRestart() {
   QVERIFY(_settings->setOnboardingCompleted());
   QCOMPARE(changed.count(), 1);
   AppSettings restarted;
-  QVERIFY(tt::waitFor(restarted.loadUserData()));
+  QVERIFY(tt::waitForTask(restarted.loadUserData()));
   QVERIFY(restarted.onboardingCompleted());
   QVERIFY(!restarted.isLoggedIn());
 }
@@ -448,13 +448,13 @@ void TestAppSettingsSession::driverLocationBaseUrl() {
 void TestAppSettingsSession::tokenRenewal() {
   QVERIFY(signIn(*_settings, {"a@example.com", "A", "alice", "Business"}, QStringLiteral("old")));
   QSignalSpy changed(_settings.get(), &AppSettings::changed);
-  QCOMPARE(tt::waitFor(_settings->updateAuthToken("new")), std::optional<bool>(true));
+  QCOMPARE(tt::waitForTask(_settings->updateAuthToken("new")), std::optional<bool>(true));
   QCOMPARE(changed.count(), 1);
   QCOMPARE(_settings->authToken(), std::optional<QString>("new"));
   QCOMPARE(secureEntry("auth_token"), std::optional<QString>("new"));
 
   _host->setSecureStorageFailing(true);
-  QCOMPARE(tt::waitFor(_settings->updateAuthToken("newer")), std::optional<bool>(false));
+  QCOMPARE(tt::waitForTask(_settings->updateAuthToken("newer")), std::optional<bool>(false));
   QCOMPARE(_settings->authToken(), std::optional<QString>("new"));
 }
 
@@ -465,8 +465,8 @@ void TestAppSettingsSession::destroyedWhileWaitingForKeyring() {
   QCoro::Task<bool> loggingOut = settings->logout();
   // The keyring answers from the event loop, after the object is gone.
   delete settings;
-  QCOMPARE(tt::waitFor(std::move(pending)), std::optional<bool>(false));
-  QCOMPARE(tt::waitFor(std::move(loggingOut)), std::optional<bool>(false));
+  QCOMPARE(tt::waitForTask(std::move(pending)), std::optional<bool>(false));
+  QCOMPARE(tt::waitForTask(std::move(loggingOut)), std::optional<bool>(false));
 }
 
 void TestAppSettingsSession::sanitizeUsername_data() {

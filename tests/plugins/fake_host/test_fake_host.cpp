@@ -39,10 +39,6 @@ namespace location = tellumo::plugins::location;
 
 namespace {
 
-template <typename T>
-std::optional<T> finish(QCoro::Task<T>&& task) {
-  return tellumo::test::waitFor(std::move(task));
-}
 
 struct Exchange {
   std::string method;
@@ -55,7 +51,7 @@ std::vector<MethodResponse> callEach(const std::string& channel,
   ChannelClient client(channel);
   std::vector<MethodResponse> responses;
   for (const Exchange& call : calls) {
-    auto response = finish(client.invoke(call.method, call.arguments));
+    auto response = tellumo::test::waitForTask(client.invoke(call.method, call.arguments));
     responses.push_back(response.value_or(MethodResponse::error("test", "not answered")));
   }
   return responses;
@@ -170,15 +166,15 @@ void TestFakeHost::failingSecureStorageIsAFailureForTheClient() {
   host.secureStorage()[QStringLiteral("auth_token")] = QStringLiteral("kept");
   host.setSecureStorageFailing(true);
   SecureStorage storage;
-  const auto refused = finish(storage.read("auth_token"));
+  const auto refused = tellumo::test::waitForTask(storage.read("auth_token"));
   QVERIFY(refused.has_value());
   QCOMPARE(*refused, std::nullopt);
   QVERIFY(storage.lastError().startsWith("keychain-error: "));
-  QCOMPARE(finish(storage.remove("auth_token")), std::optional<bool>(false));
+  QCOMPARE(tellumo::test::waitForTask(storage.remove("auth_token")), std::optional<bool>(false));
   QCOMPARE(host.secureStorage().at("auth_token"), QStringLiteral("kept"));
 
   host.setSecureStorageFailing(false);
-  const auto read = finish(storage.read("auth_token"));
+  const auto read = tellumo::test::waitForTask(storage.read("auth_token"));
   QVERIFY(read.has_value());
   QCOMPARE(*read, std::optional<QString>(QStringLiteral("kept")));
   QCOMPARE(storage.lastError(), QString());
@@ -346,7 +342,7 @@ void TestFakeHost::pushedEventsReachTheClient() {
           [&positions](const GeoPosition& position) { positions.push_back(position); });
   connect(&geolocation, &Geolocation::positionError, this,
           [&errors](const QString& code, const QString&) { errors << code; });
-  QCOMPARE(finish(geolocation.startPositionStream()), std::optional<bool>(true));
+  QCOMPARE(tellumo::test::waitForTask(geolocation.startPositionStream()), std::optional<bool>(true));
   QVERIFY(host.positionStreamActive());
 
   GeoPosition position;
@@ -358,7 +354,7 @@ void TestFakeHost::pushedEventsReachTheClient() {
   host.pushPositionError("service-disabled", "Location service disabled");
   QTRY_COMPARE(errors, QStringList{"service-disabled"});
   QCOMPARE(positions, std::vector<GeoPosition>{position});
-  const auto last = finish(geolocation.getLastKnownPosition());
+  const auto last = tellumo::test::waitForTask(geolocation.getLastKnownPosition());
   QVERIFY(last.has_value());
   QCOMPARE(*last, std::optional<GeoPosition>(position));
 }

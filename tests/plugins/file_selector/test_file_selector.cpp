@@ -154,7 +154,7 @@ void TestFileSelector::nextAnswerReplacesTheDialog() {
   } else {
     FileSelectorTestHooks::setNextAnswer(picked);
   }
-  const auto reply = support::waitFor(callByName(method));
+  const auto reply = support::waitForTask(callByName(method));
   QVERIFY(reply.has_value());
   QCOMPARE(*reply, expected);
   QCOMPARE(shownDialog(), nullptr);
@@ -162,13 +162,13 @@ void TestFileSelector::nextAnswerReplacesTheDialog() {
 
 void TestFileSelector::nextAnswerServesOneCall() {
   FileSelectorTestHooks::setNextAnswer({"/data/first.pdf"});
-  QCOMPARE(support::waitFor(FileSelector().openFile()), std::optional<QString>("/data/first.pdf"));
+  QCOMPARE(support::waitForTask(FileSelector().openFile()), std::optional<QString>("/data/first.pdf"));
 
   // The answer is used up: the second call shows a real dialog, and rejecting it answers none.
   auto second = FileSelector().openFile();
   QTRY_VERIFY(shownDialog() != nullptr);
   shownDialog()->reject();
-  const auto reply = support::waitFor(std::move(second));
+  const auto reply = support::waitForTask(std::move(second));
   QVERIFY(reply.has_value());
   QCOMPARE(*reply, std::optional<QString>());
 }
@@ -242,7 +242,7 @@ void TestFileSelector::dialogIsConfiguredFromTheCall() {
   }
 
   dialog->reject();
-  const auto reply = support::waitFor(std::move(pending));
+  const auto reply = support::waitForTask(std::move(pending));
   QVERIFY(reply.has_value());
   QVERIFY(reply->ok());
   QCOMPARE(QString::fromStdString(reply->result.dump()), rejectedReply);
@@ -301,11 +301,11 @@ void TestFileSelector::acceptedDialogAnswersTheChoice() {
 
   QStringList got;
   if (pendingList) {
-    const auto reply = support::waitFor(std::move(*pendingList));
+    const auto reply = support::waitForTask(std::move(*pendingList));
     QVERIFY(reply.has_value());
     got = *reply;
   } else {
-    const auto reply = support::waitFor(std::move(*pendingPath));
+    const auto reply = support::waitForTask(std::move(*pendingPath));
     QVERIFY(reply.has_value());
     QVERIFY2(reply->has_value(), "an accepted dialog answered none");
     got = {**reply};
@@ -398,12 +398,12 @@ void TestFileSelector::malformedCallsAreErrors() {
   // An answer is waiting: a malformed call must fail before it would consume it.
   FileSelectorTestHooks::setNextAnswer({"/data/x.pdf"});
   const auto reply =
-      support::waitFor(ChannelClient(tellumo::plugins::kFileSelectorChannel)
+      support::waitForTask(ChannelClient(tellumo::plugins::kFileSelectorChannel)
                            .invoke(method.toStdString(), Json::parse(arguments.toStdString())));
   QVERIFY(reply.has_value());
   QVERIFY(!reply->ok());
   QCOMPARE(QString::fromStdString(reply->code), code);
-  QCOMPARE(support::waitFor(FileSelector().openFile()), std::optional<QString>("/data/x.pdf"));
+  QCOMPARE(support::waitForTask(FileSelector().openFile()), std::optional<QString>("/data/x.pdf"));
 }
 
 void TestFileSelector::dialogGoesWithItsWindowAndEngine() {
@@ -419,7 +419,7 @@ void TestFileSelector::dialogGoesWithItsWindowAndEngine() {
   QCOMPARE(dialog->parentWidget(), other->window.get());
   other->window.reset();
   QVERIFY(dialog.isNull());
-  const auto reply = support::waitFor(std::move(first));
+  const auto reply = support::waitForTask(std::move(first));
   QVERIFY(reply.has_value());
   QCOMPARE(*reply, std::optional<QString>());
 

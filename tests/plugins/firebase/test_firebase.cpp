@@ -36,13 +36,13 @@ void TestFirebase::answersNotImplemented() {
   auto engine = Engine::createWithoutApplication();
   PlatformChannels::setMessenger(engine->messenger());
   ChannelClient client(channel.toStdString());
-  const auto before = tellumo::test::waitFor(client.invoke(method.toStdString()));
+  const auto before = tellumo::test::waitForTask(client.invoke(method.toStdString()));
   QCOMPARE(before->kind, MethodResponse::Kind::NoHandler);
 
   using namespace tellumo::plugins;
   FirebaseAuthPluginRegisterWithRegistrar(engine->GetRegistrarForPlugin(kFirebaseAuthPlugin));
   FirebaseCorePluginRegisterWithRegistrar(engine->GetRegistrarForPlugin(kFirebaseCorePlugin));
-  const auto after = tellumo::test::waitFor(client.invoke(method.toStdString()));
+  const auto after = tellumo::test::waitForTask(client.invoke(method.toStdString()));
   QVERIFY(after.has_value());
   QCOMPARE(after->kind, MethodResponse::Kind::NotImplemented);
   PlatformChannels::setMessenger(nullptr);

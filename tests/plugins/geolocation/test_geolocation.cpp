@@ -33,7 +33,7 @@ namespace {
 
 template <typename T>
 std::optional<T> finish(QCoro::Task<T>&& task, int timeoutMs = 10000) {
-  return tellumo::test::waitFor(std::move(task), timeoutMs);
+  return tellumo::test::waitForTask(std::move(task), timeoutMs);
 }
 
 // The last known position; a call that is never answered fails the case.

@@ -15,10 +15,6 @@ using tellumo::engine::Engine;
 
 namespace {
 
-template <typename T>
-std::optional<T> finish(QCoro::Task<T>&& task) {
-  return tellumo::test::waitFor(std::move(task));
-}
 
 }  // namespace
 
@@ -53,10 +49,10 @@ void TestLocalAuth::cleanup() {
 
 void TestLocalAuth::reportsNoBiometrics() {
   LocalAuth auth;
-  QCOMPARE(finish(auth.isDeviceSupported()), std::optional<bool>(false));
-  QCOMPARE(finish(auth.canCheckBiometrics()), std::optional<bool>(false));
-  QCOMPARE(finish(auth.getAvailableBiometrics()), std::optional<QStringList>(QStringList()));
-  QCOMPARE(finish(auth.stopAuthentication()), std::optional<bool>(true));
+  QCOMPARE(tellumo::test::waitForTask(auth.isDeviceSupported()), std::optional<bool>(false));
+  QCOMPARE(tellumo::test::waitForTask(auth.canCheckBiometrics()), std::optional<bool>(false));
+  QCOMPARE(tellumo::test::waitForTask(auth.getAvailableBiometrics()), std::optional<QStringList>(QStringList()));
+  QCOMPARE(tellumo::test::waitForTask(auth.stopAuthentication()), std::optional<bool>(true));
 }
 
 void TestLocalAuth::authenticateRefusesAtOnceWithOneLine() {
@@ -66,7 +62,7 @@ void TestLocalAuth::authenticateRefusesAtOnceWithOneLine() {
   QTest::failOnWarning(QRegularExpression(".*"));
   QElapsedTimer clock;
   clock.start();
-  QCOMPARE(finish(auth.authenticate("Use your biometric to sign in to your account", true)),
+  QCOMPARE(tellumo::test::waitForTask(auth.authenticate("Use your biometric to sign in to your account", true)),
            std::optional<bool>(false));
   QVERIFY(clock.elapsed() < 1000);
 }
@@ -74,9 +70,9 @@ void TestLocalAuth::authenticateRefusesAtOnceWithOneLine() {
 void TestLocalAuth::clientAnswersFalseWithoutThePlugin() {
   PlatformChannels::setMessenger(nullptr);
   LocalAuth auth;
-  QCOMPARE(finish(auth.authenticate("reason")), std::optional<bool>(false));
-  QCOMPARE(finish(auth.stopAuthentication()), std::optional<bool>(false));
-  QCOMPARE(finish(auth.getAvailableBiometrics()), std::optional<QStringList>(QStringList()));
+  QCOMPARE(tellumo::test::waitForTask(auth.authenticate("reason")), std::optional<bool>(false));
+  QCOMPARE(tellumo::test::waitForTask(auth.stopAuthentication()), std::optional<bool>(false));
+  QCOMPARE(tellumo::test::waitForTask(auth.getAvailableBiometrics()), std::optional<QStringList>(QStringList()));
 }
 
 QTEST_MAIN(TestLocalAuth)

@@ -24,10 +24,6 @@ namespace location = tellumo::plugins::location;
 
 namespace {
 
-template <typename T>
-std::optional<T> finish(QCoro::Task<T>&& task) {
-  return tellumo::test::waitFor(std::move(task));
-}
 
 }  // namespace
 
@@ -124,9 +120,9 @@ void TestPermissionHandler::statuses() {
   QCOMPARE(PermissionHandler::nameOf(*which), permission.toStdString());
 
   PermissionHandler handler;
-  QCOMPARE(finish(handler.status(*which)), status);
-  QCOMPARE(finish(handler.serviceStatus(*which)), service);
-  QCOMPARE(finish(handler.shouldShowRequestRationale(*which)), std::optional<bool>(false));
+  QCOMPARE(tellumo::test::waitForTask(handler.status(*which)), status);
+  QCOMPARE(tellumo::test::waitForTask(handler.serviceStatus(*which)), service);
+  QCOMPARE(tellumo::test::waitForTask(handler.shouldShowRequestRationale(*which)), std::optional<bool>(false));
 }
 
 void TestPermissionHandler::locationFollowsConfiguredReplayFile() {
@@ -139,18 +135,18 @@ void TestPermissionHandler::locationFollowsConfiguredReplayFile() {
   PermissionHandler handler;
 
   QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^\\[geolocation\\] the position replay"));
-  QCOMPARE(finish(handler.status(Permission::Location)), PermissionStatus::Restricted);
+  QCOMPARE(tellumo::test::waitForTask(handler.status(Permission::Location)), PermissionStatus::Restricted);
 
   QVERIFY(QFile::copy(
       qEnvironmentVariable("TELLUMO_SOURCE_DIR") + "/tests/data/geolocation_replay.nmea",
       folder.filePath("missing.nmea")));
-  QCOMPARE(finish(handler.status(Permission::Location)), PermissionStatus::Granted);
+  QCOMPARE(tellumo::test::waitForTask(handler.status(Permission::Location)), PermissionStatus::Granted);
 }
 
 void TestPermissionHandler::requestAnswersEveryPermissionAsked() {
   location::setPositionSourceFactory([](QObject*) { return nullptr; });
   PermissionHandler handler;
-  const auto statuses = finish(handler.request(
+  const auto statuses = tellumo::test::waitForTask(handler.request(
       {Permission::Location, Permission::Camera, Permission::Notification, Permission::Storage}));
   QVERIFY(statuses.has_value());
   const std::map<Permission, PermissionStatus> expected{
@@ -159,7 +155,7 @@ void TestPermissionHandler::requestAnswersEveryPermissionAsked() {
       {Permission::Notification, PermissionStatus::Denied},
       {Permission::Storage, PermissionStatus::Granted}};
   QCOMPARE(*statuses, expected);
-  QCOMPARE(finish(handler.openAppSettings()), std::optional<bool>(false));
+  QCOMPARE(tellumo::test::waitForTask(handler.openAppSettings()), std::optional<bool>(false));
 }
 
 void TestPermissionHandler::refusals_data() {
@@ -189,7 +185,7 @@ void TestPermissionHandler::refusals() {
   QFETCH(QString, code);
   ChannelClient channel(tellumo::plugins::kPermissionHandlerChannel);
   const auto response =
-      finish(channel.invoke(method.toStdString(), Json::parse(arguments.toStdString())));
+      tellumo::test::waitForTask(channel.invoke(method.toStdString(), Json::parse(arguments.toStdString())));
   QVERIFY(response.has_value());
   QCOMPARE(response->code, code.toStdString());
 }

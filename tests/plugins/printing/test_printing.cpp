@@ -194,7 +194,7 @@ void TestPrinting::printsEveryPageAtThePrinter() {
   printer->setCopyCount(copies);
   PrintingTestHooks::setNextPrintAnswer(printer);
 
-  const auto result = support::waitFor(Printing().printPdf("Invoice 7", makePdf(pages)));
+  const auto result = support::waitForTask(Printing().printPdf("Invoice 7", makePdf(pages)));
   QVERIFY(result.has_value());
   QVERIFY2(result->printed(), qPrintable(result->errorMessage));
   QCOMPARE(printer->docName(), QStringLiteral("Invoice 7"));
@@ -245,7 +245,7 @@ void TestPrinting::cappedResolutionFillsTheSamePage() {
 
 void TestPrinting::cancelledPrintAnswersFalse() {
   PrintingTestHooks::setNextPrintCancelled();
-  const auto result = support::waitFor(Printing().printPdf("Invoice", makePdf(1)));
+  const auto result = support::waitForTask(Printing().printPdf("Invoice", makePdf(1)));
   QVERIFY(result.has_value());
   QCOMPARE(result->status, PrintResult::Status::Cancelled);
   QCOMPARE(shownPrintDialog(), nullptr);
@@ -261,7 +261,7 @@ void TestPrinting::realDialogCanBeCancelled() {
   QCOMPARE(dialog->printer()->docName(), QStringLiteral("Delivery note"));
   dialog->reject();
 
-  const auto result = support::waitFor(std::move(pending));
+  const auto result = support::waitForTask(std::move(pending));
   QVERIFY(result.has_value());
   QCOMPARE(result->status, PrintResult::Status::Cancelled);
 }
@@ -281,7 +281,7 @@ void TestPrinting::dialogGoesWithItsWindowAndEngine() {
   QPointer<QPrintDialog> dialog = shownPrintDialog();
   window.reset();
   QVERIFY(dialog.isNull());
-  const auto result = support::waitFor(std::move(first));
+  const auto result = support::waitForTask(std::move(first));
   QVERIFY(result.has_value());
   QCOMPARE(result->status, PrintResult::Status::Cancelled);
 
@@ -311,13 +311,13 @@ void TestPrinting::bytesThatAreNotAPdfAreRefused() {
   const QString output = QDir(_documents->path()).filePath("printed.pdf");
   PrintingTestHooks::setNextPrintAnswer(pdfPrinter(output));
 
-  const auto printed = support::waitFor(Printing().printPdf("x", bytes));
+  const auto printed = support::waitForTask(Printing().printPdf("x", bytes));
   QVERIFY(printed.has_value());
   QCOMPARE(printed->status, PrintResult::Status::Failed);
   QCOMPARE(printed->errorCode, std::string("invalid-pdf"));
   QVERIFY(!QFile::exists(output));
 
-  const auto shared = support::waitFor(Printing().sharePdf("x", bytes));
+  const auto shared = support::waitForTask(Printing().sharePdf("x", bytes));
   QVERIFY(shared.has_value());
   QVERIFY(!shared->ok());
   QCOMPARE(shared->errorCode, std::string("invalid-pdf"));
@@ -377,7 +377,7 @@ void TestPrinting::sharedPdfIsSavedPrivatelyAndOpened() {
   PrintingTestHooks::setDocumentsDirectory(folder);
   const QByteArray pdf = makePdf(2);
 
-  const auto result = support::waitFor(Printing().sharePdf("../Invoice 12.pdf", pdf));
+  const auto result = support::waitForTask(Printing().sharePdf("../Invoice 12.pdf", pdf));
   QVERIFY(result.has_value());
   QVERIFY2(result->ok(), qPrintable(result->errorMessage));
   QCOMPARE(*result->path, QDir(folder).filePath("Invoice 12.pdf"));
@@ -404,8 +404,8 @@ void TestPrinting::sharingNeverOverwrites() {
   QVERIFY(QFile::link(target, dir.filePath("Invoice (2).pdf")));
 
   const QByteArray pdf = makePdf(1);
-  const auto first = support::waitFor(Printing().sharePdf("Invoice.pdf", pdf));
-  const auto second = support::waitFor(Printing().sharePdf("Invoice", pdf));
+  const auto first = support::waitForTask(Printing().sharePdf("Invoice.pdf", pdf));
+  const auto second = support::waitForTask(Printing().sharePdf("Invoice", pdf));
   QVERIFY(first.has_value() && first->ok());
   QVERIFY(second.has_value() && second->ok());
   QCOMPARE(*first->path, dir.filePath("Invoice (3).pdf"));
@@ -419,7 +419,7 @@ void TestPrinting::sharingNeverOverwrites() {
 }
 
 void TestPrinting::infoReportsPrintAndShare() {
-  const auto info = support::waitFor(Printing().info());
+  const auto info = support::waitForTask(Printing().info());
   QVERIFY(info.has_value());
   QVERIFY(info->canPrint);
   QVERIFY(info->canShare);

@@ -21,11 +21,6 @@ using tellumo::engine::Engine;
 
 namespace {
 
-// Qualified: QCoro has a waitFor of its own that argument lookup would also find.
-template <typename T>
-std::optional<T> settle(QCoro::Task<T>&& task) {
-  return tellumo::test::waitFor(std::move(task));
-}
 
 }  // namespace
 
@@ -62,7 +57,7 @@ void TestScreenInfo::cleanup() {
 }
 
 void TestScreenInfo::listsEveryDisplayInLogicalPixels() {
-  const auto displays = settle(ScreenInfo().getAllDisplays());
+  const auto displays = tellumo::test::waitForTask(ScreenInfo().getAllDisplays());
   QVERIFY(displays);
   QCOMPARE(displays->size(), size_t(2));
   const DisplayInfo& main = (*displays)[0];
@@ -82,14 +77,14 @@ void TestScreenInfo::listsEveryDisplayInLogicalPixels() {
 }
 
 void TestScreenInfo::primaryDisplayIsTheFirst() {
-  const auto primary = settle(ScreenInfo().getPrimaryDisplay());
+  const auto primary = tellumo::test::waitForTask(ScreenInfo().getPrimaryDisplay());
   QVERIFY(primary && *primary);
   QCOMPARE((*primary)->id, QStringLiteral("Main"));
   QCOMPARE((*primary)->size, QSizeF(1920, 1080));
 
   // The reply is the channel's own format, reals where the application reads lengths.
   const auto raw =
-      settle(ChannelClient(tellumo::plugins::kScreenInfoChannel).invoke("getPrimaryDisplay"));
+      tellumo::test::waitForTask(ChannelClient(tellumo::plugins::kScreenInfoChannel).invoke("getPrimaryDisplay"));
   QVERIFY(raw && raw->ok());
   QCOMPARE(raw->result.dump(),
            std::string(R"({"id":"Main","name":"Main","size":{"width":1920.0,"height":1080.0},)"
@@ -106,7 +101,7 @@ void TestScreenInfo::cursorPointFollowsThePointer_data() {
 void TestScreenInfo::cursorPointFollowsThePointer() {
   QFETCH(QPoint, point);
   QCursor::setPos(point);
-  const auto cursor = settle(ScreenInfo().getCursorScreenPoint());
+  const auto cursor = tellumo::test::waitForTask(ScreenInfo().getCursorScreenPoint());
   QVERIFY(cursor && *cursor);
   QCOMPARE(**cursor, QPointF(point));
 }
@@ -143,7 +138,7 @@ void TestScreenInfo::refusesMalformedRecords() {
 
 void TestScreenInfo::unknownMethodIsNotImplemented() {
   const auto response =
-      settle(ChannelClient(tellumo::plugins::kScreenInfoChannel).invoke("getDisplayNearest"));
+      tellumo::test::waitForTask(ChannelClient(tellumo::plugins::kScreenInfoChannel).invoke("getDisplayNearest"));
   QVERIFY(response);
   QCOMPARE(response->kind, MethodResponse::Kind::NotImplemented);
 }

@@ -22,11 +22,6 @@ using tellumo::engine::Engine;
 
 namespace {
 
-// Runs the event loop until the call is answered (none when it never is).
-template <typename T>
-std::optional<T> finish(QCoro::Task<T>&& task) {
-  return tellumo::test::waitFor(std::move(task));
-}
 
 constexpr const char* kFailureProbeFlag = "--keychain-failure-probe";
 constexpr const char* kProbeSecret = "probe-secret-7c1e";
@@ -77,9 +72,9 @@ struct Harness {
 int runFailureProbe() {
   Harness harness(testService());
   SecureStorage storage;
-  const auto written = finish(storage.write("probe", kProbeSecret));
+  const auto written = tellumo::test::waitForTask(storage.write("probe", kProbeSecret));
   const QString writeError = storage.lastError();
-  const auto read = finish(storage.read("probe"));
+  const auto read = tellumo::test::waitForTask(storage.read("probe"));
   const QString readError = storage.lastError();
   const bool ok = written.has_value() && !*written && read.has_value() && !read->has_value() &&
                   writeError.startsWith("keychain-error: ") && writeError.size() > 16 &&
@@ -123,14 +118,14 @@ void TestSecureStorage::initTestCase() {
 // that failed half way.
 void TestSecureStorage::init() {
   SecureStorage storage;
-  const auto cleared = finish(storage.deleteAll());
+  const auto cleared = tellumo::test::waitForTask(storage.deleteAll());
   QVERIFY2(cleared.value_or(false), qPrintable(storage.lastError()));
   QProcess::execute("secret-tool", {"clear", "server", _service});
 }
 
 void TestSecureStorage::cleanupTestCase() {
   SecureStorage storage;
-  (void)finish(storage.deleteAll());
+  (void)tellumo::test::waitForTask(storage.deleteAll());
   _harness.reset();
   QProcess::execute("secret-tool", {"clear", "server", _service});
 }
@@ -152,50 +147,50 @@ void TestSecureStorage::roundTrip() {
   QFETCH(QString, value);
   SecureStorage storage;
 
-  QVERIFY2(finish(storage.write(key, value)).value_or(false), qPrintable(storage.lastError()));
-  QCOMPARE(finish(storage.read(key)).value_or(std::nullopt), std::optional<QString>(value));
-  QCOMPARE(finish(storage.containsKey(key)), std::optional<bool>(true));
+  QVERIFY2(tellumo::test::waitForTask(storage.write(key, value)).value_or(false), qPrintable(storage.lastError()));
+  QCOMPARE(tellumo::test::waitForTask(storage.read(key)).value_or(std::nullopt), std::optional<QString>(value));
+  QCOMPARE(tellumo::test::waitForTask(storage.containsKey(key)), std::optional<bool>(true));
   // Really in the Secret Service, under the program's service and the key.
   QCOMPARE(keyringLookup(_service, key), std::optional<QString>(value));
 
-  QVERIFY(finish(storage.remove(key)).value_or(false));
-  QCOMPARE(finish(storage.read(key)).value_or(QString("not answered")), std::nullopt);
-  QCOMPARE(finish(storage.containsKey(key)), std::optional<bool>(false));
+  QVERIFY(tellumo::test::waitForTask(storage.remove(key)).value_or(false));
+  QCOMPARE(tellumo::test::waitForTask(storage.read(key)).value_or(QString("not answered")), std::nullopt);
+  QCOMPARE(tellumo::test::waitForTask(storage.containsKey(key)), std::optional<bool>(false));
   QCOMPARE(storage.lastError(), QString());
   QCOMPARE(keyringSearch(_service), QString());
 }
 
 void TestSecureStorage::overwriteKeepsLatestValue() {
   SecureStorage storage;
-  QVERIFY(finish(storage.write("k", "first")).value_or(false));
-  QVERIFY(finish(storage.write("k", "second")).value_or(false));
-  QCOMPARE(finish(storage.read("k")).value_or(std::nullopt), std::optional<QString>("second"));
-  QVERIFY(finish(storage.deleteAll()).value_or(false));
+  QVERIFY(tellumo::test::waitForTask(storage.write("k", "first")).value_or(false));
+  QVERIFY(tellumo::test::waitForTask(storage.write("k", "second")).value_or(false));
+  QCOMPARE(tellumo::test::waitForTask(storage.read("k")).value_or(std::nullopt), std::optional<QString>("second"));
+  QVERIFY(tellumo::test::waitForTask(storage.deleteAll()).value_or(false));
   QCOMPARE(keyringSearch(_service), QString());
 }
 
 void TestSecureStorage::absentKey() {
   SecureStorage storage;
-  const auto read = finish(storage.read("never_written"));
+  const auto read = tellumo::test::waitForTask(storage.read("never_written"));
   QVERIFY(read.has_value());
   QCOMPARE(*read, std::nullopt);
   QCOMPARE(storage.lastError(), QString());
-  QCOMPARE(finish(storage.containsKey("never_written")), std::optional<bool>(false));
-  QCOMPARE(finish(storage.remove("never_written")), std::optional<bool>(true));
+  QCOMPARE(tellumo::test::waitForTask(storage.containsKey("never_written")), std::optional<bool>(false));
+  QCOMPARE(tellumo::test::waitForTask(storage.remove("never_written")), std::optional<bool>(true));
 }
 
 void TestSecureStorage::deleteAllAfterConcurrentWrites() {
   SecureStorage storage;
   std::vector<QString> keys;
   for (int i = 0; i < 8; ++i) keys.push_back(QStringLiteral("key_%1").arg(i));
-  QVERIFY(finish(writeAllAtOnce(storage, keys)).value_or(false));
+  QVERIFY(tellumo::test::waitForTask(writeAllAtOnce(storage, keys)).value_or(false));
   for (const QString& key : keys) QVERIFY(keyringLookup(_service, key).has_value());
 
   // Deleting one in between must keep the others listed.
-  QVERIFY(finish(storage.remove("key_3")).value_or(false));
-  QVERIFY(finish(storage.deleteAll()).value_or(false));
+  QVERIFY(tellumo::test::waitForTask(storage.remove("key_3")).value_or(false));
+  QVERIFY(tellumo::test::waitForTask(storage.deleteAll()).value_or(false));
   for (const QString& key : keys) {
-    QCOMPARE(finish(storage.containsKey(key)), std::optional<bool>(false));
+    QCOMPARE(tellumo::test::waitForTask(storage.containsKey(key)), std::optional<bool>(false));
   }
   // Nothing of the program is left, the key index included.
   QCOMPARE(keyringSearch(_service), QString());
@@ -226,7 +221,7 @@ void TestSecureStorage::invalidArguments() {
   QFETCH(QString, arguments);
   ChannelClient channel(tellumo::plugins::kSecureStorageChannel);
   const auto response =
-      finish(channel.invoke(method.toStdString(), Json::parse(arguments.toStdString())));
+      tellumo::test::waitForTask(channel.invoke(method.toStdString(), Json::parse(arguments.toStdString())));
   QVERIFY(response.has_value());
   QCOMPARE(response->kind, MethodResponse::Kind::Error);
   QCOMPARE(response->code, std::string("invalid-argument"));

@@ -113,8 +113,8 @@ void TestUrlLauncher::safetyRule() {
   QFETCH(QString, opened);
   UrlLauncher launcher;
 
-  QCOMPARE(support::waitFor(launcher.canLaunch(url)), std::optional<bool>(allowed));
-  QCOMPARE(support::waitFor(launcher.launch(url)), std::optional<bool>(allowed));
+  QCOMPARE(support::waitForTask(launcher.canLaunch(url)), std::optional<bool>(allowed));
+  QCOMPARE(support::waitForTask(launcher.launch(url)), std::optional<bool>(allowed));
 
   if (allowed) {
     QCOMPARE(_opened.size(), 1);
@@ -144,14 +144,14 @@ void TestUrlLauncher::everyModeOpensTheBrowser_data() {
 
 void TestUrlLauncher::everyModeOpensTheBrowser() {
   QFETCH(UrlLauncher::Mode, mode);
-  QCOMPARE(support::waitFor(UrlLauncher().launch("https://help.example/faq", mode)),
+  QCOMPARE(support::waitForTask(UrlLauncher().launch("https://help.example/faq", mode)),
            std::optional<bool>(true));
   QCOMPARE(_opened, QList<QUrl>{QUrl("https://help.example/faq")});
 }
 
 void TestUrlLauncher::browserFailureAnswersFalse() {
   _openResult = false;
-  QCOMPARE(support::waitFor(UrlLauncher().launch("https://shop.example/")),
+  QCOMPARE(support::waitForTask(UrlLauncher().launch("https://shop.example/")),
            std::optional<bool>(false));
   QCOMPARE(_opened.size(), 1);
 }
@@ -184,7 +184,7 @@ void TestUrlLauncher::malformedCallsAreErrors() {
   QFETCH(QString, code);
   ChannelClient channel(tellumo::plugins::kUrlLauncherChannel);
 
-  const auto response = support::waitFor(
+  const auto response = support::waitForTask(
       channel.invoke(method.toStdString(), tellumo::Json::parse(arguments.toStdString())));
   QVERIFY(response.has_value());
   QVERIFY(!response->ok());

@@ -33,7 +33,7 @@ constexpr const char* kScheme = "tellumo-business";
 // Qualified: QCoro has a waitFor of its own that argument lookup would also find.
 template <typename T>
 std::optional<T> settle(QCoro::Task<T>&& task, int timeoutMs = 20000) {
-  return tellumo::test::waitFor(std::move(task), timeoutMs);
+  return tellumo::test::waitForTask(std::move(task), timeoutMs);
 }
 
 // The sign-in pages, served on loopback: one hands the result back from a script, one by an

@@ -36,11 +36,6 @@ using tellumo::plugins::WindowMotion;
 
 namespace {
 
-// Qualified: QCoro has a waitFor of its own that argument lookup would also find.
-template <typename T>
-std::optional<T> settle(QCoro::Task<T>&& task) {
-  return tellumo::test::waitFor(std::move(task));
-}
 
 // Counts the presses that reach a widget.
 class PressCounter final : public QObject {
@@ -55,11 +50,11 @@ class PressCounter final : public QObject {
   }
 };
 
-bool done(QCoro::Task<bool>&& task) { return settle(std::move(task)).value_or(false); }
+bool done(QCoro::Task<bool>&& task) { return tellumo::test::waitForTask(std::move(task)).value_or(false); }
 
 MethodResponse call(const std::string& method, const Json& arguments = nullptr) {
   ChannelClient client(tellumo::plugins::kWindowManagerChannel);
-  return settle(client.invoke(method, arguments)).value_or(MethodResponse());
+  return tellumo::test::waitForTask(client.invoke(method, arguments)).value_or(MethodResponse());
 }
 
 // The darkest lightness near `centre`, where a one-pixel glyph line runs.
@@ -212,11 +207,11 @@ void TestWindowManager::readyToShowAppliesOptionsInOrder() {
 void TestWindowManager::sizeAndMinimumSizeHold() {
   WindowManager manager;
   QVERIFY(done(manager.setSize(QSize(900, 650))));
-  QCOMPARE(settle(manager.getSize()).value_or(std::nullopt), std::optional<QSize>(QSize(900, 650)));
+  QCOMPARE(tellumo::test::waitForTask(manager.getSize()).value_or(std::nullopt), std::optional<QSize>(QSize(900, 650)));
 
   QVERIFY(done(manager.setMinimumSize(QSize(800, 600))));
   QVERIFY(done(manager.setSize(QSize(300, 200))));
-  QCOMPARE(settle(manager.getSize()).value_or(std::nullopt), std::optional<QSize>(QSize(800, 600)));
+  QCOMPARE(tellumo::test::waitForTask(manager.getSize()).value_or(std::nullopt), std::optional<QSize>(QSize(800, 600)));
   _window->resize(100, 100);
   QCOMPARE(_window->size(), QSize(800, 600));
 
@@ -485,7 +480,7 @@ void TestWindowManager::stateCommandsAndQuestions() {
   WindowManager manager;
   using Flag = std::optional<bool>;
   const auto ask = [](QCoro::Task<std::optional<bool>>&& task) {
-    return settle(std::move(task)).value_or(std::nullopt);
+    return tellumo::test::waitForTask(std::move(task)).value_or(std::nullopt);
   };
 
   QVERIFY(done(manager.hide()));

@@ -19,11 +19,6 @@ using tellumo::engine::Engine;
 
 namespace {
 
-// Qualified: QCoro has a waitFor of its own that argument lookup would also find.
-template <typename T>
-std::optional<T> settle(QCoro::Task<T>&& task) {
-  return tellumo::test::waitFor(std::move(task));
-}
 
 enum class Start { Minimized, MaximizedThenMinimized, Hidden, BehindAnother };
 
@@ -101,7 +96,7 @@ void TestWindowToFront::activateBringsWindowBack() {
   }
   QVERIFY(!_window->isActiveWindow());
 
-  QCOMPARE(settle(WindowToFront().activate()), std::optional<bool>(true));
+  QCOMPARE(tellumo::test::waitForTask(WindowToFront().activate()), std::optional<bool>(true));
   QVERIFY(_window->isVisible());
   QVERIFY(!_window->isMinimized());
   QCOMPARE(_window->isMaximized(), maximized);
@@ -110,7 +105,7 @@ void TestWindowToFront::activateBringsWindowBack() {
 
 void TestWindowToFront::answersNoWindowAndUnknownMethods() {
   ChannelClient client(tellumo::plugins::kWindowToFrontChannel);
-  const auto unknown = settle(client.invoke("minimize"));
+  const auto unknown = tellumo::test::waitForTask(client.invoke("minimize"));
   QVERIFY(unknown);
   QCOMPARE(unknown->kind, MethodResponse::Kind::NotImplemented);
 
@@ -118,10 +113,10 @@ void TestWindowToFront::answersNoWindowAndUnknownMethods() {
   tellumo::plugins::WindowToFrontPluginRegisterWithRegistrar(
       bare->GetRegistrarForPlugin(tellumo::plugins::kWindowToFrontPlugin));
   PlatformChannels::setMessenger(bare->messenger());
-  const auto response = settle(client.invoke("activate"));
+  const auto response = tellumo::test::waitForTask(client.invoke("activate"));
   QVERIFY(response);
   QCOMPARE(response->code, std::string("no-window"));
-  QCOMPARE(settle(WindowToFront().activate()), std::optional<bool>(false));
+  QCOMPARE(tellumo::test::waitForTask(WindowToFront().activate()), std::optional<bool>(false));
 }
 
 QTEST_MAIN(TestWindowToFront)
