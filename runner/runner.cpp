@@ -34,7 +34,7 @@ int wWinMain(int argc, char** argv) {
   platform::CoInitializeApartmentThreaded();
 
   engine::EngineProject project = engine::EngineProject::fromDataFolder("data");
-  project.dartEntrypointArguments = ReadCommandLineArguments();
+  project.entrypointArguments = ReadCommandLineArguments();
 
   auto window = std::make_unique<MainWindow>(project);
   if (!window->Create("tellumo_business", {10, 10}, {1280, 720})) {

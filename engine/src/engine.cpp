@@ -57,7 +57,7 @@ bool Engine::loadModule(const QString& libraryPath, QString* error) {
     return false;
   }
   const std::string entryName =
-      _project.dartEntrypoint.empty() ? std::string(kDefaultEntrySymbol) : _project.dartEntrypoint;
+      _project.entrypoint.empty() ? std::string(kDefaultEntrySymbol) : _project.entrypoint;
   _entry = reinterpret_cast<EntryFn>(_module->resolve(entryName.c_str()));
   if (!_entry) {
     *error = "the application module has no entry point " + QString::fromStdString(entryName);

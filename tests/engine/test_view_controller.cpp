@@ -18,7 +18,7 @@ QString modulePath(const QString& name) {
 EngineProject projectFor(const QString& module, const std::string& entry = {}) {
   EngineProject project = EngineProject::fromDataFolder(QDir::tempPath() + "/no-such-data");
   project.aotLibraryPath = module;
-  project.dartEntrypoint = entry;
+  project.entrypoint = entry;
   return project;
 }
 

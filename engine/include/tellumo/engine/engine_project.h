@@ -14,8 +14,8 @@ struct TELLUMO_ENGINE_EXPORT EngineProject {
   QString assetsPath;
   QString icuDataPath;
   QString aotLibraryPath;
-  std::string dartEntrypoint;  // empty: the module's default entry point
-  std::vector<std::string> dartEntrypointArguments;
+  std::string entrypoint;  // empty: the module's default entry point
+  std::vector<std::string> entrypointArguments;
 
   // The project the runner builds from a data folder name ("data").
   static EngineProject fromDataFolder(const QString& folder);
