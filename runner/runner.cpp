@@ -15,9 +15,8 @@ namespace tellumo::runner {
 
 void PrepareProcess(int argc, char** argv) {
   platform::CaptureProcessArguments(argc, argv);
-  // The web view needs these before the application object exists.
+  // The only scheme a sign-in page may hand its result back on.
   plugins::WebviewWindowRegisterCallbackSchemes({"tellumo-business"});
-  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
 }
 
 int wWinMain(int argc, char** argv) {

@@ -2,26 +2,13 @@
 
 #include <QString>
 #include <QStringList>
-#include <QWebEngineUrlSchemeHandler>
 
 namespace tellumo::plugins {
 
-// The callback schemes registered with the web engine at start, lower case.
-[[nodiscard]] const QStringList& registeredCallbackSchemes();
+// The callback schemes sign-in pages may hand their result back on, lower case.
+[[nodiscard]] QStringList registeredCallbackSchemes();
 [[nodiscard]] bool isRegisteredCallbackScheme(const QString& scheme);
-
-// Installed on the profile for every callback scheme: without a handler the engine never offers
-// navigations to the scheme to the page. The navigation itself is stopped before it loads, so
-// a request that still arrives (a sub-resource) is refused.
-class CallbackSchemeHandler final : public QWebEngineUrlSchemeHandler {
-  Q_OBJECT
- public:
-  using QWebEngineUrlSchemeHandler::QWebEngineUrlSchemeHandler;
-  void requestStarted(QWebEngineUrlRequestJob* job) override;
-};
-
-namespace detail {
-QStringList& callbackSchemeRegistry();
-}
+// Adds the usable ones of `schemes`; built-in web schemes and malformed names are skipped.
+void addCallbackSchemes(const QStringList& schemes);
 
 }  // namespace tellumo::plugins

@@ -1,22 +1,14 @@
 #include "webview_window/webview_window_plugin.h"
 
-#include <QCoreApplication>
-#include <QGuiApplication>
-#include <QRegularExpression>
-#include <QScreen>
 #include <QTimer>
 #include <QUrl>
-#include <QWebEngineProfile>
-#include <QWebEngineUrlScheme>
 #include <QWidget>
-#include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 #include "tellumo/engine/plugin_registrar.h"
 #include "tellumo/plugins/channel_names.h"
-#include "webview_window/auth_window.h"
 #include "webview_window/callback_schemes.h"
+#include "webview_window/host_launch.h"
 
 namespace tellumo::plugins {
 
@@ -25,15 +17,8 @@ namespace {
 constexpr int kDefaultWidth = 960;
 constexpr int kDefaultHeight = 720;
 constexpr double kLargestLength = 65535.0;
-
-// Schemes the engine already owns; handing a sign-in result back on one of them would let any
-// page produce it.
-bool isReservedScheme(const QString& scheme) {
-  static const QStringList reserved = {"http",       "https",  "file",       "data", "about",
-                                       "javascript", "blob",   "ws",         "wss",  "ftp",
-                                       "qrc",        "chrome", "view-source"};
-  return reserved.contains(scheme);
-}
+// How long a host told to stop may take to shut its web engine down before it is killed.
+constexpr int kStopGraceMs = 3000;
 
 std::optional<int> optionalLength(const Json& arguments, const char* key, int fallback,
                                   bool* valid) {
@@ -46,42 +31,17 @@ std::optional<int> optionalLength(const Json& arguments, const char* key, int fa
   return static_cast<int>(std::lround(it->get<double>()));
 }
 
-// Over the program window when there is one, else on the primary display.
-void placeWindow(QWidget* window, QWidget* over) {
-  QRect area;
-  if (over && over->isVisible()) {
-    area = over->frameGeometry();
-  } else if (QScreen* screen = QGuiApplication::primaryScreen()) {
-    area = screen->availableGeometry();
-  }
-  if (area.isEmpty()) return;
-  QRect frame(QPoint(), window->size());
-  frame.moveCenter(area.center());
-  window->move(frame.topLeft());
+// Closing its input is how a host is told to go; one that does not is killed later.
+void release(QProcess* host) {
+  if (host->state() == QProcess::NotRunning) return;
+  host->closeWriteChannel();
+  QTimer::singleShot(kStopGraceMs, host, [host]() { host->kill(); });
 }
 
 }  // namespace
 
 void WebviewWindowRegisterCallbackSchemes(const QStringList& schemes) {
-  if (QCoreApplication::instance()) {
-    std::fprintf(stderr,
-                 "[webview_window] callback schemes must be registered before the "
-                 "application object exists; ignored\n");
-    return;
-  }
-  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-  static const QRegularExpression valid("^[a-z][a-z0-9+.-]*$");
-  QStringList& registry = detail::callbackSchemeRegistry();
-  for (const QString& given : schemes) {
-    const QString scheme = given.toLower();
-    if (!valid.match(scheme).hasMatch() || isReservedScheme(scheme) || registry.contains(scheme)) {
-      continue;
-    }
-    QWebEngineUrlScheme entry(scheme.toUtf8());
-    entry.setSyntax(QWebEngineUrlScheme::Syntax::Path);
-    QWebEngineUrlScheme::registerScheme(entry);
-    registry.append(scheme);
-  }
+  addCallbackSchemes(schemes);
 }
 
 void WebviewWindowPluginRegisterWithRegistrar(engine::PluginRegistrar* registrar) {
@@ -107,26 +67,22 @@ WebviewWindowPlugin::WebviewWindowPlugin(engine::PluginRegistrar* registrar)
       });
 }
 
-AuthWindow* WebviewWindowPlugin::openWindow() const { return _window; }
-
 WebviewWindowPlugin::~WebviewWindowPlugin() {
   _channel.setMethodCallHandler({});
   if (auto pending = takePending()) pending->error("CANCELED", "The sign-in window has shut down");
-  // Pages must be gone before their profile is.
-  for (const QPointer<AuthWindow>& window : _windows) delete window.data();
+  // No host outlives the program: each is asked to go, and killed if it does not.
+  for (QProcess* host : findChildren<QProcess*>(Qt::FindDirectChildrenOnly)) {
+    host->disconnect(this);
+    if (host->state() == QProcess::NotRunning) continue;
+    host->closeWriteChannel();
+    if (!host->waitForFinished(kStopGraceMs)) {
+      host->kill();
+      host->waitForFinished(1000);
+    }
+  }
 }
 
-QWebEngineProfile* WebviewWindowPlugin::profile() {
-  if (_profile) return _profile;
-  // Off the record: cookies and cache stay in memory and go with the process; nothing of a
-  // sign-in page is written to disk. The web engine starts here, on first use, not at start-up.
-  _profile = new QWebEngineProfile(this);
-  _schemeHandler = new CallbackSchemeHandler(_profile);
-  for (const QString& scheme : registeredCallbackSchemes()) {
-    _profile->installUrlSchemeHandler(scheme.toUtf8(), _schemeHandler);
-  }
-  return _profile;
-}
+qint64 WebviewWindowPlugin::hostProcessId() const { return _host ? _host->processId() : 0; }
 
 std::unique_ptr<engine::MethodResult> WebviewWindowPlugin::takePending() {
   _timeout->stop();
@@ -138,7 +94,7 @@ void WebviewWindowPlugin::handle(const engine::MethodCall& call,
   if (call.method == "open") {
     open(call.arguments, std::move(result));
   } else if (call.method == "close") {
-    closeOpenWindow("CANCELED", "The sign-in window was closed");
+    stopHost("CANCELED", "The sign-in window was closed");
     result->success();
   } else {
     result->notImplemented();
@@ -168,17 +124,16 @@ void WebviewWindowPlugin::open(const Json& arguments,
   }
   const QString scheme = QString::fromStdString(schemeField->get<std::string>()).toLower();
   if (!isRegisteredCallbackScheme(scheme)) {
-    result->error("unregistered-scheme",
-                  "The callback scheme was not registered when the program started");
+    result->error("unregistered-scheme", "The callback scheme was not registered");
     return;
   }
-  QString title;
+  std::string title;
   if (const auto it = arguments.find("title"); it != arguments.end() && !it->is_null()) {
     if (!it->is_string()) {
       result->error("bad-arguments", "title must be a text");
       return;
     }
-    title = QString::fromStdString(it->get<std::string>());
+    title = it->get<std::string>();
   }
   bool valid = true;
   const auto width = optionalLength(arguments, "width", kDefaultWidth, &valid);
@@ -196,50 +151,91 @@ void WebviewWindowPlugin::open(const Json& arguments,
     return;
   }
 
-  closeOpenWindow("CANCELED", "A new sign-in window replaced this one");
+  stopHost("CANCELED", "A new sign-in window replaced this one");
 
-  auto* window = new AuthWindow(profile(), scheme, title);
-  _window = window;
-  _windows.erase(std::remove(_windows.begin(), _windows.end(), nullptr), _windows.end());
-  _windows.emplace_back(window);
-  connect(window, &AuthWindow::callbackReached, this,
-          [this, window](const QUrl& reached) { onCallback(window, reached); });
-  connect(window, &AuthWindow::closing, this, [this, window]() { onClosing(window); });
+  Json request{{"url", url.toString(QUrl::FullyEncoded).toStdString()},
+               {"callbackScheme", scheme.toStdString()},
+               {"title", title},
+               {"width", *width},
+               {"height", *height}};
+  // The host cannot see the program window; it centres its own over the area given.
+  if (QWidget* over = _registrar->window(); over && over->isVisible()) {
+    const QRect area = over->frameGeometry();
+    request["area"] = Json::array({area.x(), area.y(), area.width(), area.height()});
+  }
   _pending = std::move(result);
   if (timeoutMs > 0) _timeout->start(timeoutMs);
-
-  window->resize(*width, *height);
-  placeWindow(window, _registrar->window());
-  window->load(url);
-  window->show();
-  window->raise();
-  window->activateWindow();
+  startHost(request);
 }
 
-void WebviewWindowPlugin::closeOpenWindow(const std::string& code, const std::string& message) {
+void WebviewWindowPlugin::startHost(const Json& request) {
+  auto* host = new QProcess(this);
+  _host = host;
+  // Its diagnostics go where ours do; its answer comes on its output.
+  host->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  connect(host, &QProcess::readyReadStandardOutput, this, [this, host]() { onHostOutput(host); });
+  connect(host, &QProcess::finished, this, [this, host](int exitCode, QProcess::ExitStatus status) {
+    onHostFinished(host, exitCode, status);
+  });
+  connect(host, &QProcess::errorOccurred, this,
+          [this, host](QProcess::ProcessError error) { onHostError(host, error); });
+  // The request travels on the host's input, not its command line, which other users can read.
+  host->start(webviewHostProgram(), {}, QIODevice::ReadWrite);
+  if (_host == host) host->write(QByteArray::fromStdString(request.dump()) + '\n');
+}
+
+void WebviewWindowPlugin::stopHost(const std::string& code, const std::string& message) {
   if (auto pending = takePending()) pending->error(code, message);
-  AuthWindow* window = _window;
-  _window = nullptr;
-  if (window) window->close();
+  QProcess* host = _host;
+  _host = nullptr;
+  if (host) release(host);
 }
 
-void WebviewWindowPlugin::onCallback(AuthWindow* window, const QUrl& url) {
-  if (window != _window) return;
-  if (auto pending = takePending()) {
-    pending->success(url.toString(QUrl::FullyEncoded).toStdString());
+void WebviewWindowPlugin::answer(QProcess* host, const std::string& code,
+                                 const std::string& message) {
+  if (host != _host) return;
+  stopHost(code, message);
+}
+
+void WebviewWindowPlugin::onHostOutput(QProcess* host) {
+  while (host == _host && host->canReadLine()) {
+    const Json line = Json::parse(host->readLine().toStdString(), nullptr, false);
+    if (line.is_discarded() || !line.is_object()) continue;
+    if (const auto it = line.find("callback"); it != line.end() && it->is_string()) {
+      if (auto pending = takePending()) pending->success(it->get<std::string>());
+      stopHost({}, {});
+    } else if (line.contains("closed")) {
+      answer(host, "CANCELED", "The user closed the window");
+    } else if (const auto error = line.find("error"); error != line.end() && error->is_string()) {
+      answer(host, "CANCELED", "The sign-in window failed: " + error->get<std::string>());
+    }
   }
-  _window = nullptr;
-  window->close();
 }
 
-void WebviewWindowPlugin::onClosing(AuthWindow* window) {
-  if (window != _window) return;
-  _window = nullptr;
-  if (auto pending = takePending()) pending->error("CANCELED", "The user closed the window");
+void WebviewWindowPlugin::onHostFinished(QProcess* host, int exitCode,
+                                         QProcess::ExitStatus status) {
+  // An answer written just before the end still counts.
+  onHostOutput(host);
+  if (status == QProcess::CrashExit) {
+    answer(host, "CANCELED", "The sign-in window stopped unexpectedly");
+  } else {
+    answer(
+        host, "CANCELED",
+        "The sign-in window ended without an answer (exit code " + std::to_string(exitCode) + ")");
+  }
+  host->deleteLater();
+}
+
+void WebviewWindowPlugin::onHostError(QProcess* host, QProcess::ProcessError error) {
+  // Every other error is followed by finished.
+  if (error != QProcess::FailedToStart) return;
+  answer(host, "CANCELED",
+         "The sign-in window could not be started: " + host->errorString().toStdString());
+  host->deleteLater();
 }
 
 void WebviewWindowPlugin::onTimeout() {
-  closeOpenWindow("TIMEOUT", "The sign-in was not finished in time");
+  stopHost("TIMEOUT", "The sign-in was not finished in time");
 }
 
 }  // namespace tellumo::plugins

@@ -1,10 +1,16 @@
+#include <signal.h>
+
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QProcess>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
-#include <QWebEngineProfile>
-#include <QWebEngineView>
 #include <memory>
+#include <set>
 
 #include "shared/platform/channel_client.h"
 #include "shared/platform/webview_window_client.h"
@@ -12,7 +18,7 @@
 #include "tellumo/engine/engine.h"
 #include "tellumo/engine/plugin_registrar.h"
 #include "tellumo/plugins/channel_names.h"
-#include "webview_window/auth_window.h"
+#include "webview_window/host_launch.h"
 #include "webview_window/webview_window_plugin.h"
 
 using namespace std::chrono_literals;
@@ -23,7 +29,6 @@ using tellumo::app::PlatformChannels;
 using tellumo::app::WebviewResult;
 using tellumo::app::WebviewWindow;
 using tellumo::engine::Engine;
-using tellumo::plugins::AuthWindow;
 using tellumo::plugins::WebviewWindowPlugin;
 
 namespace {
@@ -36,8 +41,41 @@ std::optional<T> settle(QCoro::Task<T>&& task, int timeoutMs = 20000) {
   return tellumo::test::waitForTask(std::move(task), timeoutMs);
 }
 
+// A zombie no longer runs anything; in a container nobody may reap it.
+bool alive(qint64 pid) {
+  QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+  if (!stat.open(QIODevice::ReadOnly)) return false;
+  const QByteArray line = stat.readAll();
+  const qsizetype end = line.lastIndexOf(')');
+  return end >= 0 && line.size() > end + 2 && line.at(end + 2) != 'Z';
+}
+
+// The process and everything it started (the web engine's helpers), as far as still running.
+std::set<qint64> processTree(qint64 root) {
+  std::set<qint64> tree{root};
+  bool grown = true;
+  while (grown) {
+    grown = false;
+    for (const QString& entry : QDir("/proc").entryList(QDir::Dirs)) {
+      bool number = false;
+      const qint64 pid = entry.toLongLong(&number);
+      if (!number || tree.count(pid)) continue;
+      QFile stat("/proc/" + entry + "/stat");
+      if (!stat.open(QIODevice::ReadOnly)) continue;
+      const QByteArray line = stat.readAll();
+      const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+      if (fields.size() > 1 && tree.count(fields.at(1).toLongLong())) {
+        tree.insert(pid);
+        grown = true;
+      }
+    }
+  }
+  return tree;
+}
+
 // The sign-in pages, served on loopback: one hands the result back from a script, one by an
-// HTTP redirect, one stays until someone closes it.
+// HTTP redirect, one closes itself, one stays until someone closes it. Counts what it served,
+// which tells a test that the host is up and showing the page.
 class PageServer final : public QObject {
  public:
   PageServer() {
@@ -48,20 +86,22 @@ class PageServer final : public QObject {
   QString url(const QString& path) const {
     return QStringLiteral("http://127.0.0.1:%1%2").arg(_server.serverPort()).arg(path);
   }
+  int hits(const QByteArray& path) const { return _hits.value(path); }
 
  private:
   void accept() {
     while (QTcpSocket* socket = _server.nextPendingConnection()) {
-      connect(socket, &QTcpSocket::readyRead, socket, [socket]() { answer(socket); });
+      connect(socket, &QTcpSocket::readyRead, socket, [this, socket]() { answer(socket); });
       connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
     }
   }
 
-  static void answer(QTcpSocket* socket) {
+  void answer(QTcpSocket* socket) {
     const QByteArray request = socket->peek(socket->bytesAvailable());
     if (!request.contains("\r\n\r\n")) return;
     socket->readAll();
     const QByteArray path = request.split(' ').value(1);
+    ++_hits[path];
     QByteArray status = "200 OK";
     QByteArray headers = "Content-Type: text/html; charset=utf-8\r\n";
     QByteArray body;
@@ -73,6 +113,8 @@ class PageServer final : public QObject {
     } else if (path == "/redirect") {
       status = "302 Found";
       headers += "Location: tellumo-business:/callback?code=def&state=uvw\r\n";
+    } else if (path == "/close") {
+      body = "<html><body><script>window.close();</script></body></html>";
     } else if (path == "/stay") {
       body = "<html><head><title>Choose an account</title></head><body>Hello</body></html>";
     } else {
@@ -84,6 +126,7 @@ class PageServer final : public QObject {
   }
 
   QTcpServer _server;
+  QHash<QByteArray, int> _hits;
   bool _listening = false;
 };
 
@@ -96,30 +139,38 @@ class TestWebviewWindow final : public QObject {
   void initTestCase();
   void init();
   void cleanup();
-  void refusesBeforeOpeningAnything_data();
-  void refusesBeforeOpeningAnything();
+  void refusesBeforeStartingAnything_data();
+  void refusesBeforeStartingAnything();
   void answersWithTheCallbackUrl_data();
   void answersWithTheCallbackUrl();
-  void userClosingTheWindowCancels();
+  void pageClosingItsWindowCancels();
   void closeMethodCancels();
   void secondOpenReplacesTheFirst();
   void timeLimitEndsTheSignIn();
+  void hostThatCannotStartCancels();
+  void killedHostCancels();
+  void endingThePluginEndsTheHost();
+  void hostLeavesWhenItsInputCloses();
 
  private:
-  AuthWindow* waitForWindow();
+  // Waits until the host shows `path` and gives its process id (0 if it never did).
+  qint64 waitForPage(const QByteArray& path, int hitsBefore);
 
   std::unique_ptr<PageServer> _pages;
   std::unique_ptr<Engine> _engine;
   WebviewWindowPlugin* _plugin = nullptr;
+  std::set<qint64> _seen;
 };
 
 void TestWebviewWindow::initTestCase() {
   _pages = std::make_unique<PageServer>();
   QVERIFY(_pages->listening());
+  QVERIFY2(QFileInfo(tellumo::plugins::webviewHostProgram()).isExecutable(),
+           "TELLUMO_WEBVIEW_HOST must name the host program");
+  tellumo::plugins::WebviewWindowRegisterCallbackSchemes({kScheme, "https", "Bad Scheme"});
 }
 
 void TestWebviewWindow::init() {
-  // A fresh engine with the plug-in; the web engine itself starts once, with the first window.
   _engine = Engine::createWithoutApplication();
   auto* registrar = _engine->GetRegistrarForPlugin(tellumo::plugins::kWebviewWindowPlugin);
   tellumo::plugins::WebviewWindowPluginRegisterWithRegistrar(registrar);
@@ -129,20 +180,25 @@ void TestWebviewWindow::init() {
 }
 
 void TestWebviewWindow::cleanup() {
-  // No sign-in window or channel of one test is left for the next.
   PlatformChannels::setMessenger(nullptr);
   _plugin = nullptr;
   _engine.reset();
-  QTRY_VERIFY(QApplication::topLevelWidgets().size() <= 1);
+  tellumo::plugins::setWebviewHostProgram({});
+  // No host of one test, nor anything it started, is left for the next.
+  for (const qint64 pid : _seen) QTRY_VERIFY_WITH_TIMEOUT(!alive(pid), 10000);
+  _seen.clear();
 }
 
-AuthWindow* TestWebviewWindow::waitForWindow() {
-  QDeadlineTimer deadline(10000);
-  while (!_plugin->openWindow() && !deadline.hasExpired()) QTest::qWait(5);
-  return _plugin->openWindow();
+qint64 TestWebviewWindow::waitForPage(const QByteArray& path, int hitsBefore) {
+  QDeadlineTimer deadline(15000);
+  while (_pages->hits(path) == hitsBefore && !deadline.hasExpired()) QTest::qWait(5);
+  if (_pages->hits(path) == hitsBefore || !_plugin->hostProcessId()) return 0;
+  const qint64 pid = _plugin->hostProcessId();
+  for (const qint64 started : processTree(pid)) _seen.insert(started);
+  return pid;
 }
 
-void TestWebviewWindow::refusesBeforeOpeningAnything_data() {
+void TestWebviewWindow::refusesBeforeStartingAnything_data() {
   QTest::addColumn<QString>("arguments");
   QTest::addColumn<QString>("code");
   const QString stay = _pages->url("/stay");
@@ -162,13 +218,19 @@ void TestWebviewWindow::refusesBeforeOpeningAnything_data() {
       << QString(R"({"url":"%1","callbackScheme":"other-app"})").arg(stay) << "unregistered-scheme";
   QTest::newRow("web scheme as callback")
       << QString(R"({"url":"%1","callbackScheme":"https"})").arg(stay) << "unregistered-scheme";
+  QTest::newRow("malformed scheme")
+      << QString(R"({"url":"%1","callbackScheme":"bad scheme"})").arg(stay)
+      << "unregistered-scheme";
   QTest::newRow("no callback scheme") << QString(R"({"url":"%1"})").arg(stay) << "bad-arguments";
   QTest::newRow("zero width")
       << QString(R"({"url":"%1","callbackScheme":"tellumo-business","width":0})").arg(stay)
       << "bad-arguments";
+  QTest::newRow("negative time limit")
+      << QString(R"({"url":"%1","callbackScheme":"tellumo-business","timeoutMs":-1})").arg(stay)
+      << "bad-arguments";
 }
 
-void TestWebviewWindow::refusesBeforeOpeningAnything() {
+void TestWebviewWindow::refusesBeforeStartingAnything() {
   QFETCH(QString, arguments);
   QFETCH(QString, code);
   const Json json = Json::parse(arguments.toStdString(), nullptr, false);
@@ -177,7 +239,8 @@ void TestWebviewWindow::refusesBeforeOpeningAnything() {
       settle(ChannelClient(tellumo::plugins::kWebviewWindowChannel).invoke("open", json));
   QVERIFY(response);
   QCOMPARE(QString::fromStdString(response->code), code);
-  QVERIFY(!_plugin->openWindow());
+  QCOMPARE(_plugin->hostProcessId(), 0);
+  QCOMPARE(_pages->hits("/stay"), 0);
 }
 
 void TestWebviewWindow::answersWithTheCallbackUrl_data() {
@@ -192,81 +255,121 @@ void TestWebviewWindow::answersWithTheCallbackUrl_data() {
 void TestWebviewWindow::answersWithTheCallbackUrl() {
   QFETCH(QString, path);
   QFETCH(QString, callback);
-  auto task = WebviewWindow().authenticate(_pages->url(path), kScheme);
-  AuthWindow* window = waitForWindow();
-  QVERIFY(window);
-  QPointer<AuthWindow> watched(window);
-  // Nothing of the sign-in page goes to disk.
-  QVERIFY(window->page()->profile()->isOffTheRecord());
+  // The scheme is matched whatever its case.
+  auto task = WebviewWindow().authenticate(_pages->url(path), "Tellumo-Business");
+  QTRY_VERIFY(_plugin->hostProcessId() != 0);
+  _seen.insert(_plugin->hostProcessId());
   const auto result = settle(std::move(task));
   QVERIFY(result);
   QVERIFY2(result->ok, qPrintable(result->errorCode + ": " + result->message));
   QCOMPARE(result->callbackUrl, callback);
-  QVERIFY(!_plugin->openWindow());
-  QTRY_VERIFY(!watched);
+  QCOMPARE(_plugin->hostProcessId(), 0);
+  // The host goes by itself once it has answered.
+  for (const qint64 pid : _seen) QTRY_VERIFY_WITH_TIMEOUT(!alive(pid), 10000);
 }
 
-void TestWebviewWindow::userClosingTheWindowCancels() {
-  auto task = WebviewWindow().authenticate(_pages->url("/stay"), kScheme);
-  AuthWindow* window = waitForWindow();
-  QVERIFY(window);
-  QTRY_COMPARE(window->windowTitle(), QStringLiteral("Choose an account"));
-  window->close();
+void TestWebviewWindow::pageClosingItsWindowCancels() {
+  auto task = WebviewWindow().authenticate(_pages->url("/close"), kScheme);
   const auto result = settle(std::move(task));
   QVERIFY(result);
-  QVERIFY(!result->ok);
   QCOMPARE(result->errorCode, QStringLiteral("CANCELED"));
+  QCOMPARE(result->message, QStringLiteral("The user closed the window"));
+  QCOMPARE(_pages->hits("/close"), 1);
 }
 
 void TestWebviewWindow::closeMethodCancels() {
+  const int before = _pages->hits("/stay");
   auto task = WebviewWindow().authenticate(_pages->url("/stay"), kScheme);
-  QPointer<AuthWindow> window(waitForWindow());
-  QVERIFY(window);
+  const qint64 pid = waitForPage("/stay", before);
+  QVERIFY(pid);
   QCOMPARE(settle(WebviewWindow().close()), std::optional<bool>(true));
   const auto result = settle(std::move(task));
   QVERIFY(result);
   QCOMPARE(result->errorCode, QStringLiteral("CANCELED"));
-  QTRY_VERIFY(!window);
+  QTRY_VERIFY_WITH_TIMEOUT(!alive(pid), 10000);
   // With nothing open, close is harmless.
   QCOMPARE(settle(WebviewWindow().close()), std::optional<bool>(true));
 }
 
 void TestWebviewWindow::secondOpenReplacesTheFirst() {
+  const int before = _pages->hits("/stay");
   auto first = WebviewWindow().authenticate(_pages->url("/stay"), kScheme);
-  QPointer<AuthWindow> firstWindow(waitForWindow());
-  QVERIFY(firstWindow);
+  const qint64 firstPid = waitForPage("/stay", before);
+  QVERIFY(firstPid);
   auto second = WebviewWindow().authenticate(_pages->url("/script"), kScheme);
   const auto firstResult = settle(std::move(first));
   QVERIFY(firstResult);
   QCOMPARE(firstResult->errorCode, QStringLiteral("CANCELED"));
-  QTRY_VERIFY(!firstWindow);
+  QTRY_VERIFY_WITH_TIMEOUT(!alive(firstPid), 10000);
   const auto secondResult = settle(std::move(second));
   QVERIFY(secondResult);
-  QVERIFY(secondResult->ok);
+  QVERIFY2(secondResult->ok, qPrintable(secondResult->errorCode + ": " + secondResult->message));
   QCOMPARE(secondResult->callbackUrl,
            QStringLiteral("tellumo-business:/callback?code=abc&state=xyz"));
 }
 
 void TestWebviewWindow::timeLimitEndsTheSignIn() {
-  auto task = WebviewWindow().authenticate(_pages->url("/stay"), kScheme, 300ms);
-  QPointer<AuthWindow> window(waitForWindow());
-  QVERIFY(window);
+  const int before = _pages->hits("/stay");
+  auto task = WebviewWindow().authenticate(_pages->url("/stay"), kScheme, 3000ms);
+  const qint64 pid = waitForPage("/stay", before);
+  QVERIFY(pid);
   const auto result = settle(std::move(task));
   QVERIFY(result);
   QCOMPARE(result->errorCode, QStringLiteral("TIMEOUT"));
-  QTRY_VERIFY(!window);
+  QTRY_VERIFY_WITH_TIMEOUT(!alive(pid), 10000);
 }
 
-// The web engine frees some of its own objects with a size other than the one they were made
-// with; the sanitizer would report only the library. Options given in ASAN_OPTIONS still win.
-extern "C" __attribute__((visibility("default"), used)) const char* __asan_default_options() {
-  return "new_delete_type_mismatch=0";
+void TestWebviewWindow::hostThatCannotStartCancels() {
+  tellumo::plugins::setWebviewHostProgram(QDir::temp().filePath("no-such-dir/webview_host"));
+  const auto result = settle(WebviewWindow().authenticate(_pages->url("/stay"), kScheme));
+  QVERIFY(result);
+  QCOMPARE(result->errorCode, QStringLiteral("CANCELED"));
+  QVERIFY2(result->message.contains("could not be started"), qPrintable(result->message));
+  QCOMPARE(_plugin->hostProcessId(), 0);
+}
+
+void TestWebviewWindow::killedHostCancels() {
+  const int before = _pages->hits("/stay");
+  auto task = WebviewWindow().authenticate(_pages->url("/stay"), kScheme);
+  const qint64 pid = waitForPage("/stay", before);
+  QVERIFY(pid);
+  QCOMPARE(::kill(static_cast<pid_t>(pid), SIGKILL), 0);
+  const auto result = settle(std::move(task));
+  QVERIFY(result);
+  QCOMPARE(result->errorCode, QStringLiteral("CANCELED"));
+  QVERIFY2(result->message.contains("unexpectedly"), qPrintable(result->message));
+  QCOMPARE(_plugin->hostProcessId(), 0);
+}
+
+void TestWebviewWindow::endingThePluginEndsTheHost() {
+  const int before = _pages->hits("/stay");
+  auto task = WebviewWindow().authenticate(_pages->url("/stay"), kScheme);
+  const qint64 pid = waitForPage("/stay", before);
+  QVERIFY(pid);
+  const std::set<qint64> started = processTree(pid);
+  PlatformChannels::setMessenger(nullptr);
+  _plugin = nullptr;
+  _engine.reset();
+  for (const qint64 each : started) QTRY_VERIFY_WITH_TIMEOUT(!alive(each), 10000);
+}
+
+void TestWebviewWindow::hostLeavesWhenItsInputCloses() {
+  const int before = _pages->hits("/stay");
+  QProcess host;
+  host.start(tellumo::plugins::webviewHostProgram(), {});
+  QVERIFY(host.waitForStarted(5000));
+  _seen.insert(host.processId());
+  const Json request{{"url", _pages->url("/stay").toStdString()}, {"callbackScheme", kScheme}};
+  host.write(QByteArray::fromStdString(request.dump()) + '\n');
+  QTRY_VERIFY_WITH_TIMEOUT(_pages->hits("/stay") > before, 15000);
+  host.closeWriteChannel();
+  QVERIFY(host.waitForFinished(10000));
+  QCOMPARE(host.exitStatus(), QProcess::NormalExit);
+  QCOMPARE(host.exitCode(), 0);
+  QCOMPARE(host.readAllStandardOutput(), QByteArray());
 }
 
 int main(int argc, char** argv) {
-  // Both must happen before the application object exists.
-  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-  tellumo::plugins::WebviewWindowRegisterCallbackSchemes({kScheme});
   QApplication app(argc, argv);
   TestWebviewWindow suite;
   return QTest::qExec(&suite, argc, argv);

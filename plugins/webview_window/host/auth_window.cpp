@@ -1,4 +1,4 @@
-#include "webview_window/auth_window.h"
+#include "webview_window/host/auth_window.h"
 
 #include <QCloseEvent>
 #include <QVBoxLayout>
