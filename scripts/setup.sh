@@ -12,6 +12,8 @@ packages=(
   qt6-webengine-dev qt6-webengine-dev-tools qt6-pdf-dev
   qcoro-qt6-dev nlohmann-json3-dev qtkeychain-qt6-dev
   libcpp-httplib-dev libssl-dev libbenchmark-dev
+  # QR codes drawn and read, camera frames
+  libqrencode-dev libzxing-dev qt6-multimedia-dev
   # fonts for offscreen and Xvfb rendering
   fontconfig fonts-dejavu-core fonts-inter
   # test session: secure store, D-Bus, virtual display

@@ -2,6 +2,11 @@
 
 namespace tellumo::devserver::endpoints {
 
-void addAll(Router& router) { addHealth(router); }
+void addAll(Router& router) {
+  addHealth(router);
+  addAuth(router);
+  addTiles(router);
+  addIban(router);
+}
 
 }  // namespace tellumo::devserver::endpoints

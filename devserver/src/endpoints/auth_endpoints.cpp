@@ -1,0 +1,7 @@
+#include "endpoints/endpoints.h"
+
+namespace tellumo::devserver::endpoints {
+
+void addAuth(Router& /*router*/) {}
+
+}  // namespace tellumo::devserver::endpoints

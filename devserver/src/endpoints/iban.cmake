@@ -1,0 +1,1 @@
+target_sources(devserver_core PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src/endpoints/iban_endpoints.cpp)

@@ -1,0 +1,7 @@
+#include "endpoints/endpoints.h"
+
+namespace tellumo::devserver::endpoints {
+
+void addIban(Router& /*router*/) {}
+
+}  // namespace tellumo::devserver::endpoints

@@ -1,0 +1,7 @@
+#include "endpoints/endpoints.h"
+
+namespace tellumo::devserver::endpoints {
+
+void addTiles(Router& /*router*/) {}
+
+}  // namespace tellumo::devserver::endpoints
