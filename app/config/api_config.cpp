@@ -1,12 +1,13 @@
 #include "config/api_config.h"
 
+#include <qcoro/qcoronetworkreply.h>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
 #include <QStringDecoder>
 #include <QTimer>
-#include <qcoro/qcoronetworkreply.h>
+#include <QUrl>
 
 #include "config/app_config.h"
 #include "shared/services/console_log.h"
@@ -62,6 +63,108 @@ void ApiConfig::setProbeTimeoutMs(int ms) { gProbeTimeoutMs = ms; }
 
 void ApiConfig::resetForTesting() { gActiveBaseUrl.clear(); }
 
+void ApiConfig::setBaseUrlForTesting(const QString& url) { gActiveBaseUrl = url; }
+
+QString ApiConfig::activeAuctionsUrl() {
+  return baseUrl() + QStringLiteral("/api/auctions/active");
+}
+
+QString ApiConfig::getAuctionBidUrl(qint64 auctionId) {
+  return baseUrl() + QStringLiteral("/api/auctions/%1/bid").arg(auctionId);
+}
+
+QString ApiConfig::getProductUrl(qint64 productId) {
+  return baseUrl() + QStringLiteral("/api/movexa/products/%1").arg(productId);
+}
+
+QString ApiConfig::movexaOrdersUrl() { return baseUrl() + QStringLiteral("/api/movexa/orders"); }
+
+QStringList ApiConfig::_uniqueUrls(const QStringList& urls) {
+  QStringList kept;
+  for (const QString& url : urls) {
+    const QString trimmed = url.trimmed();
+    if (!trimmed.isEmpty() && !kept.contains(trimmed)) kept << trimmed;
+  }
+  return kept;
+}
+
+QStringList ApiConfig::_buildUploadPathCandidates(const QString& path) {
+  const QString normalized = path.startsWith(QLatin1Char('/')) ? path : QLatin1Char('/') + path;
+  const bool underUploads = normalized.startsWith(QLatin1String("/uploads/"));
+  QStringList candidates;
+  for (const QString& base : _uniqueUrls({baseUrl(), defaultBaseUrl()})) {
+    candidates << base + normalized;
+    if (underUploads) candidates << base + QStringLiteral("/backend") + normalized;
+  }
+  return _uniqueUrls(candidates);
+}
+
+QStringList ApiConfig::getImageUrlCandidates(const std::optional<QString>& reference) {
+  if (!reference) return {};
+  const QString r = reference->trimmed();
+  if (r.isEmpty()) return {};
+
+  const AppConfig& config = AppConfig::current();
+  const QString base = baseUrl();
+  const QString objectStore = config.objectStoreUrl;
+  const QString bucket = config.bucketPath;
+  const auto startsWith = [&r](const QString& prefix) {
+    return !prefix.isEmpty() && r.startsWith(prefix);
+  };
+  const QString fileName = r.mid(r.lastIndexOf(QLatin1Char('/')) + 1);
+
+  if (r.startsWith(QLatin1String("data:"))) return {r};
+  if (startsWith(bucket)) return {objectStore + r};
+  if (r.startsWith(QLatin1String("/a-/")) || r.startsWith(QLatin1String("/a/"))) {
+    return {config.userContentImageUrl + r};
+  }
+  if (r.contains(QLatin1String("/uploads/business-logos/business-logo-"))) {
+    return {objectStore + bucket + QStringLiteral("business-logos/") + fileName};
+  }
+  if (startsWith(objectStore + QLatin1Char('/')) ||
+      startsWith(config.secondObjectStoreUrl + QLatin1Char('/'))) {
+    return {r};
+  }
+  if (r.startsWith(QLatin1String("http://")) || r.startsWith(QLatin1String("https://"))) {
+    const QUrl url(r, QUrl::StrictMode);
+    const QString path = url.path(QUrl::FullyEncoded);
+    if (!url.isValid() || !path.startsWith(QLatin1String("/uploads/"))) return {r};
+    QStringList candidates{r};
+    candidates << _buildUploadPathCandidates(path);
+    candidates << url.scheme() + QStringLiteral("://") + url.authority(QUrl::FullyEncoded) +
+                      QStringLiteral("/backend") + path;
+    return _uniqueUrls(candidates);
+  }
+  if (r.startsWith(QLatin1String("/uploads/")) || r.startsWith(QLatin1String("uploads/"))) {
+    return _buildUploadPathCandidates(r);
+  }
+  if (r.contains(QLatin1Char('/'))) return {r};
+  if (r.startsWith(QLatin1String("business-logo-"))) {
+    return {objectStore + bucket + QStringLiteral("business-logos/") + r};
+  }
+  if (r.startsWith(QLatin1String("driver-profile-")) ||
+      r.startsWith(QLatin1String("movexa-profile-"))) {
+    // Deliberately not de-duplicated: two entries even when they coincide.
+    return {objectStore + bucket + QStringLiteral("driver-profiles/") + r,
+            base + QStringLiteral("/uploads/driver-profiles/") + r};
+  }
+  if (r.startsWith(QLatin1String("profile-")) || r.startsWith(QLatin1String("user-profile-"))) {
+    return _uniqueUrls({objectStore + bucket + QStringLiteral("profile-images/") + r,
+                        base + QStringLiteral("/uploads/profile-images/") + r,
+                        defaultBaseUrl() + QStringLiteral("/uploads/profile-images/") + r});
+  }
+  QStringList candidates{base + QStringLiteral("/uploads/business-logos/") + r};
+  for (const QString& fallback : fallbackUrls()) {
+    candidates << fallback + QStringLiteral("/uploads/business-logos/") + r;
+  }
+  return _uniqueUrls(candidates);
+}
+
+QString ApiConfig::getImageUrl(const std::optional<QString>& reference) {
+  const QStringList candidates = getImageUrlCandidates(reference);
+  return candidates.isEmpty() ? QString() : candidates.first();
+}
+
 QCoro::Task<bool> ApiConfig::probe(QString candidate) {
   consoleLine(QStringLiteral("🧪 Testing connection to %1...").arg(candidate));
   QNetworkRequest request(QUrl(candidate + QStringLiteral("/api/health")));
@@ -84,17 +187,18 @@ QCoro::Task<bool> ApiConfig::probe(QString candidate) {
     consoleLine(QStringLiteral("⏱️ Connection to %1 timed out after %2 seconds")
                     .arg(candidate)
                     .arg(gProbeTimeoutMs / 1000));
-    consoleLine(QStringLiteral("❌ Failed to connect to %1: %2").arg(candidate, cut("Timeout", 100)));
+    consoleLine(
+        QStringLiteral("❌ Failed to connect to %1: %2").arg(candidate, cut("Timeout", 100)));
   } else if (reply->error() != QNetworkReply::NoError &&
              !reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid()) {
-    consoleLine(
-        QStringLiteral("❌ Failed to connect to %1: %2").arg(candidate, cut(reply->errorString(), 100)));
+    consoleLine(QStringLiteral("❌ Failed to connect to %1: %2")
+                    .arg(candidate, cut(reply->errorString(), 100)));
   } else {
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     consoleLine(QStringLiteral("📡 Response from %1: %2").arg(candidate).arg(status));
     if (status == 200) {
-      const QString body =
-          decodeBody(reply->readAll(), reply->header(QNetworkRequest::ContentTypeHeader).toString());
+      const QString body = decodeBody(reply->readAll(),
+                                      reply->header(QNetworkRequest::ContentTypeHeader).toString());
       consoleLine(QStringLiteral("📡 Response body: %1").arg(cut(body, 50)));
       gActiveBaseUrl = candidate;
       consoleLine(QStringLiteral("✅ Successfully connected to: %1").arg(candidate));
@@ -116,8 +220,10 @@ QCoro::Task<void> ApiConfig::initializeNetworking() {
     if (co_await probe(candidate)) co_return;
   }
   gActiveBaseUrl = defaultBaseUrl();
-  consoleLine(QStringLiteral("⚠️ All health checks failed - using fallback: %1").arg(gActiveBaseUrl));
-  consoleLine(QStringLiteral("💡 Start the business backend locally on port 3006 to develop against it"));
+  consoleLine(
+      QStringLiteral("⚠️ All health checks failed - using fallback: %1").arg(gActiveBaseUrl));
+  consoleLine(
+      QStringLiteral("💡 Start the business backend locally on port 3006 to develop against it"));
   consoleLine(QStringLiteral("💡 For Android Emulator, run: adb reverse tcp:3006 tcp:3006"));
   consoleLine(kRule);
 }

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 #include <qcoro/qcorotask.h>
 
@@ -22,13 +23,29 @@ class ApiConfig final {
   // The candidates in probe order, empty entries left out.
   static QStringList candidates();
 
+  // Endpoint URLs on the base URL.
+  static QString activeAuctionsUrl();
+  static QString getAuctionBidUrl(qint64 auctionId);
+  static QString getProductUrl(qint64 productId);
+  static QString movexaOrdersUrl();
+
+  // The URLs a view tries, in order, for an image reference the backend
+  // stored (bucket path, upload path, bare file name or absolute URL).
+  static QStringList getImageUrlCandidates(const std::optional<QString>& reference);
+  // The first candidate, or empty.
+  static QString getImageUrl(const std::optional<QString>& reference);
+
   // Probe time-out per candidate; a setting for tests only.
   static void setProbeTimeoutMs(int ms);
   // Forgets the discovered URL (tests).
   static void resetForTesting();
+  // Stands in for a discovery that chose `url` (tests).
+  static void setBaseUrlForTesting(const QString& url);
 
  private:
   static QCoro::Task<bool> probe(QString candidate);
+  static QStringList _buildUploadPathCandidates(const QString& path);
+  static QStringList _uniqueUrls(const QStringList& urls);
 };
 
 }  // namespace tellumo::app

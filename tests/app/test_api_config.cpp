@@ -2,6 +2,7 @@
 #include <QTest>
 
 #include "config/api_config.h"
+#include "config/app_config.h"
 #include "support/devserver_fixture.h"
 #include "support/task_wait.h"
 #include "support/test_config.h"
@@ -27,6 +28,21 @@ QString closedPort() {
   (void)server.listen(QHostAddress::LocalHost, 0);
   return QString("http://127.0.0.1:%1").arg(server.serverPort());
 }
+
+// Lines that must match exactly; a trailing "*" matches any rest (error texts
+// come from the network stack).
+void compareLines(const QStringList& actual, const QStringList& expected) {
+  QCOMPARE(actual.size(), expected.size());
+  for (int i = 0; i < expected.size(); ++i) {
+    if (expected[i].endsWith('*')) {
+      QVERIFY2(actual[i].startsWith(expected[i].chopped(1)), qPrintable(actual[i]));
+    } else {
+      QCOMPARE(actual[i], expected[i]);
+    }
+  }
+}
+
+const QString kDefault = "https://api.tellumo.example";
 
 }  // namespace
 
@@ -66,8 +82,9 @@ class TestApiConfig final : public QObject {
     QVERIFY(gLines.contains("🌐 Active backend URL CONFIRMED: " + a.baseUrl()));
     QVERIFY(gLines.contains(QString(42, '=')));
     // The health body is longer than 50 characters: cut, with an ellipsis.
-    const auto body = std::find_if(gLines.begin(), gLines.end(),
-                                   [](const QString& l) { return l.startsWith("📡 Response body: "); });
+    const auto body = std::find_if(gLines.begin(), gLines.end(), [](const QString& l) {
+      return l.startsWith("📡 Response body: ");
+    });
     QVERIFY(body != gLines.end());
     QCOMPARE(body->mid(QString("📡 Response body: ").size()).size(), 53);
     QVERIFY(body->endsWith("..."));
@@ -99,6 +116,147 @@ class TestApiConfig final : public QObject {
     QCOMPARE(countStarting("❌ Failed to connect to " + closed + ": "), 1);
     QVERIFY(gLines.contains("⚠️ All health checks failed - using fallback: " + slow.baseUrl()));
     QCOMPARE(gLines.last(), QString(42, '='));
+  }
+
+  // The whole console of three discoveries, line by line.
+  void exactLines_data() {
+    QTest::addColumn<int>("firstStatus");
+    QTest::addColumn<bool>("reachable");
+    QTest::newRow("first answers 200") << 0 << true;
+    QTest::newRow("first 503, then 200") << 503 << true;
+    QTest::newRow("all refused") << 0 << false;
+  }
+  void exactLines() {
+    QFETCH(int, firstStatus);
+    QFETCH(bool, reachable);
+    test::DevServerFixture a, b;
+    if (firstStatus) a.server().setFault("/api/health", {.status = firstStatus});
+    const QString first = reachable ? a.baseUrl() : closedPort();
+    const QString second = reachable ? b.baseUrl() : closedPort();
+    test::TestConfig config(first, candidates(first, second));
+    QVERIFY(test::waitForTask(ApiConfig::initializeNetworking()));
+    const QString rule(42, '=');
+    const QString body =
+        "📡 Response body: {\"status\":\"ok\",\"success\":true,\"service\":\"tellumo-d...";
+    QStringList expected{"🚀 Initializing network connectivity...",
+                         "🔍 Testing multiple URLs to find working connection...",
+                         "🧪 Testing connection to " + first + "..."};
+    if (!reachable) {
+      expected << "❌ Failed to connect to " + first + ": *"
+               << "🧪 Testing connection to " + second + "..."
+               << "❌ Failed to connect to " + second + ": *"
+               << "⚠️ All health checks failed - using fallback: " + first << "💡 *"
+               << "💡 For Android Emulator, run: adb reverse tcp:3006 tcp:3006" << rule;
+    } else if (firstStatus) {
+      expected << "📡 Response from " + first + ": 503"
+               << "❌ Bad response from " + first + ": 503"
+               << "🧪 Testing connection to " + second + "..."
+               << "📡 Response from " + second + ": 200" << body
+               << "✅ Successfully connected to: " + second
+               << "🌐 Active backend URL CONFIRMED: " + second << rule;
+    } else {
+      expected << "📡 Response from " + first + ": 200" << body
+               << "✅ Successfully connected to: " + first
+               << "🌐 Active backend URL CONFIRMED: " + first << rule;
+    }
+    compareLines(gLines, expected);
+    QCOMPARE(ApiConfig::baseUrl(), firstStatus ? second : first);
+  }
+
+  void endpointUrls() {
+    ApiConfig::setBaseUrlForTesting("http://127.0.0.1:3006");
+    QCOMPARE(ApiConfig::activeAuctionsUrl(), "http://127.0.0.1:3006/api/auctions/active");
+    QCOMPARE(ApiConfig::getAuctionBidUrl(42), "http://127.0.0.1:3006/api/auctions/42/bid");
+    QCOMPARE(ApiConfig::getProductUrl(7), "http://127.0.0.1:3006/api/movexa/products/7");
+    QCOMPARE(ApiConfig::movexaOrdersUrl(), "http://127.0.0.1:3006/api/movexa/orders");
+  }
+
+  // B is the active base URL, D the default backend, O the object store.
+  void imageCandidates_data() {
+    QTest::addColumn<QString>("base");
+    QTest::addColumn<QString>("reference");
+    QTest::addColumn<QStringList>("expected");
+    const QString d = kDefault;
+    const QString b = "http://127.0.0.1:3006";
+    const QString o = "https://storage.tellumo.example";
+    const QString bucket = o + "/tellumo-uploads/";
+    QTest::newRow("blank") << d << "   " << QStringList{};
+    QTest::newRow("data URL") << d << " data:image/png;base64,AAA "
+                              << QStringList{"data:image/png;base64,AAA"};
+    QTest::newRow("bucket path") << b << "/tellumo-uploads/x/y.png"
+                                 << QStringList{o + "/tellumo-uploads/x/y.png"};
+    QTest::newRow("user content /a/")
+        << b << "/a/pic" << QStringList{"https://usercontent.tellumo.example/a/pic"};
+    QTest::newRow("user content /a-/")
+        << b << "/a-/pic" << QStringList{"https://usercontent.tellumo.example/a-/pic"};
+    QTest::newRow("business logo in any URL")
+        << b << "https://elsewhere.example.org/uploads/business-logos/business-logo-9.png"
+        << QStringList{bucket + "business-logos/business-logo-9.png"};
+    QTest::newRow("object store URL")
+        << b << o + "/tellumo-uploads/a.png" << QStringList{o + "/tellumo-uploads/a.png"};
+    QTest::newRow("second object store URL")
+        << b << "https://tellumo-uploads.storage.tellumo.example/a.png"
+        << QStringList{"https://tellumo-uploads.storage.tellumo.example/a.png"};
+    QTest::newRow("absolute upload URL, B = D")
+        << d << "http://cdn.example.org:8080/uploads/p/x.png"
+        << QStringList{"http://cdn.example.org:8080/uploads/p/x.png", d + "/uploads/p/x.png",
+                       d + "/backend/uploads/p/x.png",
+                       "http://cdn.example.org:8080/backend/uploads/p/x.png"};
+    QTest::newRow("absolute upload URL on B")
+        << b << b + "/uploads/p/x.png"
+        << QStringList{b + "/uploads/p/x.png", b + "/backend/uploads/p/x.png",
+                       d + "/uploads/p/x.png", d + "/backend/uploads/p/x.png"};
+    QTest::newRow("absolute URL elsewhere") << b << "https://img.example.org/pics/x.png"
+                                            << QStringList{"https://img.example.org/pics/x.png"};
+    QTest::newRow("unparsable absolute URL")
+        << b << "http://[bad/uploads/x.png" << QStringList{"http://[bad/uploads/x.png"};
+    QTest::newRow("upload path, B = D")
+        << d << "uploads/x.png" << QStringList{d + "/uploads/x.png", d + "/backend/uploads/x.png"};
+    QTest::newRow("upload path, B other")
+        << b << "/uploads/x.png"
+        << QStringList{b + "/uploads/x.png", b + "/backend/uploads/x.png", d + "/uploads/x.png",
+                       d + "/backend/uploads/x.png"};
+    QTest::newRow("other relative path") << b << "folder/x.png" << QStringList{"folder/x.png"};
+    QTest::newRow("business logo name")
+        << b << "business-logo-3.png" << QStringList{bucket + "business-logos/business-logo-3.png"};
+    QTest::newRow("driver picture, B = D")
+        << d << "driver-profile-5.jpg"
+        << QStringList{bucket + "driver-profiles/driver-profile-5.jpg",
+                       d + "/uploads/driver-profiles/driver-profile-5.jpg"};
+    QTest::newRow("driver picture, B other")
+        << b << "movexa-profile-5.jpg"
+        << QStringList{bucket + "driver-profiles/movexa-profile-5.jpg",
+                       b + "/uploads/driver-profiles/movexa-profile-5.jpg"};
+    QTest::newRow("profile picture, B = D")
+        << d << "profile-1.jpg"
+        << QStringList{bucket + "profile-images/profile-1.jpg",
+                       d + "/uploads/profile-images/profile-1.jpg"};
+    QTest::newRow("profile picture, B other")
+        << b << "user-profile-1.jpg"
+        << QStringList{bucket + "profile-images/user-profile-1.jpg",
+                       b + "/uploads/profile-images/user-profile-1.jpg",
+                       d + "/uploads/profile-images/user-profile-1.jpg"};
+    QTest::newRow("bare file name, B = D")
+        << d << "logo.png" << QStringList{d + "/uploads/business-logos/logo.png"};
+    QTest::newRow("bare file name, B other") << b << "logo.png"
+                                             << QStringList{b + "/uploads/business-logos/logo.png",
+                                                            d + "/uploads/business-logos/logo.png"};
+  }
+  void imageCandidates() {
+    QFETCH(QString, base);
+    QFETCH(QString, reference);
+    QFETCH(QStringList, expected);
+    // Built-in hosts: nothing is contacted here.
+    qunsetenv("TELLUMO_CONFIG");
+    app::AppConfig::reload();
+    ApiConfig::setBaseUrlForTesting(base);
+    QCOMPARE(ApiConfig::getImageUrlCandidates(reference), expected);
+    QCOMPARE(ApiConfig::getImageUrl(reference), expected.value(0));
+  }
+
+  void absentReferenceHasNoCandidates() {
+    QCOMPARE(ApiConfig::getImageUrlCandidates(std::nullopt), QStringList{});
+    QCOMPARE(ApiConfig::getImageUrl(std::nullopt), QString());
   }
 };
 

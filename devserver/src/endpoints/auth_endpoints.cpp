@@ -1,7 +1,261 @@
+// Sign-in with password, static two-factor code and e-mailed code; token
+// renewal; the user's settings; the driver's location reports.
+#include <chrono>
+#include <cmath>
+#include <string>
+
 #include "endpoints/endpoints.h"
+#include "tellumo/devserver/crypto.h"
+#include "tellumo/devserver/dev_state.h"
+#include "tellumo/devserver/router.h"
 
 namespace tellumo::devserver::endpoints {
 
-void addAuth(Router& /*router*/) {}
+namespace {
+
+constexpr const char* kEmailPurpose = "two_factor_email";
+// Set by a right password, so the static code alone never opens a session.
+constexpr const char* kStaticPendingPurpose = "two_factor_static_pending";
+constexpr int kCodeDigits = 8;
+
+// The sign-in screens read `message`; other clients read `error`.
+Reply refusal(int status, const std::string& text) {
+  Reply reply = fail(status, text);
+  reply.body["message"] = text;
+  return reply;
+}
+
+Reply withStatus(int status, Json body) {
+  Reply reply;
+  reply.status = status;
+  reply.body = std::move(body);
+  return reply;
+}
+
+std::string text(const Json& body, const char* name) {
+  const auto it = body.find(name);
+  return it != body.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+bool flag(const Json& record, const char* name) {
+  const auto it = record.find(name);
+  return it != record.end() && it->is_boolean() && it->get<bool>();
+}
+
+bool twoFactorOn(const User& user) { return flag(user.record, "two_factor_enabled"); }
+
+std::string twoFactorMethod(const User& user) {
+  const std::string method = text(user.record, "two_factor_method");
+  return method.empty() ? "email" : method;
+}
+
+bool staticCodeMatches(const User& user, const std::string& code) {
+  const std::string expected = text(user.record, "two_factor_code");
+  return !expected.empty() && crypto::constantTimeEquals(expected, code);
+}
+
+// The account as the client sees it: never the codes kept for it.
+Json publicUser(const User& user) {
+  Json record = user.record;
+  record.erase("two_factor_code");
+  record.erase("demo_email_code");
+  if (!record.contains("name")) {
+    std::string name = user.firstName;
+    if (!user.lastName.empty()) name += (name.empty() ? "" : " ") + user.lastName;
+    record["name"] = name.empty() ? user.username : name;
+  }
+  record["two_factor_enabled"] = twoFactorOn(user);
+  return record;
+}
+
+Reply signedIn(const User& user, DevState& state, const char* message) {
+  Json body = Json::object();
+  body["message"] = message;
+  body["token"] = state.sessions.issue(user.identity());
+  body["user"] = publicUser(user);
+  return ok(std::move(body));
+}
+
+Reply twoFactorRequest(const User& user, const char* step, const char* message) {
+  Json body = Json::object();
+  body["success"] = false;
+  body["requiresTwoFA"] = true;
+  body["step"] = step;
+  body["userId"] = user.id;
+  body["message"] = message;
+  return withStatus(202, std::move(body));
+}
+
+// Voids what an earlier sign-in left pending, so each one starts over.
+void clearChallenges(DevState& state, const std::string& subject) {
+  for (const char* purpose : {kStaticPendingPurpose, kEmailPurpose}) {
+    if (const auto pending = state.codes.peek(subject, purpose)) {
+      (void)state.codes.verify(subject, purpose, *pending);
+    }
+  }
+}
+
+// "Sends" the e-mail code. Demo accounts have no mailbox, so theirs is known.
+Reply startEmailStep(const User& user, DevState& state) {
+  const std::string subject = std::to_string(user.id);
+  const std::string demoCode = text(user.record, "demo_email_code");
+  if (!demoCode.empty()) {
+    state.codes.set(subject, kEmailPurpose, demoCode);
+  } else {
+    (void)state.codes.issue(subject, kEmailPurpose, kCodeDigits);
+  }
+  return twoFactorRequest(user, "email_code", "A verification code has been sent to your email");
+}
+
+std::optional<Reply> wrongSide(const User& user, const Json& body) {
+  if (flag(body, "isMovexaMode") && user.userType != "Driver") {
+    return refusal(403, "This account is not a driver account");
+  }
+  return std::nullopt;
+}
+
+Reply login(const Request& request, DevState& state) {
+  const Json& body = request.body;
+  const std::string login = text(body, "email");
+  std::string password = text(body, "password");
+  if (login.empty() || password.empty()) {
+    return refusal(400, "Email and password are required");
+  }
+  const User* user = state.users.authenticate(login, password);
+  crypto::cleanse(password);
+  if (!user) return refusal(401, "Invalid email or password");
+  if (auto refused = wrongSide(*user, body)) return *refused;
+  if (user->record.contains("email_verified") && !flag(user->record, "email_verified")) {
+    Json reply = Json::object();
+    reply["success"] = false;
+    reply["requiresEmailVerification"] = true;
+    reply["userId"] = user->id;
+    reply["message"] = "Please verify your email address first";
+    return withStatus(403, std::move(reply));
+  }
+  if (!twoFactorOn(*user)) return signedIn(*user, state, "Login successful");
+
+  const std::string subject = std::to_string(user->id);
+  clearChallenges(state, subject);
+  const std::string method = twoFactorMethod(*user);
+  if (method == "email") return startEmailStep(*user, state);
+  const auto code = body.find("twoFACode");
+  if (code == body.end() || !code->is_string() || code->get<std::string>().empty()) {
+    (void)state.codes.issue(subject, kStaticPendingPurpose, kCodeDigits);
+    return twoFactorRequest(*user, "static_code", "Please enter your 2FA code");
+  }
+  if (!staticCodeMatches(*user, code->get<std::string>())) {
+    return refusal(401, "Invalid 2FA code");
+  }
+  if (method == "static_email") return startEmailStep(*user, state);
+  return signedIn(*user, state, "Login successful");
+}
+
+Reply verifyTwoFactor(const Request& request, DevState& state) {
+  const Json& body = request.body;
+  const auto id = idFromJson(body.value("userId", Json()));
+  const std::string code = text(body, "twoFACode");
+  if (!id || code.empty()) return refusal(400, "userId and twoFACode are required");
+  const User* user = state.users.byId(*id);
+  if (!user || !twoFactorOn(*user)) return refusal(401, "Invalid or expired code");
+  if (auto refused = wrongSide(*user, body)) return *refused;
+  const std::string subject = std::to_string(user->id);
+
+  // The static step comes first when both are pending.
+  if (const auto pending = state.codes.peek(subject, kStaticPendingPurpose)) {
+    if (!staticCodeMatches(*user, code)) {
+      // Counts a wrong try: after five the pending sign-in is void.
+      (void)state.codes.verify(subject, kStaticPendingPurpose, "");
+      return refusal(401, "Invalid 2FA code");
+    }
+    (void)state.codes.verify(subject, kStaticPendingPurpose, *pending);
+    if (twoFactorMethod(*user) == "static_email") return startEmailStep(*user, state);
+    return signedIn(*user, state, "2FA verified successfully");
+  }
+  if (!state.codes.peek(subject, kEmailPurpose)) return refusal(401, "Invalid or expired code");
+  if (!state.codes.verify(subject, kEmailPurpose, code)) {
+    return refusal(401, "Invalid verification code");
+  }
+  return signedIn(*user, state, "2FA verified successfully");
+}
+
+Reply userSettings(const Request& request, DevState& state) {
+  const Identity& me = request.identity();
+  const User* user = state.users.byId(me.userId);
+  if (!user) return refusal(404, "User not found");
+  // The client names the user by id, or by user name when it has no id.
+  const std::optional<std::string> named = request.queryValue("userId");
+  if (named && !named->empty() && *named != user->username && !me.owns(Json(*named))) {
+    return refusal(403, "Access denied");
+  }
+  const std::string staticCode = text(user->record, "two_factor_code");
+  Json data = Json::object();
+  data["userId"] = user->id;
+  data["twoFactorEnabled"] = twoFactorOn(*user);
+  data["twoFactorMethod"] = twoFactorOn(*user) ? Json(twoFactorMethod(*user)) : Json();
+  data["twoFactorCode"] = staticCode.empty() ? Json() : Json(staticCode);
+  data["emailVerified"] =
+      !user->record.contains("email_verified") || flag(user->record, "email_verified");
+  return ok(Json{{"data", data}});
+}
+
+std::string bearer(const Request& request) {
+  const std::string value = request.header("Authorization");
+  const auto space = value.find(' ');
+  return space == std::string::npos ? std::string() : value.substr(space + 1);
+}
+
+Reply refreshToken(const Request& request, DevState& state) {
+  const Identity& me = request.identity();
+  const Json body = request.body.is_object() ? request.body : Json::object();
+  if (auto refused = refuseOtherUser(request, body.value("userId", Json()))) return *refused;
+  const User* user = state.users.byId(me.userId);
+  if (!user) return refusal(401, "Invalid or expired session");
+  const std::string email = text(body, "email");
+  if (!email.empty() && state.users.byLogin(email) != user) return refusal(403, "Access denied");
+  const std::string token = state.sessions.issue(user->identity());
+  (void)state.sessions.revoke(bearer(request));
+  Json reply = Json::object();
+  reply["message"] = "Token refreshed";
+  reply["token"] = token;
+  return ok(std::move(reply));
+}
+
+Reply driverLocation(const Request& request, DevState& state) {
+  const Identity& me = request.identity();
+  if (!me.isDriver() || !me.driverId) return refusal(403, "Driver account required");
+  const Json& body = request.body;
+  const auto lat = body.find("lat");
+  const auto lng = body.find("lng");
+  if (lat == body.end() || lng == body.end() || !lat->is_number() || !lng->is_number()) {
+    return refusal(400, "lat and lng must be numbers");
+  }
+  const double latitude = lat->get<double>();
+  const double longitude = lng->get<double>();
+  if (!std::isfinite(latitude) || !std::isfinite(longitude) || std::abs(latitude) > 90 ||
+      std::abs(longitude) > 180) {
+    return refusal(400, "lat or lng is out of range");
+  }
+  const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                       std::chrono::system_clock::now().time_since_epoch())
+                       .count();
+  Json location = Json::object();
+  location["lat"] = latitude;
+  location["lng"] = longitude;
+  location["updated_at"] = now;
+  state.driverLocations[*me.driverId] = location;
+  return ok(Json{{"message", "Location updated"}});
+}
+
+}  // namespace
+
+void addAuth(Router& router) {
+  const RouteOptions publicJson{.access = Access::Public, .body = BodyRule::Required};
+  router.post("/api/auth/login", publicJson, &login);
+  router.post("/api/auth/verify-2fa", publicJson, &verifyTwoFactor);
+  router.post("/api/auth/refresh-token", &refreshToken);
+  router.get("/api/user-settings", &userSettings);
+  router.patch("/api/driver/location", {.body = BodyRule::Required}, &driverLocation);
+}
 
 }  // namespace tellumo::devserver::endpoints

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstdint>
+#include <map>
+
 #include "tellumo/devserver/code_store.h"
 #include "tellumo/devserver/fixtures.h"
 #include "tellumo/devserver/session_store.h"
@@ -15,6 +18,8 @@ struct DevState {
   UserStore users;
   SessionStore sessions;
   CodeStore codes;
+  // The last position each driver reported, by driver id: {"lat", "lng", "updated_at"}.
+  std::map<std::int64_t, Json> driverLocations;
 };
 
 // Fills the state from its fixtures; false with `error` set when they do not fit.

@@ -1,0 +1,249 @@
+#include "shared/services/api_client.h"
+
+#include <qcoro/qcoronetworkreply.h>
+#include <QCoreApplication>
+#include <QHttpMultiPart>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QTimer>
+#include <memory>
+
+#include "config/api_config.h"
+#include "shared/services/app_settings.h"
+#include "shared/services/network_access.h"
+
+namespace tellumo::app {
+
+namespace {
+
+QString jsonText(const Json& value) {
+  return value.is_string() ? QString::fromStdString(value.get<std::string>()) : QString();
+}
+
+// QUrlQuery leaves "+" as it is, which servers read as a blank.
+QString encodeQuery(const QUrlQuery& query) {
+  QStringList pairs;
+  for (const auto& [key, value] : query.queryItems(QUrl::FullyDecoded)) {
+    pairs << QString::fromLatin1(QUrl::toPercentEncoding(key)) + QLatin1Char('=') +
+                 QString::fromLatin1(QUrl::toPercentEncoding(value));
+  }
+  return pairs.join(QLatin1Char('&'));
+}
+
+std::optional<QString> tokenFor(const ApiRequest& request) {
+  if (request.token) return request.token;
+  if (!request.signedIn) return std::nullopt;
+  const std::optional<QString>& stored = AppSettings::instance().authToken();
+  if (stored && !stored->isEmpty()) return stored;
+  return std::nullopt;
+}
+
+QNetworkRequest buildRequest(const ApiRequest& request, const std::optional<QString>& token) {
+  QNetworkRequest networkRequest(ApiClient::urlOf(request));
+  networkRequest.setHeader(QNetworkRequest::UserAgentHeader, ApiClient::userAgent());
+  if (request.parts.isEmpty() && (request.body || request.jsonContentType)) {
+    networkRequest.setHeader(QNetworkRequest::ContentTypeHeader,
+                             QByteArrayLiteral("application/json"));
+  }
+  if (request.acceptJson) {
+    networkRequest.setRawHeader("Accept", QByteArrayLiteral("application/json"));
+  }
+  if (token) networkRequest.setRawHeader("Authorization", "Bearer " + token->toUtf8());
+  for (const auto& [name, value] : request.headers) networkRequest.setRawHeader(name, value);
+  return networkRequest;
+}
+
+QHttpMultiPart* buildMultipart(const QList<MultipartPart>& parts) {
+  auto* multipart = new QHttpMultiPart(QHttpMultiPart::FormDataType);
+  for (const MultipartPart& part : parts) {
+    QHttpPart httpPart;
+    QString disposition = QStringLiteral("form-data; name=\"%1\"").arg(part.name);
+    if (!part.fileName.isEmpty()) {
+      disposition += QStringLiteral("; filename=\"%1\"").arg(part.fileName);
+    }
+    httpPart.setHeader(QNetworkRequest::ContentDispositionHeader, disposition);
+    if (!part.contentType.isEmpty()) {
+      httpPart.setHeader(QNetworkRequest::ContentTypeHeader, part.contentType);
+    }
+    httpPart.setBody(part.data);
+    multipart->append(httpPart);
+  }
+  return multipart;
+}
+
+QNetworkReply* dispatch(const QNetworkRequest& networkRequest, const ApiRequest& request) {
+  QNetworkAccessManager& manager = backendNetwork();
+  if (!request.parts.isEmpty()) {
+    QHttpMultiPart* multipart = buildMultipart(request.parts);
+    QNetworkReply* reply = manager.sendCustomRequest(networkRequest, request.method, multipart);
+    multipart->setParent(reply);
+    return reply;
+  }
+  if (request.body) {
+    return manager.sendCustomRequest(networkRequest, request.method,
+                                     QByteArray::fromStdString(request.body->dump()));
+  }
+  if (request.method == "GET") return manager.get(networkRequest);
+  return manager.sendCustomRequest(networkRequest, request.method);
+}
+
+ApiRequest jsonRequest(QByteArray method, QString path, std::optional<Json> body) {
+  ApiRequest request;
+  request.method = std::move(method);
+  request.path = std::move(path);
+  request.body = std::move(body);
+  return request;
+}
+
+Json renewalBody() {
+  const AppSettings& settings = AppSettings::instance();
+  Json body = Json::object();
+  body["userId"] = settings.userId() ? Json(settings.userId()->toStdString()) : Json();
+  body["email"] = settings.userEmail() ? Json(settings.userEmail()->toStdString()) : Json();
+  return body;
+}
+
+}  // namespace
+
+bool ApiResponse::success() const {
+  if (status != 200 && status != 201) return false;
+  if (!json.is_object()) return false;
+  const auto it = json.find("success");
+  return it != json.end() && it->is_boolean() && it->get<bool>();
+}
+
+bool ApiResponse::sessionExpired() const { return signedIn && (status == 401 || status == 403); }
+
+QString ApiResponse::message(const QString& fallback) const {
+  for (const char* name : {"error", "message"}) {
+    const QString text = jsonText(member(name));
+    if (!text.isEmpty()) return text;
+  }
+  return fallback;
+}
+
+Json ApiResponse::member(const char* name) const {
+  if (!json.is_object()) return nullptr;
+  const auto it = json.find(name);
+  return it == json.end() ? Json() : *it;
+}
+
+MultipartPart MultipartPart::field(QString name, QString value) {
+  return MultipartPart{std::move(name), value.toUtf8(), {}, {}};
+}
+
+MultipartPart MultipartPart::file(QString name, QString fileName, QByteArray data,
+                                  QString contentType) {
+  return MultipartPart{std::move(name), std::move(data), std::move(fileName),
+                       std::move(contentType)};
+}
+
+QUrl ApiClient::urlOf(const ApiRequest& request) {
+  const QString base = request.baseUrl.isEmpty() ? ApiConfig::baseUrl() : request.baseUrl;
+  QUrl url(base + request.path, QUrl::TolerantMode);
+  if (!request.query.isEmpty()) url.setQuery(encodeQuery(request.query), QUrl::StrictMode);
+  return url;
+}
+
+QString ApiClient::segment(const QString& value) {
+  return QString::fromLatin1(QUrl::toPercentEncoding(value));
+}
+
+QByteArray ApiClient::userAgent() {
+  QString version = QCoreApplication::applicationVersion();
+  if (version.isEmpty()) version = QStringLiteral("1.0.0");
+  return QStringLiteral("TellumoBusiness/%1 (Linux; Qt %2)").arg(version, qVersion()).toUtf8();
+}
+
+QCoro::Task<ApiResponse> ApiClient::send(ApiRequest request) {
+  ApiResponse response;
+  const std::optional<QString> token = tokenFor(request);
+  response.signedIn = token.has_value();
+  QPointer<QNetworkReply> reply = dispatch(buildRequest(request, token), request);
+
+  // A total wait: Qt's transfer time-out only counts inactivity.
+  auto timedOut = std::make_shared<bool>(false);
+  QTimer timer;
+  timer.setSingleShot(true);
+  QObject::connect(&timer, &QTimer::timeout, reply, [timedOut, reply]() {
+    *timedOut = true;
+    if (reply) reply->abort();
+  });
+  timer.start(request.timeoutMs > 0 ? request.timeoutMs : kDefaultTimeoutMs);
+  co_await reply.data();
+  timer.stop();
+
+  if (!reply) {
+    response.error = QStringLiteral("The request was cancelled");
+    co_return response;
+  }
+  const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+  if (*timedOut) {
+    response.timedOut = true;
+    response.error = QStringLiteral("Request timeout");
+  } else if (status.isValid()) {
+    response.status = status.toInt();
+    response.body = reply->readAll();
+    response.json =
+        Json::parse(response.body.constBegin(), response.body.constEnd(), nullptr, false);
+  } else {
+    response.error = reply->errorString();
+  }
+  reply->deleteLater();
+  co_return response;
+}
+
+QCoro::Task<ApiResponse> ApiClient::sendRenewing(ApiRequest request) {
+  ApiResponse first = co_await send(request);
+  if (!first.sessionExpired()) co_return first;
+  const std::optional<QString> token = co_await renewToken();
+  if (!token) co_return first;
+  request.token = token;
+  ApiResponse second = co_await send(std::move(request));
+  co_return second;
+}
+
+QCoro::Task<std::optional<QString>> ApiClient::renewToken() {
+  ApiRequest request =
+      jsonRequest("POST", QStringLiteral("/api/auth/refresh-token"), renewalBody());
+  const ApiResponse reply = co_await send(std::move(request));
+  if (reply.status != 200) co_return std::nullopt;
+  const QString token = jsonText(reply.member("token"));
+  if (token.isEmpty()) co_return std::nullopt;
+  const bool stored = co_await AppSettings::instance().updateAuthToken(token);
+  if (!stored) co_return std::nullopt;
+  co_return token;
+}
+
+QCoro::Task<ApiResponse> ApiClient::get(QString path, QUrlQuery query) {
+  ApiRequest request = jsonRequest("GET", std::move(path), std::nullopt);
+  request.query = std::move(query);
+  return send(std::move(request));
+}
+
+QCoro::Task<ApiResponse> ApiClient::post(QString path, Json body) {
+  return send(jsonRequest("POST", std::move(path), std::move(body)));
+}
+
+QCoro::Task<ApiResponse> ApiClient::put(QString path, Json body) {
+  return send(jsonRequest("PUT", std::move(path), std::move(body)));
+}
+
+QCoro::Task<ApiResponse> ApiClient::patch(QString path, Json body) {
+  return send(jsonRequest("PATCH", std::move(path), std::move(body)));
+}
+
+QCoro::Task<ApiResponse> ApiClient::del(QString path, std::optional<Json> body) {
+  return send(jsonRequest("DELETE", std::move(path), std::move(body)));
+}
+
+QCoro::Task<ApiResponse> ApiClient::upload(QString path, QList<MultipartPart> parts,
+                                           QByteArray method) {
+  ApiRequest request = jsonRequest(std::move(method), std::move(path), std::nullopt);
+  request.parts = std::move(parts);
+  return send(std::move(request));
+}
+
+}  // namespace tellumo::app
