@@ -1,0 +1,10 @@
+#include "shared/widgets/quillon_haptics.h"
+
+namespace tellumo::app {
+
+QuillonHaptics& QuillonHaptics::instance() {
+  static QuillonHaptics haptics;
+  return haptics;
+}
+
+}  // namespace tellumo::app
