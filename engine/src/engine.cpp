@@ -115,7 +115,7 @@ void Engine::ReloadSystemFonts() {
 }
 
 void Engine::SetNextFrameCallback(std::function<void()> callback) {
-  _nextFrameCallback = std::move(callback);
+  if (callback) _nextFrameCallbacks.push_back(std::move(callback));
 }
 
 void Engine::ForceRedraw() {
@@ -138,11 +138,13 @@ void Engine::ForceRedraw() {
 }
 
 void Engine::onFrameDrawn() {
-  if (!_nextFrameCallback) return;
-  auto callback = std::move(_nextFrameCallback);
-  _nextFrameCallback = nullptr;
-  // Outside the paint: the callback may show or resize the window.
-  QTimer::singleShot(0, this, std::move(callback));
+  if (_nextFrameCallbacks.empty()) return;
+  auto callbacks = std::exchange(_nextFrameCallbacks, {});
+  // Outside the paint: a callback may show or resize the window. Those set while they run
+  // wait for the frame after this one.
+  QTimer::singleShot(0, this, [callbacks = std::move(callbacks)]() {
+    for (const auto& callback : callbacks) callback();
+  });
 }
 
 std::unique_ptr<Engine> Engine::createWithoutApplication(const EngineProject& project,

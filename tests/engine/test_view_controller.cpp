@@ -85,6 +85,21 @@ class TestViewController final : public QObject {
     QCOMPARE(frames, 1);
   }
 
+  // The runner's show-on-first-frame and the application's own wait must both run.
+  void nextFrameCallbacksAddUpInOrder() {
+    auto engine = Engine::createWithoutApplication();
+    QStringList order;
+    engine->SetNextFrameCallback([&]() { order << "runner"; });
+    engine->SetNextFrameCallback([&]() {
+      order << "app";
+      engine->SetNextFrameCallback([&]() { order << "later"; });
+    });
+    engine->ForceRedraw();
+    QTRY_COMPARE(order, (QStringList{"runner", "app"}));
+    engine->ForceRedraw();
+    QTRY_COMPARE(order, (QStringList{"runner", "app", "later"}));
+  }
+
   void visibleViewReportsPaintedFrames() {
     auto engine = Engine::createWithoutApplication({}, QSize(200, 100));
     engine->view()->show();

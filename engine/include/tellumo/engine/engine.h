@@ -55,7 +55,8 @@ class TELLUMO_ENGINE_EXPORT Engine final : public QObject {
 
   // Loads the bundled fonts again and repaints.
   void ReloadSystemFonts();
-  // One-shot: runs after the next frame has been drawn.
+  // One-shot: runs after the next frame has been drawn. Callbacks add up, in the order set:
+  // the runner waits for the first frame while the application waits for its own.
   void SetNextFrameCallback(std::function<void()> callback);
   // Draws a frame now, even while the view is hidden.
   void ForceRedraw();
@@ -81,7 +82,7 @@ class TELLUMO_ENGINE_EXPORT Engine final : public QObject {
   std::vector<std::string> _registrationOrder;
   std::map<int, WindowProcDelegate> _delegates;
   int _nextDelegateId = 1;
-  std::function<void()> _nextFrameCallback;
+  std::vector<std::function<void()>> _nextFrameCallbacks;
   bool _redrawQueued = false;
 };
 
