@@ -6,10 +6,11 @@
 
 #include "config/api_config.h"
 #include "firebase_options.h"
+#include "my_app.h"
 #include "shared/platform/channel_client.h"
 #include "shared/platform/window_manager_client.h"
 #include "shared/services/console_log.h"
-#include "start_screen.h"
+#include "shared/widgets/frame_scheduler.h"
 #include "tellumo/engine/engine.h"
 #include "tellumo/engine/view.h"
 
@@ -33,6 +34,7 @@ void AppBinding::ensureInitialized(engine::Engine* engine) {
   // Images from other hosts: a pixel flood must not exhaust memory (MiB).
   QImageReader::setAllocationLimit(128);
   PlatformChannels::setMessenger(engine ? engine->messenger() : nullptr);
+  FrameScheduler::setEngine(engine);
 }
 
 engine::Engine* AppBinding::engine() { return gEngine; }
@@ -82,7 +84,7 @@ QCoro::Task<void> main(engine::Engine* engine) {
   }
 
   if (!alive) co_return;
-  AppBinding::runApp(new StartScreen());
+  AppBinding::runApp(new MyApp());
   consoleLine(QStringLiteral("[DEBUG] Root view started"));
 }
 

@@ -1,0 +1,23 @@
+#include "auth/pages/login_page.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace tellumo::app {
+
+LoginPage::LoginPage(QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("login_page"));
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(32, 32, 32, 32);
+  auto* title = new QLabel(this);
+  title->setObjectName(QStringLiteral("page_title"));
+  title->setTextFormat(Qt::PlainText);
+  title->setAlignment(Qt::AlignCenter);
+  QFont font = title->font();
+  font.setWeight(QFont::DemiBold);
+  title->setFont(font);
+  title->setText(QStringLiteral("LoginPage"));
+  layout->addWidget(title, 1);
+}
+
+}  // namespace tellumo::app
