@@ -1,0 +1,302 @@
+#include <QApplication>
+#include <QSignalSpy>
+#include <QTest>
+#include <memory>
+
+#include "shared/navigation/navigator.h"
+#include "shared/widgets/desktop_sheet_stack.h"
+#include "shared/widgets/desktop_sheet_stack_panel.h"
+#include "shared/widgets/desktop_sheet_stack_tabs.h"
+#include "shared/widgets/quillon_bottom_sheet.h"
+#include "shared/widgets/quillon_bottom_sheet_buttons.h"
+#include "shared/widgets/quillon_bottom_sheet_chrome.h"
+#include "shared/widgets/quillon_bottom_sheet_side.h"
+#include "shared/widgets/top_notification.h"
+#include "shared/widgets/top_notification_widget.h"
+#include "sheet_test_support.h"
+#include "support/task_wait.h"
+
+using namespace tellumo::app;
+using tellumo::Json;
+using tellumo::test::ChoiceSheet;
+using tellumo::test::dumped;
+using tellumo::test::TestWindow;
+using tellumo::test::waitForTask;
+
+namespace {
+
+TellumoDesktopSheetStackController& stack() {
+  return TellumoDesktopSheetStackController::instance();
+}
+
+QStringList titles() {
+  QStringList list;
+  for (const auto& e : stack().entries()) list.append(e->title);
+  return list;
+}
+
+}  // namespace
+
+// The sheet panel of the business shell: tabs opened through the sheet entry point, their
+// selection, closing, and the results they hand back.
+class TestDesktopSheetStack : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void initTestCase();
+  void init();
+  void cleanup();
+
+  void secondTabShowsStrip();
+  void closeKeepsSelection_data();
+  void closeKeepsSelection();
+  void selectOutsideTabsChangesNothing_data();
+  void selectOutsideTabsChangesNothing();
+  void titlesCountOpenTabs();
+  void contentClosesItsTab();
+  void crossGivesNoValue();
+  void escapeClosesSelectedTab();
+  void notDismissibleTab();
+  void detachWithTabsOpen();
+  void tabHasItsOwnNavigatorAndBannerArea();
+
+ private:
+  QCoro::Task<Json> open(QWidget* content, bool dismissible = true) {
+    QuillonSheetOptions options;
+    options.isDismissible = dismissible;
+    return QuillonBottomSheet::show(content, _window->page, options);
+  }
+  TellumoDesktopSheetPanelHost* host() const {
+    return _panel ? _panel->findChild<TellumoDesktopSheetPanelHost*>() : nullptr;
+  }
+
+  std::unique_ptr<TestWindow> _window;
+  QPointer<QWidget> _panel;
+};
+
+void TestDesktopSheetStack::initTestCase() {
+  SideSheetRoute::setAnimationScaleForTesting(0);
+  TopNotification::setTimeScaleForTesting(0);
+}
+
+// A window with the shell's panel at its right edge: the stack is attached and empty.
+void TestDesktopSheetStack::init() {
+  _window = std::make_unique<TestWindow>();
+  _panel = QuillonBottomSheet::buildDesktopPanelHost(false, 520, _window.get());
+  _window->layout()->addWidget(_panel);
+  _window->show();
+  _window->activateWindow();
+  QVERIFY(QTest::qWaitForWindowExposed(_window.get()));
+  QVERIFY(stack().isPanelAttached());
+  QVERIFY(stack().entries().isEmpty());
+}
+
+// Removing the window removes the panel: the stack is detached and empty again.
+void TestDesktopSheetStack::cleanup() {
+  TopNotification::resetForTesting();
+  _window.reset();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  QVERIFY(!stack().isPanelAttached());
+  QVERIFY(stack().entries().isEmpty());
+  for (auto* sheet : SideSheetRoute::openSheets()) delete sheet;
+}
+
+void TestDesktopSheetStack::secondTabShowsStrip() {
+  QVERIFY(host()->placeholder()->isVisible());
+  auto a = open(new ChoiceSheet(nullptr));
+  QVERIFY(SideSheetRoute::openSheets().isEmpty());
+  QCOMPARE(titles(), QStringList{"Sheet 1"});
+  QVERIFY(!host()->tabStrip()->isVisible());
+  QVERIFY(host()->currentPage());
+
+  auto b = open(new ChoiceSheet(nullptr));
+  QCOMPARE(titles(), (QStringList{"Sheet 1", "Sheet 2"}));
+  QCOMPARE(stack().selectedIndex(), 1);
+  QVERIFY(host()->tabStrip()->isVisible());
+  const auto chips = host()->tabStrip()->chips();
+  QCOMPARE(chips.size(), 2);
+  QVERIFY(!chips[0]->isSelected());
+  QVERIFY(chips[1]->isSelected());
+  QCOMPARE(host()->currentPage()->entryId(), stack().entries()[1]->id);
+
+  QTest::mouseClick(chips[0], Qt::LeftButton, {}, QPoint(20, chips[0]->height() / 2));
+  QCOMPARE(stack().selectedIndex(), 0);
+  QCOMPARE(host()->currentPage()->entryId(), stack().entries()[0]->id);
+}
+
+void TestDesktopSheetStack::closeKeepsSelection_data() {
+  QTest::addColumn<int>("tabs");
+  QTest::addColumn<int>("selected");
+  QTest::addColumn<int>("closed");
+  QTest::addColumn<QString>("expected");  // title of the tab selected afterwards; empty: none
+
+  // The tab that was selected stays selected when one before it goes.
+  QTest::newRow("left of the selected") << 3 << 1 << 0 << "B";
+  QTest::newRow("right of the selected") << 3 << 0 << 2 << "A";
+  QTest::newRow("selected in the middle: its right neighbour") << 3 << 1 << 1 << "C";
+  QTest::newRow("selected last: the new last") << 3 << 2 << 2 << "B";
+  QTest::newRow("the only tab: placeholder") << 1 << 0 << 0 << "";
+}
+
+void TestDesktopSheetStack::closeKeepsSelection() {
+  QFETCH(int, tabs);
+  QFETCH(int, selected);
+  QFETCH(int, closed);
+  QFETCH(QString, expected);
+
+  const QStringList names{"A", "B", "C"};
+  QMap<QString, QString> nameOfId;
+  std::vector<QCoro::Task<Json>> tasks;
+  for (int i = 0; i < tabs; ++i) {
+    tasks.push_back(open(new ChoiceSheet(nullptr)));
+    nameOfId.insert(stack().entries().last()->id, names[i]);
+  }
+  stack().select(selected);
+  stack().closeEntry(stack().entries()[closed]->id);
+
+  if (expected.isEmpty()) {
+    QVERIFY(stack().entries().isEmpty());
+    QCOMPARE(stack().selectedIndex(), 0);
+    QVERIFY(!host()->currentPage());
+    QVERIFY(host()->placeholder()->isVisible());
+    return;
+  }
+  const auto entries = stack().entries();
+  QCOMPARE(nameOfId.value(entries[stack().selectedIndex()]->id), expected);
+  // The panel shows the tab the stack says is selected.
+  QCOMPARE(host()->currentPage()->entryId(), entries[stack().selectedIndex()]->id);
+  const auto chips = host()->tabStrip()->chips();
+  QCOMPARE(chips.size(), tabs - 1);
+  for (int i = 0; i < chips.size(); ++i)
+    QCOMPARE(chips[i]->isSelected(), i == stack().selectedIndex());
+}
+
+void TestDesktopSheetStack::selectOutsideTabsChangesNothing_data() {
+  QTest::addColumn<int>("index");
+  QTest::newRow("negative") << -1;
+  QTest::newRow("one past the last") << 2;
+}
+
+void TestDesktopSheetStack::selectOutsideTabsChangesNothing() {
+  QFETCH(int, index);
+  auto a = open(new ChoiceSheet(nullptr));
+  auto b = open(new ChoiceSheet(nullptr));
+  QSignalSpy changed(&stack(), &TellumoDesktopSheetStackController::changed);
+  stack().select(index);
+  QCOMPARE(changed.count(), 0);
+  QCOMPARE(stack().selectedIndex(), 1);
+}
+
+void TestDesktopSheetStack::titlesCountOpenTabs() {
+  auto a = open(new ChoiceSheet(nullptr));
+  auto b = open(new ChoiceSheet(nullptr));
+  stack().closeEntry(stack().entries()[0]->id);
+  auto c = open(new ChoiceSheet(nullptr));
+  QCOMPARE(titles(), (QStringList{"Sheet 2", "Sheet 2"}));
+  QVERIFY(stack().entries()[0]->id != stack().entries()[1]->id);
+  QVERIFY(stack().entries()[1]->id.startsWith("ds_"));
+  QVERIFY(stack().entries()[1]->id.endsWith("_1"));
+}
+
+void TestDesktopSheetStack::contentClosesItsTab() {
+  auto* first = new ChoiceSheet(Json{{"accepted", true}});
+  auto firstTask = open(first);
+  auto other = open(new ChoiceSheet(nullptr));
+  stack().select(0);
+
+  QTest::mouseClick(first->choose, Qt::LeftButton);
+  QCOMPARE(stack().entries().size(), 1);
+  // Not inside the close: the opener runs in a later step.
+  QVERIFY(!firstTask.isReady());
+  const auto result = waitForTask(std::move(firstTask), 2000);
+  QCOMPARE(dumped(result), dumped(Json{{"accepted", true}}));
+  QVERIFY(!other.isReady());
+}
+
+void TestDesktopSheetStack::crossGivesNoValue() {
+  auto a = open(new ChoiceSheet(Json("prepared")));
+  auto b = open(new ChoiceSheet(Json("other")));
+  auto* chip = host()->tabStrip()->chips()[0];
+  QVERIFY(chip->isClosable());
+  QTest::mouseClick(chip, Qt::LeftButton, {}, chip->closeRect().center());
+  const auto result = waitForTask(std::move(a), 2000);
+  QVERIFY(result && result->is_null());
+  QCOMPARE(titles(), QStringList{"Sheet 2"});
+}
+
+void TestDesktopSheetStack::escapeClosesSelectedTab() {
+  auto a = open(new ChoiceSheet(nullptr));
+  auto b = open(new ChoiceSheet(nullptr));
+  QWidget* focused = QApplication::focusWidget();
+  QVERIFY2(focused && host()->currentPage()->isAncestorOf(focused), "the new tab has the keyboard");
+  QTest::keyClick(focused, Qt::Key_Escape);
+  const auto result = waitForTask(std::move(b), 2000);
+  QVERIFY(result && result->is_null());
+  QCOMPARE(stack().entries().size(), 1);
+  QVERIFY(!a.isReady());
+}
+
+void TestDesktopSheetStack::notDismissibleTab() {
+  auto* content = new ChoiceSheet(Json("signed"));
+  auto task = open(content, false);
+  auto other = open(new ChoiceSheet(nullptr));
+  QVERIFY(!host()->tabStrip()->chips()[0]->isClosable());
+  stack().select(0);
+
+  auto* chrome = host()->currentPage()->findChild<DesktopSheetContent*>();
+  QVERIFY(chrome);
+  QTest::mouseClick(chrome->closeButton(), Qt::LeftButton);
+  QTest::keyClick(chrome, Qt::Key_Escape);
+  QTest::qWait(20);
+  QCOMPARE(stack().entries().size(), 2);
+  QVERIFY(!task.isReady());
+
+  QTest::mouseClick(content->choose, Qt::LeftButton);
+  QCOMPARE(dumped(waitForTask(std::move(task), 2000)), dumped(Json("signed")));
+}
+
+void TestDesktopSheetStack::detachWithTabsOpen() {
+  QPointer<ChoiceSheet> content = new ChoiceSheet(Json(1));
+  auto a = open(content);
+  auto b = open(new ChoiceSheet(Json(2)));
+  auto c = open(new ChoiceSheet(Json(3)));
+  delete _panel;
+  QVERIFY(!stack().isPanelAttached());
+  QVERIFY(stack().entries().isEmpty());
+  QVERIFY(!content);
+  for (auto* task : {&a, &b, &c}) {
+    const auto result = waitForTask(std::move(*task), 2000);
+    QVERIFY(result && result->is_null());
+  }
+
+  // Without the panel the next sheet is a side sheet.
+  auto side = open(new ChoiceSheet(nullptr));
+  QCOMPARE(SideSheetRoute::openSheets().size(), 1);
+  SideSheetRoute::openSheets().first()->closeWith(nullptr);
+  QVERIFY(waitForTask(std::move(side), 2000).has_value());
+}
+
+void TestDesktopSheetStack::tabHasItsOwnNavigatorAndBannerArea() {
+  auto* content = new ChoiceSheet(nullptr);
+  auto task = open(content);
+  auto* page = host()->currentPage();
+  QCOMPARE(Navigator::of(content), page->navigator());
+
+  // A page pushed inside the tab still closes the tab through the sheet's scope.
+  auto* inner = new ChoiceSheet(Json("from inner page"));
+  auto innerPush = page->navigator()->push(inner, {}, PageTransition::None);
+  QCOMPARE(page->navigator()->depth(), 2);
+
+  // Banners from inside the tab cover the tab, not the whole window.
+  TopNotification::info(inner, QStringLiteral("Saved"));
+  QCOMPARE(TopNotification::currentBanner()->parentWidget(), page);
+
+  QTest::mouseClick(inner->choose, Qt::LeftButton);
+  QCOMPARE(dumped(waitForTask(std::move(task), 2000)), dumped(Json("from inner page")));
+  // The tab's navigator went with the tab: the inner push ends too.
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  QVERIFY(waitForTask(std::move(innerPush), 2000).has_value());
+}
+
+QTEST_MAIN(TestDesktopSheetStack)
+#include "test_desktop_sheet_stack.moc"

@@ -1,0 +1,154 @@
+#include <QDir>
+#include <QImage>
+#include <QLabel>
+#include <QTest>
+#include <memory>
+
+#include "shared/widgets/desktop_sheet_stack.h"
+#include "shared/widgets/quillon_bottom_sheet.h"
+#include "shared/widgets/quillon_bottom_sheet_side.h"
+#include "shared/widgets/top_notification.h"
+#include "shared/widgets/top_notification_widget.h"
+#include "sheet_test_support.h"
+
+using namespace tellumo::app;
+using tellumo::test::ChoiceSheet;
+using tellumo::test::TestWindow;
+
+Q_DECLARE_METATYPE(tellumo::app::NotificationType)
+
+namespace {
+
+// Pictures for a person to look at, kept in the build folder.
+QString shotPath(const QString& name) {
+  const QString dir = qEnvironmentVariable("TELLUMO_BUILD_DIR", QDir::tempPath()) +
+                      QStringLiteral("/screenshots/sheets");
+  QDir().mkpath(dir);
+  return dir + QLatin1Char('/') + name + QStringLiteral(".png");
+}
+
+// The share of pixels in `area` that differ clearly from `ground`.
+double inkShare(const QImage& image, const QRect& area, const QColor& ground) {
+  int ink = 0;
+  int total = 0;
+  for (int y = area.top(); y <= area.bottom(); ++y) {
+    for (int x = area.left(); x <= area.right(); ++x) {
+      const QColor c = image.pixelColor(x, y);
+      ++total;
+      if (std::abs(c.red() - ground.red()) + std::abs(c.green() - ground.green()) +
+              std::abs(c.blue() - ground.blue()) >
+          60) {
+        ++ink;
+      }
+    }
+  }
+  return total ? double(ink) / total : 0;
+}
+
+}  // namespace
+
+// Renders sheets over a page, in both themes and both presentations, and checks the pictures
+// show what they should rather than a blank window.
+class TestSheetScreenshots : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void initTestCase();
+  void sideSheetOverPage_data();
+  void sideSheetOverPage();
+  void desktopPanelWithTabs();
+  void banners_data();
+  void banners();
+};
+
+void TestSheetScreenshots::initTestCase() {
+  SideSheetRoute::setAnimationScaleForTesting(0);
+  TopNotification::setTimeScaleForTesting(0);
+}
+
+void TestSheetScreenshots::sideSheetOverPage_data() {
+  QTest::addColumn<bool>("dark");
+  QTest::newRow("light") << false;
+  QTest::newRow("dark") << true;
+}
+
+void TestSheetScreenshots::sideSheetOverPage() {
+  QFETCH(bool, dark);
+  TestWindow window(dark);
+  auto* text = new QLabel(QStringLiteral("Orders of today"), window.page);
+  text->setGeometry(40, 40, 400, 40);
+  window.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+  auto* content = new ChoiceSheet(nullptr);
+  auto task = QuillonBottomSheet::show(content, window.page);
+  auto* sheet = SideSheetRoute::openSheets().last();
+  QTest::qWait(30);
+  const QImage shot = window.grab().toImage();
+  QVERIFY(shot.save(shotPath(dark ? "side_sheet_dark" : "side_sheet_light")));
+
+  const QRect panel = sheet->panel()->geometry();
+  const QColor sheetColor = dark ? QColor(0x080808) : QColor(Qt::white);
+  // The panel is drawn in the sheet's colour, with its content on it.
+  QCOMPARE(shot.pixelColor(panel.center().x(), panel.bottom() - 4).rgb(), sheetColor.rgb());
+  QVERIFY(inkShare(shot, content->geometry().translated(content->mapTo(&window, QPoint())),
+                   sheetColor) > 0.002);
+  // Beside it the page is dimmed, not blank and not covered.
+  const QColor page = window.palette().color(QPalette::Window);
+  const QColor dimmed = shot.pixelColor(700, 800);
+  QVERIFY(dimmed.lightness() < page.lightness() || page.lightness() < 30);
+  QVERIFY(dimmed.lightness() > page.lightness() * 0.5);
+  sheet->closeWith(nullptr);
+}
+
+void TestSheetScreenshots::desktopPanelWithTabs() {
+  TestWindow window;
+  window.layout()->addWidget(QuillonBottomSheet::buildDesktopPanelHost(false, 520, &window));
+  window.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&window));
+  QImage empty = window.grab().toImage();
+  QVERIFY(empty.save(shotPath("desktop_panel_empty")));
+  // The placeholder glyph in the middle of the empty panel.
+  QVERIFY(inkShare(empty, QRect(1400 - 260 - 30, 450 - 30, 60, 60), Qt::white) > 0.05);
+
+  auto a = QuillonBottomSheet::show(new ChoiceSheet(nullptr), window.page);
+  auto b = QuillonBottomSheet::show(new ChoiceSheet(nullptr), window.page);
+  QTest::qWait(250);  // the chips' fill has faded to its colour
+  const QImage shot = window.grab().toImage();
+  QVERIFY(shot.save(shotPath("desktop_panel_two_tabs")));
+  // The selected chip is filled with the foreground colour: dark pixels in the strip.
+  QVERIFY(inkShare(shot, QRect(1400 - 520, 0, 520, 40), Qt::white) > 0.05);
+}
+
+void TestSheetScreenshots::banners_data() {
+  QTest::addColumn<NotificationType>("type");
+  QTest::newRow("success") << NotificationType::success;
+  QTest::newRow("error") << NotificationType::error;
+  QTest::newRow("warning") << NotificationType::warning;
+  QTest::newRow("info") << NotificationType::info;
+}
+
+void TestSheetScreenshots::banners() {
+  QFETCH(NotificationType, type);
+  // Instant animations, and a banner that stays while it is photographed.
+  TopNotification::setTimeScaleForTesting(0.001);
+  TestWindow window(false, QSize(900, 400));
+  window.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&window));
+  TopNotification::show(window.page,
+                        QStringLiteral("Your product was published and is now visible to buyers "
+                                       "in every region you deliver to."),
+                        type, std::chrono::hours(1));
+  QTest::qWait(30);
+  const QImage shot = window.grab().toImage();
+  QVERIFY(shot.save(shotPath(QStringLiteral("banner_") + QTest::currentDataTag())));
+  const int band = TopNotification::currentBanner()->bandHeight();
+  QCOMPARE(shot.pixelColor(450, 4).rgb(), TopNotificationWidget::fillColor(type).rgb());
+  // White title and message on the band.
+  QVERIFY(inkShare(shot, QRect(58, 20, 700, band - 30), TopNotificationWidget::fillColor(type)) >
+          0.02);
+  TopNotification::resetForTesting();
+}
+
+QTEST_MAIN(TestSheetScreenshots)
+#include "test_sheet_screenshots.moc"
