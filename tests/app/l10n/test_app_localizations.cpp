@@ -56,9 +56,9 @@ class TestAppLocalizations final : public QObject {
     QTest::newRow("missing in French") << "fr_FR"
                                        << "walletShippingInvoicesTitle"
                                        << "Payment Invoices";
-    QTest::newRow("not yet translated") << "pl_PL"
-                                        << "accountSettings"
-                                        << "Account Settings";
+    QTest::newRow("missing in Polish") << "pl_PL"
+                                       << "walletNoShippingPaymentsYet"
+                                       << "Wallet No Shipping Payments Yet";
     QTest::newRow("language without texts") << "ro_RO"
                                             << "cancel"
                                             << "Cancel";

@@ -110,8 +110,7 @@ class TestTranslationTable final : public QObject {
     for (int i = 0; i < TranslationTable::keyCount(); ++i) {
       if (TranslationTable::text(lang, i)) ++count;
     }
-    // Until a language is fully translated it may hold fewer keys, never more.
-    QVERIFY2(count <= fullSize, qPrintable(QString::number(count)));
+    QCOMPARE(count, fullSize);
     for (const QString& key : missingKeys(code)) {
       const int index = TranslationTable::keyIndex(key);
       QVERIFY2(index >= 0, qPrintable(key));
@@ -216,6 +215,27 @@ class TestTranslationTable final : public QObject {
                               TranslationTable::key(i).toString();
         QVERIFY2(placeholders(*translated) == placeholders(*TranslationTable::text(kEnglish, i)),
                  qPrintable(where));
+      }
+    }
+  }
+
+  // A translation that loses a line break or a symbol changes how the text reads on screen;
+  // an empty one shows nothing at all.
+  void everyTranslationIsWholeAndKeepsBreaksAndSymbols() {
+    static const QStringList symbols{"❌", "❄️", "⚡", "•", "→", "CO₂", "$"};
+    for (int lang = 1; lang < TranslationTable::languageCount(); ++lang) {
+      for (int i = 0; i < TranslationTable::keyCount(); ++i) {
+        const auto translated = TranslationTable::text(lang, i);
+        if (!translated) continue;
+        const QString where = TranslationTable::languageCode(lang).toString() + ": " +
+                              TranslationTable::key(i).toString();
+        const QString english = TranslationTable::text(kEnglish, i)->toString();
+        const QString own = translated->toString();
+        QVERIFY2(!own.trimmed().isEmpty(), qPrintable(where));
+        QVERIFY2(own.count('\n') == english.count('\n'), qPrintable(where));
+        for (const QString& symbol : symbols) {
+          if (english.contains(symbol)) QVERIFY2(own.contains(symbol), qPrintable(where + " " + symbol));
+        }
       }
     }
   }
