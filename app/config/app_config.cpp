@@ -20,7 +20,7 @@ AppConfig builtIn() {
   c.secondObjectStoreUrl = "https://tellumo-uploads.storage.tellumo.example";
   c.bucketPath = "/tellumo-uploads/";
   c.userContentImageUrl = "https://usercontent.tellumo.example";
-  c.tileUrlTemplate = "https://{s}.tiles.tellumo.example/light_all/{z}/{x}/{y}{r}.png";
+  c.tileUrlTemplate = "https://{s}.tiles.tellumo.example/rastertiles/voyager/{z}/{x}/{y}{r}.png";
   c.tileUrlTemplateDark = "https://{s}.tiles.tellumo.example/dark_all/{z}/{x}/{y}{r}.png";
   c.routingUrl = "https://routing.tellumo.example";
   c.geocodingUrl = "https://geocoding.tellumo.example";

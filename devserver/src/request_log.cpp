@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <map>
+#include <mutex>
 #include <vector>
 
 #include "tellumo/devserver/router.h"
@@ -74,5 +76,44 @@ std::string formatRequestLine(std::string_view method, std::string_view rawPath,
   }
   return line;
 }
+
+namespace {
+
+std::mutex& recordMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
+std::map<const Router*, std::vector<RecordedRequest>>& records() {
+  static std::map<const Router*, std::vector<RecordedRequest>> map;
+  return map;
+}
+
+}  // namespace
+
+void startRequestRecord(const Router& router) {
+  std::lock_guard lock(recordMutex());
+  records()[&router].clear();
+}
+
+void recordRequest(const Router& router, RecordedRequest request) {
+  std::lock_guard lock(recordMutex());
+  records()[&router].push_back(std::move(request));
+}
+
+std::vector<RecordedRequest> recordedRequestsOf(const Router& router) {
+  std::lock_guard lock(recordMutex());
+  const auto it = records().find(&router);
+  return it == records().end() ? std::vector<RecordedRequest>() : it->second;
+}
+
+void clearRequestRecord(const Router& router) {
+  std::lock_guard lock(recordMutex());
+  records()[&router].clear();
+}
+
+std::vector<RecordedRequest> DevServer::recordedRequests() { return recordedRequestsOf(router()); }
+
+void DevServer::clearRecordedRequests() { clearRequestRecord(router()); }
 
 }  // namespace tellumo::devserver

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <memory>
 
+#include "geolocation/scripted_source.h"
 #include "tellumo/engine/json.h"
 
 namespace tellumo::plugins::location {
@@ -36,27 +37,62 @@ QGeoPositionInfoSource* createReplaySource(const QString& path, QObject* parent)
   return source;
 }
 
-}  // namespace
-
-QString configuredReplayFile() {
-  const QString configPath = qEnvironmentVariable("TELLUMO_CONFIG");
-  if (configPath.isEmpty()) return {};
-  QFile file(configPath);
-  if (!file.open(QIODevice::ReadOnly)) return {};
+Json readConfig(QString* configPath) {
+  *configPath = qEnvironmentVariable("TELLUMO_CONFIG");
+  if (configPath->isEmpty()) return Json::object();
+  QFile file(*configPath);
+  if (!file.open(QIODevice::ReadOnly)) return Json::object();
   const QByteArray bytes = file.readAll();
   const Json json = Json::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false);
-  if (json.is_discarded() || !json.is_object()) return {};
-  const auto it = json.find(kReplayFileSetting);
+  if (json.is_discarded() || !json.is_object()) return Json::object();
+  return json;
+}
+
+QString textMember(const Json& json, const char* name) {
+  const auto it = json.find(name);
   if (it == json.end() || !it->is_string()) return {};
-  const QString path = QString::fromStdString(it->get<std::string>());
+  return QString::fromStdString(it->get<std::string>());
+}
+
+QString absoluteFrom(const QString& configPath, const QString& path) {
   if (path.isEmpty()) return {};
   return QFileInfo(configPath).absoluteDir().absoluteFilePath(path);
 }
 
+}  // namespace
+
+SourceChoice configuredSource() {
+  QString configPath;
+  const Json json = readConfig(&configPath);
+  const QString kind = textMember(json, kSourceSetting);
+  const QString replay = absoluteFrom(configPath, textMember(json, kReplayFileSetting));
+  if (kind == QLatin1String("scripted"))
+    return {SourceKind::Scripted, absoluteFrom(configPath, textMember(json, kScriptFileSetting))};
+  if (kind == QLatin1String("nmea")) return {SourceKind::NmeaReplay, replay};
+  if (kind == QLatin1String("system")) return {SourceKind::System, {}};
+  if (!kind.isEmpty()) {
+    qWarning("[geolocation] unknown position source \"%s\"; using the system's", qPrintable(kind));
+  }
+  if (!replay.isEmpty()) return {SourceKind::NmeaReplay, replay};
+  return {SourceKind::System, {}};
+}
+
+QString configuredReplayFile() {
+  const SourceChoice choice = configuredSource();
+  return choice.kind == SourceKind::NmeaReplay ? choice.file : QString();
+}
+
 QGeoPositionInfoSource* createPositionSource(QObject* parent) {
   if (const auto& factory = factoryOverride()) return factory(parent);
-  const QString replay = configuredReplayFile();
-  if (!replay.isEmpty()) return createReplaySource(replay, parent);
+  const SourceChoice choice = configuredSource();
+  switch (choice.kind) {
+    case SourceKind::NmeaReplay:
+      return createReplaySource(choice.file, parent);
+    case SourceKind::Scripted:
+      return ScriptedSource::fromFile(choice.file, parent);
+    case SourceKind::System:
+      break;
+  }
   return QGeoPositionInfoSource::createDefaultSource(parent);
 }
 

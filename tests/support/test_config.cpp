@@ -16,8 +16,9 @@ Json TestConfig::loopbackJson(const QString& baseUrl) {
   json["object_store_url"] = base + "/object-store";
   json["second_object_store_url"] = base + "/object-store-2";
   json["user_content_image_url"] = base + "/user-content";
-  json["tile_url_template"] = base + "/tiles/light_all/{z}/{x}/{y}{r}.png";
-  json["tile_url_template_dark"] = base + "/tiles/dark_all/{z}/{x}/{y}{r}.png";
+  // The stand-in serves any style folder; the subdomain goes into the path.
+  json["tile_url_template"] = base + "/tiles/{s}/rastertiles/voyager/{z}/{x}/{y}{r}.png";
+  json["tile_url_template_dark"] = base + "/tiles/{s}/dark_all/{z}/{x}/{y}{r}.png";
   json["routing_url"] = base + "/routing";
   json["geocoding_url"] = base + "/geocoding";
   json["iban_service_url"] = base + "/iban";

@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QPointer>
 #include <QTemporaryDir>
@@ -86,11 +87,18 @@ class TestGeolocation final : public QObject {
   void invalidTimeLimitIsRefused();
   void distanceBetween_data();
   void distanceBetween();
+  void sourceChosenByConfiguration_data();
+  void sourceChosenByConfiguration();
+  void scriptedSourcePlaysItsStepsInOrder();
+  void scriptedSourceOutOfStepsEndsByTheTimeLimit();
+  void unreadableScriptMeansNoSource();
 
  private:
   // A configuration naming the replay file by a path relative to its own folder.
   void useReplayConfig(const QString& replayFile);
   void useScriptedSource();
+  void writeConfig(const Json& json);
+  void writeScript(const Json& steps);
   void startEngine();
 
   std::unique_ptr<QTemporaryDir> _configDir;
@@ -348,6 +356,121 @@ void TestGeolocation::distanceBetween() {
   QFETCH(double, metres);
   QVERIFY(std::abs(Geolocation::distanceBetween(lat1, lon1, lat2, lon2) - metres) < 1e-3);
   QVERIFY(std::abs(Geolocation::distanceBetween(lat2, lon2, lat1, lon1) - metres) < 1e-3);
+}
+
+void TestGeolocation::writeConfig(const Json& json) {
+  QFile config(_configDir->filePath("config.json"));
+  QVERIFY(config.open(QIODevice::WriteOnly));
+  config.write(QByteArray::fromStdString(json.dump()));
+  config.close();
+  qputenv("TELLUMO_CONFIG", config.fileName().toLocal8Bit());
+}
+
+void TestGeolocation::writeScript(const Json& steps) {
+  QFile script(_configDir->filePath("drive.json"));
+  QVERIFY(script.open(QIODevice::WriteOnly));
+  script.write(QByteArray::fromStdString(Json{{"steps", steps}}.dump()));
+}
+
+void TestGeolocation::sourceChosenByConfiguration_data() {
+  QTest::addColumn<QString>("config");
+  QTest::addColumn<int>("kind");
+  QTest::addColumn<QString>("file");
+  const auto nmea = int(location::SourceKind::NmeaReplay);
+  const auto system = int(location::SourceKind::System);
+  const auto scripted = int(location::SourceKind::Scripted);
+  QTest::newRow("nothing named") << "{}" << system << "";
+  QTest::newRow("a replay file alone")
+      << R"({"geolocation_nmea_replay_file": "a.nmea"})" << nmea << "a.nmea";
+  QTest::newRow("system wins over a named file")
+      << R"({"geolocation_source": "system", "geolocation_nmea_replay_file": "a.nmea"})" << system
+      << "";
+  QTest::newRow("nmea")
+      << R"({"geolocation_source": "nmea", "geolocation_nmea_replay_file": "logs/b.nmea"})" << nmea
+      << "logs/b.nmea";
+  QTest::newRow("scripted")
+      << R"({"geolocation_source": "scripted", "geolocation_script_file": "s.json"})" << scripted
+      << "s.json";
+  QTest::newRow("scripted without a script")
+      << R"({"geolocation_source": "scripted"})" << scripted << "";
+}
+
+void TestGeolocation::sourceChosenByConfiguration() {
+  QFETCH(QString, config);
+  QFETCH(int, kind);
+  QFETCH(QString, file);
+  writeConfig(Json::parse(config.toStdString()));
+  const location::SourceChoice choice = location::configuredSource();
+  QCOMPARE(int(choice.kind), kind);
+  // Named files are taken from the configuration's folder.
+  QCOMPARE(choice.file,
+           file.isEmpty() ? QString() : QDir(_configDir->path()).absoluteFilePath(file));
+}
+
+void TestGeolocation::scriptedSourcePlaysItsStepsInOrder() {
+  writeScript(Json::array({
+      {{"afterMs", 0}, {"latitude", 52.52}, {"longitude", 13.40}, {"accuracy", 4}, {"speed", 8.5}},
+      {{"afterMs", 30}, {"latitude", 52.53}, {"longitude", 13.41}, {"heading", 90}},
+      {{"afterMs", 10}, {"error", "access"}},
+      {{"afterMs", 10}, {"latitude", 52.54}, {"longitude", 13.42}, {"altitude", 35}},
+  }));
+  writeConfig({{"geolocation_source", "scripted"}, {"geolocation_script_file", "drive.json"}});
+  startEngine();
+  Geolocation geolocation;
+  std::vector<GeoPosition> received;
+  QStringList errors;
+  connect(&geolocation, &Geolocation::positionReceived, this,
+          [&received](const GeoPosition& position) { received.push_back(position); });
+  connect(&geolocation, &Geolocation::positionError, this,
+          [&errors](const QString& code, const QString&) { errors << code; });
+  QCOMPARE(finish(geolocation.startPositionStream()), true);
+  QTRY_COMPARE_WITH_TIMEOUT(received.size(), std::size_t(3), 5000);
+  QCOMPARE(errors, QStringList{"permission-denied"});
+  QCOMPARE(received[0].latitude, 52.52);
+  QCOMPARE(received[0].accuracy, 4.0);
+  QCOMPARE(received[0].speed, 8.5);
+  QCOMPARE(received[1].longitude, 13.41);
+  QCOMPARE(received[1].heading, 90.0);
+  QCOMPARE(received[2].latitude, 52.54);
+  QCOMPARE(received[2].altitude, 35.0);
+  QVERIFY(received[0].timestamp <= received[1].timestamp);
+  QVERIFY(received[1].timestamp <= received[2].timestamp);
+  // The last fix cleared the refusal, and the source's last fix is the last known one.
+  QCOMPARE(finish(geolocation.checkPermission()), LocationPermission::WhileInUse);
+  QCOMPARE(lastKnown(geolocation), received.back());
+}
+
+void TestGeolocation::scriptedSourceOutOfStepsEndsByTheTimeLimit() {
+  writeScript(Json::array({{{"afterMs", 0}, {"latitude", 1.5}, {"longitude", 2.5}}}));
+  writeConfig({{"geolocation_source", "scripted"}, {"geolocation_script_file", "drive.json"}});
+  startEngine();
+  Geolocation geolocation;
+  const auto first = finish(geolocation.getCurrentPosition(2000));
+  QVERIFY(first && first->ok());
+  QCOMPARE(first->position->longitude, 2.5);
+  QElapsedTimer clock;
+  clock.start();
+  const auto second = finish(geolocation.getCurrentPosition(150));
+  QVERIFY(second.has_value());
+  QCOMPARE(second->errorCode, std::string("timeout"));
+  QVERIFY(clock.elapsed() >= 140);
+  QCOMPARE(lastKnown(geolocation).value_or(GeoPosition()).latitude, 1.5);
+}
+
+void TestGeolocation::unreadableScriptMeansNoSource() {
+  QFile script(_configDir->filePath("drive.json"));
+  QVERIFY(script.open(QIODevice::WriteOnly));
+  script.write("[1, 2");
+  script.close();
+  writeConfig({{"geolocation_source", "scripted"}, {"geolocation_script_file", "drive.json"}});
+  startEngine();
+  Geolocation geolocation;
+  QTest::ignoreMessage(QtWarningMsg,
+                       "[geolocation] the position script is not an object with a \"steps\" list");
+  QCOMPARE(finish(geolocation.isLocationServiceEnabled()), false);
+  const auto result = finish(geolocation.getCurrentPosition(100));
+  QVERIFY(result.has_value());
+  QCOMPARE(result->errorCode, std::string("service-disabled"));
 }
 
 QTEST_MAIN(TestGeolocation)

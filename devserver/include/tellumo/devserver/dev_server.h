@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "tellumo/devserver/dev_state.h"
 #include "tellumo/devserver/fault.h"
@@ -18,6 +19,13 @@ struct DevServerOptions {
   bool demoData = false;
   // One line per request; null writes to stderr. Called one line at a time.
   std::function<void(std::string_view line)> log;
+};
+
+// A request kept for tests by the areas that record theirs (the raster tiles): the
+// raw path and the "User-Agent" header, nothing else.
+struct RecordedRequest {
+  std::string path;
+  std::string userAgent;
 };
 
 // The stand-in backend. Fixtures are loaded on construction; start() serves on a thread
@@ -58,6 +66,9 @@ class DevServer final {
   void clearFaults();
   // Requests seen for a path or pattern since construction, faulted ones included.
   [[nodiscard]] int requestCount(const std::string& path) const;
+  // The recorded requests, oldest first, since construction or the last clear.
+  [[nodiscard]] std::vector<RecordedRequest> recordedRequests();
+  void clearRecordedRequests();
 
   struct Core;
 

@@ -1,0 +1,115 @@
+#include "shared/widgets/map/polyline_cache.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "shared/widgets/map/web_mercator.h"
+
+namespace tellumo::app {
+
+namespace {
+
+// Half a pixel at the zoom simplified for: invisible at that zoom and the next.
+constexpr double kToleranceUnits = 0.5;
+
+double segmentDistanceSquared(QPointF p, QPointF a, QPointF b) {
+  const QPointF ab = b - a;
+  const double length = QPointF::dotProduct(ab, ab);
+  double t = length > 0 ? QPointF::dotProduct(p - a, ab) / length : 0;
+  t = std::clamp(t, 0.0, 1.0);
+  const QPointF d = p - (a + ab * t);
+  return QPointF::dotProduct(d, d);
+}
+
+// Douglas-Peucker with an explicit stack; deep recursion on 50,000 points is a risk.
+std::vector<QPointF> simplify(const std::vector<QPointF>& points, double tolerance) {
+  if (points.size() < 3) return points;
+  // A cheap radial pass first: consecutive points closer than the tolerance.
+  std::vector<QPointF> radial;
+  radial.reserve(points.size());
+  radial.push_back(points.front());
+  const double t2 = tolerance * tolerance;
+  for (std::size_t i = 1; i + 1 < points.size(); ++i) {
+    const QPointF d = points[i] - radial.back();
+    if (QPointF::dotProduct(d, d) > t2) radial.push_back(points[i]);
+  }
+  radial.push_back(points.back());
+
+  std::vector<char> keep(radial.size(), 0);
+  keep.front() = keep.back() = 1;
+  std::vector<std::pair<std::size_t, std::size_t>> stack{{0, radial.size() - 1}};
+  while (!stack.empty()) {
+    const auto [first, last] = stack.back();
+    stack.pop_back();
+    double worst = 0;
+    std::size_t index = first;
+    for (std::size_t i = first + 1; i < last; ++i) {
+      const double d = segmentDistanceSquared(radial[i], radial[first], radial[last]);
+      if (d > worst) {
+        worst = d;
+        index = i;
+      }
+    }
+    if (worst > t2) {
+      keep[index] = 1;
+      stack.emplace_back(first, index);
+      stack.emplace_back(index, last);
+    }
+  }
+  std::vector<QPointF> out;
+  for (std::size_t i = 0; i < radial.size(); ++i)
+    if (keep[i]) out.push_back(radial[i]);
+  return out;
+}
+
+bool segmentMayTouch(QPointF a, QPointF b, const QRectF& clip) {
+  return std::max(a.x(), b.x()) >= clip.left() && std::min(a.x(), b.x()) <= clip.right() &&
+         std::max(a.y(), b.y()) >= clip.top() && std::min(a.y(), b.y()) <= clip.bottom();
+}
+
+}  // namespace
+
+PreparedPolyline::PreparedPolyline(const MapPolyline& line) : _line(line) {
+  _unit.reserve(line.points.size());
+  for (const LatLng& p : line.points) _unit.push_back(mercator::toUnit(p));
+  _line.points.clear();
+  _line.points.shrink_to_fit();
+}
+
+const std::vector<QPointF>& PreparedPolyline::simplified(int zoom) const {
+  const auto it = _byZoom.find(zoom);
+  if (it != _byZoom.end()) return it->second;
+  const double scale = mercator::worldSize(zoom);
+  std::vector<QPointF> world;
+  world.reserve(_unit.size());
+  for (const QPointF& p : _unit) world.push_back(p * scale);
+  std::vector<QPointF> reduced = simplify(world, kToleranceUnits);
+  // Kept as world fractions, so any zoom near this one reuses them.
+  for (QPointF& p : reduced) p /= scale;
+  return _byZoom.emplace(zoom, std::move(reduced)).first->second;
+}
+
+void PreparedPolyline::visibleRuns(double zoom, const QRectF& worldClip,
+                                   std::vector<QPolygonF>* runs) const {
+  runs->clear();
+  if (_unit.size() < 2) return;
+  const int level = std::clamp(static_cast<int>(std::ceil(zoom)), 0, 24);
+  const std::vector<QPointF>& points = simplified(level);
+  const double scale = mercator::worldSize(zoom);
+  QPolygonF run;
+  QPointF previous = points.front() * scale;
+  for (std::size_t i = 1; i < points.size(); ++i) {
+    const QPointF current = points[i] * scale;
+    if (segmentMayTouch(previous, current, worldClip)) {
+      if (run.isEmpty()) run.append(previous);
+      run.append(current);
+    } else if (!run.isEmpty()) {
+      runs->push_back(std::move(run));
+      run = QPolygonF();
+    }
+    previous = current;
+  }
+  if (!run.isEmpty()) runs->push_back(std::move(run));
+}
+
+}  // namespace tellumo::app

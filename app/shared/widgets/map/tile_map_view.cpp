@@ -1,0 +1,265 @@
+#include "shared/widgets/map/tile_map_view.h"
+
+#include <QEasingCurve>
+#include <QPolygonF>
+#include <QResizeEvent>
+#include <QVariantAnimation>
+#include <algorithm>
+#include <cmath>
+
+#include "shared/widgets/map/polyline_cache.h"
+#include "shared/widgets/map/tile_store.h"
+#include "shared/widgets/map/web_mercator.h"
+
+namespace tellumo::app {
+
+TileMapView::TileMapView(MapViewOptions options, QWidget* parent)
+    : QWidget(parent), _options(std::move(options)) {
+  _camera.centre = _options.initialCentre;
+  _camera.zoom = std::clamp(_options.initialZoom, _options.minZoom, _options.maxZoom);
+  _camera.rotation = _options.initialRotation;
+  _camera.size = size();
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  setAttribute(Qt::WA_AcceptTouchEvents);
+  setFocusPolicy(Qt::StrongFocus);
+  setMouseTracking(false);
+  _inputClock.start();
+}
+
+TileMapView::~TileMapView() = default;
+
+void TileMapView::setTileLayer(const TileLayerOptions& options) {
+  _tiles = std::make_unique<TileStore>(options);
+  connect(_tiles.get(), &TileStore::tileReady, this, [this]() { update(); });
+  updateTiles();
+  update();
+}
+
+void TileMapView::setMarkers(std::vector<MapMarker> markers) {
+  // Widgets of markers that are gone go with them.
+  for (MapMarker& old : _markers) {
+    if (!old.widget) continue;
+    const bool kept = std::any_of(markers.begin(), markers.end(),
+                                  [&old](const MapMarker& m) { return m.widget == old.widget; });
+    if (!kept) old.widget->deleteLater();
+  }
+  _markers = std::move(markers);
+  _markerUnits.clear();
+  _markerUnits.reserve(_markers.size());
+  for (const MapMarker& marker : _markers) {
+    _markerUnits.push_back(mercator::toUnit(marker.position));
+    if (marker.widget) {
+      marker.widget->setParent(this);
+      marker.widget->show();
+    }
+  }
+  placeWidgetMarkers();
+  layersChanged();
+}
+
+void TileMapView::layersChanged() {
+  _overlay.valid = false;
+  update();
+}
+
+void TileMapView::setPolylines(const std::vector<MapPolyline>& lines) {
+  _lines.clear();
+  _lines.reserve(lines.size());
+  for (const MapPolyline& line : lines) _lines.push_back(std::make_unique<PreparedPolyline>(line));
+  layersChanged();
+}
+
+void TileMapView::setCircles(std::vector<MapCircle> circles) {
+  _circles = std::move(circles);
+  layersChanged();
+}
+
+bool TileMapView::move(LatLng centre, double zoom) {
+  if (!_ready) return false;
+  stopAnimation();
+  MapCamera next = _camera;
+  next.centre = centre;
+  next.zoom = zoom;
+  setCamera(next, false);
+  return true;
+}
+
+bool TileMapView::rotate(double degrees) {
+  if (!_ready) return false;
+  MapCamera next = _camera;
+  next.rotation = degrees;
+  setCamera(next, false);
+  return true;
+}
+
+bool TileMapView::fitBounds(const LatLngBounds& bounds, const QMarginsF& padding, double minZoom) {
+  if (!_ready || !bounds.valid) return false;
+  stopAnimation();
+  setCamera(_camera.fitted(bounds, padding, std::max(minZoom, _options.minZoom), _options.maxZoom),
+            false);
+  return true;
+}
+
+bool TileMapView::animateTo(LatLng centre, double zoom, int durationMs) {
+  if (!_ready) return false;
+  MapCamera target = _camera;
+  target.centre = centre;
+  target.zoom = std::clamp(zoom, _options.minZoom, _options.maxZoom);
+  animateCamera(target, durationMs, false);
+  return true;
+}
+
+std::optional<LatLng> TileMapView::centre() const {
+  if (!_ready) return std::nullopt;
+  return _camera.centre;
+}
+
+std::optional<double> TileMapView::zoom() const {
+  if (!_ready) return std::nullopt;
+  return _camera.zoom;
+}
+
+std::optional<LatLngBounds> TileMapView::visibleBounds() const {
+  if (!_ready) return std::nullopt;
+  return _camera.visibleBounds();
+}
+
+void TileMapView::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  _camera.size = size();
+  if (_ready) return;
+  _ready = true;
+  updateTiles();
+  placeWidgetMarkers();
+  Q_EMIT ready();
+  Q_EMIT cameraChanged(_camera, false);
+}
+
+void TileMapView::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  _camera.size = event->size();
+  _overlay.valid = false;
+  updateTiles();
+  placeWidgetMarkers();
+}
+
+void TileMapView::setCamera(MapCamera camera, bool byUser) {
+  camera.zoom = std::clamp(camera.zoom, _options.minZoom, _options.maxZoom);
+  camera.centre.latitude =
+      std::clamp(camera.centre.latitude, -mercator::kMaxLatitude, mercator::kMaxLatitude);
+  camera.rotation = std::fmod(camera.rotation, 360.0);
+  camera.size = size();
+  if (camera == _camera) return;
+  _camera = camera;
+  updateTiles();
+  placeWidgetMarkers();
+  update();
+  Q_EMIT cameraChanged(_camera, byUser);
+}
+
+void TileMapView::stopAnimation() {
+  if (_animation) {
+    _animation->stop();
+    _animation->deleteLater();
+    _animation = nullptr;
+  }
+}
+
+void TileMapView::animateCamera(const MapCamera& target, int durationMs, bool byUser) {
+  stopAnimation();
+  if (durationMs <= 0) {
+    setCamera(target, byUser);
+    return;
+  }
+  const MapCamera from = _camera;
+  const QPointF fromUnit = mercator::toUnit(from.centre);
+  const QPointF toUnit = mercator::toUnit(target.centre);
+  _animation = new QVariantAnimation(this);
+  _animation->setStartValue(0.0);
+  _animation->setEndValue(1.0);
+  _animation->setDuration(durationMs);
+  _animation->setEasingCurve(byUser ? QEasingCurve::OutCubic : QEasingCurve::InOutCubic);
+  QVariantAnimation* animation = _animation;
+  connect(animation, &QVariantAnimation::valueChanged, this,
+          [this, from, target, fromUnit, toUnit, byUser, animation](const QVariant& value) {
+            if (animation != _animation) return;
+            const double t = value.toDouble();
+            MapCamera step = target;
+            step.zoom = from.zoom + (target.zoom - from.zoom) * t;
+            step.rotation = from.rotation + (target.rotation - from.rotation) * t;
+            step.centre = mercator::fromUnit(fromUnit + (toUnit - fromUnit) * t);
+            setCamera(step, byUser);
+          });
+  connect(animation, &QVariantAnimation::finished, this, [this, animation]() {
+    if (animation == _animation) _animation = nullptr;
+    animation->deleteLater();
+  });
+  animation->start();
+}
+
+int TileMapView::tileZoom() const {
+  if (!_tiles) return 0;
+  const TileLayerOptions& layer = _tiles->options();
+  const bool simulatedRetina = layer.highDensity && !usesRetinaPlaceholder(layer);
+  const int z = static_cast<int>(std::lround(_camera.zoom)) + (simulatedRetina ? 1 : 0);
+  return std::clamp(z, layer.minZoom, layer.maxZoom);
+}
+
+QRectF TileMapView::worldViewRect() const {
+  const QTransform toWorld = _camera.worldToScreen().inverted();
+  return toWorld.map(QPolygonF(QRectF(QPointF(0, 0), _camera.size))).boundingRect();
+}
+
+void TileMapView::updateTiles() {
+  if (!_tiles || !_ready || width() <= 0 || height() <= 0) return;
+  const TileLayerOptions& layer = _tiles->options();
+  const int z = tileZoom();
+  const bool simulatedRetina = layer.highDensity && !usesRetinaPlaceholder(layer);
+  _tiles->setTileDisplaySize(simulatedRetina ? 128.0 : 256.0, devicePixelRatioF());
+  const double tileSpan = mercator::worldSize(_camera.zoom) / std::exp2(z);
+  const QRectF world = worldViewRect();
+  const int count = 1 << z;
+  const QRect visible(QPoint(static_cast<int>(std::floor(world.left() / tileSpan)),
+                             static_cast<int>(std::floor(world.top() / tileSpan))),
+                      QPoint(static_cast<int>(std::floor(world.right() / tileSpan)),
+                             static_cast<int>(std::floor(world.bottom() / tileSpan))));
+  const QRect wanted =
+      visible.adjusted(-layer.panBuffer, -layer.panBuffer, layer.panBuffer, layer.panBuffer);
+  QRect keep =
+      visible.adjusted(-layer.keepBuffer, -layer.keepBuffer, layer.keepBuffer, layer.keepBuffer);
+  // Longitudes wrap: across the antimeridian every column of the kept rows stays.
+  if (keep.left() < 0 || keep.right() >= count) keep = QRect(0, keep.top(), count, keep.height());
+  const QPointF centre = _camera.centreWorld() / tileSpan;
+  std::vector<std::pair<double, TileKey>> order;
+  for (int y = std::max(0, wanted.top()); y <= std::min(count - 1, wanted.bottom()); ++y) {
+    for (int x = wanted.left(); x <= wanted.right(); ++x) {
+      const int wrapped = ((x % count) + count) % count;
+      const double dx = x + 0.5 - centre.x();
+      const double dy = y + 0.5 - centre.y();
+      // Visible tiles before the buffer, nearest to the centre first.
+      const double rank = (visible.contains(x, y) ? 0 : 1e9) + dx * dx + dy * dy;
+      order.emplace_back(rank, TileKey{z, wrapped, y});
+    }
+  }
+  std::sort(order.begin(), order.end(),
+            [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<TileKey> keys;
+  keys.reserve(order.size());
+  for (const auto& [rank, key] : order) {
+    if (std::find(keys.begin(), keys.end(), key) == keys.end()) keys.push_back(key);
+  }
+  _tiles->request(keys, z, keep);
+}
+
+void TileMapView::placeWidgetMarkers() {
+  for (const MapMarker& marker : _markers) {
+    if (!marker.widget) continue;
+    const QPointF p = _camera.project(marker.position);
+    const QSizeF size = marker.size;
+    const QPointF topLeft =
+        p - QPointF(marker.anchor.x() * size.width(), marker.anchor.y() * size.height());
+    marker.widget->setGeometry(QRect(topLeft.toPoint(), size.toSize()));
+  }
+}
+
+}  // namespace tellumo::app

@@ -1,0 +1,184 @@
+#pragma once
+
+#include <QColor>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QMarginsF>
+#include <QPointer>
+#include <QPolygonF>
+#include <QWidget>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "shared/widgets/map/map_camera.h"
+#include "shared/widgets/map/map_layers.h"
+#include "shared/widgets/map/tile_layer_options.h"
+
+class QVariantAnimation;
+
+namespace tellumo::app {
+
+class PreparedPolyline;
+class TileStore;
+
+enum class MapGesture : unsigned {
+  Drag = 1u << 0,
+  Fling = 1u << 1,
+  PinchMove = 1u << 2,
+  PinchZoom = 1u << 3,
+  DoubleClickZoom = 1u << 4,
+  WheelZoom = 1u << 5,
+  Rotate = 1u << 6,
+  Keyboard = 1u << 7,
+};
+Q_DECLARE_FLAGS(MapGestures, MapGesture)
+Q_DECLARE_OPERATORS_FOR_FLAGS(MapGestures)
+
+inline constexpr MapGestures kAllGesturesButRotation =
+    MapGestures(0xFFu & ~static_cast<unsigned>(MapGesture::Rotate));
+
+struct MapViewOptions {
+  LatLng initialCentre;
+  double initialZoom = 13;
+  double initialRotation = 0;
+  double minZoom = 0;
+  double maxZoom = 22;
+  MapGestures gestures = kAllGesturesButRotation;
+  QColor background = QColor(0xE0, 0xE0, 0xE0);  // under tiles still loading
+};
+
+// A slippy map: one raster tile layer, then circles, polylines and markers, under
+// a Web Mercator camera. It draws and reports; what a tap means is the screen's.
+//
+// Camera calls fail (false or none) until the view has been shown once, as the
+// screens expect of a map that has not been laid out yet.
+//
+//   auto* map = new TileMapView({.initialCentre = here, .initialZoom = 13, .minZoom = 5,
+//                                .maxZoom = 19}, parent);
+//   map->setTileLayer(rasterTileLayer(configuredTileTemplate(dark), true));
+//   map->setPolylines({route});
+//   map->setMarkers({start, end});
+//   controller->attach(map);  // controller->move(...) once the map is shown
+class TileMapView final : public QWidget {
+  Q_OBJECT
+ public:
+  explicit TileMapView(MapViewOptions options, QWidget* parent = nullptr);
+  ~TileMapView() override;
+
+  void setTileLayer(const TileLayerOptions& options);
+  [[nodiscard]] TileStore* tileStore() const { return _tiles.get(); }
+
+  void setMarkers(std::vector<MapMarker> markers);
+  void setPolylines(const std::vector<MapPolyline>& lines);
+  void setCircles(std::vector<MapCircle> circles);
+
+  [[nodiscard]] bool isReady() const { return _ready; }
+  [[nodiscard]] const MapViewOptions& options() const { return _options; }
+  // The camera as it is; meaningful once the view is ready.
+  [[nodiscard]] const MapCamera& camera() const { return _camera; }
+
+  // Zoom is kept within the view's limits.
+  [[nodiscard]] bool move(LatLng centre, double zoom);
+  [[nodiscard]] bool rotate(double degrees);
+  [[nodiscard]] bool fitBounds(const LatLngBounds& bounds, const QMarginsF& padding,
+                               double minZoom = 0);
+  [[nodiscard]] bool animateTo(LatLng centre, double zoom, int durationMs = 300);
+  [[nodiscard]] std::optional<LatLng> centre() const;
+  [[nodiscard]] std::optional<double> zoom() const;
+  [[nodiscard]] std::optional<LatLngBounds> visibleBounds() const;
+
+  // The screen point of a position and back, in this widget's coordinates.
+  [[nodiscard]] QPointF toScreen(LatLng position) const { return _camera.project(position); }
+  [[nodiscard]] LatLng toPosition(QPointF screen) const { return _camera.unproject(screen); }
+
+ Q_SIGNALS:
+  // Every change of the camera: gestures (`byUser`), calls and animations; also
+  // once when the view is first shown.
+  void cameraChanged(const tellumo::app::MapCamera& camera, bool byUser);
+  void ready();
+  // A tap on the map outside every marker.
+  void tapped(const tellumo::app::LatLng& position);
+  void markerTapped(const QString& key);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  bool event(QEvent* event) override;
+
+ private:
+  struct DragState {
+    bool pressed = false;
+    bool dragging = false;
+    QPointF pressPos;
+    QPointF lastPos;
+    std::vector<std::pair<qint64, QPointF>> samples;  // for the fling speed
+  };
+  struct PinchState {
+    bool active = false;
+    QPointF centroid;
+    double distance = 0;
+    double angle = 0;
+  };
+
+  void setCamera(MapCamera camera, bool byUser);
+  void stopAnimation();
+  void animateCamera(const MapCamera& target, int durationMs, bool byUser);
+  void updateTiles();
+  void placeWidgetMarkers();
+  [[nodiscard]] int tileZoom() const;
+  [[nodiscard]] QRectF worldViewRect() const;
+
+  void paintTiles(QPainter& painter);
+  // Circles, polylines and painted markers as `camera` sees them, its view at (0, 0).
+  void paintLayers(QPainter& painter, const MapCamera& camera);
+  void paintCircles(QPainter& painter, const MapCamera& camera);
+  void paintPolylines(QPainter& painter, const MapCamera& camera);
+  void paintMarkers(QPainter& painter, const MapCamera& camera);
+  void paintOverlay(QPainter& painter);
+  void strokeThroughLayer(QPainter& painter, const std::vector<QPolygonF>& runs, const QPen& pen,
+                          double opacity, const QSizeF& area);
+  void layersChanged();
+
+  void beginDrag(QPointF pos);
+  void dragTo(QPointF pos);
+  void endDrag(QPointF pos);
+  void handleTap(QPointF pos);
+  bool handleTouch(QEvent* event);
+
+  MapViewOptions _options;
+  MapCamera _camera;
+  bool _ready = false;
+  std::unique_ptr<TileStore> _tiles;
+  std::vector<MapMarker> _markers;
+  std::vector<QPointF> _markerUnits;  // marker positions as world fractions
+  std::vector<std::unique_ptr<PreparedPolyline>> _lines;
+  std::vector<MapCircle> _circles;
+  QVariantAnimation* _animation = nullptr;
+  DragState _drag;
+  PinchState _pinch;
+  QElapsedTimer _inputClock;
+  bool _repaintQueued = false;
+
+  // The layers drawn once into a picture a margin larger than the view, reused
+  // while the camera only pans; rebuilt once zoom and rotation hold still for a
+  // frame (during a zoom they are drawn directly).
+  struct Overlay {
+    QImage image;
+    MapCamera camera;
+    bool valid = false;
+  };
+  Overlay _overlay;
+  QImage _strokeLayer;  // translucent lines are drawn opaque here, then blended once
+  double _lastFrameZoom = -1;
+  double _lastFrameRotation = 0;
+};
+
+}  // namespace tellumo::app

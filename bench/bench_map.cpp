@@ -1,0 +1,177 @@
+// Frames of the tile map view at zoom 14 in a 1400 x 900 view, with the tiles
+// already in memory: tiles alone, tiles with 5,000 markers and a 50,000-point
+// polyline, a frame of a pan over the same scene, and frames of a zoom. The
+// counters show that a timed frame sent no tile request and decoded no tile.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <cmath>
+#include <memory>
+#include <random>
+
+#include "shared/widgets/map/tile_map_view.h"
+#include "shared/widgets/map/tile_store.h"
+#include "shared/widgets/map/web_mercator.h"
+#include "tellumo/devserver/dev_server.h"
+
+using namespace tellumo::app;
+
+namespace {
+
+constexpr LatLng kCentre{52.520008, 13.404954};
+constexpr double kZoom = 14;
+const QSize kViewSize(1400, 900);
+
+tellumo::devserver::DevServerOptions quietServer() {
+  tellumo::devserver::DevServerOptions options;
+  options.log = [](std::string_view) {};
+  return options;
+}
+
+struct Scene {
+  tellumo::devserver::DevServer server{quietServer()};
+  QTemporaryDir cache;
+  std::unique_ptr<TileMapView> view;
+  QImage frame{kViewSize, QImage::Format_RGB32};
+  std::vector<MapMarker> markers;
+  MapPolyline route;
+};
+
+Scene& scene() {
+  static Scene* s = [] {
+    auto* made = new Scene;
+    if (!made->server.start()) qFatal("the stand-in did not start");
+    MapViewOptions options;
+    options.initialCentre = kCentre;
+    options.initialZoom = kZoom;
+    options.maxZoom = 19;
+    made->view = std::make_unique<TileMapView>(options);
+    made->view->resize(kViewSize);
+    TileLayerOptions tiles;
+    tiles.urlTemplate = QString::fromStdString(made->server.baseUrl()) +
+                        "/tiles/{s}/rastertiles/voyager/{z}/{x}/{y}{r}.png";
+    tiles.cacheFolder = made->cache.path();
+    tiles.fadeInMs = 0;
+    made->view->setTileLayer(tiles);
+    made->view->show();
+
+    std::mt19937 random(7);
+    std::uniform_real_distribution<double> spread(-0.5, 0.5);
+    QPixmap dot(16, 16);
+    dot.fill(Qt::transparent);
+    {
+      QPainter painter(&dot);
+      painter.setRenderHint(QPainter::Antialiasing);
+      painter.setBrush(QColor(0x00, 0x7A, 0xFF));
+      painter.setPen(QPen(Qt::white, 2));
+      painter.drawEllipse(QRectF(1, 1, 14, 14));
+    }
+    // Markers spread over the visible area (0.12 x 0.05 degrees at zoom 14).
+    for (int i = 0; i < 5000; ++i) {
+      MapMarker marker;
+      marker.key = QString::number(i);
+      marker.position = {kCentre.latitude + spread(random) * 0.05,
+                         kCentre.longitude + spread(random) * 0.12};
+      marker.size = {16, 16};
+      marker.picture = dot;
+      made->markers.push_back(std::move(marker));
+    }
+    // A winding route of 50,000 points through and beyond the view.
+    LatLng at{kCentre.latitude - 0.1, kCentre.longitude - 0.2};
+    double heading = 0.6;
+    for (int i = 0; i < 50000; ++i) {
+      heading += spread(random) * 0.3;
+      at.latitude += std::sin(heading) * 0.00001 + 0.000004;
+      at.longitude += std::cos(heading) * 0.000015 + 0.000008;
+      made->route.points.push_back(at);
+    }
+    made->route.width = 6;
+    made->route.borderWidth = 2;
+    return made;
+  }();
+  return *s;
+}
+
+void setCounters(benchmark::State& state, const TileStore::Stats& before,
+                 const TileStore::Stats& after) {
+  state.counters["requests"] = after.networkRequests - before.networkRequests;
+  state.counters["decodes"] = after.decodes - before.decodes;
+  state.counters["tiles_in_memory"] = scene().view->tileStore()->pendingCount() == 0 ? 1 : 0;
+}
+
+// A small circle around the centre, so a pan stays on the tiles loaded ahead.
+LatLng panCentre(int step) {
+  const double angle = (step % 64) * 2 * 3.14159265358979 / 64;
+  const QPointF offset(std::cos(angle) * 40, std::sin(angle) * 40);
+  return mercator::fromWorld(mercator::toWorld(kCentre, kZoom) + offset, kZoom);
+}
+
+void waitForTiles(TileMapView& view) {
+  QElapsedTimer waited;
+  waited.start();
+  while (view.tileStore()->pendingCount() > 0 && waited.elapsed() < 30000) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  }
+}
+
+enum class Motion { None, Pan, Zoom };
+
+void frames(benchmark::State& state, bool markers, bool polyline, Motion motion) {
+  Scene& s = scene();
+  s.view->setMarkers(markers ? s.markers : std::vector<MapMarker>{});
+  s.view->setPolylines(polyline ? std::vector<MapPolyline>{s.route} : std::vector<MapPolyline>{});
+  // Every camera of the pan once, so its tiles (and those loaded ahead) are in memory.
+  for (int step = 0; step < 64; ++step) (void)s.view->move(panCentre(step), kZoom);
+  waitForTiles(*s.view);
+  if (!s.view->move(kCentre, kZoom)) state.SkipWithError("the map is not shown");
+  s.view->render(&s.frame);  // simplifies the route for this zoom once
+  const TileStore::Stats before = s.view->tileStore()->stats();
+  int step = 0;
+  for (auto _ : state) {
+    if (motion == Motion::Pan && !s.view->move(panCentre(step++), kZoom))
+      state.SkipWithError("no camera");
+    // A zoom gesture: every frame at another fractional zoom, nothing reused.
+    if (motion == Motion::Zoom && !s.view->move(kCentre, kZoom + 0.02 * (step++ % 2)))
+      state.SkipWithError("no camera");
+    s.view->render(&s.frame);
+    benchmark::DoNotOptimize(s.frame.constBits());
+  }
+  setCounters(state, before, s.view->tileStore()->stats());
+}
+
+void BM_TilesOnly(benchmark::State& state) { frames(state, false, false, Motion::None); }
+void BM_TilesAnd5000Markers(benchmark::State& state) { frames(state, true, false, Motion::None); }
+void BM_TilesAndPolyline50k(benchmark::State& state) { frames(state, false, true, Motion::None); }
+void BM_TilesMarkersPolyline(benchmark::State& state) { frames(state, true, true, Motion::None); }
+void BM_PanFrame(benchmark::State& state) { frames(state, true, true, Motion::Pan); }
+// During a zoom nothing drawn before can be reused.
+void BM_ZoomTiles(benchmark::State& state) { frames(state, false, false, Motion::Zoom); }
+void BM_ZoomMarkers(benchmark::State& state) { frames(state, true, false, Motion::Zoom); }
+void BM_ZoomPolyline(benchmark::State& state) { frames(state, false, true, Motion::Zoom); }
+void BM_ZoomFrame(benchmark::State& state) { frames(state, true, true, Motion::Zoom); }
+
+BENCHMARK(BM_TilesOnly)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TilesAnd5000Markers)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TilesAndPolyline50k)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TilesMarkersPolyline)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PanFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ZoomTiles)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ZoomMarkers)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ZoomPolyline)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ZoomFrame)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  scene();
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,457 @@
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QImage>
+#include <QLabel>
+#include <QPainter>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+
+#include "shared/widgets/map/keyed_map_host.h"
+#include "shared/widgets/map/map_controller.h"
+#include "shared/widgets/map/tile_map_view.h"
+#include "shared/widgets/map/tile_store.h"
+#include "shared/widgets/map/web_mercator.h"
+#include "support/devserver_fixture.h"
+#include "support/test_config.h"
+
+using namespace tellumo::app;
+
+namespace {
+
+constexpr LatLng kBerlin{52.520008, 13.404954};
+constexpr LatLng kPickup{52.505, 13.470};
+const QString kVoyager = QStringLiteral("/tiles/{s}/rastertiles/voyager/{z}/{x}/{y}{r}.png");
+const QString kDark = QStringLiteral("/tiles/{s}/dark_all/{z}/{x}/{y}{r}.png");
+const QString kUserAgent = QStringLiteral("TellumoTileMap (com.tellumo.business)");
+
+QPixmap squarePicture(QColor colour, int edge) {
+  QPixmap pixmap(edge, edge);
+  pixmap.fill(colour);
+  return pixmap;
+}
+
+void sendMouse(QWidget* widget, QEvent::Type type, QPointF pos, Qt::MouseButtons buttons) {
+  QMouseEvent event(type, pos, widget->mapToGlobal(pos), Qt::LeftButton, buttons, Qt::NoModifier);
+  QCoreApplication::sendEvent(widget, &event);
+}
+
+}  // namespace
+
+class TestTileMapView final : public QObject {
+  Q_OBJECT
+ private Q_SLOTS:
+  void initTestCase();
+  void cleanupTestCase();
+  void init();
+  void cleanup();
+
+  void tileRequestsCarryTemplateAndHeader_data();
+  void tileRequestsCarryTemplateAndHeader();
+  void secondPassMakesNoRequest();
+  void cachedFramesNeitherRequestNorDecode();
+  void unavailableTilesAreRetried_data();
+  void unavailableTilesAreRetried();
+  void cameraCallsFailUntilShown();
+  void zoomStaysWithinTheLimits();
+  void keyChangeReplacesTheView();
+  void markersStayUprightAndTapsMapBack();
+  void dragAndWheelFollowThePointer();
+  void screenshotWithMarkersAndPolyline();
+
+ private:
+  TileLayerOptions layer(const QString& path, bool highDensity = false) const;
+  std::unique_ptr<TileMapView> shownView(const TileLayerOptions& tiles, LatLng centre, double zoom,
+                                         QSize size, double rotation = 0);
+  static bool settled(TileMapView& view) {
+    return view.tileStore() && view.tileStore()->pendingCount() == 0;
+  }
+
+  std::unique_ptr<tellumo::test::DevServerFixture> _server;
+  std::unique_ptr<QTemporaryDir> _cache;
+};
+
+// One stand-in for the suite: stopping it waits for the shared manager's idle connections.
+void TestTileMapView::initTestCase() {
+  _server = std::make_unique<tellumo::test::DevServerFixture>();
+  QVERIFY2(_server->isRunning(), qPrintable(_server->error()));
+}
+
+void TestTileMapView::cleanupTestCase() { _server.reset(); }
+
+// Each case starts with an empty request record, no faults and an empty tile cache.
+void TestTileMapView::init() {
+  _server->server().clearRecordedRequests();
+  _server->server().clearFaults();
+  _cache = std::make_unique<QTemporaryDir>();
+}
+
+// Views are gone by now, so nothing writes into the folder as it goes.
+void TestTileMapView::cleanup() { _cache.reset(); }
+
+TileLayerOptions TestTileMapView::layer(const QString& path, bool highDensity) const {
+  TileLayerOptions options;
+  options.urlTemplate = _server->baseUrl() + path;
+  options.highDensity = highDensity;
+  options.cacheFolder = _cache->path();
+  options.retryDelayMs = 20;
+  options.fadeInMs = 0;
+  return options;
+}
+
+std::unique_ptr<TileMapView> TestTileMapView::shownView(const TileLayerOptions& tiles,
+                                                        LatLng centre, double zoom, QSize size,
+                                                        double rotation) {
+  MapViewOptions options;
+  options.initialCentre = centre;
+  options.initialZoom = zoom;
+  options.initialRotation = rotation;
+  options.minZoom = 0;
+  options.maxZoom = 19;
+  auto view = std::make_unique<TileMapView>(options);
+  view->resize(size);
+  if (!tiles.urlTemplate.isEmpty()) view->setTileLayer(tiles);
+  view->show();
+  return view;
+}
+
+void TestTileMapView::tileRequestsCarryTemplateAndHeader_data() {
+  QTest::addColumn<bool>("dark");
+  QTest::addColumn<bool>("highDensity");
+  QTest::addColumn<QString>("pattern");
+  QTest::newRow("light") << false << false
+                         << R"(^/tiles/([a-d])/rastertiles/voyager/(\d+)/(\d+)/(\d+)\.png$)";
+  QTest::newRow("dark, high density")
+      << true << true << R"(^/tiles/([a-d])/dark_all/(\d+)/(\d+)/(\d+)@2x\.png$)";
+}
+
+void TestTileMapView::tileRequestsCarryTemplateAndHeader() {
+  QFETCH(bool, dark);
+  QFETCH(bool, highDensity);
+  QFETCH(QString, pattern);
+  // The app's own layer, from the configured template, as a screen would make it.
+  const tellumo::test::TestConfig config(_server->baseUrl());
+  TileLayerOptions tiles = rasterTileLayer(configuredTileTemplate(dark), highDensity);
+  tiles.cacheFolder = _cache->path();
+  auto view = shownView(tiles, kBerlin, 12, {500, 400});
+  QTRY_VERIFY_WITH_TIMEOUT(settled(*view), 10000);
+  const auto requests = _server->server().recordedRequests();
+  QVERIFY(!requests.empty());
+  const QRegularExpression expression(pattern);
+  const QPoint centreTile = mercator::tileOf(kBerlin, 12);
+  bool sawCentre = false;
+  for (const auto& request : requests) {
+    const QRegularExpressionMatch match = expression.match(QString::fromStdString(request.path));
+    QVERIFY2(match.hasMatch(), request.path.c_str());
+    QCOMPARE(QString::fromStdString(request.userAgent), kUserAgent);
+    QCOMPARE(match.captured(2).toInt(), 12);
+    const int x = match.captured(3).toInt();
+    const int y = match.captured(4).toInt();
+    QCOMPARE(match.captured(1), QString(QChar(u"abcd"[(x + y) % 4])));
+    sawCentre = sawCentre || QPoint(x, y) == centreTile;
+  }
+  QVERIFY(sawCentre);
+  // Visible tiles plus two rows and columns around them, each asked for once.
+  QVERIFY(requests.size() >= 12 && requests.size() <= 7 * 7);
+  // Faded in over the loading grey.
+  QTRY_VERIFY_WITH_TIMEOUT(
+      view->grab().toImage().pixelColor(250, 200) == QColor(0xF2, 0xEF, 0xE9) ||
+          view->grab().toImage().pixelColor(250, 200) == QColor(0x1E, 0x20, 0x26),
+      2000);
+}
+
+void TestTileMapView::secondPassMakesNoRequest() {
+  const TileLayerOptions tiles = layer(kVoyager);
+  std::size_t fetched = 0;
+  {
+    auto view = shownView(tiles, kBerlin, 13, {400, 300});
+    QTRY_VERIFY_WITH_TIMEOUT(settled(*view), 10000);
+    fetched = _server->server().recordedRequests().size();
+    QVERIFY(fetched > 0);
+    QCOMPARE(view->tileStore()->stats().networkRequests, static_cast<int>(fetched));
+  }
+  // Files are the owner's only and named by tile and template, never by address.
+  const QFileInfoList files = QDir(_cache->path()).entryInfoList(QDir::Files);
+  QCOMPARE(static_cast<std::size_t>(files.size()), fetched);
+  for (const QFileInfo& file : files) {
+    QVERIFY2(
+        QRegularExpression(R"(^13_\d+_\d+_[0-9a-f]{16}\.tile$)").match(file.fileName()).hasMatch(),
+        qPrintable(file.fileName()));
+    QCOMPARE(file.permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteOther),
+             QFile::Permissions());
+  }
+
+  _server->server().clearRecordedRequests();
+  auto again = shownView(tiles, kBerlin, 13, {400, 300});
+  QTRY_COMPARE_WITH_TIMEOUT(again->tileStore()->stats().diskReads, static_cast<int>(fetched), 5000);
+  QVERIFY(settled(*again));
+  QCOMPARE(again->tileStore()->stats().networkRequests, 0);
+  QVERIFY(_server->server().recordedRequests().empty());
+
+  // Another style is another template: its tiles are not taken from the first.
+  auto dark = shownView(layer(kDark), kBerlin, 13, {400, 300});
+  QTRY_VERIFY_WITH_TIMEOUT(settled(*dark), 10000);
+  QCOMPARE(dark->tileStore()->stats().diskReads, 0);
+  QVERIFY(dark->tileStore()->stats().networkRequests > 0);
+}
+
+void TestTileMapView::cachedFramesNeitherRequestNorDecode() {
+  auto view = shownView(layer(kVoyager), kBerlin, 14, {400, 300});
+  QTRY_VERIFY_WITH_TIMEOUT(settled(*view), 10000);
+  const TileStore::Stats before = view->tileStore()->stats();
+  for (int i = 0; i < 3; ++i) view->repaint();
+  // A small pan stays inside the tiles loaded ahead.
+  QVERIFY(view->move(view->toPosition({230, 160}), 14));
+  view->repaint();
+  QTest::qWait(20);
+  const TileStore::Stats after = view->tileStore()->stats();
+  QCOMPARE(after.networkRequests, before.networkRequests);
+  QCOMPARE(after.decodes, before.decodes);
+  QCOMPARE(after.diskReads, before.diskReads);
+}
+
+void TestTileMapView::unavailableTilesAreRetried_data() {
+  QTest::addColumn<int>("failures");
+  QTest::addColumn<int>("expectedRequests");
+  QTest::addColumn<bool>("arrives");
+  QTest::newRow("two 503 answers, then the tile") << 2 << 3 << true;
+  QTest::newRow("503 for good: three retries, then it gives up") << -1 << 4 << false;
+}
+
+void TestTileMapView::unavailableTilesAreRetried() {
+  QFETCH(int, failures);
+  QFETCH(int, expectedRequests);
+  QFETCH(bool, arrives);
+  // At zoom 0 the whole world is the one tile 0/0/0, which goes to subdomain "a".
+  const std::string path = "/tiles/a/rastertiles/voyager/0/0/0.png";
+  tellumo::devserver::Fault fault;
+  fault.status = 503;
+  fault.times = failures;
+  _server->server().setFault(path, fault);
+  const int before = _server->server().requestCount(path);
+  QElapsedTimer clock;
+  clock.start();
+  auto view = shownView(layer(kVoyager), {0, 0}, 0, {200, 200});
+  QTRY_VERIFY_WITH_TIMEOUT(settled(*view), 10000);
+  QCOMPARE(_server->server().requestCount(path) - before, expectedRequests);
+  QCOMPARE(view->tileStore()->stats().retries, expectedRequests - 1);
+  QCOMPARE(view->tileStore()->find({0, 0, 0}) != nullptr, arrives);
+  if (!arrives) {
+    // Growing waits of 20, 40 and 80 ms; equal waits would take 60 ms.
+    QVERIFY2(clock.elapsed() >= 140, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(view->tileStore()->stats().failures, 1);
+  }
+}
+
+void TestTileMapView::cameraCallsFailUntilShown() {
+  MapViewOptions options;
+  options.initialCentre = kBerlin;
+  TileMapView view(options);
+  view.resize(300, 200);
+  MapController controller;
+  QVERIFY(!controller.move(kBerlin, 10));
+  controller.attach(&view);
+  QVERIFY(!view.isReady());
+  QVERIFY(!view.move(kBerlin, 10));
+  QVERIFY(!view.rotate(10));
+  QVERIFY(!view.animateTo(kBerlin, 10, 0));
+  QVERIFY(!view.fitBounds(LatLngBounds::of({52, 13}, {53, 14}), {}));
+  QVERIFY(!controller.move(kBerlin, 10));
+  QVERIFY(!controller.centre());
+  QVERIFY(!controller.zoom());
+  QVERIFY(!controller.visibleBounds());
+
+  QSignalSpy ready(&view, &TileMapView::ready);
+  QSignalSpy changed(&view, &TileMapView::cameraChanged);
+  view.show();
+  QCOMPARE(ready.count(), 1);
+  QCOMPARE(changed.count(), 1);
+  QVERIFY(controller.move({48.1, 11.6}, 10));
+  QVERIFY(controller.zoom());
+  QCOMPARE(*controller.zoom(), 10.0);
+  QCOMPARE(controller.centre()->latitude, 48.1);
+  QVERIFY(controller.visibleBounds()->contains({48.1, 11.6}));
+  QVERIFY(controller.fitBounds(LatLngBounds::of({52, 13}, {53, 14}), QMarginsF(20, 20, 20, 20)));
+  QVERIFY(std::abs(controller.centre()->longitude - 13.5) < 1e-9);
+  QCOMPARE(changed.count(), 3);
+  QVERIFY(!changed.last().at(1).toBool());
+}
+
+void TestTileMapView::zoomStaysWithinTheLimits() {
+  MapViewOptions options;
+  options.initialZoom = 13;
+  options.minZoom = 5;
+  options.maxZoom = 19;
+  TileMapView view(options);
+  view.resize(300, 200);
+  view.show();
+  QVERIFY(view.move(kBerlin, 22));
+  QCOMPARE(*view.zoom(), 19.0);
+  QVERIFY(view.move(kBerlin, 1));
+  QCOMPARE(*view.zoom(), 5.0);
+  QVERIFY(view.animateTo(kBerlin, 12.5, 30));
+  QTRY_COMPARE_WITH_TIMEOUT(*view.zoom(), 12.5, 2000);
+  QVERIFY(std::abs(view.centre()->latitude - kBerlin.latitude) < 1e-9);
+}
+
+void TestTileMapView::keyChangeReplacesTheView() {
+  KeyedMapHost host;
+  host.resize(300, 200);
+  MapController controller;
+  host.setController(&controller);
+  int made = 0;
+  const auto make = [&made](QWidget* parent) {
+    ++made;
+    return new TileMapView(MapViewOptions{}, parent);
+  };
+  TileMapView* light = host.showView("fullscreen_map_light", make);
+  QCOMPARE(host.showView("fullscreen_map_light", make), light);
+  QCOMPARE(made, 1);
+  QCOMPARE(controller.view(), light);
+  host.show();
+  QTRY_VERIFY(light->isReady());
+  QVERIFY(controller.move(kBerlin, 12));
+
+  QPointer<TileMapView> old(light);
+  TileMapView* dark = host.showView("fullscreen_map_dark", make);
+  QCOMPARE(made, 2);
+  QVERIFY(dark != light);
+  QCOMPARE(controller.view(), dark);
+  QTRY_VERIFY(old.isNull());
+  QTRY_VERIFY(dark->isReady());
+  QVERIFY(controller.move(kBerlin, 12));
+}
+
+void TestTileMapView::markersStayUprightAndTapsMapBack() {
+  auto view = shownView({}, kBerlin, 15, {400, 400}, 45);
+  const LatLng spot{kBerlin.latitude + 0.001, kBerlin.longitude + 0.002};
+  MapMarker marker;
+  marker.key = "order-7";
+  marker.position = spot;
+  marker.size = {20, 20};
+  marker.picture = squarePicture(Qt::red, 20);
+  view->setMarkers({marker});
+  const QPointF at = view->toScreen(spot);
+  const QImage frame = view->grab().toImage();
+  // The corners of the upright box are covered; a turned square would leave them.
+  for (const QPointF corner : {QPointF(-9, -9), QPointF(9, -9), QPointF(9, 9), QPointF(-9, 9)}) {
+    const QPoint p = (at + corner).toPoint();
+    QCOMPARE(frame.pixelColor(p), QColor(Qt::red));
+  }
+
+  QSignalSpy tapped(view.get(), &TileMapView::tapped);
+  QSignalSpy markerTapped(view.get(), &TileMapView::markerTapped);
+  QTest::mouseClick(view.get(), Qt::LeftButton, {}, at.toPoint());
+  QCOMPARE(markerTapped.count(), 1);
+  QCOMPARE(markerTapped.first().first().toString(), QString("order-7"));
+  QCOMPARE(tapped.count(), 0);
+
+  // A tap elsewhere reports the position under it, worked out on the turned map: with
+  // north turned 45 degrees clockwise, 100 px straight below the centre is south-east,
+  // 70.7 px of world east and 70.7 px of world south.
+  QTest::mouseClick(view.get(), Qt::LeftButton, {}, QPoint(200, 300));
+  QCOMPARE(tapped.count(), 1);
+  const LatLng where = tapped.first().first().value<LatLng>();
+  const QPointF offset = mercator::toWorld(where, 15) - mercator::toWorld(kBerlin, 15);
+  QVERIFY2(std::abs(offset.x() - 100 * std::sqrt(0.5)) < 0.01,
+           qPrintable(QString::number(offset.x())));
+  QVERIFY(std::abs(offset.y() - 100 * std::sqrt(0.5)) < 0.01);
+}
+
+void TestTileMapView::dragAndWheelFollowThePointer() {
+  auto view = shownView({}, kBerlin, 14, {400, 300});
+  const LatLng grabbed = view->toPosition({200, 150});
+  sendMouse(view.get(), QEvent::MouseButtonPress, {200, 150}, Qt::LeftButton);
+  sendMouse(view.get(), QEvent::MouseMove, {230, 170}, Qt::LeftButton);
+  sendMouse(view.get(), QEvent::MouseMove, {260, 190}, Qt::LeftButton);
+  QVERIFY(QLineF(view->toScreen(grabbed), QPointF(260, 190)).length() < 1e-6);
+  QSignalSpy tapped(view.get(), &TileMapView::tapped);
+  sendMouse(view.get(), QEvent::MouseButtonRelease, {260, 190}, Qt::NoButton);
+  QCOMPARE(tapped.count(), 0);
+
+  const QPointF cursor(320, 80);
+  const LatLng under = view->toPosition(cursor);
+  const double zoom = *view->zoom();
+  QWheelEvent wheel(cursor, view->mapToGlobal(cursor), {}, {0, 120}, Qt::NoButton, Qt::NoModifier,
+                    Qt::NoScrollPhase, false);
+  QCoreApplication::sendEvent(view.get(), &wheel);
+  QCOMPARE(*view->zoom(), zoom + 0.5);
+  QVERIFY(QLineF(view->toScreen(under), cursor).length() < 1e-6);
+}
+
+void TestTileMapView::screenshotWithMarkersAndPolyline() {
+  auto view = shownView(layer(kVoyager), kBerlin, 13, {900, 600});
+  std::vector<LatLng> route;
+  for (int i = 0; i <= 40; ++i) {
+    route.push_back({52.500 + 0.0010 * i, 13.345 + 0.0030 * i + 0.004 * std::sin(i / 4.0)});
+  }
+  MapPolyline line;
+  line.points = route;
+  line.width = 6;
+  line.colour = QColor(0x00, 0x7A, 0xFF);
+  line.borderWidth = 2;
+  line.borderColour = QColor(0x00, 0x3D, 0x80);
+  view->setPolylines({line});
+  MapCircle circle;
+  circle.centre = kPickup;
+  circle.radius = 600;
+  circle.radiusInMetres = true;
+  view->setCircles({circle});
+
+  std::vector<MapMarker> markers;
+  MapMarker start;
+  start.key = "start";
+  start.position = route.front();
+  start.size = {22, 22};
+  start.paint = [](QPainter& painter, const QRectF& box) {
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setBrush(QColor(0x00, 0x7A, 0xFF));
+    painter.setPen(QPen(Qt::white, 3));
+    painter.drawEllipse(box.adjusted(2, 2, -2, -2));
+  };
+  markers.push_back(start);
+  MapMarker end;
+  end.key = "end";
+  end.position = route.back();
+  end.size = {20, 20};
+  end.picture = squarePicture(QColor(0x4C, 0xAF, 0x50), 20);
+  markers.push_back(end);
+  MapMarker label;
+  label.position = kPickup;
+  label.size = {120, 26};
+  label.anchor = {0.5, 1.0};
+  auto* text = new QLabel(QStringLiteral("Pickup"));
+  text->setAlignment(Qt::AlignCenter);
+  text->setStyleSheet("background: white; border: 1px solid #444; border-radius: 6px;");
+  label.widget = text;
+  markers.push_back(label);
+  view->setMarkers(markers);
+
+  QTRY_VERIFY_WITH_TIMEOUT(settled(*view), 10000);
+  const QImage frame = view->grab().toImage();
+  const QString folder =
+      qEnvironmentVariable("TELLUMO_BUILD_DIR", QDir::tempPath()) + "/test-output";
+  QVERIFY(QDir().mkpath(folder));
+  QVERIFY(frame.save(folder + "/map_with_markers_and_polyline.png"));
+
+  // The line is drawn over its border, the end marker over the line, and the
+  // widget marker stands on its point.
+  const QPointF middle = (view->toScreen(route[20]) + view->toScreen(route[21])) / 2;
+  QCOMPARE(frame.pixelColor(view->toScreen(route[20]).toPoint()), line.colour);
+  QVERIFY(frame.pixelColor(middle.toPoint()) == line.colour);
+  QCOMPARE(frame.pixelColor(view->toScreen(route.back()).toPoint()), QColor(0x4C, 0xAF, 0x50));
+  const QPointF foot = view->toScreen(kPickup);
+  QCOMPARE(text->geometry(), QRect((foot - QPointF(60, 26)).toPoint(), QSize(120, 26)));
+  // Tiles of the stand-in lie under it all: mostly their light ground (grid lines
+  // cross it), not the loading grey.
+  int ground = 0;
+  for (int i = 0; i < 40; ++i)
+    ground += frame.pixelColor(7 + i * 3, 560 + i % 7) == QColor(0xF2, 0xEF, 0xE9);
+  QVERIFY2(ground > 30, qPrintable(QString::number(ground)));
+}
+
+QTEST_MAIN(TestTileMapView)
+#include "test_tile_map_view.moc"
