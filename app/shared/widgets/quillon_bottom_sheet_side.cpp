@@ -166,8 +166,9 @@ void SideSheetRoute::relayout(bool animate) {
 
 void SideSheetRoute::applyGeometry() {
   const double t = eased();
+  // The whole page slides, so the panel starts one window width to the right of its place.
   QRectF r = _panelRect;
-  r.translate((1.0 - t) * r.width(), 0);
+  r.translate((1.0 - t) * width(), 0);
   _scope->setGeometry(r.toAlignedRect());
   if (auto* effect = qobject_cast<QGraphicsOpacityEffect*>(_scope->graphicsEffect())) {
     effect->setOpacity(t);

@@ -35,7 +35,7 @@ QuillonCard::QuillonCard(QWidget* child, QuillonCardOptions options, QWidget* pa
     _tint = new QuillonHoverTint(this, radius(), [](const QWidget* w) {
       return QuillonTheme::withAlpha(QuillonTheme::textColor(w), 0.04);
     });
-    _tint->setInsets(m.left() + tapInset(), m.right() + tapInset());
+    _tint->setInsets(m.left() + tapInset(), m.right() + tapInset(), m.top(), m.bottom());
   }
 }
 

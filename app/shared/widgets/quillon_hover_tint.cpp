@@ -29,7 +29,7 @@ void QuillonHoverTint::setHovered(bool hovered) {
 }
 
 void QuillonHoverTint::follow() {
-  setGeometry(_host->rect().adjusted(_left, 0, -_right, 0));
+  setGeometry(_host->rect().adjusted(_left, _top, -_right, -_bottom));
   raise();
 }
 

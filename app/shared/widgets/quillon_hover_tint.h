@@ -19,9 +19,12 @@ class QuillonHoverTint final : public QWidget {
 
   QuillonHoverTint(QWidget* host, double radius, ColorFn color, int durationMs = 120);
 
-  void setInsets(int left, int right) {
+  // Keeps the tint off the host's margins, so it covers only the shape it highlights.
+  void setInsets(int left, int right, int top = 0, int bottom = 0) {
     _left = left;
     _right = right;
+    _top = top;
+    _bottom = bottom;
     follow();
   }
   [[nodiscard]] bool isHovered() const { return _hovered; }
@@ -42,6 +45,8 @@ class QuillonHoverTint final : public QWidget {
   bool _hovered = false;
   int _left = 0;
   int _right = 0;
+  int _top = 0;
+  int _bottom = 0;
   QuillonAnimatedValue* _level;
 };
 

@@ -1,5 +1,6 @@
 #include "shared/widgets/quillon_text_field.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -425,6 +426,12 @@ void QuillonTextField::onUserEdit() {
 
 void QuillonTextField::submit() {
   const QString value = text();
+  if (resolvedInputAction() == QuillonInputAction::Next) {
+    // "Next" hands the keyboard on before the submit callbacks run, as Tab would; a synthetic
+    // Tab goes through the same focus rules (a side sheet keeps the focus inside itself).
+    QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+    QCoreApplication::sendEvent(editor(), &tab);
+  }
   emit submitted(value);
   if (_options.onSubmitted) _options.onSubmitted(value);
 }

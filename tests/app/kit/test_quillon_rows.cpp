@@ -195,14 +195,21 @@ void TestQuillonRows::cardTapInsetAndTint() {
   auto* still = new QuillonCard(new QLabel("Still"), {.color = QColor(Qt::white)});
   auto* live = new QuillonCard(new QLabel("Live"),
                                {.color = QColor(Qt::white), .onTap = [&taps] { ++taps; }});
+  auto* spaced = new QuillonCard(
+      new QLabel("Spaced"),
+      {.margin = QMargins(4, 10, 4, 12), .color = QColor(Qt::white), .onTap = [] {}});
   column->addWidget(still);
   column->addWidget(live);
+  column->addWidget(spaced);
   root->show();
   QVERIFY(QTest::qWaitForWindowExposed(root.get()));
   QCOMPARE(still->boxRect().width() - live->boxRect().width(), 12.0);
   QCOMPARE(still->child()->x(), 16);
   QCOMPARE(still->radius(), 18.0);
   QCOMPARE(live->hoverTint()->tintColor().rgba(), a(Qt::black, 0.04).rgba());
+  // The tint lies on the card's box only, never on the space around it.
+  QCOMPARE(QRectF(live->hoverTint()->geometry()), live->boxRect());
+  QCOMPARE(QRectF(spaced->hoverTint()->geometry()), spaced->boxRect());
   // A click on the content counts for the card.
   QTest::mouseClick(live->child(), Qt::LeftButton, {}, QPoint(2, 2));
   QCOMPARE(taps, 1);

@@ -29,6 +29,8 @@ class TestQuillonTextField : public QObject {
   void multiLineGrowsToMaxLines();
   void disabledFieldRefusesInput();
   void tabOrderFollowsFields();
+  void enterWithNextActionMovesOn_data();
+  void enterWithNextActionMovesOn();
 };
 
 void TestQuillonTextField::codeFieldTakesOnlyEightDigits() {
@@ -245,6 +247,41 @@ void TestQuillonTextField::tabOrderFollowsFields() {
   QVERIFY(!second->isObscured());
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
   QCOMPARE(QApplication::focusWidget(), third->lineEdit());
+}
+
+void TestQuillonTextField::enterWithNextActionMovesOn_data() {
+  QTest::addColumn<int>("action");
+  QTest::addColumn<int>("maxLines");
+  QTest::addColumn<bool>("movesOn");
+  QTest::newRow("next, one line") << int(QuillonInputAction::Next) << 1 << true;
+  QTest::newRow("next, three lines") << int(QuillonInputAction::Next) << 3 << true;
+  QTest::newRow("done") << int(QuillonInputAction::Done) << 1 << false;
+}
+
+void TestQuillonTextField::enterWithNextActionMovesOn() {
+  QFETCH(int, action);
+  QFETCH(int, maxLines);
+  QFETCH(bool, movesOn);
+  auto root = test::themedRoot(false);
+  QWidget* focusAtSubmit = nullptr;
+  QuillonTextFieldOptions o{.maxLines = maxLines};
+  o.textInputAction = QuillonInputAction(action);
+  o.onSubmitted = [&focusAtSubmit](const QString&) {
+    focusAtSubmit = QApplication::focusWidget();
+  };
+  auto* first = new QuillonTextField(o, root.get());
+  auto* second = new QuillonTextField({.hint = "Second"}, root.get());
+  second->move(0, 120);
+  root->show();
+  QVERIFY(QTest::qWaitForWindowActive(root.get()));
+  first->editor()->setFocus(Qt::TabFocusReason);
+  QTest::keyClicks(first->editor(), "ab");
+  QTest::keyClick(first->editor(), Qt::Key_Return);
+  QCOMPARE(first->text(), QString("ab"));
+  QWidget* expected = movesOn ? second->editor() : first->editor();
+  QCOMPARE(QApplication::focusWidget(), expected);
+  // The keyboard has moved on by the time the submit callback runs.
+  QCOMPARE(focusAtSubmit, expected);
 }
 
 QTEST_MAIN(TestQuillonTextField)

@@ -1,6 +1,8 @@
 #include <QDir>
+#include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
+#include <QScreen>
 #include <QTest>
 #include <memory>
 
@@ -19,12 +21,26 @@ Q_DECLARE_METATYPE(tellumo::app::NotificationType)
 
 namespace {
 
+bool onXServer() { return QGuiApplication::platformName() == QLatin1String("xcb"); }
+
 // Pictures for a person to look at, kept in the build folder.
 QString shotPath(const QString& name) {
   const QString dir = qEnvironmentVariable("TELLUMO_BUILD_DIR", QDir::tempPath()) +
                       QStringLiteral("/screenshots/sheets");
   QDir().mkpath(dir);
-  return dir + QLatin1Char('/') + name + QStringLiteral(".png");
+  const QString suffix = onXServer() ? QStringLiteral("_x11") : QString();
+  return dir + QLatin1Char('/') + name + suffix + QStringLiteral(".png");
+}
+
+// What the window shows. On an X server this is read back from the server's framebuffer, so it
+// proves the window really reached the screen; elsewhere the widgets paint themselves.
+QImage capture(QWidget& window) {
+  QCoreApplication::processEvents();
+  if (onXServer()) {
+    return window.screen()->grabWindow(window.winId()).toImage().convertToFormat(
+        QImage::Format_RGB32);
+  }
+  return window.grab().toImage();
 }
 
 // The share of pixels in `area` that differ clearly from `ground`.
@@ -84,7 +100,7 @@ void TestSheetScreenshots::sideSheetOverPage() {
   auto task = QuillonBottomSheet::show(content, window.page);
   auto* sheet = SideSheetRoute::openSheets().last();
   QTest::qWait(30);
-  const QImage shot = window.grab().toImage();
+  const QImage shot = capture(window);
   QVERIFY(shot.save(shotPath(dark ? "side_sheet_dark" : "side_sheet_light")));
 
   const QRect panel = sheet->panel()->geometry();
@@ -106,7 +122,7 @@ void TestSheetScreenshots::desktopPanelWithTabs() {
   window.layout()->addWidget(QuillonBottomSheet::buildDesktopPanelHost(false, 520, &window));
   window.show();
   QVERIFY(QTest::qWaitForWindowExposed(&window));
-  QImage empty = window.grab().toImage();
+  QImage empty = capture(window);
   QVERIFY(empty.save(shotPath("desktop_panel_empty")));
   // The placeholder glyph in the middle of the empty panel.
   QVERIFY(inkShare(empty, QRect(1400 - 260 - 30, 450 - 30, 60, 60), Qt::white) > 0.05);
@@ -114,7 +130,7 @@ void TestSheetScreenshots::desktopPanelWithTabs() {
   auto a = QuillonBottomSheet::show(new ChoiceSheet(nullptr), window.page);
   auto b = QuillonBottomSheet::show(new ChoiceSheet(nullptr), window.page);
   QTest::qWait(250);  // the chips' fill has faded to its colour
-  const QImage shot = window.grab().toImage();
+  const QImage shot = capture(window);
   QVERIFY(shot.save(shotPath("desktop_panel_two_tabs")));
   // The selected chip is filled with the foreground colour: dark pixels in the strip.
   QVERIFY(inkShare(shot, QRect(1400 - 520, 0, 520, 40), Qt::white) > 0.05);
@@ -140,7 +156,7 @@ void TestSheetScreenshots::banners() {
                                        "in every region you deliver to."),
                         type, std::chrono::hours(1));
   QTest::qWait(30);
-  const QImage shot = window.grab().toImage();
+  const QImage shot = capture(window);
   QVERIFY(shot.save(shotPath(QStringLiteral("banner_") + QTest::currentDataTag())));
   const int band = TopNotification::currentBanner()->bandHeight();
   QCOMPARE(shot.pixelColor(450, 4).rgb(), TopNotificationWidget::fillColor(type).rgb());

@@ -263,8 +263,8 @@ void TestSideSheet::entersFromTheRight() {
   auto task = QuillonBottomSheet::show(new ChoiceSheet(nullptr), _window->page);
   auto* sheet = topSheet();
   const QRect target = sheet->targetPanelRect().toAlignedRect();
-  // Before the first frame it stands one panel width to the right of its place.
-  QCOMPARE(sheet->panel()->x(), target.x() + target.width());
+  // Before the first frame the page stands one window width to the right of its place.
+  QCOMPARE(sheet->panel()->x(), target.x() + _window->width());
   QTRY_COMPARE_WITH_TIMEOUT(sheet->panel()->geometry(), target, 3000);
 
   QElapsedTimer exit;
