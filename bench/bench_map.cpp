@@ -1,7 +1,8 @@
 // Frames of the tile map view at zoom 14 in a 1400 x 900 view, with the tiles
 // already in memory: tiles alone, tiles with 5,000 markers and a 50,000-point
-// polyline, a frame of a pan over the same scene, and frames of a zoom. The
-// counters show that a timed frame sent no tile request and decoded no tile.
+// polyline, a frame of a small pan and of a long drag over the same scene, and
+// frames of a zoom. The counters show that a timed frame sent no tile request
+// and decoded no tile, and the slowest frame of each run.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -9,6 +10,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <random>
@@ -110,6 +112,17 @@ LatLng panCentre(int step) {
   return mercator::fromWorld(mercator::toWorld(kCentre, kZoom) + offset, kZoom);
 }
 
+// A brisk drag, 24 px a frame, sweeping 288 px either side of the centre: the
+// cached picture of the overlays runs out after 256 px and is drawn again. A
+// wider sweep would take tiles loaded ahead beyond the keep buffer, and their
+// decoding would be timed too.
+constexpr int kSweepSteps = 48;
+LatLng sweepCentre(int step) {
+  const int phase = step % kSweepSteps;
+  const double x = phase < kSweepSteps / 2 ? -288 + phase * 24 : 288 - (phase - 24) * 24;
+  return mercator::fromWorld(mercator::toWorld(kCentre, kZoom) + QPointF(x, 0), kZoom);
+}
+
 void waitForTiles(TileMapView& view) {
   QElapsedTimer waited;
   waited.start();
@@ -118,7 +131,7 @@ void waitForTiles(TileMapView& view) {
   }
 }
 
-enum class Motion { None, Pan, Zoom };
+enum class Motion { None, Pan, Zoom, Sweep };
 
 void frames(benchmark::State& state, bool markers, bool polyline, Motion motion) {
   Scene& s = scene();
@@ -127,11 +140,22 @@ void frames(benchmark::State& state, bool markers, bool polyline, Motion motion)
   // Every camera of the pan once, so its tiles (and those loaded ahead) are in memory.
   for (int step = 0; step < 64; ++step) (void)s.view->move(panCentre(step), kZoom);
   waitForTiles(*s.view);
+  if (motion == Motion::Sweep) {
+    for (int step = 0; step < kSweepSteps; ++step) {
+      (void)s.view->move(sweepCentre(step), kZoom);
+      waitForTiles(*s.view);
+    }
+  }
   if (!s.view->move(kCentre, kZoom)) state.SkipWithError("the map is not shown");
   s.view->render(&s.frame);  // simplifies the route for this zoom once
   const TileStore::Stats before = s.view->tileStore()->stats();
   int step = 0;
+  double slowestMs = 0;
+  QElapsedTimer frameClock;
   for (auto _ : state) {
+    frameClock.start();
+    if (motion == Motion::Sweep && !s.view->move(sweepCentre(step++), kZoom))
+      state.SkipWithError("no camera");
     if (motion == Motion::Pan && !s.view->move(panCentre(step++), kZoom))
       state.SkipWithError("no camera");
     // A zoom gesture: every frame at another fractional zoom, nothing reused.
@@ -139,8 +163,10 @@ void frames(benchmark::State& state, bool markers, bool polyline, Motion motion)
       state.SkipWithError("no camera");
     s.view->render(&s.frame);
     benchmark::DoNotOptimize(s.frame.constBits());
+    slowestMs = std::max(slowestMs, frameClock.nsecsElapsed() / 1e6);
   }
   setCounters(state, before, s.view->tileStore()->stats());
+  state.counters["slowest_ms"] = slowestMs;
 }
 
 void BM_TilesOnly(benchmark::State& state) { frames(state, false, false, Motion::None); }
@@ -148,6 +174,7 @@ void BM_TilesAnd5000Markers(benchmark::State& state) { frames(state, true, false
 void BM_TilesAndPolyline50k(benchmark::State& state) { frames(state, false, true, Motion::None); }
 void BM_TilesMarkersPolyline(benchmark::State& state) { frames(state, true, true, Motion::None); }
 void BM_PanFrame(benchmark::State& state) { frames(state, true, true, Motion::Pan); }
+void BM_DragSweepFrame(benchmark::State& state) { frames(state, true, true, Motion::Sweep); }
 // During a zoom nothing drawn before can be reused.
 void BM_ZoomTiles(benchmark::State& state) { frames(state, false, false, Motion::Zoom); }
 void BM_ZoomMarkers(benchmark::State& state) { frames(state, true, false, Motion::Zoom); }
@@ -159,6 +186,7 @@ BENCHMARK(BM_TilesAnd5000Markers)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TilesAndPolyline50k)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TilesMarkersPolyline)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PanFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DragSweepFrame)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ZoomTiles)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ZoomMarkers)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ZoomPolyline)->Unit(benchmark::kMillisecond);

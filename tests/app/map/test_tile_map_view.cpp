@@ -3,6 +3,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QLabel>
+#include <QNativeGestureEvent>
 #include <QPainter>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -51,6 +52,8 @@ class TestTileMapView final : public QObject {
 
   void tileRequestsCarryTemplateAndHeader_data();
   void tileRequestsCarryTemplateAndHeader();
+  void highDensityWithoutPlaceholder_data();
+  void highDensityWithoutPlaceholder();
   void secondPassMakesNoRequest();
   void cachedFramesNeitherRequestNorDecode();
   void unavailableTilesAreRetried_data();
@@ -60,6 +63,10 @@ class TestTileMapView final : public QObject {
   void keyChangeReplacesTheView();
   void markersStayUprightAndTapsMapBack();
   void dragAndWheelFollowThePointer();
+  void gesturesFollowTheOptions_data();
+  void gesturesFollowTheOptions();
+  void groundUnderMissingTiles_data();
+  void groundUnderMissingTiles();
   void screenshotWithMarkersAndPolyline();
 
  private:
@@ -121,46 +128,86 @@ std::unique_ptr<TileMapView> TestTileMapView::shownView(const TileLayerOptions& 
 void TestTileMapView::tileRequestsCarryTemplateAndHeader_data() {
   QTest::addColumn<bool>("dark");
   QTest::addColumn<bool>("highDensity");
+  QTest::addColumn<bool>("densityPlaceholder");
+  QTest::addColumn<int>("tileZoom");
   QTest::addColumn<QString>("pattern");
-  QTest::newRow("light") << false << false
+  QTest::newRow("light") << false << false << true << 12
                          << R"(^/tiles/([a-d])/rastertiles/voyager/(\d+)/(\d+)/(\d+)\.png$)";
   QTest::newRow("dark, high density")
-      << true << true << R"(^/tiles/([a-d])/dark_all/(\d+)/(\d+)/(\d+)@2x\.png$)";
+      << true << true << true << 12 << R"(^/tiles/([a-d])/dark_all/(\d+)/(\d+)/(\d+)@2x\.png$)";
+  // Paths without "{r}": high density takes the plain tiles of the next zoom.
+  QTest::newRow("light, high density without placeholder")
+      << false << true << false << 13
+      << R"(^/tiles/([a-d])/rastertiles/voyager/(\d+)/(\d+)/(\d+)\.png$)";
+  QTest::newRow("dark without placeholder")
+      << true << false << false << 12 << R"(^/tiles/([a-d])/dark_all/(\d+)/(\d+)/(\d+)\.png$)";
 }
 
 void TestTileMapView::tileRequestsCarryTemplateAndHeader() {
   QFETCH(bool, dark);
   QFETCH(bool, highDensity);
+  QFETCH(bool, densityPlaceholder);
+  QFETCH(int, tileZoom);
   QFETCH(QString, pattern);
   // The app's own layer, from the configured template, as a screen would make it.
   const tellumo::test::TestConfig config(_server->baseUrl());
-  TileLayerOptions tiles = rasterTileLayer(configuredTileTemplate(dark), highDensity);
+  TileLayerOptions tiles =
+      rasterTileLayer(configuredTileTemplate(dark, densityPlaceholder), highDensity);
   tiles.cacheFolder = _cache->path();
   auto view = shownView(tiles, kBerlin, 12, {500, 400});
   QTRY_VERIFY_WITH_TIMEOUT(settled(*view), 10000);
   const auto requests = _server->server().recordedRequests();
   QVERIFY(!requests.empty());
   const QRegularExpression expression(pattern);
-  const QPoint centreTile = mercator::tileOf(kBerlin, 12);
+  const QPoint centreTile = mercator::tileOf(kBerlin, tileZoom);
   bool sawCentre = false;
   for (const auto& request : requests) {
     const QRegularExpressionMatch match = expression.match(QString::fromStdString(request.path));
     QVERIFY2(match.hasMatch(), request.path.c_str());
     QCOMPARE(QString::fromStdString(request.userAgent), kUserAgent);
-    QCOMPARE(match.captured(2).toInt(), 12);
+    QCOMPARE(match.captured(2).toInt(), tileZoom);
     const int x = match.captured(3).toInt();
     const int y = match.captured(4).toInt();
     QCOMPARE(match.captured(1), QString(QChar(u"abcd"[(x + y) % 4])));
     sawCentre = sawCentre || QPoint(x, y) == centreTile;
   }
   QVERIFY(sawCentre);
-  // Visible tiles plus two rows and columns around them, each asked for once.
-  QVERIFY(requests.size() >= 12 && requests.size() <= 7 * 7);
-  // Faded in over the loading grey.
-  QTRY_VERIFY_WITH_TIMEOUT(
-      view->grab().toImage().pixelColor(250, 200) == QColor(0xF2, 0xEF, 0xE9) ||
-          view->grab().toImage().pixelColor(250, 200) == QColor(0x1E, 0x20, 0x26),
-      2000);
+  // Visible tiles plus two rows and columns around them, each asked for once
+  // (half-size tiles of the next zoom cover the view with twice as many a side).
+  const std::size_t most = tileZoom == 12 ? 7 * 7 : 9 * 9;
+  QVERIFY2(requests.size() >= 12 && requests.size() <= most,
+           qPrintable(QString::number(requests.size())));
+  // Faded in over the loading grey: the style's ground, grid lines aside.
+  const QColor ground = dark ? QColor(0x1E, 0x20, 0x26) : QColor(0xF2, 0xEF, 0xE9);
+  const auto groundPixels = [&view, &ground]() {
+    const QImage frame = view->grab().toImage();
+    int count = 0;
+    for (int i = 0; i < 40; ++i) count += frame.pixelColor(101 + i * 7, 83 + i * 5) == ground;
+    return count;
+  };
+  QTRY_VERIFY_WITH_TIMEOUT(groundPixels() > 25, 2000);
+}
+
+void TestTileMapView::highDensityWithoutPlaceholder_data() {
+  QTest::addColumn<double>("zoom");
+  QTest::addColumn<int>("tileZoom");
+  QTest::addColumn<double>("tileEdge");
+  QTest::newRow("next zoom at half size") << 12.0 << 13 << 128.0;
+  QTest::newRow("no zoom beyond the deepest tiles") << 19.0 << 19 << 256.0;
+}
+
+void TestTileMapView::highDensityWithoutPlaceholder() {
+  QFETCH(double, zoom);
+  QFETCH(int, tileZoom);
+  QFETCH(double, tileEdge);
+  auto view = shownView(layer(QStringLiteral("/tiles/{s}/rastertiles/voyager/{z}/{x}/{y}.png"),
+                              true),
+                        kBerlin, zoom, {300, 200});
+  QTRY_VERIFY_WITH_TIMEOUT(settled(*view), 10000);
+  const QPoint centre = mercator::tileOf(kBerlin, tileZoom);
+  const TileStore::Tile* tile = view->tileStore()->find({tileZoom, centre.x(), centre.y()});
+  QVERIFY(tile);
+  QCOMPARE(tile->pixmap.deviceIndependentSize(), QSizeF(tileEdge, tileEdge));
 }
 
 void TestTileMapView::secondPassMakesNoRequest() {
@@ -380,6 +427,88 @@ void TestTileMapView::dragAndWheelFollowThePointer() {
   QCoreApplication::sendEvent(view.get(), &wheel);
   QCOMPARE(*view->zoom(), zoom + 0.5);
   QVERIFY(QLineF(view->toScreen(under), cursor).length() < 1e-6);
+}
+
+void TestTileMapView::gesturesFollowTheOptions_data() {
+  QTest::addColumn<QString>("input");
+  QTest::addColumn<unsigned>("without");
+  QTest::newRow("drag") << "drag" << unsigned(MapGesture::Drag);
+  QTest::newRow("wheel") << "wheel" << unsigned(MapGesture::WheelZoom);
+  QTest::newRow("double click") << "double click" << unsigned(MapGesture::DoubleClickZoom);
+  QTest::newRow("keyboard") << "key" << unsigned(MapGesture::Keyboard);
+  QTest::newRow("touchpad turn") << "turn" << unsigned(MapGesture::Rotate);
+}
+
+// Each input moves the camera where its gesture is on, and neither moves it nor
+// counts as a tap where it is off (the navigation screen limits its gestures).
+void TestTileMapView::gesturesFollowTheOptions() {
+  QFETCH(QString, input);
+  QFETCH(unsigned, without);
+  const auto send = [&input](TileMapView* view) {
+    if (input == "drag") {
+      sendMouse(view, QEvent::MouseButtonPress, {100, 100}, Qt::LeftButton);
+      sendMouse(view, QEvent::MouseMove, {140, 130}, Qt::LeftButton);
+      sendMouse(view, QEvent::MouseMove, {180, 160}, Qt::LeftButton);
+      sendMouse(view, QEvent::MouseButtonRelease, {180, 160}, Qt::NoButton);
+    } else if (input == "wheel") {
+      QWheelEvent wheel(QPointF(90, 60), view->mapToGlobal(QPointF(90, 60)), {}, {0, 240},
+                        Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+      QCoreApplication::sendEvent(view, &wheel);
+    } else if (input == "double click") {
+      sendMouse(view, QEvent::MouseButtonDblClick, {90, 60}, Qt::LeftButton);
+    } else if (input == "key") {
+      QTest::keyClick(view, Qt::Key_Left);
+    } else {
+      QNativeGestureEvent turn(Qt::RotateNativeGesture, QPointingDevice::primaryPointingDevice(),
+                               2, QPointF(150, 100), view->mapToGlobal(QPointF(150, 100)),
+                               view->mapToGlobal(QPointF(150, 100)), 15.0, QPointF());
+      QCoreApplication::sendEvent(view, &turn);
+    }
+  };
+  for (const bool allowed : {true, false}) {
+    MapViewOptions options;
+    options.initialCentre = kBerlin;
+    options.initialZoom = 12;
+    options.gestures = MapGestures(0xFFu);
+    if (!allowed) options.gestures &= ~MapGestures(without);
+    TileMapView view(options);
+    view.resize(300, 200);
+    view.show();
+    QSignalSpy tapped(&view, &TileMapView::tapped);
+    const MapCamera before = view.camera();
+    send(&view);
+    QTest::qWait(300);  // animated zooms end
+    QCOMPARE(view.camera() != before, allowed);
+    if (input == "drag") QCOMPARE(tapped.count(), 0);
+  }
+}
+
+void TestTileMapView::groundUnderMissingTiles_data() {
+  QTest::addColumn<QColor>("viewGround");
+  QTest::addColumn<QColor>("layerGround");
+  QTest::addColumn<QColor>("shown");
+  QTest::newRow("the view's") << QColor(0xEE, 0xEE, 0xEE) << QColor() << QColor(0xEE, 0xEE, 0xEE);
+  QTest::newRow("the layer's over the view's")
+      << QColor(0xEE, 0xEE, 0xEE) << QColor(0x30, 0x30, 0x30) << QColor(0x30, 0x30, 0x30);
+}
+
+void TestTileMapView::groundUnderMissingTiles() {
+  QFETCH(QColor, viewGround);
+  QFETCH(QColor, layerGround);
+  QFETCH(QColor, shown);
+  MapViewOptions options;
+  options.initialCentre = kBerlin;
+  options.background = viewGround;
+  TileMapView view(options);
+  view.resize(200, 150);
+  // The stand-in has no tiles here: every request fails.
+  TileLayerOptions tiles = layer(QStringLiteral("/no-tiles/{z}/{x}/{y}.png"));
+  tiles.background = layerGround;
+  view.setTileLayer(tiles);
+  view.show();
+  QTRY_VERIFY_WITH_TIMEOUT(settled(view), 10000);
+  QVERIFY(view.tileStore()->stats().failures > 0);
+  QCOMPARE(view.grab().toImage().pixelColor(100, 75), shown);
 }
 
 void TestTileMapView::screenshotWithMarkersAndPolyline() {

@@ -40,4 +40,10 @@ QString configuredTileTemplate(bool dark) {
   return dark ? config.tileUrlTemplateDark : config.tileUrlTemplate;
 }
 
+QString configuredTileTemplate(bool dark, bool densityPlaceholder) {
+  QString urlTemplate = configuredTileTemplate(dark);
+  if (!densityPlaceholder) urlTemplate.remove(QLatin1String("{r}"));
+  return urlTemplate;
+}
+
 }  // namespace tellumo::app

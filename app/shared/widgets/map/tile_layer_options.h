@@ -26,7 +26,8 @@ struct TileLayerOptions {
   int retries503 = 3;          // a 503 answer is asked again this often
   int retryDelayMs = 500;      // before the first retry; doubled for each next one
   int failureRetryMs = 30000;  // a failed tile is asked again no sooner than this
-  QColor background = QColor(0xE0, 0xE0, 0xE0);  // under tiles still loading
+  // Under tiles still loading; left invalid, the map view's own background shows.
+  QColor background;
   // Empty: "tiles" in the user's cache folder (see TileDiskCache).
   QString cacheFolder;
   bool diskCache = true;
@@ -44,5 +45,9 @@ struct TileLayerOptions {
 [[nodiscard]] TileLayerOptions rasterTileLayer(const QString& urlTemplate, bool highDensity);
 // The configured template of the light or the dark style.
 [[nodiscard]] QString configuredTileTemplate(bool dark);
+// The same without the density placeholder "{r}" when `densityPlaceholder` is
+// false: the paths of the Map tab and the navigation screen, whose high-density
+// tiles come from the next zoom instead of "@2x" files.
+[[nodiscard]] QString configuredTileTemplate(bool dark, bool densityPlaceholder);
 
 }  // namespace tellumo::app

@@ -215,7 +215,9 @@ void TileMapView::updateTiles() {
   const TileLayerOptions& layer = _tiles->options();
   const int z = tileZoom();
   const bool simulatedRetina = layer.highDensity && !usesRetinaPlaceholder(layer);
-  _tiles->setTileDisplaySize(simulatedRetina ? 128.0 : 256.0, devicePixelRatioF());
+  // Past the deepest tiles there is no next zoom to take: full-size tiles, scaled up.
+  const bool halfSize = simulatedRetina && z > std::lround(_camera.zoom);
+  _tiles->setTileDisplaySize(halfSize ? 128.0 : 256.0, devicePixelRatioF());
   const double tileSpan = mercator::worldSize(_camera.zoom) / std::exp2(z);
   const QRectF world = worldViewRect();
   const int count = 1 << z;

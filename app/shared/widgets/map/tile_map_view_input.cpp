@@ -35,8 +35,9 @@ void TileMapView::beginDrag(QPointF pos) {
 void TileMapView::dragTo(QPointF pos) {
   if (!_drag.pressed) return;
   if (!_drag.dragging && QLineF(_drag.pressPos, pos).length() < kTapSlopPixels) return;
-  if (!_options.gestures.testFlag(MapGesture::Drag)) return;
+  // Past the slop the press is no tap any more, even where the map may not be dragged.
   _drag.dragging = true;
+  if (!_options.gestures.testFlag(MapGesture::Drag)) return;
   const qint64 now = _inputClock.elapsed();
   _drag.samples.emplace_back(now, pos);
   while (_drag.samples.size() > 2 && now - _drag.samples.front().first > kFlingSampleMs)
@@ -53,7 +54,9 @@ void TileMapView::endDrag(QPointF pos) {
     handleTap(pos);
     return;
   }
-  if (!_options.gestures.testFlag(MapGesture::Fling) || drag.samples.size() < 2) return;
+  if (!_options.gestures.testFlag(MapGesture::Drag) ||
+      !_options.gestures.testFlag(MapGesture::Fling) || drag.samples.size() < 2)
+    return;
   const auto& [firstMs, firstPos] = drag.samples.front();
   const double seconds = (_inputClock.elapsed() - firstMs) / 1000.0;
   if (seconds <= 0) return;
@@ -173,6 +176,14 @@ bool TileMapView::event(QEvent* event) {
         const double zoom = std::clamp(_camera.zoom + std::log2(1.0 + gesture->value()),
                                        _options.minZoom, _options.maxZoom);
         setCamera(_camera.zoomedAround(gesture->position(), zoom), true);
+        return true;
+      }
+      // A touchpad's two-finger turn, degrees clockwise, as a touch screen's pinch turns it.
+      if (gesture->gestureType() == Qt::RotateNativeGesture && _ready &&
+          _options.gestures.testFlag(MapGesture::Rotate)) {
+        MapCamera next = _camera;
+        next.rotation += gesture->value();
+        setCamera(next, true);
         return true;
       }
       break;
