@@ -1,23 +1,184 @@
 #include "auth/pages/auto_login_page.h"
 
-#include <QLabel>
+#include <QCoreApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QPointer>
+#include <QTimer>
 #include <QVBoxLayout>
+
+#include "auth/pages/auto_login_modal_content.h"
+#include "shared/navigation/navigator.h"
+#include "shared/services/api_client.h"
+#include "shared/services/app_settings.h"
+#include "shared/services/biometric_service.h"
+#include "shared/services/console_log.h"
+#include "shared/services/preference_store.h"
+#include "shared/widgets/quillon_bottom_sheet.h"
+#include "shared/widgets/quillon_theme.h"
+#include "shared/widgets/tellumo_loading_indicator.h"
 
 namespace tellumo::app {
 
+namespace {
+
+constexpr int kCheckTimeoutMs = 5000;
+int gCheckTimeoutMs = kCheckTimeoutMs;
+
+enum class TwoFactorState { Off, On, Unknown };
+
+QString storedText(const std::optional<QString>& value) { return value.value_or(QString()); }
+
+QCoro::Task<TwoFactorState> checkTwoFactor(QString email, bool isMovexaMode) {
+  ApiRequest request;
+  request.method = "POST";
+  request.path = QStringLiteral("/api/auth/check-2fa");
+  request.signedIn = false;
+  request.timeoutMs = gCheckTimeoutMs;
+  Json body = Json::object();
+  body["email"] = email.toStdString();
+  body["isMovexaMode"] = isMovexaMode;
+  request.body = std::move(body);
+  const ApiResponse reply = co_await ApiClient::send(std::move(request));
+  if (reply.status != 200 || !reply.isObject()) co_return TwoFactorState::Unknown;
+  const Json flag = reply.member("requiresTwoFA");
+  co_return flag.is_boolean() && flag.get<bool>() ? TwoFactorState::On : TwoFactorState::Off;
+}
+
+// Deletes what is inside `folder`, never the folder itself; entries that resist are skipped.
+void emptyFolder(const QString& folder) {
+  QDir dir(folder);
+  if (folder.isEmpty() || !dir.exists()) return;
+  const QFileInfoList entries =
+      dir.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+  for (const QFileInfo& entry : entries) {
+    // A link is removed as a link: what it points to belongs to someone else.
+    if (entry.isDir() && !entry.isSymLink()) {
+      QDir(entry.absoluteFilePath()).removeRecursively();
+    } else {
+      QFile::remove(entry.absoluteFilePath());
+    }
+  }
+}
+
+}  // namespace
+
+void AutoLoginPage::setCheckTimeoutForTesting(int ms) {
+  gCheckTimeoutMs = ms > 0 ? ms : kCheckTimeoutMs;
+}
+
+QString AutoLoginPage::temporaryFolder() {
+  const QString name = QCoreApplication::applicationName();
+  // Without a plain name of its own the program has no folder to empty.
+  if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..") ||
+      name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\'))) {
+    return {};
+  }
+  return QDir(QDir::tempPath()).filePath(name);
+}
+
 AutoLoginPage::AutoLoginPage(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("auto_login_page"));
+  setAutoFillBackground(true);
+  QPalette palette = this->palette();
+  palette.setColor(QPalette::Window, QuillonTheme::isLight(this) ? Qt::white : Qt::black);
+  setPalette(palette);
   auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(32, 32, 32, 32);
-  auto* title = new QLabel(this);
-  title->setObjectName(QStringLiteral("page_title"));
-  title->setTextFormat(Qt::PlainText);
-  title->setAlignment(Qt::AlignCenter);
-  QFont font = title->font();
-  font.setWeight(QFont::DemiBold);
-  title->setFont(font);
-  title->setText(QStringLiteral("AutoLoginPage"));
-  layout->addWidget(title, 1);
+  layout->addWidget(new TellumoLoadingIndicator(36, this), 0, Qt::AlignCenter);
+}
+
+void AutoLoginPage::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (_started) return;
+  _started = true;
+  QTimer::singleShot(0, this, [this] { (void)_checkSilentLogin(); });
+}
+
+QCoro::Task<void> AutoLoginPage::_checkSilentLogin() {
+  QPointer self(this);
+  bool failed = false;
+  try {
+    co_await _doCheckSilentLogin();
+  } catch (const std::exception& error) {
+    consoleLine(QStringLiteral("[ERROR] Silent login check failed: ") +
+                QString::fromUtf8(error.what()));
+    failed = true;
+  }
+  if (failed && self) _leaveFor(AppSettings::instance().userType());
+}
+
+QCoro::Task<void> AutoLoginPage::_doCheckSilentLogin() {
+  QPointer self(this);
+  AppSettings& settings = AppSettings::instance();
+  co_await settings.loadUserData();
+  if (!self) co_return;
+  const bool biometric = co_await BiometricService::getLocalBiometricEnabled();
+  if (!self) co_return;
+  QString email = storedText(settings.userEmail());
+  if (email.isEmpty()) email = storedText(settings.userName());
+  const TwoFactorState twoFactor =
+      co_await checkTwoFactor(email, settings.userType() == QLatin1String("Driver"));
+  if (!self) co_return;
+  if (twoFactor == TwoFactorState::Unknown) {
+    consoleLine(QStringLiteral("⚠️ Two-factor check unavailable; asking for a proof"));
+  }
+
+  Json summary = Json::object();
+  summary["biometric_enabled"] = biometric ? 1 : 0;
+  summary["has_2fa_enabled"] = twoFactor == TwoFactorState::On ? 1 : 0;
+  summary["twofa"] = nullptr;
+  _securitySummary = summary;
+  const QString userType = settings.userType();
+
+  // An account whose protection could not be learned is not resumed from the token alone.
+  if (biometric || twoFactor != TwoFactorState::Off) {
+    co_await _showLoginModalFromContext(settings);
+    if (!self || !_authenticated) co_return;
+  }
+  _leaveFor(userType);
+}
+
+QCoro::Task<void> AutoLoginPage::_showLoginModalFromContext(AppSettings& settings) {
+  QPointer self(this);
+  _authenticated = false;
+  const bool light = settings.isLightMode(this);
+  auto* content = new AutoLoginModalContent(settings, light, _securitySummary, [self] {
+    if (self) self->_authenticated = true;
+  });
+  QuillonSheetOptions options;
+  options.maxHeight = 820;
+  options.backgroundColor = light ? QColor(Qt::white) : QColor(0xFF0B0B0D);
+  options.isDismissible = false;
+  options.enableDrag = false;
+  options.useRootNavigator = true;
+  auto shown = QuillonBottomSheet::show(content, this, options);
+  emit checkFinished();
+  (void)co_await std::move(shown);
+  if (!self) co_return;
+  if (!_authenticated) co_await _forceLogoutAndClearLocalData();
+}
+
+QCoro::Task<void> AutoLoginPage::_forceLogoutAndClearLocalData() {
+  QPointer self(this);
+  co_await AppSettings::instance().logout();
+  (void)PreferenceStore::instance().clear();
+  emptyFolder(temporaryFolder());
+  if (!self) co_return;
+  if (Navigator* navigator = Navigator::of(this)) {
+    navigator->showNamedAndRemoveUntil(QStringLiteral("/login"),
+                                       [](const RouteSettings&) { return false; });
+  }
+}
+
+void AutoLoginPage::_leaveFor(const QString& userType) {
+  emit checkFinished();
+  Navigator* navigator = Navigator::of(this);
+  if (!navigator) return;
+  const QString route = userType == QLatin1String("Driver") ? QStringLiteral("/movexa-main")
+                                                            : QStringLiteral("/main");
+  navigator->showNamedAndRemoveUntil(route, [](const RouteSettings&) { return false; });
 }
 
 }  // namespace tellumo::app

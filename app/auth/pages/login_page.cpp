@@ -1,23 +1,558 @@
 #include "auth/pages/login_page.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QPixmapCache>
+#include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
+
+#include <qcoro/qcorotimer.h>
+
+#include "auth/pages/google_sign_in_service.h"
+#include "auth/pages/login_two_factor_sheet.h"
+#include "auth/pages/password_reset_sheets.h"
+#include "auth/pages/sign_in_layout.h"
+#include "auth/pages/sign_in_session.h"
+#include "shared/navigation/navigator.h"
+#include "shared/services/api_client.h"
+#include "shared/services/api_service.h"
+#include "shared/services/app_localizations.h"
+#include "shared/widgets/drag_handle.h"
+#include "shared/widgets/quillon_bottom_sheet.h"
+#include "shared/widgets/quillon_bottom_sheet_scope.h"
+#include "shared/widgets/quillon_button.h"
+#include "shared/widgets/quillon_tap.h"
+#include "shared/widgets/quillon_text_field.h"
+#include "shared/widgets/quillon_theme.h"
+#include "shared/widgets/top_notification.h"
 
 namespace tellumo::app {
 
+namespace {
+
+constexpr int kHealthTimeoutMs = 8000;
+constexpr int kResendTimeoutMs = 15000;
+const QColor kGreen(0xFF34C759);
+int gDelayPercent = 100;
+
+std::chrono::milliseconds stepDelay(int ms) {
+  return std::chrono::milliseconds(ms * gDelayPercent / 100);
+}
+
+QString messageOf(const Json& result) { return signin::textOf(result, "message"); }
+
+bool isTrue(const Json& result, const char* key) {
+  if (!result.is_object()) return false;
+  const auto it = result.find(key);
+  return it != result.end() && it->is_boolean() && it->get<bool>();
+}
+
+// The word mark, or the briefcase square where its image is missing.
+QWidget* buildWordMark(bool light, QWidget* parent) {
+  const QString key = light ? QStringLiteral("assets/logo/tellumo_word_transparent_lightmode.png")
+                            : QStringLiteral("assets/logo/tellumo_word_transparent_darkmode.png");
+  QPixmap pixmap;
+  if (QPixmapCache::find(key, &pixmap) && !pixmap.isNull()) {
+    auto* label = new QLabel(parent);
+    label->setPixmap(pixmap.scaledToHeight(48, Qt::SmoothTransformation));
+    label->setAlignment(Qt::AlignHCenter);
+    return label;
+  }
+  auto* square = new QWidget(parent);
+  square->setFixedSize(48, 48);
+  square->setAutoFillBackground(false);
+  square->setStyleSheet(QStringLiteral("background:%1;border-radius:20px;")
+                            .arg(light ? QStringLiteral("black") : QStringLiteral("white")));
+  auto* layout = new QHBoxLayout(square);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(new SignInIcon(SignInGlyph::Briefcase, 48 * 0.45,
+                                   light ? QColor(Qt::white) : QColor(Qt::black), square),
+                    0, Qt::AlignCenter);
+  auto* box = new QWidget(parent);
+  auto* row = new QHBoxLayout(box);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->addWidget(square, 0, Qt::AlignHCenter);
+  return box;
+}
+
+QuillonTap* buildLink(QLabel* label, std::function<void()> onTap, QWidget* parent) {
+  QuillonTapOptions options;
+  options.onTap = std::move(onTap);
+  auto* tap = new QuillonTap(label, std::move(options), parent);
+  tap->setCursor(Qt::PointingHandCursor);
+  return tap;
+}
+
+QWidget* buildDivider(const QString& text, QWidget* parent) {
+  auto* row = new QWidget(parent);
+  auto* layout = new QHBoxLayout(row);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(16);
+  const QColor line = QuillonTheme::withAlpha(signInForeground(parent), 0.08);
+  for (int i = 0; i < 2; ++i) {
+    auto* rule = new QWidget(row);
+    rule->setFixedHeight(1);
+    rule->setAutoFillBackground(true);
+    QPalette palette = rule->palette();
+    palette.setColor(QPalette::Window, line);
+    rule->setPalette(palette);
+    layout->addWidget(rule, 1, Qt::AlignVCenter);
+    if (i == 0) layout->addWidget(signInLabel(text, 13, 500, 0.3, row));
+  }
+  return row;
+}
+
+}  // namespace
+
+void LoginPage::setStepDelaysForTesting(int scalePercent) {
+  gDelayPercent = scalePercent > 0 ? scalePercent : 100;
+}
+
 LoginPage::LoginPage(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("login_page"));
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(32, 32, 32, 32);
-  auto* title = new QLabel(this);
-  title->setObjectName(QStringLiteral("page_title"));
-  title->setTextFormat(Qt::PlainText);
-  title->setAlignment(Qt::AlignCenter);
-  QFont font = title->font();
-  font.setWeight(QFont::DemiBold);
-  title->setFont(font);
-  title->setText(QStringLiteral("LoginPage"));
-  layout->addWidget(title, 1);
+  build();
+  applyMode();
+}
+
+LoginPage::~LoginPage() = default;
+
+QString LoginPage::userType() const {
+  return isMovexaMode() ? QStringLiteral("Driver") : QStringLiteral("Business");
+}
+
+void LoginPage::build() {
+  const AppLocalizations& l10n = AppLocalizations::ofOrEnglish(this);
+  const bool light = QuillonTheme::isLight(this);
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  auto* scroll = new QScrollArea(this);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidgetResizable(true);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  outer->addWidget(scroll);
+  auto* body = new QWidget(scroll);
+  scroll->setWidget(body);
+  auto* centre = new QHBoxLayout(body);
+  centre->setContentsMargins(24, 0, 24, 0);
+  _content = new QWidget(body);
+  _content->setMaximumWidth(600);
+  centre->addWidget(_content, 1, Qt::AlignHCenter | Qt::AlignTop);
+  _content->setMinimumWidth(360);
+
+  auto* column = new QVBoxLayout(_content);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  column->addSpacing(90 + 20);
+  column->addWidget(buildWordMark(light, _content));
+  column->addSpacing(24);
+  _title = signInLabel(QString(), 24, 700, 1.0, _content);
+  _title->setObjectName(QStringLiteral("login_title"));
+  _title->setAlignment(Qt::AlignHCenter);
+  column->addWidget(_title);
+  column->addSpacing(6);
+  _subtitle = signInLabel(QString(), 15, 400, 0.5, _content);
+  _subtitle->setAlignment(Qt::AlignHCenter);
+  column->addWidget(_subtitle);
+  column->addSpacing(40);
+
+  QuillonTextFieldOptions identifier;
+  identifier.hint = l10n.emailOrUsername();
+  identifier.keyboardType = QuillonKeyboardType::Email;
+  identifier.textInputAction = QuillonInputAction::Next;
+  identifier.fillColor = light ? QColor(0, 0, 0, 13) : QColor(0xFF111111);
+  // Lower case while typing; the caret stays where it was.
+  identifier.inputFormatters = {[](const QuillonEditValue&, const QuillonEditValue& after) {
+    return QuillonEditValue{after.text.toLower(), after.cursor};
+  }};
+  identifier.onSubmitted = [this](const QString&) { _password->setFocus(); };
+  _identifier = new QuillonTextField(std::move(identifier), _content);
+  _identifier->setObjectName(QStringLiteral("identifier_field"));
+  column->addWidget(_identifier);
+  column->addSpacing(12);
+
+  QuillonTextFieldOptions password;
+  password.hint = l10n.password();
+  password.obscureText = true;
+  password.showObscureToggle = true;
+  password.textInputAction = QuillonInputAction::Done;
+  password.fillColor = identifier.fillColor;
+  password.onSubmitted = [this](const QString&) {
+    if (!_isLoading) (void)_login();
+  };
+  _password = new QuillonTextField(std::move(password), _content);
+  _password->setObjectName(QStringLiteral("password_field"));
+  column->addWidget(_password);
+  column->addSpacing(14);
+
+  _forgotLabel = signInLabel(l10n.forgotPasswordQuestion(), 13, 500, 0.45, _content);
+  _forgot = buildLink(_forgotLabel, [this] { (void)_showForgotPasswordModal(); }, _content);
+  _forgot->setObjectName(QStringLiteral("forgot_password_link"));
+  column->addWidget(_forgot, 0, Qt::AlignRight);
+  column->addSpacing(24);
+
+  _signIn = app::signInButton(l10n.signIn(), {}, true, 42, _content);
+  _signIn->setObjectName(QStringLiteral("sign_in_button"));
+  column->addWidget(_signIn);
+  column->addSpacing(28);
+  column->addWidget(buildDivider(l10n.orLabel(), _content));
+  column->addSpacing(28);
+
+  auto* googleBox = new QWidget(_content);
+  googleBox->setFixedHeight(42);
+  googleBox->setObjectName(QStringLiteral("google_box"));
+  googleBox->setStyleSheet(QStringLiteral("#google_box{background:%1;border-radius:20px;}")
+                               .arg(QuillonTheme::withAlpha(signInForeground(this), 0.04)
+                                        .name(QColor::HexArgb)));
+  auto* googleRow = new QHBoxLayout(googleBox);
+  googleRow->setContentsMargins(0, 0, 0, 0);
+  googleRow->setSpacing(10);
+  googleRow->addStretch(1);
+  googleRow->addWidget(new SignInIcon(SignInGlyph::GoogleMark, 20, std::nullopt, googleBox));
+  _googleLabel = signInLabel(l10n.googleLabel(), 14, 500, 1.0, googleBox);
+  _googleLabel->setWordWrap(false);
+  googleRow->addWidget(_googleLabel);
+  googleRow->addStretch(1);
+  _google = new QuillonTap(googleBox, QuillonTapOptions{}, _content);
+  _google->setObjectName(QStringLiteral("google_button"));
+  column->addWidget(_google);
+  column->addSpacing(36);
+
+  _registerPrompt = signInLabel(QString(), 13, 400, 0.45, _content);
+  _registerPrompt->setAlignment(Qt::AlignHCenter);
+  column->addWidget(_registerPrompt);
+  column->addSpacing(8);
+  _register = app::signInButton(QString(), {}, false, 38, _content);
+  _register->setObjectName(QStringLiteral("register_button"));
+  column->addWidget(_register);
+  column->addSpacing(20);
+  _modeSwitchLabel = signInLabel(QString(), 13, 500, 0.45, _content);
+  _modeSwitchLabel->setAlignment(Qt::AlignHCenter);
+  _modeSwitch = buildLink(
+      _modeSwitchLabel,
+      [this] { setMode(_mode == Mode::Seller ? Mode::Driver : Mode::Seller); }, _content);
+  _modeSwitch->setObjectName(QStringLiteral("mode_switch"));
+  column->addWidget(_modeSwitch, 0, Qt::AlignHCenter);
+  column->addSpacing(40);
+  column->addStretch(1);
+
+  // The content rises from 10 % of its height below its place.
+  _entrance = new QVariantAnimation(this);
+  _entrance->setStartValue(0.0);
+  _entrance->setEndValue(1.0);
+  _entrance->setDuration(200);
+  _entrance->setEasingCurve(QEasingCurve::OutCubic);
+  connect(_entrance, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+    const int offset = static_cast<int>(_content->height() * 0.1 * (1.0 - v.toDouble()));
+    _content->setContentsMargins(0, offset, 0, 0);
+  });
+  _entrance->start();
+  setLoading(false);
+}
+
+void LoginPage::setMode(Mode mode) {
+  if (_mode == mode) return;
+  _mode = mode;
+  applyMode();
+}
+
+void LoginPage::applyMode() {
+  const AppLocalizations& l10n = AppLocalizations::ofOrEnglish(this);
+  const bool driver = _mode == Mode::Driver;
+  _title->setText(driver ? QStringLiteral("Driver Login") : QStringLiteral("Seller Login"));
+  _subtitle->setText(driver ? QStringLiteral("Sign in to your Movexa driver account")
+                            : QStringLiteral("Sign in to your seller account"));
+  _registerPrompt->setText(driver ? QStringLiteral("Don't have a driver account?")
+                                  : QStringLiteral("Don't have a seller account?"));
+  _modeSwitchLabel->setText(driver ? QStringLiteral("Are you a seller? Seller login")
+                                   : QStringLiteral("Are you a driver? Driver login"));
+  QuillonButtonOptions options = _register->options();
+  options.label = driver ? l10n.registerDirectlyAsDriver() : QStringLiteral("Create Seller Account");
+  options.onPressed = [this, driver] {
+    if (Navigator* navigator = Navigator::of(this)) {
+      navigator->showNamed(driver ? QStringLiteral("/driver-registration")
+                                  : QStringLiteral("/register"));
+    }
+  };
+  _register->setOptions(std::move(options));
+}
+
+void LoginPage::applyTheme() {
+  for (QLabel* label : findChildren<QLabel*>()) {
+    QPalette palette = label->palette();
+    const double alpha = palette.color(QPalette::WindowText).alphaF();
+    palette.setColor(QPalette::WindowText, QuillonTheme::withAlpha(signInForeground(this), alpha));
+    label->setPalette(palette);
+  }
+}
+
+void LoginPage::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::PaletteChange) applyTheme();
+  QWidget::changeEvent(event);
+}
+
+void LoginPage::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (_argumentsRead) return;
+  _argumentsRead = true;
+  // After the first frame, when the route has its settings.
+  QTimer::singleShot(0, this, &LoginPage::readRouteArguments);
+}
+
+void LoginPage::readRouteArguments() {
+  const Json arguments = Navigator::settingsOf(this).arguments;
+  if (!arguments.is_object() || !isTrue(arguments, "registrationSuccess")) return;
+  const auto message = arguments.find("message");
+  if (message == arguments.end() || !message->is_string()) return;
+  _showSuccessDialog(QString::fromStdString(message->get<std::string>()));
+}
+
+void LoginPage::setLoading(bool loading) {
+  _isLoading = loading;
+  QuillonButtonOptions options = _signIn->options();
+  options.isLoading = loading;
+  options.onPressed = loading ? std::function<void()>() : [this] { (void)_login(); };
+  _signIn->setOptions(std::move(options));
+  QuillonTapOptions google = _google->options();
+  google.onTap = loading ? std::function<void()>() : [this] { (void)_signInWithGoogle(); };
+  _google->setOptions(std::move(google));
+  _google->setCursor(loading ? Qt::ArrowCursor : Qt::PointingHandCursor);
+}
+
+QCoro::Task<void> LoginPage::_login() {
+  QPointer self(this);
+  if (_isLoading) co_return;
+  if (_identifier->text().isEmpty() || _password->text().isEmpty()) co_return;
+  const QString identifier = _identifier->text().trimmed().toLower();
+  _identifier->setText(identifier);
+  if (QLineEdit* edit = _identifier->lineEdit()) edit->setCursorPosition(identifier.size());
+  if (identifier.size() < 3) co_return;
+  const QString password = _password->text();
+  const bool movexa = isMovexaMode();
+  setLoading(true);
+
+  ApiRequest probe;
+  probe.path = QStringLiteral("/api/health");
+  probe.signedIn = false;
+  probe.timeoutMs = kHealthTimeoutMs;
+  const ApiResponse health = co_await ApiClient::send(std::move(probe));
+  if (!self) co_return;
+  const AppLocalizations& l10n = AppLocalizations::ofOrEnglish(this);
+  if (health.status != 200) {
+    TopNotification::error(this, l10n.connectionError());
+    setLoading(false);
+    co_return;
+  }
+
+  const Json result = co_await ApiService::login(identifier, movexa, password);
+  if (isTrue(result, "success")) {
+    const std::optional<QString> refused = co_await signin::storeSession(
+        result, {.isDriver = movexa, .method = QStringLiteral("email"), .withProfile = true});
+    if (!self) co_return;
+    if (refused) {
+      TopNotification::error(this, *refused);
+    } else {
+      _navigateToHome();
+      co_return;
+    }
+  } else if (!self) {
+    co_return;
+  } else if (isTrue(result, "requiresEmailVerification")) {
+    const QString message = messageOf(result);
+    TopNotification::error(this, message.isEmpty()
+                                     ? QStringLiteral("Please verify your email address before signing in.")
+                                     : message);
+  } else if (isTrue(result, "requiresTwoFA")) {
+    setLoading(false);
+    const Json userId = result.value("userId", Json());
+    const QString step = signin::textOf(result, "step");
+    _show2FABottomSheet(userId.is_null() ? Json("") : userId, step != QLatin1String("email_code"));
+  } else {
+    const QString message = messageOf(result);
+    TopNotification::error(this, message.isEmpty() ? l10n.loginFailed() : message);
+  }
+  if (self) setLoading(false);
+}
+
+void LoginPage::_navigateToHome() {
+  Navigator* navigator = Navigator::of(this);
+  if (!navigator) return;
+  const QString route = isMovexaMode() ? QStringLiteral("/movexa-main") : QStringLiteral("/main");
+  navigator->showNamedAndRemoveUntil(route, [](const RouteSettings&) { return false; });
+}
+
+void LoginPage::_showSuccessDialog(const QString& message) {
+  const AppLocalizations& l10n = AppLocalizations::ofOrEnglish(this);
+  auto* sheet = new QWidget();
+  sheet->setObjectName(QStringLiteral("registration_success_sheet"));
+  QVBoxLayout* column = signInSheetColumn(sheet);
+  column->addWidget(new DragHandle(sheet));
+  auto* row = new QWidget(sheet);
+  auto* rowLayout = new QHBoxLayout(row);
+  rowLayout->setContentsMargins(0, 0, 0, 0);
+  rowLayout->setSpacing(12);
+  rowLayout->addWidget(new SignInIcon(SignInGlyph::CheckCircle, 22, signInForeground(this), row));
+  QLabel* title = signInLabel(l10n.success(), 22, 700, 1.0, row, kGreen);
+  rowLayout->addWidget(title, 1);
+  column->addWidget(row);
+  column->addSpacing(16);
+  QLabel* text = signInLabel(message, 14, 400, 0.7, sheet);
+  text->setObjectName(QStringLiteral("sheet_description"));
+  text->setAlignment(Qt::AlignHCenter);
+  column->addWidget(text);
+  column->addSpacing(24);
+  QuillonButton* ok = app::signInButton(
+      l10n.ok(),
+      [sheet] {
+        if (auto* scope = QuillonBottomSheetScope::of(sheet)) scope->closeSheet();
+      },
+      true, 48, sheet, kGreen);
+  ok->setObjectName(QStringLiteral("ok_button"));
+  column->addWidget(ok);
+  column->addSpacing(16);
+  column->addStretch(1);
+  (void)QuillonBottomSheet::show(sheet, this);
+}
+
+// --- two-factor step ---------------------------------------------------------------------
+
+void LoginPage::_show2FABottomSheet(Json userId, bool isStaticCodeStep) {
+  auto* sheet = new LoginTwoFactorSheet(std::move(userId), isStaticCodeStep, this);
+  sheet->setParent(nullptr);
+  _codeSheet = sheet;
+  connect(sheet, &LoginTwoFactorSheet::verifyRequested, this,
+          [this](const QString& code) { (void)_verifyCode(code); });
+  connect(sheet, &LoginTwoFactorSheet::resendRequested, this,
+          [this, sheet] { (void)_resendEmail(sheet->userId()); });
+  connect(sheet, &LoginTwoFactorSheet::cancelled, this, [this] { setLoading(false); });
+  QuillonSheetOptions options;
+  options.isDismissible = false;
+  (void)QuillonBottomSheet::show(sheet, this, options);
+}
+
+QCoro::Task<void> LoginPage::_verifyCode(QString code) {
+  QPointer self(this);
+  QPointer<LoginTwoFactorSheet> sheet = _codeSheet;
+  if (code.isEmpty() || !sheet || _isLoading) co_return;
+  setLoading(true);
+  const bool movexa = isMovexaMode();
+  const Json userId = sheet->userId();
+  Json result;
+  if (sheet->isStaticCodeStep()) {
+    result = co_await ApiService::login(_identifier->text().trimmed(), movexa, _password->text(),
+                                        code);
+  } else {
+    result = co_await ApiService::verify2FA(code, movexa, userId);
+  }
+  const AppLocalizations& l10n = AppLocalizations::ofOrEnglish(self ? self.data() : nullptr);
+  if (isTrue(result, "success")) {
+    // The sign-in method of the stored session stays as it was.
+    const std::optional<QString> refused =
+        co_await signin::storeSession(result, {.isDriver = movexa});
+    if (!self) co_return;
+    if (refused) {
+      TopNotification::error(this, *refused);
+    } else {
+      if (sheet) sheet->close();
+      co_await QCoro::sleepFor(stepDelay(100));
+      if (!self) co_return;
+      _navigateToHome();
+      co_return;
+    }
+  } else if (!self) {
+    co_return;
+  } else if (isTrue(result, "requiresTwoFA") &&
+             signin::textOf(result, "step") == QLatin1String("email_code")) {
+    if (sheet) sheet->close();
+    setLoading(false);
+    co_await QCoro::sleepFor(stepDelay(200));
+    if (!self) co_return;
+    _show2FABottomSheet(userId, false);
+    co_return;
+  } else {
+    const QString message = messageOf(result);
+    TopNotification::error(this, message.isEmpty() ? l10n.twoFaVerificationFailed() : message);
+  }
+  if (self) setLoading(false);
+}
+
+QCoro::Task<void> LoginPage::_resendEmail(Json userId) {
+  QPointer self(this);
+  ApiRequest request;
+  request.method = "POST";
+  request.baseUrl = ApiService::baseUrl() + QStringLiteral("/auth/resend-2fa-email");
+  request.signedIn = false;
+  request.acceptJson = true;
+  request.timeoutMs = kResendTimeoutMs;
+  request.body = Json{{"username", userId}};
+  const ApiResponse reply = co_await ApiClient::send(std::move(request));
+  if (!self) co_return;
+  const AppLocalizations& l10n = AppLocalizations::ofOrEnglish(this);
+  if (!reply.answered() || !reply.hasJson()) {
+    const QString why = reply.timedOut      ? QStringLiteral("Request timeout")
+                        : reply.answered() ? QStringLiteral("The reply is not JSON")
+                                           : reply.error;
+    TopNotification::error(this, l10n.connectionError() + QStringLiteral(": ") + why);
+    co_return;
+  }
+  const QString message = messageOf(reply.json);
+  if (reply.status == 200) {
+    TopNotification::success(this, message.isEmpty() ? l10n.newEmailSent() : message);
+  } else {
+    TopNotification::error(this, message.isEmpty() ? l10n.errorSendingEmail() : message);
+  }
+}
+
+// --- password reset ----------------------------------------------------------------------
+
+QCoro::Task<void> LoginPage::_showForgotPasswordModal() {
+  QPointer self(this);
+  const Json value = co_await QuillonBottomSheet::show(new ForgotPasswordSheet(this), this);
+  if (!self || !value.is_object()) co_return;
+  co_await QCoro::sleepFor(stepDelay(300));
+  if (!self) co_return;
+  co_await _showVerifyCodeModal(signin::textOf(value, "email"));
+}
+
+QCoro::Task<void> LoginPage::_showVerifyCodeModal(QString email) {
+  QPointer self(this);
+  QuillonSheetOptions options;
+  options.isDismissible = false;
+  const Json value =
+      co_await QuillonBottomSheet::show(new VerifyResetCodeSheet(email, this), this, options);
+  if (!self || !value.is_object()) co_return;
+  co_await QCoro::sleepFor(stepDelay(300));
+  if (!self) co_return;
+  co_await _showNewPasswordModal(email, signin::textOf(value, "code"));
+}
+
+QCoro::Task<void> LoginPage::_showNewPasswordModal(QString email, QString code) {
+  QPointer self(this);
+  QuillonSheetOptions options;
+  options.isDismissible = false;
+  const Json value = co_await QuillonBottomSheet::show(
+      new NewPasswordSheet(std::move(email), std::move(code), this), this, options);
+  if (!self || value != Json(true)) co_return;
+  TopNotification::success(this, AppLocalizations::ofOrEnglish(this).passwordResetSuccessful());
+}
+
+// --- Google ------------------------------------------------------------------------------
+
+QCoro::Task<void> LoginPage::_signInWithGoogle() {
+  QPointer self(this);
+  if (_isLoading) co_return;
+  setLoading(true);
+  const GoogleSignInOutcome outcome = co_await GoogleSignInService::signIn(isMovexaMode());
+  if (!self) co_return;
+  if (outcome.signedIn) {
+    _navigateToHome();
+    co_return;
+  }
+  TopNotification::error(this, outcome.error);
+  setLoading(false);
 }
 
 }  // namespace tellumo::app

@@ -1,1 +1,5 @@
-target_sources(devserver_core PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src/endpoints/auth_endpoints.cpp)
+target_sources(devserver_core PRIVATE
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/endpoints/auth_endpoints.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/endpoints/auth_routes.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/endpoints/google_sign_in_endpoints.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/endpoints/password_reset_endpoints.cpp)

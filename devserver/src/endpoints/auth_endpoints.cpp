@@ -1,9 +1,10 @@
-// Sign-in with password, static two-factor code and e-mailed code; token
-// renewal; the user's settings; the driver's location reports.
+// Sign-in with password, static two-factor code and e-mailed code; the start-up
+// two-factor check; token renewal; the user's settings; the driver's location reports.
 #include <chrono>
 #include <cmath>
 #include <string>
 
+#include "endpoints/auth_routes.h"
 #include "endpoints/endpoints.h"
 #include "tellumo/devserver/crypto.h"
 #include "tellumo/devserver/dev_state.h"
@@ -179,6 +180,45 @@ Reply verifyTwoFactor(const Request& request, DevState& state) {
   return signedIn(*user, state, "2FA verified successfully");
 }
 
+// Sends the e-mail code again, only while an e-mail step of a sign-in is pending.
+Reply resendTwoFactorEmail(const Request& request, DevState& state) {
+  const Json named = request.body.value("username", Json());
+  const User* user = nullptr;
+  if (const auto id = idFromJson(named)) {
+    user = state.users.byId(*id);
+  } else if (named.is_string()) {
+    user = state.users.byLogin(named.get<std::string>());
+  }
+  if (!user || !state.codes.peek(std::to_string(user->id), kEmailPurpose)) {
+    return refusal(400, "No verification is pending for this account");
+  }
+  (void)startEmailStep(*user, state);
+  return ok(Json{{"message", "New email has been sent"}});
+}
+
+// Without `code`: whether the account asks for a second factor. Unknown accounts answer
+// false, so the call tells nobody which addresses exist. With `code`: checks the account's
+// static code.
+Reply checkTwoFactor(const Request& request, DevState& state) {
+  const Json& body = request.body;
+  const User* user = state.users.byLogin(text(body, "email"));
+  if (!body.contains("code")) {
+    Json reply = Json::object();
+    reply["requiresTwoFA"] = user != nullptr && twoFactorOn(*user);
+    return ok(std::move(reply));
+  }
+  const std::string code = text(body, "code");
+  if (code.empty()) return refusal(400, "code is required");
+  if (!user || !twoFactorOn(*user) || !staticCodeMatches(*user, code)) {
+    return refusal(401, "Invalid 2FA code");
+  }
+  if (auto refused = wrongSide(*user, body)) return *refused;
+  Json reply = Json::object();
+  reply["codeVerified"] = true;
+  reply["message"] = "2FA code verified";
+  return ok(std::move(reply));
+}
+
 Reply userSettings(const Request& request, DevState& state) {
   const Identity& me = request.identity();
   const User* user = state.users.byId(me.userId);
@@ -253,9 +293,13 @@ void addAuth(Router& router) {
   const RouteOptions publicJson{.access = Access::Public, .body = BodyRule::Required};
   router.post("/api/auth/login", publicJson, &login);
   router.post("/api/auth/verify-2fa", publicJson, &verifyTwoFactor);
+  router.post("/api/auth/resend-2fa-email", publicJson, &resendTwoFactorEmail);
+  router.post("/api/auth/check-2fa", publicJson, &checkTwoFactor);
   router.post("/api/auth/refresh-token", &refreshToken);
   router.get("/api/user-settings", &userSettings);
   router.patch("/api/driver/location", {.body = BodyRule::Required}, &driverLocation);
+  addPasswordReset(router);
+  addGoogleSignIn(router);
 }
 
 }  // namespace tellumo::devserver::endpoints

@@ -7,6 +7,7 @@ void addAll(Router& router) {
   addAuth(router);
   addTiles(router);
   addIban(router);
+  addRegistration(router);
 }
 
 }  // namespace tellumo::devserver::endpoints

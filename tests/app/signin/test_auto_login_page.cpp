@@ -1,0 +1,263 @@
+// Start-up re-authentication against the stand-in: resuming, the re-authentication sheet's
+// proofs, and the forced logout of a sheet closed without one.
+#include <QDir>
+#include <QFile>
+#include <QtTest>
+
+#include "auth/pages/auto_login_modal_content.h"
+#include "signin_test_support.h"
+#include "tellumo/plugins/channel_names.h"
+
+using namespace tellumo;
+using namespace tellumo::test;
+
+using Small = app::AutoLoginModalContent::SmallSheet;
+
+class TestAutoLoginPage : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void initTestCase();
+  void init();
+  void cleanup();
+
+  void resumesUnprotectedAccounts_data();
+  void resumesUnprotectedAccounts();
+  void uncheckableAccountsNeedThePassword_data();
+  void uncheckableAccountsNeedThePassword();
+  void twoFactorCodeOnly();
+  void passwordThenCode();
+  void biometricProofStartsByItself();
+  void closingWithoutProofLogsOut_data();
+  void closingWithoutProofLogsOut();
+
+ private:
+  // A stored session of `login`, as a previous run left it.
+  void storeSession(const std::string& login, const QString& type, const QString& id,
+                    const QString& email, const QString& name);
+  app::AutoLoginModalContent* waitForSheet();
+  void enableBiometrics();
+
+  QTemporaryDir _tmp;
+  std::unique_ptr<SignInEnvironment> _env;
+  std::unique_ptr<ConsoleCapture> _console;
+  QStringList _secrets;
+  int _prompts = 0;
+};
+
+void TestAutoLoginPage::initTestCase() {
+  // The program's own temporary folder lives in a system temporary directory of the test's.
+  QCoreApplication::setApplicationName(QStringLiteral("tellumo_signin_test"));
+  qputenv("TMPDIR", _tmp.path().toLocal8Bit());
+}
+
+void TestAutoLoginPage::init() {
+  // A fresh stand-in, stores and window for every case, and a short check time-out.
+  _console = std::make_unique<ConsoleCapture>();
+  _env = std::make_unique<SignInEnvironment>();
+  app::AutoLoginPage::setCheckTimeoutForTesting(300);
+  _secrets.clear();
+}
+
+void TestAutoLoginPage::cleanup() {
+  // Passwords, codes and the old session token were never printed.
+  for (const QString& secret : _secrets) {
+    QVERIFY2(ConsoleCapture::linesWith(secret).isEmpty(), qPrintable(secret.left(4)));
+  }
+  _env.reset();
+  _console.reset();
+  app::AutoLoginPage::setCheckTimeoutForTesting(0);
+}
+
+void TestAutoLoginPage::storeSession(const std::string& login, const QString& type,
+                                     const QString& id, const QString& email,
+                                     const QString& name) {
+  const QString token = QString::fromStdString(_env->server.issueToken(login));
+  QVERIFY(!token.isEmpty());
+  _secrets << token;
+  app::AppSettings& settings = app::AppSettings::instance();
+  const auto stored =
+      waitForTask(settings.setUserData(email, name, token, id, type, QStringLiteral("email")));
+  QVERIFY(stored && *stored);
+  QVERIFY(settings.setIsLoggedIn());
+}
+
+app::AutoLoginModalContent* TestAutoLoginPage::waitForSheet() {
+  if (!QTest::qWaitFor([] { return topSheet<app::AutoLoginModalContent>() != nullptr; }, 10000)) {
+    return nullptr;
+  }
+  return topSheet<app::AutoLoginModalContent>();
+}
+
+void TestAutoLoginPage::enableBiometrics() {
+  QVERIFY(app::PreferenceStore::instance().setBool("biometric_enabled", true));
+  _prompts = 0;
+  engine::MethodChannel(_env->plugins.messenger(), engine::Side::Native, plugins::kLocalAuthChannel)
+      .setMethodCallHandler(
+          [this](const engine::MethodCall& call, std::unique_ptr<engine::MethodResult> result) {
+            if (call.method == "authenticate") ++_prompts;
+            result->success(true);
+          });
+}
+
+void TestAutoLoginPage::resumesUnprotectedAccounts_data() {
+  QTest::addColumn<QString>("login");
+  QTest::addColumn<QString>("type");
+  QTest::addColumn<QString>("home");
+  QTest::newRow("seller") << "demo.seller" << "Business" << "/main";
+  QTest::newRow("driver") << "demo.driver" << "Driver" << "/movexa-main";
+}
+
+void TestAutoLoginPage::resumesUnprotectedAccounts() {
+  QFETCH(QString, login);
+  QFETCH(QString, type);
+  QFETCH(QString, home);
+  storeSession(login.toStdString(), type, QStringLiteral("1"), QString(), login);
+  _env->window->start(QStringLiteral("/auto-login"));
+  QTRY_COMPARE_WITH_TIMEOUT(_env->window->routes(), QStringList{home}, 10000);
+  QCOMPARE(_env->server.server().requestCount("/api/auth/check-2fa"), 1);
+  QCOMPARE(openSheetCount(), 0);
+}
+
+void TestAutoLoginPage::uncheckableAccountsNeedThePassword_data() {
+  QTest::addColumn<int>("status");
+  QTest::addColumn<int>("delayMs");
+  QTest::newRow("server error") << 500 << 0;
+  QTest::newRow("time-out") << 0 << 1500;
+}
+
+void TestAutoLoginPage::uncheckableAccountsNeedThePassword() {
+  QFETCH(int, status);
+  QFETCH(int, delayMs);
+  devserver::Fault fault;
+  fault.status = status;
+  fault.delayMs = delayMs;
+  fault.times = 1;
+  _env->server.server().setFault("/api/auth/check-2fa", fault);
+  storeSession("demo.seller", "Business", "1001", "seller@tellumo.example", "Mara");
+  _env->window->start(QStringLiteral("/auto-login"));
+  app::AutoLoginModalContent* sheet = waitForSheet();
+  QVERIFY(sheet);
+  QVERIFY(!sheet->findChild<app::QuillonTap*>("option_two_factor"));
+  QVERIFY(!sheet->findChild<app::QuillonTap*>("option_biometric"));
+  QCOMPARE(_env->window->routes(), QStringList{"/auto-login"});
+
+  press(sheet->findChild<app::QuillonTap*>("option_password"));
+  QTRY_COMPARE(sheet->openSmallSheet(), Small::Password);
+  _secrets << QStringLiteral("SellerDemo#2025") << QStringLiteral("WrongPass#1");
+  typeInto(sheet->smallSheetField(), QStringLiteral("WrongPass#1"));
+  press(sheet->smallSheetPrimary());
+  QTRY_COMPARE_WITH_TIMEOUT(bannerText(), QStringLiteral("Invalid email or password"), 10000);
+  QCOMPARE(sheet->openSmallSheet(), Small::Password);
+  sheet->smallSheetField()->setText(QString());
+  typeInto(sheet->smallSheetField(), QStringLiteral("SellerDemo#2025"));
+  press(sheet->smallSheetPrimary());
+  QTRY_COMPARE_WITH_TIMEOUT(_env->window->routes(), QStringList{"/main"}, 10000);
+  QTRY_COMPARE(openSheetCount(), 0);
+  QCOMPARE(app::AppSettings::instance().userType(), QStringLiteral("Business"));
+}
+
+void TestAutoLoginPage::twoFactorCodeOnly() {
+  storeSession("demo.static", "Business", "1002", "static@tellumo.example", "Ines");
+  _env->window->start(QStringLiteral("/auto-login"));
+  app::AutoLoginModalContent* sheet = waitForSheet();
+  QVERIFY(sheet);
+  press(sheet->findChild<app::QuillonTap*>("option_two_factor"));
+  QTRY_COMPARE(sheet->openSmallSheet(), Small::CodeOnly);
+
+  const int checks = _env->server.server().requestCount("/api/auth/check-2fa");
+  _secrets << QStringLiteral("13572468");
+  typeInto(sheet->smallSheetField(), QStringLiteral("1357246"));
+  press(sheet->smallSheetPrimary());
+  QTRY_COMPARE(bannerText(), QStringLiteral("Please Enter Valid8 Digit"));
+  QCOMPARE(_env->server.server().requestCount("/api/auth/check-2fa"), checks);
+
+  typeInto(sheet->smallSheetField(), QStringLiteral("0"));
+  press(sheet->smallSheetPrimary());
+  QTRY_COMPARE_WITH_TIMEOUT(bannerText(), QStringLiteral("Invalid 2FA code"), 10000);
+  QCOMPARE(_env->window->routes(), QStringList{"/auto-login"});
+
+  sheet->smallSheetField()->setText(QString());
+  typeInto(sheet->smallSheetField(), QStringLiteral("13572468"));
+  press(sheet->smallSheetPrimary());
+  QTRY_COMPARE_WITH_TIMEOUT(_env->window->routes(), QStringList{"/main"}, 10000);
+}
+
+void TestAutoLoginPage::passwordThenCode() {
+  storeSession("demo.static", "Business", "1002", "static@tellumo.example", "Ines");
+  const QString oldToken = app::AppSettings::instance().authToken().value_or(QString());
+  _env->window->start(QStringLiteral("/auto-login"));
+  app::AutoLoginModalContent* sheet = waitForSheet();
+  QVERIFY(sheet);
+  press(sheet->findChild<app::QuillonTap*>("option_password"));
+  QTRY_COMPARE(sheet->openSmallSheet(), Small::Password);
+  _secrets << QStringLiteral("StaticDemo#2025") << QStringLiteral("13572468");
+  typeInto(sheet->smallSheetField(), QStringLiteral("StaticDemo#2025"));
+  press(sheet->smallSheetPrimary());
+  // The backend asks for the code: the code sheet takes the password sheet's place.
+  QTRY_COMPARE_WITH_TIMEOUT(sheet->openSmallSheet(), Small::CodeAfterPassword, 10000);
+  QTRY_COMPARE(openSheetCount(), 2);
+  typeInto(sheet->smallSheetField(), QStringLiteral("13572468"));
+  press(sheet->smallSheetPrimary());
+  QTRY_COMPARE_WITH_TIMEOUT(_env->window->routes(), QStringList{"/main"}, 10000);
+  const QString newToken = app::AppSettings::instance().authToken().value_or(QString());
+  QVERIFY(!newToken.isEmpty());
+  QVERIFY(newToken != oldToken);
+  _secrets << newToken;
+  QCOMPARE(app::AppSettings::instance().userId().value_or(QString()), QStringLiteral("1002"));
+}
+
+void TestAutoLoginPage::biometricProofStartsByItself() {
+  enableBiometrics();
+  storeSession("demo.driver", "Driver", "2001", "driver@tellumo.example", "Jonas");
+  _env->window->start(QStringLiteral("/auto-login"));
+  // The prompt runs right after the sheet shows and passes: nothing was typed.
+  QTRY_COMPARE_WITH_TIMEOUT(_env->window->routes(), QStringList{"/movexa-main"}, 10000);
+  QCOMPARE(_prompts, 1);
+  QCOMPARE(_env->server.server().requestCount("/api/auth/login"), 0);
+}
+
+void TestAutoLoginPage::closingWithoutProofLogsOut_data() {
+  QTest::addColumn<QString>("button");
+  QTest::newRow("cancel") << "cancel_button";
+  QTest::newRow("switch account") << "switch_account_button";
+}
+
+void TestAutoLoginPage::closingWithoutProofLogsOut() {
+  QFETCH(QString, button);
+  const QString own = app::AutoLoginPage::temporaryFolder();
+  QVERIFY(own.startsWith(_tmp.path()));
+  QVERIFY(QDir().mkpath(own + "/cache/nested"));
+  QFile(own + "/cache/nested/a.bin").open(QIODevice::WriteOnly);
+  QFile(own + "/loose.txt").open(QIODevice::WriteOnly);
+  QFile other(_tmp.path() + "/other_program.lock");
+  QVERIFY(other.open(QIODevice::WriteOnly));
+  other.close();
+
+  enableBiometrics();
+  // The prompt is refused this time, so the sheet stays.
+  engine::MethodChannel(_env->plugins.messenger(), engine::Side::Native, plugins::kLocalAuthChannel)
+      .setMethodCallHandler(
+          [](const engine::MethodCall& call, std::unique_ptr<engine::MethodResult> result) {
+            result->success(call.method != "authenticate");
+          });
+  storeSession("demo.seller", "Business", "1001", "seller@tellumo.example", "Mara");
+  QVERIFY(app::PreferenceStore::instance().setString("selected_theme", "Dark"));
+  _env->window->start(QStringLiteral("/auto-login"));
+  app::AutoLoginModalContent* sheet = waitForSheet();
+  QVERIFY(sheet);
+  QVERIFY(sheet->findChild<app::QuillonTap*>("option_biometric"));
+  QTRY_VERIFY(!sheet->isLoading());
+  press(sheet->findChild<app::QuillonButton*>(button));
+
+  QTRY_COMPARE_WITH_TIMEOUT(_env->window->routes(), QStringList{"/login"}, 10000);
+  QVERIFY(app::PreferenceStore::instance().keys().isEmpty());
+  QVERIFY(!app::AppSettings::instance().authToken().has_value());
+  QCOMPARE(_env->plugins.secureStorage().count("auth_token"), size_t(0));
+  QVERIFY(QDir(own).exists());
+  QVERIFY(QDir(own).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
+  QVERIFY(QFile::exists(_tmp.path() + "/other_program.lock"));
+}
+
+QTEST_MAIN(TestAutoLoginPage)
+#include "test_auto_login_page.moc"
