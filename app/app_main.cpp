@@ -10,7 +10,9 @@
 #include "shared/platform/channel_client.h"
 #include "shared/platform/window_manager_client.h"
 #include "shared/services/console_log.h"
+#include "shared/widgets/drag_handle.h"
 #include "shared/widgets/frame_scheduler.h"
+#include "shared/widgets/quillon_haptics.h"
 #include "tellumo/engine/engine.h"
 #include "tellumo/engine/view.h"
 
@@ -34,6 +36,8 @@ void AppBinding::ensureInitialized(engine::Engine* engine) {
   // Images from other hosts: a pixel flood must not exhaust memory (MiB).
   QImageReader::setAllocationLimit(128);
   PlatformChannels::setMessenger(engine ? engine->messenger() : nullptr);
+  // The sheets' grip asks for its click through the kit's haptics, like every other control.
+  DragHandle::setHapticHandler(&QuillonHaptics::selectionClick);
   FrameScheduler::setEngine(engine);
 }
 

@@ -87,9 +87,7 @@ QString MyApp::assetPath(const QString& key) {
   return directory.isEmpty() ? relative : directory + QLatin1Char('/') + relative;
 }
 
-void MyApp::setAssetsDirectoryForTesting(const QString& directory) {
-  assetsOverride() = directory;
-}
+void MyApp::setAssetsDirectoryForTesting(const QString& directory) { assetsOverride() = directory; }
 
 Locale MyApp::resolveLocale(const Locale& wanted) {
   const QList<Locale> offered = AppLocales::supportedLocales();
@@ -140,6 +138,12 @@ QCoro::Task<void> MyApp::_loadUserData() {
   }
 
   _precacheLogos();
+  // Before any page exists: pull-to-refresh lists built later watch the pointer ahead of it, so
+  // drag scrolling cannot swallow their pulls.
+  if (!_scrollBehavior) {
+    _scrollBehavior = new DesktopScrollBehavior(this);
+    _scrollBehavior->installApplicationWide();
+  }
   _firstScreen = _getInitialRoute();
 
   connect(settings, &AppSettings::changed, this, &MyApp::_onSettingsChanged);
@@ -154,8 +158,9 @@ void MyApp::_precacheLogos() {
     const QString name = QString::fromLatin1(key);
     QPixmap pixmap;
     if (!pixmap.load(assetPath(name))) {
-      consoleLine(QStringLiteral("[WARNING] Failed to precache logos: Unable to load asset: \"%1\".")
-                      .arg(name));
+      consoleLine(
+          QStringLiteral("[WARNING] Failed to precache logos: Unable to load asset: \"%1\".")
+              .arg(name));
       return;
     }
     QPixmapCache::insert(name, pixmap);
@@ -186,7 +191,8 @@ void MyApp::_finishLoading() {
   _navigator->setObjectName(QStringLiteral("root_navigator"));
   _navigator->setRouteFactory([this](const RouteSettings& route) { return buildRoute(route); });
   QWidget* home = _firstScreen ? _firstScreen.data() : new QWidget();
-  _navigator->setInitialPage(new KeyboardToolbar(home), RouteSettings{QStringLiteral("/"), nullptr});
+  _navigator->setInitialPage(new KeyboardToolbar(home),
+                             RouteSettings{QStringLiteral("/"), nullptr});
 
   // The start screen leaves; the application takes its place.
   if (auto* old = layout()->takeAt(0)) {
@@ -198,10 +204,6 @@ void MyApp::_finishLoading() {
   }
   layout()->addWidget(_navigator);
   _navigator->show();
-  if (!_scrollBehavior) {
-    _scrollBehavior = new DesktopScrollBehavior(this);
-    _scrollBehavior->installApplicationWide();
-  }
   _applySettings();
 
   const bool tokenStored = _settings->authToken().has_value();
@@ -237,8 +239,7 @@ void MyApp::_applySettings() {
   setFont(font);
 
   const std::optional<Locale> wanted = _settings->appLocale();
-  const Locale resolved =
-      resolveLocale(wanted ? *wanted : AppSettings::platformLocale());
+  const Locale resolved = resolveLocale(wanted ? *wanted : AppSettings::platformLocale());
   setLocale(resolved.toQLocale());
   if (_scope && !(resolved == _scope->localizations().locale())) {
     _scope->setLocalizations(AppLocalizations(resolved));

@@ -185,8 +185,7 @@ QCoro::Task<bool> ApiConfig::probe(QString candidate) {
   bool connected = false;
   if (timedOut) {
     consoleLine(QStringLiteral("⏱️ Connection to %1 timed out after %2 seconds")
-                    .arg(candidate)
-                    .arg(gProbeTimeoutMs / 1000));
+                    .arg(candidate, QString::number(gProbeTimeoutMs / 1000.0)));
     consoleLine(
         QStringLiteral("❌ Failed to connect to %1: %2").arg(candidate, cut("Timeout", 100)));
   } else if (reply->error() != QNetworkReply::NoError &&

@@ -111,7 +111,9 @@ class TestApiConfig final : public QObject {
     QCOMPARE(ApiConfig::baseUrl(), slow.baseUrl());
     // Empty development entries are skipped, not probed.
     QCOMPARE(countStarting("🧪 Testing connection to "), 3);
-    QCOMPARE(countStarting("⏱️ Connection to " + slow.baseUrl() + " timed out"), 2);
+    QCOMPARE(
+        countStarting("⏱️ Connection to " + slow.baseUrl() + " timed out after 0.3 seconds"),
+        2);
     QVERIFY(gLines.contains("❌ Failed to connect to " + slow.baseUrl() + ": Timeout"));
     QCOMPARE(countStarting("❌ Failed to connect to " + closed + ": "), 1);
     QVERIFY(gLines.contains("⚠️ All health checks failed - using fallback: " + slow.baseUrl()));

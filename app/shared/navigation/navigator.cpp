@@ -34,13 +34,13 @@ struct CompletionAwaiter {
   Json await_resume() const { return completion->value; }
 };
 
-
 }  // namespace
 
 struct Navigator::Entry {
   quint64 id = 0;
   QPointer<QWidget> page;
   RouteSettings settings;
+  PageTransition transition = PageTransition::None;
   std::shared_ptr<Completion> completion = std::make_shared<Completion>();
 };
 
@@ -105,6 +105,7 @@ quint64 Navigator::addPage(QWidget* page, RouteSettings settings, PageTransition
   entry->id = _nextId++;
   entry->page = page;
   entry->settings = std::move(settings);
+  entry->transition = t;
   QWidget* previous = currentPage();
   page->setParent(this);
   page->setGeometry(rect());
@@ -193,6 +194,52 @@ void Navigator::showTop(PageTransition t, QWidget* previous) {
   emit currentPageChanged(top);
 }
 
+void Navigator::popTop(const Json& result) {
+  const auto entry = _entries.takeLast();
+  complete(entry->completion, result);
+  showTop(PageTransition::None, nullptr);
+  if (entry->page) animateLeaving(entry->page, entry->transition);
+}
+
+void Navigator::animateLeaving(QWidget* page, PageTransition t) {
+  const bool animate = t != PageTransition::None && _durationMs > 0 && isVisible();
+  if (!animate) {
+    page->hide();
+    page->deleteLater();
+    return;
+  }
+  // Above the page it uncovers until it is out of sight.
+  page->raise();
+  QGraphicsOpacityEffect* effect = nullptr;
+  if (t == PageTransition::Fade) {
+    effect = new QGraphicsOpacityEffect(page);
+    page->setGraphicsEffect(effect);
+  }
+  auto* animation = new QVariantAnimation(this);
+  animation->setDuration(_durationMs);
+  animation->setStartValue(0.0);
+  animation->setEndValue(1.0);
+  animation->setEasingCurve(QEasingCurve::OutCubic);
+  QPointer<QWidget> leaving(page);
+  connect(animation, &QVariantAnimation::valueChanged, this,
+          [this, leaving, effect](const QVariant& value) {
+            if (!leaving) return;
+            const double progress = value.toDouble();
+            if (!effect) {
+              leaving->move(qRound(progress * width()), 0);
+            } else if (leaving->graphicsEffect() == effect) {
+              effect->setOpacity(1.0 - progress);
+            }
+          });
+  connect(animation, &QVariantAnimation::finished, this, [leaving] {
+    if (!leaving) return;
+    leaving->hide();
+    leaving->deleteLater();
+  });
+  _animation = animation;
+  animation->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
 void Navigator::finishAnimation() {
   if (_animation) {
     // Jumps to the end state; the finished handler settles positions and hides the old page.
@@ -270,8 +317,9 @@ QCoro::Task<Json> Navigator::pushAndRemoveUntil(QWidget* page,
   co_return value;
 }
 
-QCoro::Task<Json> Navigator::pushNamedAndRemoveUntil(
-    const QString& name, std::function<bool(const RouteSettings&)> keep, Json arguments) {
+QCoro::Task<Json> Navigator::pushNamedAndRemoveUntil(const QString& name,
+                                                     std::function<bool(const RouteSettings&)> keep,
+                                                     Json arguments) {
   QWidget* page = buildNamed(name, arguments);
   if (!page) co_return Json();
   const quint64 id = addAndRemoveUntil(page, keep, RouteSettings{name, std::move(arguments)});
@@ -307,18 +355,20 @@ bool Navigator::canPop() const { return _entries.size() > 1; }
 void Navigator::pop(Json result) {
   if (!canPop()) return;
   finishAnimation();
-  removeEntryAt(int(_entries.size()) - 1, result);
-  showTop(PageTransition::None, nullptr);
+  popTop(result);
 }
 
 void Navigator::popUntil(std::function<bool(const RouteSettings&)> keep) {
   finishAnimation();
-  bool removed = false;
-  while (canPop() && !(keep && keep(_entries.last()->settings))) {
+  if (!canPop() || (keep && keep(_entries.last()->settings))) return;
+  // The top page leaves as a pop does; the pages between go at once.
+  const auto top = _entries.takeLast();
+  complete(top->completion, nullptr);
+  while (_entries.size() > 1 && !(keep && keep(_entries.last()->settings))) {
     removeEntryAt(int(_entries.size()) - 1, nullptr);
-    removed = true;
   }
-  if (removed) showTop(PageTransition::None, nullptr);
+  showTop(PageTransition::None, nullptr);
+  if (top->page) animateLeaving(top->page, top->transition);
 }
 
 int Navigator::depth() const { return int(_entries.size()); }

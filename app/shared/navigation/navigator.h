@@ -94,6 +94,9 @@ class Navigator : public QWidget {
                             RouteSettings settings);
   void removeEntryAt(int index, const Json& result);
   void showTop(PageTransition t, QWidget* previous);
+  // Takes the top page off the stack: it leaves the way it came in, then goes.
+  void popTop(const Json& result);
+  void animateLeaving(QWidget* page, PageTransition t);
   void finishAnimation();
   QWidget* buildNamed(const QString& name, const Json& arguments) const;
   QCoro::Task<Json> waitFor(quint64 id);

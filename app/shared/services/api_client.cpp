@@ -55,13 +55,22 @@ QNetworkRequest buildRequest(const ApiRequest& request, const std::optional<QStr
   return networkRequest;
 }
 
+// Names and file names come from data: a quote or a line break would end the header early
+// and let the rest pose as headers or parts of its own. Escaped as browsers do in forms.
+QString quotedParameter(QString value) {
+  value.replace(QLatin1Char('"'), QLatin1String("%22"));
+  value.replace(QLatin1Char('\r'), QLatin1String("%0D"));
+  value.replace(QLatin1Char('\n'), QLatin1String("%0A"));
+  return QLatin1Char('"') + value + QLatin1Char('"');
+}
+
 QHttpMultiPart* buildMultipart(const QList<MultipartPart>& parts) {
   auto* multipart = new QHttpMultiPart(QHttpMultiPart::FormDataType);
   for (const MultipartPart& part : parts) {
     QHttpPart httpPart;
-    QString disposition = QStringLiteral("form-data; name=\"%1\"").arg(part.name);
+    QString disposition = QStringLiteral("form-data; name=") + quotedParameter(part.name);
     if (!part.fileName.isEmpty()) {
-      disposition += QStringLiteral("; filename=\"%1\"").arg(part.fileName);
+      disposition += QStringLiteral("; filename=") + quotedParameter(part.fileName);
     }
     httpPart.setHeader(QNetworkRequest::ContentDispositionHeader, disposition);
     if (!part.contentType.isEmpty()) {

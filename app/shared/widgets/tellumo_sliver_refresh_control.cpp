@@ -60,7 +60,12 @@ bool TellumoSliverRefreshControl::eventFilter(QObject* watched, QEvent* event) {
       if (_tracking) updatePull(qRound(static_cast<QMouseEvent*>(event)->globalPosition().y()));
       break;
     case QEvent::MouseButtonRelease:
-      if (_tracking && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) release();
+      // Only the user's own release: drag scrolling cancels the press on the row with a made-up
+      // release while the pull goes on.
+      if (_tracking && event->spontaneous() &&
+          static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+        release();
+      }
       break;
     default:
       break;

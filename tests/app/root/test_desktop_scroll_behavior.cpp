@@ -9,8 +9,18 @@
 #include <QVBoxLayout>
 
 #include "desktop_scroll_behavior.h"
+#include "shared/widgets/tellumo_sliver_refresh_control.h"
 
 using namespace tellumo::app;
+
+namespace {
+
+QCoro::Task<void> countRefresh(int* calls) {
+  ++*calls;
+  co_return;
+}
+
+}  // namespace
 
 class TestDesktopScrollBehavior final : public QObject {
   Q_OBJECT
@@ -25,6 +35,8 @@ class TestDesktopScrollBehavior final : public QObject {
   void controlsKeepTheirOwnDrags();
   void dragDevices_data();
   void dragDevices();
+  void pullToRefreshOverDragScrolling_data();
+  void pullToRefreshOverDragScrolling();
 
  private:
   void drag(QWidget* target, QPoint from, QPoint to);
@@ -137,10 +149,41 @@ void TestDesktopScrollBehavior::dragDevices() {
   QFETCH(int, type);
   QFETCH(int, pointer);
   QFETCH(bool, drags);
-  const QPointingDevice device(QStringLiteral("test device"), 4242,
-                               QInputDevice::DeviceType(type), QPointingDevice::PointerType(pointer),
+  const QPointingDevice device(QStringLiteral("test device"), 4242, QInputDevice::DeviceType(type),
+                               QPointingDevice::PointerType(pointer),
                                QInputDevice::Capability::Position, 1, 1);
   QCOMPARE(DesktopScrollBehavior::dragsWith(&device), drags);
+}
+
+void TestDesktopScrollBehavior::pullToRefreshOverDragScrolling_data() {
+  QTest::addColumn<bool>("onRow");
+  QTest::addColumn<int>("pull");
+  QTest::addColumn<int>("refreshes");
+  QTest::newRow("empty part, 70") << false << 70 << 0;
+  QTest::newRow("empty part, 100") << false << 100 << 1;
+  QTest::newRow("on a row, 70") << true << 70 << 0;
+  QTest::newRow("on a row, 100") << true << 100 << 1;
+}
+
+// Both watch the whole application: the drag that scrolls a list at its top must still reach
+// the refresh control, whose lists the root builds after this behaviour is in place.
+void TestDesktopScrollBehavior::pullToRefreshOverDragScrolling() {
+  QFETCH(bool, onRow);
+  QFETCH(int, pull);
+  QFETCH(int, refreshes);
+  _area->verticalScrollBar()->setValue(0);
+  int calls = 0;
+  auto* control =
+      new TellumoSliverRefreshControl(_area.get(), [&calls] { return countRefresh(&calls); });
+  QSignalSpy clicked(_row, &QPushButton::clicked);
+  QWidget* target = onRow ? static_cast<QWidget*>(_row) : _area->viewport();
+  const QPoint start = onRow ? _row->rect().center() : QPoint(150, 150);
+  drag(target, start, start + QPoint(0, pull));
+  QCOMPARE(calls, refreshes);
+  QCOMPARE(clicked.count(), 0);
+  QCOMPARE(_area->verticalScrollBar()->value(), 0);
+  QTRY_VERIFY(!control->isRefreshing());
+  delete control;
 }
 
 QTEST_MAIN(TestDesktopScrollBehavior)

@@ -177,6 +177,24 @@ class TestApiClient final : public QObject {
              QString("Äpfel"));
   }
 
+  // A file name from data cannot end its header early and smuggle in a part of its own.
+  void multipartNamesStayInTheirHeader() {
+    const QString name = "x\".png\r\nContent-Disposition: form-data; name=\"role\"\r\n\r\nadmin";
+    const auto reply = tt::waitForTask(ApiClient::upload(
+        "/api/test/echo/1", {MultipartPart::file("image", name, "img", "image/png")}));
+    QVERIFY(reply);
+    QCOMPARE(reply->status, 200);
+    const Json& files = reply->json["files"];
+    QCOMPARE(dumped(files.size()), "1");
+    QVERIFY(files.contains("image"));
+    const QString received = QString::fromStdString(str(files["image"]["filename"]));
+    QVERIFY2(!received.contains('"') && !received.contains('\r') && !received.contains('\n'),
+             qPrintable(received));
+    QVERIFY(received.startsWith("x%22.png%0D%0A"));
+    QCOMPARE(QByteArray::fromHex(QByteArray::fromStdString(str(files["image"]["content"]))),
+             QByteArray("img"));
+  }
+
   void successRule_data() {
     QTest::addColumn<int>("status");
     QTest::addColumn<QByteArray>("body");

@@ -1,4 +1,7 @@
+#include <httplib.h>
 #include <QTest>
+#include <mutex>
+#include <thread>
 
 #include "config/api_config.h"
 #include "shared/services/api_service.h"
@@ -321,6 +324,57 @@ class TestApiService final : public QObject {
     if (signedInAs) checkSignedIn(*result, signedInAs);
     for (const QString& line : gLines)
       QVERIFY2(!line.contains(code) || code.size() < 3, qPrintable(line));
+  }
+
+  // What the two calls put on the wire, as a plain server sees it.
+  void signInRequestsOnTheWire_data() {
+    QTest::addColumn<bool>("verify");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("body");
+    QTest::newRow("login with a code")
+        << false << "/api/auth/login"
+        << R"({"email":"Demo.Seller","password":"pw","isMovexaMode":true,"twoFACode":"135"})";
+    QTest::newRow("verify") << true << "/api/auth/verify-2fa"
+                            << R"({"userId":1003,"twoFACode":"246","isMovexaMode":false})";
+  }
+  void signInRequestsOnTheWire() {
+    QFETCH(bool, verify);
+    QFETCH(QString, path);
+    QFETCH(QString, body);
+    struct Seen {
+      std::string path, body, contentType, accept;
+      bool authorization = false;
+    } seen;
+    std::mutex mutex;
+    httplib::Server raw;
+    raw.set_keep_alive_timeout(1);
+    const auto handler = [&](const httplib::Request& request, httplib::Response& response) {
+      const std::lock_guard lock(mutex);
+      seen = {request.path, request.body, request.get_header_value("Content-Type"),
+              request.get_header_value("Accept"), request.has_header("Authorization")};
+      response.set_content(R"({"user":{"id":1},"token":"t"})", "application/json");
+    };
+    raw.Post("/api/auth/login", handler);
+    raw.Post("/api/auth/verify-2fa", handler);
+    const int port = raw.bind_to_any_port("127.0.0.1");
+    QVERIFY(port > 0);
+    std::thread serving([&raw] { raw.listen_after_bind(); });
+    ApiConfig::setBaseUrlForTesting(QString("http://127.0.0.1:%1").arg(port));
+    const auto result =
+        verify
+            ? tt::waitForTask(ApiService::verify2FA("246", false, Json(1003)), 5000)
+            : tt::waitForTask(ApiService::login("Demo.Seller", true, "pw", QString("135")), 5000);
+    backendNetwork().clearConnectionCache();
+    raw.stop();
+    serving.join();
+    QVERIFY(result);
+    QCOMPARE(dumped((*result)["success"]), "true");
+    const std::lock_guard lock(mutex);
+    QCOMPARE(QString::fromStdString(seen.path), path);
+    QCOMPARE(QString::fromStdString(seen.body), body);  // members in this order
+    QCOMPARE(QString::fromStdString(seen.contentType), "application/json");
+    QCOMPARE(QString::fromStdString(seen.accept), "application/json");
+    QVERIFY(!seen.authorization);
   }
 
   // The whole road of an account with both codes.

@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QPointer>
 #include <QSignalSpy>
@@ -38,7 +39,8 @@ Pending watch(QCoro::Task<Json>&& task) {
   pending.chained = owned->then([result, owned](Json value) {
     *result = std::move(value);
     // The first task finished; it can go once its continuation has run.
-    QMetaObject::invokeMethod(qApp, [owned] { delete owned; }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        qApp, [owned] { delete owned; }, Qt::QueuedConnection);
   });
   return pending;
 }
@@ -64,6 +66,8 @@ class TestNavigator final : public QObject {
   void nestedNavigatorsFindTheirOwn();
   void destroyedNavigatorCompletesPendingPushes();
   void slideTransitionEndsWithPageInPlace();
+  void popLeavesTheWayItCameIn_data();
+  void popLeavesTheWayItCameIn();
 
  private:
   std::unique_ptr<Navigator> _nav;
@@ -110,8 +114,8 @@ void TestNavigator::popOnLastPageDoesNothing() {
 
 void TestNavigator::replacementCompletesReplacedPush() {
   auto first = watch(_nav->pushNamed("/splash"));
-  auto second = watch(_nav->pushReplacement(page("/onboarding"), {"/onboarding", nullptr},
-                                            Json("replaced")));
+  auto second =
+      watch(_nav->pushReplacement(page("/onboarding"), {"/onboarding", nullptr}, Json("replaced")));
   QCOMPARE(names(*_nav), QStringList({"/", "/onboarding"}));
   QTRY_VERIFY(first.result->has_value());
   QVERIFY(**first.result == Json("replaced"));
@@ -165,7 +169,8 @@ void TestNavigator::namedRoutesCarrySettings() {
   QWidget* login = _nav->currentPage();
   auto* inner = new QWidget(login);
   // Found from the page and from any widget inside it.
-  for (const QWidget* w : {static_cast<const QWidget*>(login), static_cast<const QWidget*>(inner)}) {
+  for (const QWidget* w :
+       {static_cast<const QWidget*>(login), static_cast<const QWidget*>(inner)}) {
     const RouteSettings s = Navigator::settingsOf(w);
     QCOMPARE(s.name, "/login");
     QVERIFY(s.arguments == (Json{{"prefill", "demo.seller"}}));
@@ -243,6 +248,56 @@ void TestNavigator::slideTransitionEndsWithPageInPlace() {
   QCOMPARE(top->pos(), QPoint(0, 0));
   QVERIFY(top->isVisible());
   QVERIFY(top->graphicsEffect() == nullptr);
+}
+
+void TestNavigator::popLeavesTheWayItCameIn_data() {
+  QTest::addColumn<int>("transition");
+  QTest::addColumn<bool>("popUntil");
+  QTest::newRow("slide, pop") << int(PageTransition::Slide) << false;
+  QTest::newRow("fade, pop") << int(PageTransition::Fade) << false;
+  QTest::newRow("slide, pop until") << int(PageTransition::Slide) << true;
+}
+
+void TestNavigator::popLeavesTheWayItCameIn() {
+  QFETCH(int, transition);
+  QFETCH(bool, popUntil);
+  const auto t = PageTransition(transition);
+  QPointer<QWidget> below = _nav->currentPage();
+  if (popUntil) QVERIFY(_nav->showNamed("/middle"));
+  QPointer<QWidget> middle = _nav->currentPage();
+  auto pending = watch(_nav->push(page("top"), {"top", nullptr}, t));
+  QPointer<QWidget> top = _nav->currentPage();
+  _nav->setTransitionDurationMs(300);
+
+  if (popUntil) {
+    _nav->popUntil([](const RouteSettings& s) { return s.name == "/"; });
+  } else {
+    _nav->pop(Json("done"));
+  }
+  // The stack and the push's result change at once; the page leaves over the one it uncovers.
+  QCOMPARE(_nav->currentPage(), below.data());
+  QVERIFY(below->isVisible());
+  QCOMPARE(below->pos(), QPoint(0, 0));
+  QVERIFY(top && top->isVisible());
+  QTRY_VERIFY(pending.result->has_value());
+  if (t == PageTransition::Slide) {
+    QTRY_VERIFY(top && top->x() > 0);
+  } else {
+    auto* effect = qobject_cast<QGraphicsOpacityEffect*>(top->graphicsEffect());
+    QVERIFY(effect);
+    QTRY_VERIFY(top && effect->opacity() < 1.0);
+  }
+  QTRY_VERIFY_WITH_TIMEOUT(top.isNull(), 3000);
+  if (popUntil) QTRY_VERIFY(middle.isNull());
+  QVERIFY(below->isVisible());
+
+  // Another navigation settles a leaving page first.
+  QVERIFY(_nav->showNamed("/again"));
+  QPointer<QWidget> again = _nav->currentPage();
+  _nav->pop();
+  QVERIFY(_nav->showNamed("/next"));
+  QVERIFY(!again.isNull() && !again->isVisible());
+  QTRY_VERIFY(again.isNull());
 }
 
 QTEST_MAIN(TestNavigator)
