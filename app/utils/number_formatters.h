@@ -20,8 +20,16 @@ inline constexpr int kMaxNumberInputDigits = 18;
 // format (useGermanNumberFormat).
 class CurrencyInputFormatter final {
  public:
+  // Callers name the decimals they want; the field always shows two.
+  explicit CurrencyInputFormatter(int decimalDigits = 2) : _decimalDigits(decimalDigits) {}
+
+  [[nodiscard]] int decimalDigits() const { return _decimalDigits; }
+
   [[nodiscard]] QuillonEditValue operator()(const QuillonEditValue& before,
                                             const QuillonEditValue& after) const;
+
+ private:
+  int _decimalDigits;
 };
 
 // Whole counts: "0" when empty, no leading zeros, no grouping.

@@ -144,6 +144,10 @@ void TestNumberFormatters::longInputIsRefused_data() {
   QTest::newRow("fuel") << "fuel"
                         << "123456789012345678"
                         << "1234567890123456.78";
+  // Read as a double: 18 digits are no longer exact, but a 19th is still refused.
+  QTest::newRow("german") << "german"
+                          << "123456789012345678"
+                          << "1,234,567,890,123,456.75";
 }
 
 void TestNumberFormatters::longInputIsRefused() {
@@ -151,9 +155,10 @@ void TestNumberFormatters::longInputIsRefused() {
   QFETCH(QString, before);
   QFETCH(QString, keep);
   Hook hook;
-  if (formatter == "currency") hook = CurrencyInputFormatter();
+  if (formatter == "currency") hook = CurrencyInputFormatter(2);
   if (formatter == "integer") hook = IntegerInputFormatter();
   if (formatter == "fuel") hook = FuelEconomyFormatter();
+  if (formatter == "german") hook = GermanNumberFormatter(*_settings);
 
   // 18 digits are exact, with no overflow and no rounding.
   const QuillonEditValue shown = hook({}, {before, static_cast<int>(before.size())});

@@ -220,6 +220,8 @@ void TestQrScanner::failingSourceShowsUnavailable() {
   QCOMPARE(controller.state(), QrScannerController::State::Unavailable);
   QVERIFY(view.showsUnavailable());
   QCOMPARE(view.unavailableText(), QStringLiteral("Camera Not Available"));
+  // The system's own words pass through unchanged.
+  QCOMPARE(view.reasonText(), QStringLiteral("The camera is used by another program"));
   source->play(cameraFrame(qrImage("LATE", 4)));
   QCOMPARE(detections, 0);
   // It paints its message rather than an image.
@@ -231,9 +233,12 @@ void TestQrScanner::cameraCannotBeOpenedHere() {
   if (QrCameraFrameSource::cameraPresent()) QSKIP("this machine has a camera");
   QrScannerController controller;  // the real camera source
   QSignalSpy state(&controller, &QrScannerController::stateChanged);
-  controller.start();
+  QrScannerView view(&controller, [](const QrDetection&) {}, _window->page);
+  view.resize(300, 300);
+  view.show();
   QTRY_COMPARE_WITH_TIMEOUT(controller.state(), QrScannerController::State::Unavailable, 3000);
-  QVERIFY(!controller.errorText().isEmpty());
+  // The reason is shown in the user's words, not as a key or in fixed English.
+  QCOMPARE(view.reasonText(), QStringLiteral("No cameras found on this device"));
 }
 
 void TestQrScanner::layers_data() {

@@ -24,7 +24,7 @@ void QrCameraFrameSource::start() {
   if (_camera) return;
   const QCameraDevice device = QMediaDevices::defaultVideoInput();
   if (device.isNull()) {
-    fail(QStringLiteral("No camera was found"));
+    fail(QStringLiteral("noCamerasFound"));
     return;
   }
   _camera = new QCamera(device, this);
@@ -37,7 +37,7 @@ void QrCameraFrameSource::start() {
           [this](QCamera::Error error, const QString& text) {
             if (error == QCamera::NoError) return;
             stop();
-            emit failed(text.isEmpty() ? QStringLiteral("The camera cannot be opened") : text);
+            emit failed(text.isEmpty() ? QStringLiteral("cameraAccessFailed") : text);
           });
   _camera->start();
 }

@@ -19,7 +19,8 @@ class QrFrameSource : public QObject {
 
  signals:
   void frameReady(const QImage& frame);
-  // The device cannot be opened (none present, refused, busy); `reason` is for the user.
+  // The device cannot be opened (none present, refused, busy). `reason` is for the user: a
+  // translation key, or the system's own words where it gives some.
   void failed(const QString& reason);
 };
 

@@ -105,6 +105,12 @@ QString QrScannerView::unavailableText() const {
   return AppLocalizations::ofOrEnglish(this).tr(QStringLiteral("cameraNotAvailable"));
 }
 
+QString QrScannerView::reasonText() const {
+  if (!_controller || _controller->errorText().isEmpty()) return {};
+  // A key gives its translation; the system's own words come back unchanged.
+  return AppLocalizations::ofOrEnglish(this).tr(_controller->errorText());
+}
+
 void QrScannerView::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.fillRect(rect(), Qt::black);
@@ -115,8 +121,7 @@ void QrScannerView::paintEvent(QPaintEvent*) {
     font.setWeight(QFont::DemiBold);
     p.setFont(font);
     QString text = unavailableText();
-    if (_controller && !_controller->errorText().isEmpty())
-      text += QLatin1Char('\n') + _controller->errorText();
+    if (const QString reason = reasonText(); !reason.isEmpty()) text += QLatin1Char('\n') + reason;
     p.drawText(rect().adjusted(24, 24, -24, -24), Qt::AlignCenter | Qt::TextWordWrap, text);
     return;
   }

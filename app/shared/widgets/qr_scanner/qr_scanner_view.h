@@ -33,6 +33,8 @@ class QrScannerController final : public QObject {
   void start();
   void stop();
   [[nodiscard]] State state() const { return _state; }
+  // The source's reason as it gave it (a translation key or the system's words); views show
+  // QrScannerView::reasonText().
   [[nodiscard]] QString errorText() const { return _error; }
   [[nodiscard]] const QImage& lastFrame() const { return _lastFrame; }
   [[nodiscard]] QrFrameSource* source() const { return _source; }
@@ -76,6 +78,8 @@ class QrScannerView final : public QWidget {
   [[nodiscard]] QrScannerController* controller() const { return _controller; }
   [[nodiscard]] bool showsUnavailable() const;
   [[nodiscard]] QString unavailableText() const;
+  // Why the camera cannot be opened, in the user's language; empty when no reason is known.
+  [[nodiscard]] QString reasonText() const;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
