@@ -15,7 +15,7 @@ packages=(
   # QR codes drawn and read, camera frames
   libqrencode-dev libzxing-dev qt6-multimedia-dev
   # fonts for offscreen and Xvfb rendering
-  fontconfig fonts-dejavu-core fonts-inter
+  fontconfig fonts-dejavu-core fonts-inter fonts-noto-color-emoji
   # test session: secure store, D-Bus, virtual display
   dbus dbus-x11 gnome-keyring libsecret-tools xvfb xauth x11-utils
 )
