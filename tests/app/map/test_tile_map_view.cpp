@@ -9,6 +9,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cmath>
 #include <memory>
 
 #include "shared/widgets/map/keyed_map_host.h"
@@ -40,6 +41,62 @@ void sendMouse(QWidget* widget, QEvent::Type type, QPointF pos, Qt::MouseButtons
   QCoreApplication::sendEvent(widget, &event);
 }
 
+// A winding line, a circle and markers over some 3,500 x 2,300 px at zoom 14, so
+// every camera of the pans sees them; the line's border is translucent, so it is
+// drawn through the stroke layer.
+void addLayers(TileMapView& view) {
+  MapPolyline line;
+  for (int row = 0; row < 16; ++row) {
+    for (int i = 0; i <= 100; ++i) {
+      const double along = (row % 2 ? 100 - i : i) * 0.003;
+      line.points.push_back({kBerlin.latitude - 0.06 + 0.008 * row + 0.001 * std::sin(i / 3.0),
+                             kBerlin.longitude - 0.15 + along});
+    }
+  }
+  line.width = 6;
+  line.borderWidth = 2;
+  view.setPolylines({line});
+  MapCircle circle;
+  circle.centre = kPickup;
+  circle.radius = 400;
+  circle.radiusInMetres = true;
+  view.setCircles({circle});
+  std::vector<MapMarker> markers;
+  for (int i = 0; i < 240; ++i) {
+    MapMarker marker;
+    marker.key = QString::number(i);
+    marker.position = {kBerlin.latitude - 0.06 + 0.01 * (i / 20),
+                       kBerlin.longitude - 0.15 + 0.015 * (i % 20) + 0.002 * (i / 20)};
+    marker.size = {14, 14};
+    if (i % 3 == 0) {
+      marker.paint = [](QPainter& painter, const QRectF& box) {
+        painter.setBrush(QColor(0xE5, 0x39, 0x35));
+        painter.setPen(Qt::NoPen);
+        painter.drawEllipse(box);
+      };
+    } else {
+      marker.picture = squarePicture(QColor(0x4C, 0xAF, 0x50), 14);
+    }
+    markers.push_back(std::move(marker));
+  }
+  view.setMarkers(std::move(markers));
+}
+
+// Pixels that differ by more than antialiasing at the seams of line pieces.
+int differingPixels(const QImage& a, const QImage& b) {
+  int count = 0;
+  for (int y = 0; y < a.height(); ++y) {
+    for (int x = 0; x < a.width(); ++x) {
+      const QColor p = a.pixelColor(x, y);
+      const QColor q = b.pixelColor(x, y);
+      if (std::abs(p.red() - q.red()) > 48 || std::abs(p.green() - q.green()) > 48 ||
+          std::abs(p.blue() - q.blue()) > 48)
+        ++count;
+    }
+  }
+  return count;
+}
+
 }  // namespace
 
 class TestTileMapView final : public QObject {
@@ -68,6 +125,8 @@ class TestTileMapView final : public QObject {
   void groundUnderMissingTiles_data();
   void groundUnderMissingTiles();
   void screenshotWithMarkersAndPolyline();
+  void panFramesMatchAFreshDraw_data();
+  void panFramesMatchAFreshDraw();
 
  private:
   TileLayerOptions layer(const QString& path, bool highDensity = false) const;
@@ -580,6 +639,56 @@ void TestTileMapView::screenshotWithMarkersAndPolyline() {
   for (int i = 0; i < 40; ++i)
     ground += frame.pixelColor(7 + i * 3, 560 + i % 7) == QColor(0xF2, 0xEF, 0xE9);
   QVERIFY2(ground > 30, qPrintable(QString::number(ground)));
+}
+
+void TestTileMapView::panFramesMatchAFreshDraw_data() {
+  QTest::addColumn<QPointF>("step");
+  QTest::addColumn<int>("frames");
+  QTest::addColumn<double>("rotation");
+  QTest::newRow("within the margin") << QPointF(7, -3) << 10 << 0.0;
+  QTest::newRow("past the margin") << QPointF(-31, 0) << 20 << 0.0;
+  QTest::newRow("both axes") << QPointF(40, 30) << 12 << 0.0;
+  QTest::newRow("farther than the picture") << QPointF(1500, -900) << 1 << 0.0;
+  QTest::newRow("turned map") << QPointF(25, -10) << 15 << 30.0;
+}
+
+// Frames of a pan reuse and shift what earlier frames drew; the last must look
+// like the same camera drawn from nothing.
+void TestTileMapView::panFramesMatchAFreshDraw() {
+  QFETCH(QPointF, step);
+  QFETCH(int, frames);
+  QFETCH(double, rotation);
+  const QSize size(600, 400);
+  auto panned = shownView({}, kBerlin, 14, size, rotation);
+  addLayers(*panned);
+  (void)panned->grab();
+  (void)panned->grab();
+  for (int i = 0; i < frames; ++i) {
+    const MapCamera next = panned->camera().pannedBy(step);
+    QVERIFY(panned->move(next.centre, next.zoom));
+    (void)panned->grab();
+  }
+  // Back and forth once more, so kept parts meet newly drawn ones.
+  for (const QPointF back : {-step / 2, step / 2}) {
+    const MapCamera next = panned->camera().pannedBy(back);
+    QVERIFY(panned->move(next.centre, next.zoom));
+    (void)panned->grab();
+  }
+  const QImage shown = panned->grab().toImage();
+
+  auto fresh = shownView({}, panned->camera().centre, 14, size, rotation);
+  addLayers(*fresh);
+  const QImage expected = fresh->grab().toImage();
+  QCOMPARE(shown.size(), expected.size());
+  // The scene is in the frame: the line, and markers over it.
+  int lineColour = 0;
+  for (int y = 0; y < expected.height(); y += 2)
+    for (int x = 0; x < expected.width(); x += 2)
+      lineColour += expected.pixelColor(x, y) == QColor(0x00, 0x7A, 0xFF);
+  QVERIFY2(lineColour > 200, qPrintable(QString::number(lineColour)));
+  const int differing = differingPixels(shown, expected);
+  QVERIFY2(differing < shown.width() * shown.height() / 5000,
+           qPrintable(QString::number(differing)));
 }
 
 QTEST_MAIN(TestTileMapView)

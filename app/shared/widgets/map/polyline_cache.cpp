@@ -93,7 +93,9 @@ void PreparedPolyline::visibleRuns(double zoom, const QRectF& worldClip,
                                    std::vector<QPolygonF>* runs) const {
   runs->clear();
   if (_unit.size() < 2) return;
-  const int level = std::clamp(static_cast<int>(std::ceil(zoom)), 0, 24);
+  // The nearest whole zoom: at most 0.7 px off halfway between two, fewer points
+  // to stroke on the way up.
+  const int level = std::clamp(static_cast<int>(std::lround(zoom)), 0, 24);
   const std::vector<QPointF>& points = simplified(level);
   const double scale = mercator::worldSize(zoom);
   QPolygonF run;

@@ -137,14 +137,18 @@ class TileMapView final : public QWidget {
   [[nodiscard]] QRectF worldViewRect() const;
 
   void paintTiles(QPainter& painter);
-  // Circles, polylines and painted markers as `camera` sees them, its view at (0, 0).
-  void paintLayers(QPainter& painter, const MapCamera& camera);
-  void paintCircles(QPainter& painter, const MapCamera& camera);
-  void paintPolylines(QPainter& painter, const MapCamera& camera);
-  void paintMarkers(QPainter& painter, const MapCamera& camera);
+  // Circles, polylines and painted markers as `camera` sees them, its view at (0, 0);
+  // only what may touch `area` (in the camera's view pixels) is drawn.
+  void paintLayers(QPainter& painter, const MapCamera& camera, const QRectF& area);
+  void paintCircles(QPainter& painter, const MapCamera& camera, const QRectF& area);
+  void paintPolylines(QPainter& painter, const MapCamera& camera, const QRectF& area);
+  void paintMarkers(QPainter& painter, const MapCamera& camera, const QRectF& area);
   void paintOverlay(QPainter& painter);
+  // Brings the part `needed` (device pixels) of the cached picture up to date.
+  void extendOverlay(const QRect& needed);
+  void scrollOverlay(QPoint devicePixels);
   void strokeThroughLayer(QPainter& painter, const std::vector<QPolygonF>& runs, const QPen& pen,
-                          double opacity, const QSizeF& area);
+                          double opacity, const QRectF& area);
   void layersChanged();
 
   void beginDrag(QPointF pos);
@@ -167,12 +171,15 @@ class TileMapView final : public QWidget {
   QElapsedTimer _inputClock;
   bool _repaintQueued = false;
 
-  // The layers drawn once into a picture a margin larger than the view, reused
-  // while the camera only pans; rebuilt once zoom and rotation hold still for a
-  // frame (during a zoom they are drawn directly).
+  // The layers drawn into a picture a margin larger than the view, reused while
+  // the camera only pans; started again once zoom and rotation hold still for a
+  // frame (during a zoom they are drawn directly). Only the parts a frame shows
+  // are drawn, so a pan draws the band it uncovers; past the margin the picture
+  // is shifted by whole device pixels and keeps what it has.
   struct Overlay {
     QImage image;
     MapCamera camera;
+    QRect drawn;  // device pixels of `image` that hold the layers
     bool valid = false;
   };
   Overlay _overlay;

@@ -1,9 +1,11 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QRegion>
 #include <QTimer>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "shared/widgets/map/polyline_cache.h"
 #include "shared/widgets/map/tile_map_view.h"
@@ -21,6 +23,8 @@ constexpr int kOverlayMargin = 256;
 // Opaque round lines are drawn in pieces: the rasteriser's cost grows with the
 // height a path spans, and round caps at the seams look exactly like round joins.
 constexpr int kPiecePoints = 32;
+// Device pixels of a cell of the layer translucent lines are drawn through.
+constexpr int kLayerCell = 32;
 
 bool roundLine(const MapPolyline& line) {
   return line.cap == Qt::RoundCap && line.join == Qt::RoundJoin;
@@ -71,12 +75,11 @@ void TileMapView::paintOverlay(QPainter& painter) {
        _overlay.image.devicePixelRatio() != dpr)) {
     _overlay.valid = false;
   }
-  if (_overlay.valid) {
-    const QPointF shift = shiftOf(_overlay.camera);
-    if (std::abs(shift.x()) > kOverlayMargin || std::abs(shift.y()) > kOverlayMargin)
-      _overlay.valid = false;
+  if (!_overlay.valid && !steady) {
+    paintLayers(painter, _camera, QRectF(rect()));
+    return;
   }
-  if (!_overlay.valid && steady) {
+  if (!_overlay.valid) {
     MapCamera wide = _camera;
     wide.size = QSizeF(width() + 2 * kOverlayMargin, height() + 2 * kOverlayMargin);
     const QSize pixels = (wide.size * dpr).toSize();
@@ -84,27 +87,75 @@ void TileMapView::paintOverlay(QPainter& painter) {
       _overlay.image = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
     }
     _overlay.image.setDevicePixelRatio(dpr);
-    _overlay.image.fill(Qt::transparent);
-    QPainter layer(&_overlay.image);
-    paintLayers(layer, wide);
     _overlay.camera = wide;
+    _overlay.drawn = QRect();
     _overlay.valid = true;
   }
-  if (!_overlay.valid) {
-    paintLayers(painter, _camera);
-    return;
+  QPointF shift = shiftOf(_overlay.camera);
+  if (std::abs(shift.x()) > kOverlayMargin || std::abs(shift.y()) > kOverlayMargin) {
+    scrollOverlay(QPoint(static_cast<int>(std::lround(shift.x() * dpr)),
+                         static_cast<int>(std::lround(shift.y() * dpr))));
+    shift = shiftOf(_overlay.camera);
   }
-  const QPointF shift = shiftOf(_overlay.camera);
   // Whole device pixels keep the blit a plain copy.
   const QPointF at(snap(shift.x() - kOverlayMargin, dpr), snap(shift.y() - kOverlayMargin, dpr));
+  const QPoint origin(static_cast<int>(std::lround(-at.x() * dpr)),
+                      static_cast<int>(std::lround(-at.y() * dpr)));
+  extendOverlay(QRect(origin, (QSizeF(size()) * dpr).toSize()));
   painter.drawImage(at, _overlay.image);
 }
 
-void TileMapView::paintLayers(QPainter& painter, const MapCamera& camera) {
+void TileMapView::scrollOverlay(QPoint devicePixels) {
+  // The picture's centre moves by whole device pixels, so what it keeps lines up
+  // exactly with what is drawn next to it.
+  const qreal dpr = _overlay.image.devicePixelRatio();
+  const QPointF moved = QPointF(devicePixels) / dpr;
+  const QPointF newCentre = _camera.worldToScreen().map(_overlay.camera.centreWorld()) - moved;
+  _overlay.camera.centre =
+      mercator::fromWorld(_camera.worldToScreen().inverted().map(newCentre), _camera.zoom);
+  // The picture moved the other way on screen: what it keeps moves along by as much.
+  const QRect kept = _overlay.drawn.translated(devicePixels).intersected(_overlay.image.rect());
+  _overlay.drawn = kept;
+  if (kept.isEmpty()) return;
+  // Rows move in place, in the order that reads each row before it is overwritten.
+  uchar* bits = _overlay.image.bits();
+  const qsizetype stride = _overlay.image.bytesPerLine();
+  const qsizetype bytes = qsizetype(kept.width()) * 4;
+  const auto moveRow = [&](int y) {
+    const uchar* from =
+        bits + (y - devicePixels.y()) * stride + (kept.left() - devicePixels.x()) * 4;
+    std::memmove(bits + y * stride + kept.left() * 4, from, bytes);
+  };
+  if (devicePixels.y() > 0) {
+    for (int y = kept.bottom(); y >= kept.top(); --y) moveRow(y);
+  } else {
+    for (int y = kept.top(); y <= kept.bottom(); ++y) moveRow(y);
+  }
+}
+
+void TileMapView::extendOverlay(const QRect& needed) {
+  const QRect wanted = needed.intersected(_overlay.image.rect());
+  if (wanted.isEmpty() || _overlay.drawn.contains(wanted)) return;
+  const QRect target = _overlay.drawn.isEmpty() ? wanted : (_overlay.drawn | wanted);
+  const QRegion missing = QRegion(target).subtracted(QRegion(_overlay.drawn));
+  const qreal dpr = _overlay.image.devicePixelRatio();
+  QPainter layer(&_overlay.image);
+  for (const QRect& band : missing) {
+    const QRectF area(QPointF(band.topLeft()) / dpr, QSizeF(band.size()) / dpr);
+    layer.setClipRect(area);
+    layer.setCompositionMode(QPainter::CompositionMode_Source);
+    layer.fillRect(area, Qt::transparent);
+    layer.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    paintLayers(layer, _overlay.camera, area);
+  }
+  _overlay.drawn = target;
+}
+
+void TileMapView::paintLayers(QPainter& painter, const MapCamera& camera, const QRectF& area) {
   painter.setRenderHint(QPainter::Antialiasing);
-  paintCircles(painter, camera);
-  paintPolylines(painter, camera);
-  paintMarkers(painter, camera);
+  paintCircles(painter, camera, area);
+  paintPolylines(painter, camera, area);
+  paintMarkers(painter, camera, area);
 }
 
 void TileMapView::paintTiles(QPainter& painter) {
@@ -171,15 +222,15 @@ void TileMapView::paintTiles(QPainter& painter) {
   }
 }
 
-void TileMapView::paintCircles(QPainter& painter, const MapCamera& camera) {
-  const QRectF view(QPointF(0, 0), camera.size);
+void TileMapView::paintCircles(QPainter& painter, const MapCamera& camera, const QRectF& area) {
   for (const MapCircle& circle : _circles) {
     const QPointF centre = camera.project(circle.centre);
     const double radius =
         circle.radiusInMetres
             ? circle.radius / mercator::metresPerPixel(circle.centre.latitude, camera.zoom)
             : circle.radius;
-    if (!view.adjusted(-radius, -radius, radius, radius).contains(centre)) continue;
+    const double reach = radius + circle.borderWidth;
+    if (!area.adjusted(-reach, -reach, reach, reach).contains(centre)) continue;
     painter.setBrush(circle.fill);
     if (circle.borderWidth > 0) {
       painter.setPen(QPen(circle.border, circle.borderWidth));
@@ -191,11 +242,10 @@ void TileMapView::paintCircles(QPainter& painter, const MapCamera& camera) {
   painter.setBrush(Qt::NoBrush);
 }
 
-void TileMapView::paintPolylines(QPainter& painter, const MapCamera& camera) {
+void TileMapView::paintPolylines(QPainter& painter, const MapCamera& camera, const QRectF& area) {
   if (_lines.empty()) return;
   const QTransform toScreen = camera.worldToScreen();
-  const QRectF world =
-      toScreen.inverted().map(QPolygonF(QRectF(QPointF(0, 0), camera.size))).boundingRect();
+  const QRectF world = toScreen.inverted().map(QPolygonF(area)).boundingRect();
   std::vector<QPolygonF> runs;
   for (const auto& prepared : _lines) {
     const MapPolyline& line = prepared->line();
@@ -216,7 +266,7 @@ void TileMapView::paintPolylines(QPainter& painter, const MapCamera& camera) {
         painter.setPen(pen);
         strokeRuns(painter, runs, true);
       } else {
-        strokeThroughLayer(painter, runs, pen, opacity * colour.alphaF(), camera.size);
+        strokeThroughLayer(painter, runs, pen, opacity * colour.alphaF(), area);
       }
     };
     if (line.borderWidth > 0) stroke(line.borderColour, line.width + 2 * line.borderWidth);
@@ -227,30 +277,66 @@ void TileMapView::paintPolylines(QPainter& painter, const MapCamera& camera) {
 }
 
 void TileMapView::strokeThroughLayer(QPainter& painter, const std::vector<QPolygonF>& runs,
-                                     const QPen& pen, double opacity, const QSizeF& area) {
+                                     const QPen& pen, double opacity, const QRectF& area) {
   const qreal dpr = painter.device()->devicePixelRatioF();
-  QRectF bounds;
-  for (const QPolygonF& run : runs) bounds |= run.boundingRect();
-  const double reach = pen.widthF() / 2 + 1;
-  bounds = bounds.adjusted(-reach, -reach, reach, reach).intersected(QRectF(QPointF(0, 0), area));
-  if (bounds.isEmpty()) return;
   // Whole device pixels, so the blend below is a plain one.
-  const QSize pixels = (area * dpr).toSize();
-  const QRect source = QRectF(bounds.topLeft() * dpr, bounds.size() * dpr)
-                           .toAlignedRect()
-                           .intersected(QRect(QPoint(0, 0), pixels));
-  bounds = QRectF(QPointF(source.topLeft()) / dpr, QSizeF(source.size()) / dpr);
+  const QRect region = QRectF(area.topLeft() * dpr, area.size() * dpr).toAlignedRect();
+  if (region.isEmpty()) return;
+  // A winding line covers little of its bounding box: only the cells it passes
+  // through are cleared and blended.
+  const int columns = (region.width() + kLayerCell - 1) / kLayerCell;
+  const int rows = (region.height() + kLayerCell - 1) / kLayerCell;
+  std::vector<char> touched(std::size_t(columns) * rows, 0);
+  const double reach = (pen.widthF() / 2 + 2) * dpr;
+  bool any = false;
+  for (const QPolygonF& run : runs) {
+    for (qsizetype i = 0; i < run.size(); ++i) {
+      const QPointF a = run[i] * dpr;
+      const QPointF b = run[i + 1 < run.size() ? i + 1 : i] * dpr;
+      const double left = std::min(a.x(), b.x()) - reach - region.left();
+      const double right = std::max(a.x(), b.x()) + reach - region.left();
+      const double top = std::min(a.y(), b.y()) - reach - region.top();
+      const double bottom = std::max(a.y(), b.y()) + reach - region.top();
+      if (right < 0 || bottom < 0 || left >= region.width() || top >= region.height()) continue;
+      const int c0 = std::max(0, static_cast<int>(left) / kLayerCell);
+      const int c1 = std::min(columns - 1, static_cast<int>(right) / kLayerCell);
+      const int r0 = std::max(0, static_cast<int>(top) / kLayerCell);
+      const int r1 = std::min(rows - 1, static_cast<int>(bottom) / kLayerCell);
+      for (int r = r0; r <= r1; ++r)
+        std::fill_n(touched.begin() + std::ptrdiff_t(r) * columns + c0, c1 - c0 + 1, 1);
+      any = true;
+    }
+  }
+  if (!any) return;
+  // Each row of cells as a few rectangles: runs of touched cells side by side.
+  std::vector<QRect> cells;
+  for (int r = 0; r < rows; ++r) {
+    for (int c = 0; c < columns; ++c) {
+      if (!touched[std::size_t(r) * columns + c]) continue;
+      int last = c;
+      while (last + 1 < columns && touched[std::size_t(r) * columns + last + 1]) ++last;
+      cells.push_back(QRect(region.left() + c * kLayerCell, region.top() + r * kLayerCell,
+                            (last - c + 1) * kLayerCell, kLayerCell)
+                          .intersected(region));
+      c = last;
+    }
+  }
+  const QSize pixels(region.right() + 1, region.bottom() + 1);
   if (_strokeLayer.width() < pixels.width() || _strokeLayer.height() < pixels.height()) {
-    _strokeLayer = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+    _strokeLayer =
+        QImage(pixels.expandedTo(_strokeLayer.size()), QImage::Format_ARGB32_Premultiplied);
   }
   _strokeLayer.setDevicePixelRatio(dpr);
+  const auto logical = [dpr](const QRect& r) {
+    return QRectF(QPointF(r.topLeft()) / dpr, QSizeF(r.size()) / dpr);
+  };
   {
     QPainter layer(&_strokeLayer);
     layer.setCompositionMode(QPainter::CompositionMode_Source);
-    layer.fillRect(bounds, Qt::transparent);
+    for (const QRect& cell : cells) layer.fillRect(logical(cell), Qt::transparent);
     layer.setCompositionMode(QPainter::CompositionMode_SourceOver);
     layer.setRenderHint(QPainter::Antialiasing);
-    layer.setClipRect(bounds);
+    layer.setClipRect(logical(region));
     QPen opaque = pen;
     QColor colour = pen.color();
     colour.setAlpha(255);
@@ -260,15 +346,14 @@ void TileMapView::strokeThroughLayer(QPainter& painter, const std::vector<QPolyg
   }
   painter.save();
   painter.setOpacity(opacity);
-  painter.drawImage(bounds.topLeft(), _strokeLayer, QRectF(source));
+  for (const QRect& cell : cells) painter.drawImage(logical(cell), _strokeLayer, QRectF(cell));
   painter.restore();
 }
 
-void TileMapView::paintMarkers(QPainter& painter, const MapCamera& camera) {
+void TileMapView::paintMarkers(QPainter& painter, const MapCamera& camera, const QRectF& area) {
   if (_markers.empty()) return;
   const QTransform toScreen = camera.worldToScreen();
   const double scale = mercator::worldSize(camera.zoom);
-  const QRectF view(QPointF(0, 0), camera.size);
   const qreal dpr = painter.device()->devicePixelRatioF();
   for (std::size_t i = 0; i < _markers.size(); ++i) {
     const MapMarker& marker = _markers[i];
@@ -277,7 +362,7 @@ void TileMapView::paintMarkers(QPainter& painter, const MapCamera& camera) {
     const QRectF box(p.x() - marker.anchor.x() * marker.size.width(),
                      p.y() - marker.anchor.y() * marker.size.height(), marker.size.width(),
                      marker.size.height());
-    if (!box.intersects(view)) continue;
+    if (!box.intersects(area)) continue;
     if (!marker.picture.isNull()) {
       // On whole device pixels the picture is copied, not resampled.
       painter.drawPixmap(QPointF(snap(box.left(), dpr), snap(box.top(), dpr)), marker.picture);
