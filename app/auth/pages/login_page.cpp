@@ -3,8 +3,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPixmap>
-#include <QPixmapCache>
 #include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -37,6 +35,9 @@ namespace {
 constexpr int kHealthTimeoutMs = 8000;
 constexpr int kResendTimeoutMs = 15000;
 const QColor kGreen(0xFF34C759);
+// The page signs in sellers only: every request says so, whichever account signs in, and the
+// session is stored as a seller's.
+constexpr bool kIsMovexaMode = false;
 int gDelayPercent = 100;
 
 std::chrono::milliseconds stepDelay(int ms) {
@@ -49,34 +50,6 @@ bool isTrue(const Json& result, const char* key) {
   if (!result.is_object()) return false;
   const auto it = result.find(key);
   return it != result.end() && it->is_boolean() && it->get<bool>();
-}
-
-// The word mark, or the briefcase square where its image is missing.
-QWidget* buildWordMark(bool light, QWidget* parent) {
-  const QString key = light ? QStringLiteral("assets/logo/tellumo_word_transparent_lightmode.png")
-                            : QStringLiteral("assets/logo/tellumo_word_transparent_darkmode.png");
-  QPixmap pixmap;
-  if (QPixmapCache::find(key, &pixmap) && !pixmap.isNull()) {
-    auto* label = new QLabel(parent);
-    label->setPixmap(pixmap.scaledToHeight(48, Qt::SmoothTransformation));
-    label->setAlignment(Qt::AlignHCenter);
-    return label;
-  }
-  auto* square = new QWidget(parent);
-  square->setFixedSize(48, 48);
-  square->setAutoFillBackground(false);
-  square->setStyleSheet(QStringLiteral("background:%1;border-radius:20px;")
-                            .arg(light ? QStringLiteral("black") : QStringLiteral("white")));
-  auto* layout = new QHBoxLayout(square);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(new SignInIcon(SignInGlyph::Briefcase, 48 * 0.45,
-                                   light ? QColor(Qt::white) : QColor(Qt::black), square),
-                    0, Qt::AlignCenter);
-  auto* box = new QWidget(parent);
-  auto* row = new QHBoxLayout(box);
-  row->setContentsMargins(0, 0, 0, 0);
-  row->addWidget(square, 0, Qt::AlignHCenter);
-  return box;
 }
 
 QuillonTap* buildLink(QLabel* label, std::function<void()> onTap, QWidget* parent) {
@@ -115,14 +88,9 @@ void LoginPage::setStepDelaysForTesting(int scalePercent) {
 LoginPage::LoginPage(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("login_page"));
   build();
-  applyMode();
 }
 
 LoginPage::~LoginPage() = default;
-
-QString LoginPage::userType() const {
-  return isMovexaMode() ? QStringLiteral("Driver") : QStringLiteral("Business");
-}
 
 void LoginPage::build() {
   const AppLocalizations& l10n = AppLocalizations::ofOrEnglish(this);
@@ -147,16 +115,22 @@ void LoginPage::build() {
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
   column->addSpacing(90 + 20);
-  column->addWidget(buildWordMark(light, _content));
+  _wordMark = new SignInWordMark(_content);
+  column->addWidget(_wordMark, 0, Qt::AlignHCenter);
   column->addSpacing(24);
-  _title = signInLabel(QString(), 24, 700, 1.0, _content);
-  _title->setObjectName(QStringLiteral("login_title"));
-  _title->setAlignment(Qt::AlignHCenter);
-  column->addWidget(_title);
+  QLabel* title = signInLabel(QStringLiteral("Seller Login"), 24, 700, 1.0, _content);
+  title->setObjectName(QStringLiteral("login_title"));
+  title->setAlignment(Qt::AlignHCenter);
+  QFont titleFont = title->font();
+  titleFont.setLetterSpacing(QFont::AbsoluteSpacing, -0.5);
+  title->setFont(titleFont);
+  column->addWidget(title);
   column->addSpacing(6);
-  _subtitle = signInLabel(QString(), 15, 400, 0.5, _content);
-  _subtitle->setAlignment(Qt::AlignHCenter);
-  column->addWidget(_subtitle);
+  QLabel* subtitle =
+      signInLabel(QStringLiteral("Sign in to your seller account"), 15, 400, 0.5, _content);
+  subtitle->setObjectName(QStringLiteral("login_subtitle"));
+  subtitle->setAlignment(Qt::AlignHCenter);
+  column->addWidget(subtitle);
   column->addSpacing(40);
 
   QuillonTextFieldOptions identifier;
@@ -189,7 +163,8 @@ void LoginPage::build() {
   column->addSpacing(14);
 
   _forgotLabel = signInLabel(l10n.forgotPasswordQuestion(), 13, 500, 0.45, _content);
-  _forgot = buildLink(_forgotLabel, [this] { (void)_showForgotPasswordModal(); }, _content);
+  _forgot = buildLink(
+      _forgotLabel, [this] { (void)_showForgotPasswordModal(); }, _content);
   _forgot->setObjectName(QStringLiteral("forgot_password_link"));
   column->addWidget(_forgot, 0, Qt::AlignRight);
   column->addSpacing(24);
@@ -204,9 +179,9 @@ void LoginPage::build() {
   auto* googleBox = new QWidget(_content);
   googleBox->setFixedHeight(42);
   googleBox->setObjectName(QStringLiteral("google_box"));
-  googleBox->setStyleSheet(QStringLiteral("#google_box{background:%1;border-radius:20px;}")
-                               .arg(QuillonTheme::withAlpha(signInForeground(this), 0.04)
-                                        .name(QColor::HexArgb)));
+  googleBox->setStyleSheet(
+      QStringLiteral("#google_box{background:%1;border-radius:20px;}")
+          .arg(QuillonTheme::withAlpha(signInForeground(this), 0.04).name(QColor::HexArgb)));
   auto* googleRow = new QHBoxLayout(googleBox);
   googleRow->setContentsMargins(0, 0, 0, 0);
   googleRow->setSpacing(10);
@@ -221,21 +196,20 @@ void LoginPage::build() {
   column->addWidget(_google);
   column->addSpacing(36);
 
-  _registerPrompt = signInLabel(QString(), 13, 400, 0.45, _content);
-  _registerPrompt->setAlignment(Qt::AlignHCenter);
-  column->addWidget(_registerPrompt);
+  QLabel* registerPrompt =
+      signInLabel(QStringLiteral("Don't have a seller account?"), 13, 400, 0.45, _content);
+  registerPrompt->setAlignment(Qt::AlignHCenter);
+  column->addWidget(registerPrompt);
   column->addSpacing(8);
-  _register = app::signInButton(QString(), {}, false, 38, _content);
-  _register->setObjectName(QStringLiteral("register_button"));
-  column->addWidget(_register);
-  column->addSpacing(20);
-  _modeSwitchLabel = signInLabel(QString(), 13, 500, 0.45, _content);
-  _modeSwitchLabel->setAlignment(Qt::AlignHCenter);
-  _modeSwitch = buildLink(
-      _modeSwitchLabel,
-      [this] { setMode(_mode == Mode::Seller ? Mode::Driver : Mode::Seller); }, _content);
-  _modeSwitch->setObjectName(QStringLiteral("mode_switch"));
-  column->addWidget(_modeSwitch, 0, Qt::AlignHCenter);
+  QuillonButton* registerButton = app::signInButton(
+      QStringLiteral("Create Seller Account"),
+      [this] {
+        if (Navigator* navigator = Navigator::of(this))
+          navigator->showNamed(QStringLiteral("/register"));
+      },
+      false, 38, _content);
+  registerButton->setObjectName(QStringLiteral("register_button"));
+  column->addWidget(registerButton);
   column->addSpacing(40);
   column->addStretch(1);
 
@@ -251,33 +225,6 @@ void LoginPage::build() {
   });
   _entrance->start();
   setLoading(false);
-}
-
-void LoginPage::setMode(Mode mode) {
-  if (_mode == mode) return;
-  _mode = mode;
-  applyMode();
-}
-
-void LoginPage::applyMode() {
-  const AppLocalizations& l10n = AppLocalizations::ofOrEnglish(this);
-  const bool driver = _mode == Mode::Driver;
-  _title->setText(driver ? QStringLiteral("Driver Login") : QStringLiteral("Seller Login"));
-  _subtitle->setText(driver ? QStringLiteral("Sign in to your Movexa driver account")
-                            : QStringLiteral("Sign in to your seller account"));
-  _registerPrompt->setText(driver ? QStringLiteral("Don't have a driver account?")
-                                  : QStringLiteral("Don't have a seller account?"));
-  _modeSwitchLabel->setText(driver ? QStringLiteral("Are you a seller? Seller login")
-                                   : QStringLiteral("Are you a driver? Driver login"));
-  QuillonButtonOptions options = _register->options();
-  options.label = driver ? l10n.registerDirectlyAsDriver() : QStringLiteral("Create Seller Account");
-  options.onPressed = [this, driver] {
-    if (Navigator* navigator = Navigator::of(this)) {
-      navigator->showNamed(driver ? QStringLiteral("/driver-registration")
-                                  : QStringLiteral("/register"));
-    }
-  };
-  _register->setOptions(std::move(options));
 }
 
 void LoginPage::applyTheme() {
@@ -331,7 +278,6 @@ QCoro::Task<void> LoginPage::_login() {
   if (QLineEdit* edit = _identifier->lineEdit()) edit->setCursorPosition(identifier.size());
   if (identifier.size() < 3) co_return;
   const QString password = _password->text();
-  const bool movexa = isMovexaMode();
   setLoading(true);
 
   ApiRequest probe;
@@ -347,10 +293,10 @@ QCoro::Task<void> LoginPage::_login() {
     co_return;
   }
 
-  const Json result = co_await ApiService::login(identifier, movexa, password);
+  const Json result = co_await ApiService::login(identifier, kIsMovexaMode, password);
   if (isTrue(result, "success")) {
     const std::optional<QString> refused = co_await signin::storeSession(
-        result, {.isDriver = movexa, .method = QStringLiteral("email"), .withProfile = true});
+        result, {.isDriver = false, .method = QStringLiteral("email"), .withProfile = true});
     if (!self) co_return;
     if (refused) {
       TopNotification::error(this, *refused);
@@ -362,9 +308,10 @@ QCoro::Task<void> LoginPage::_login() {
     co_return;
   } else if (isTrue(result, "requiresEmailVerification")) {
     const QString message = messageOf(result);
-    TopNotification::error(this, message.isEmpty()
-                                     ? QStringLiteral("Please verify your email address before signing in.")
-                                     : message);
+    TopNotification::error(
+        this, message.isEmpty()
+                  ? QStringLiteral("Please verify your email address before signing in.")
+                  : message);
   } else if (isTrue(result, "requiresTwoFA")) {
     setLoading(false);
     const Json userId = result.value("userId", Json());
@@ -380,8 +327,10 @@ QCoro::Task<void> LoginPage::_login() {
 void LoginPage::_navigateToHome() {
   Navigator* navigator = Navigator::of(this);
   if (!navigator) return;
-  const QString route = isMovexaMode() ? QStringLiteral("/movexa-main") : QStringLiteral("/main");
-  navigator->showNamedAndRemoveUntil(route, [](const RouteSettings&) { return false; });
+  // The router chooses the home by the stored user type; nothing stays beneath it, so back
+  // cannot return here. The navigator does not animate a stack replacement: no slide to time.
+  navigator->showNamedAndRemoveUntil(QStringLiteral("/main"),
+                                     [](const RouteSettings&) { return false; });
 }
 
 void LoginPage::_showSuccessDialog(const QString& message) {
@@ -438,20 +387,19 @@ QCoro::Task<void> LoginPage::_verifyCode(QString code) {
   QPointer<LoginTwoFactorSheet> sheet = _codeSheet;
   if (code.isEmpty() || !sheet || _isLoading) co_return;
   setLoading(true);
-  const bool movexa = isMovexaMode();
   const Json userId = sheet->userId();
   Json result;
   if (sheet->isStaticCodeStep()) {
-    result = co_await ApiService::login(_identifier->text().trimmed(), movexa, _password->text(),
-                                        code);
+    result = co_await ApiService::login(_identifier->text().trimmed(), kIsMovexaMode,
+                                        _password->text(), code);
   } else {
-    result = co_await ApiService::verify2FA(code, movexa, userId);
+    result = co_await ApiService::verify2FA(code, kIsMovexaMode, userId);
   }
   const AppLocalizations& l10n = AppLocalizations::ofOrEnglish(self ? self.data() : nullptr);
   if (isTrue(result, "success")) {
     // The sign-in method of the stored session stays as it was.
     const std::optional<QString> refused =
-        co_await signin::storeSession(result, {.isDriver = movexa});
+        co_await signin::storeSession(result, {.isDriver = false});
     if (!self) co_return;
     if (refused) {
       TopNotification::error(this, *refused);
@@ -492,7 +440,7 @@ QCoro::Task<void> LoginPage::_resendEmail(Json userId) {
   if (!self) co_return;
   const AppLocalizations& l10n = AppLocalizations::ofOrEnglish(this);
   if (!reply.answered() || !reply.hasJson()) {
-    const QString why = reply.timedOut      ? QStringLiteral("Request timeout")
+    const QString why = reply.timedOut     ? QStringLiteral("Request timeout")
                         : reply.answered() ? QStringLiteral("The reply is not JSON")
                                            : reply.error;
     TopNotification::error(this, l10n.connectionError() + QStringLiteral(": ") + why);
@@ -545,7 +493,7 @@ QCoro::Task<void> LoginPage::_signInWithGoogle() {
   QPointer self(this);
   if (_isLoading) co_return;
   setLoading(true);
-  const GoogleSignInOutcome outcome = co_await GoogleSignInService::signIn(isMovexaMode());
+  const GoogleSignInOutcome outcome = co_await GoogleSignInService::signIn(kIsMovexaMode);
   if (!self) co_return;
   if (outcome.signedIn) {
     _navigateToHome();

@@ -68,15 +68,12 @@ class LoginPage final : public QWidget {
 
   bool _isLoading = false;
   bool _argumentsRead = false;
-  QLabel* _title = nullptr;
-  QLabel* _subtitle = nullptr;
   QLabel* _forgotLabel = nullptr;
   QLabel* _googleLabel = nullptr;
   QWidget* _content = nullptr;
   QuillonTextField* _identifier = nullptr;
   QuillonTextField* _password = nullptr;
   QuillonButton* _signIn = nullptr;
-  QuillonButton* _register = nullptr;
   QuillonTap* _forgot = nullptr;
   QuillonTap* _google = nullptr;
   SignInWordMark* _wordMark = nullptr;

@@ -12,9 +12,9 @@
 #include <cmath>
 #include <limits>
 
+#include "shared/widgets/frame_scheduler.h"
 #include "shared/widgets/quillon_button.h"
 #include "shared/widgets/quillon_icons.h"
-#include "shared/widgets/frame_scheduler.h"
 #include "shared/widgets/quillon_theme.h"
 #include "tellumo/engine/engine.h"
 
@@ -56,8 +56,8 @@ void drawGlyph(QPainter& p, SignInGlyph glyph, const QColor& color) {
       break;
     case SignInGlyph::Car:
       p.drawRoundedRect(QRectF(2.5, 10.5, 19, 6.5), 2, 2);
-      p.drawPolyline(QPolygonF({QPointF(5, 10.5), QPointF(7.5, 5.5), QPointF(16.5, 5.5),
-                                QPointF(19, 10.5)}));
+      p.drawPolyline(
+          QPolygonF({QPointF(5, 10.5), QPointF(7.5, 5.5), QPointF(16.5, 5.5), QPointF(19, 10.5)}));
       p.drawEllipse(QPointF(7, 18), 1.8, 1.8);
       p.drawEllipse(QPointF(17, 18), 1.8, 1.8);
       break;
@@ -92,8 +92,7 @@ void drawGlyph(QPainter& p, SignInGlyph glyph, const QColor& color) {
 
 }  // namespace
 
-SignInIcon::SignInIcon(SignInGlyph glyph, double size, std::optional<QColor> color,
-                       QWidget* parent)
+SignInIcon::SignInIcon(SignInGlyph glyph, double size, std::optional<QColor> color, QWidget* parent)
     : QWidget(parent), _glyph(glyph), _size(size), _color(color) {
   const int side = static_cast<int>(std::ceil(size));
   setFixedSize(side, side);

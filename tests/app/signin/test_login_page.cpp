@@ -1,13 +1,105 @@
-// The login page against the stand-in over real HTTP: password sign-in on both sides, the
-// two-factor step, the password reset, and what the console may never show.
+// The login page against the stand-in over real HTTP: password sign-in of sellers (and of
+// driver accounts, which this page signs in as sellers), the two-factor step, the password
+// reset, the word mark, and what the console may never show.
+#include <httplib.h>
+
+#include <QPixmapCache>
 #include <QtTest>
+#include <mutex>
+#include <thread>
 
 #include "auth/pages/login_two_factor_sheet.h"
 #include "auth/pages/password_reset_sheets.h"
+#include "auth/pages/sign_in_layout.h"
+#include "shared/services/network_access.h"
+#include "shared/widgets/frame_scheduler.h"
 #include "signin_test_support.h"
+#include "tellumo/engine/engine.h"
 
 using namespace tellumo;
 using namespace tellumo::test;
+
+namespace {
+
+// Passes every request on to the stand-in unchanged and keeps the JSON bodies, so a case can
+// read what the page sent.
+class RecordingRelay final {
+ public:
+  explicit RecordingRelay(const QString& target) : _target(target.toStdString()) {
+    _server.set_keep_alive_timeout(1);
+    const auto relay = [this](const httplib::Request& request, httplib::Response& response) {
+      forward(request, response);
+    };
+    _server.Get(".*", relay);
+    _server.Post(".*", relay);
+    _port = _server.bind_to_any_port("127.0.0.1");
+    _serving = std::thread([this] { _server.listen_after_bind(); });
+  }
+  ~RecordingRelay() {
+    // The client's idle connections would keep the server's stop waiting.
+    app::backendNetwork().clearConnectionCache();
+    app::publicNetwork().clearConnectionCache();
+    _server.stop();
+    _serving.join();
+  }
+  [[nodiscard]] bool isRunning() const { return _port > 0; }
+  [[nodiscard]] QString baseUrl() const { return QStringLiteral("http://127.0.0.1:%1").arg(_port); }
+  // The bodies sent to `path`, oldest first; a body that is not JSON is kept as a discarded value.
+  [[nodiscard]] std::vector<Json> bodiesOf(const std::string& path) {
+    const std::lock_guard lock(_mutex);
+    std::vector<Json> out;
+    for (const auto& [sentTo, body] : _bodies) {
+      if (sentTo == path) out.push_back(body);
+    }
+    return out;
+  }
+  [[nodiscard]] std::vector<std::pair<std::string, Json>> allBodies() {
+    const std::lock_guard lock(_mutex);
+    return _bodies;
+  }
+
+ private:
+  void forward(const httplib::Request& request, httplib::Response& response) {
+    httplib::Headers headers;
+    for (const char* name : {"Content-Type", "Accept", "Authorization"}) {
+      if (request.has_header(name)) headers.emplace(name, request.get_header_value(name));
+    }
+    httplib::Client client(_target);
+    client.set_keep_alive(false);
+    if (request.method == "POST") {
+      const std::lock_guard lock(_mutex);
+      _bodies.emplace_back(request.path, Json::parse(request.body, nullptr, false));
+    }
+    httplib::Result result = request.method == "POST"
+                                 ? client.Post(request.path, headers, request.body,
+                                               request.get_header_value("Content-Type"))
+                                 : client.Get(request.target, headers);
+    if (!result) {
+      response.status = 502;
+      return;
+    }
+    response.status = result->status;
+    response.set_content(result->body, result->get_header_value("Content-Type"));
+  }
+
+  std::string _target;
+  httplib::Server _server;
+  int _port = 0;
+  std::thread _serving;
+  std::mutex _mutex;
+  std::vector<std::pair<std::string, Json>> _bodies;
+};
+
+bool isFalseFlag(const Json& body, const char* key) {
+  return body.is_object() && body.contains(key) && body[key] == Json(false);
+}
+
+// The flag as sent, for failure messages: the bodies also hold passwords and codes.
+std::string flagOf(const Json& body) {
+  return body.is_object() ? body.value("isMovexaMode", Json("absent")).dump() : "no JSON body";
+}
+
+}  // namespace
 
 class TestLoginPage : public QObject {
   Q_OBJECT
@@ -16,8 +108,11 @@ class TestLoginPage : public QObject {
   void init();
   void cleanup();
 
-  void passwordSignInLandsOnTheSideHome_data();
-  void passwordSignInLandsOnTheSideHome();
+  void passwordSignInLandsOnTheRouterAlone_data();
+  void passwordSignInLandsOnTheRouterAlone();
+  void sellerPageOffersTheSellerRegistration();
+  void wordMarkFollowsTheTheme_data();
+  void wordMarkFollowsTheTheme();
   void identifierIsTrimmedAndLowerCased();
   void refusedSignInsStaySignedOut_data();
   void refusedSignInsStaySignedOut();
@@ -33,16 +128,25 @@ class TestLoginPage : public QObject {
   void signIn(app::LoginPage* page, const QString& login, const QString& password);
 
   std::unique_ptr<SignInEnvironment> _env;
+  std::unique_ptr<RecordingRelay> _relay;
   std::unique_ptr<ConsoleCapture> _console;
   QStringList _secrets;
 };
 
 void TestLoginPage::init() {
   // A fresh stand-in, fresh preferences and an empty secure store for every case.
+  _relay.reset();  // left by a case whose cleanup stopped at a failed check
+  _env.reset();
   _console = std::make_unique<ConsoleCapture>();
   _env = std::make_unique<SignInEnvironment>();
   QVERIFY(_env->server.isRunning());
+  // Every backend call of the page passes the relay, which keeps what was sent.
+  _relay = std::make_unique<RecordingRelay>(_env->server.baseUrl());
+  QVERIFY(_relay->isRunning());
+  app::ApiConfig::setBaseUrlForTesting(_relay->baseUrl());
   QVERIFY(waitForTask(app::AppSettings::instance().loadUserData()));
+  // No word mark image is left cached from an earlier case.
+  QPixmapCache::clear();
   _secrets.clear();
 }
 
@@ -55,6 +159,12 @@ void TestLoginPage::cleanup() {
     const QStringList hits = ConsoleCapture::linesWith(secret);
     QVERIFY2(hits.isEmpty(), qPrintable(QStringLiteral("secret printed: ") + hits.join('\n')));
   }
+  // Whatever account signed in, every sign-in request said it came from the seller side.
+  for (const auto& [path, body] : _relay->allBodies()) {
+    if (path != "/api/auth/login" && path != "/api/auth/verify-2fa") continue;
+    QVERIFY2(isFalseFlag(body, "isMovexaMode"), (path + " sent " + flagOf(body)).c_str());
+  }
+  _relay.reset();
   _env.reset();
   _console.reset();
 }
@@ -72,42 +182,125 @@ void TestLoginPage::signIn(app::LoginPage* page, const QString& login, const QSt
   press(page->signInButton());
 }
 
-void TestLoginPage::passwordSignInLandsOnTheSideHome_data() {
-  QTest::addColumn<bool>("driverMode");
+void TestLoginPage::passwordSignInLandsOnTheRouterAlone_data() {
   QTest::addColumn<QString>("login");
   QTest::addColumn<QString>("password");
-  QTest::addColumn<QString>("home");
-  QTest::addColumn<QString>("userType");
   QTest::addColumn<QString>("userId");
-  QTest::newRow("seller") << false << "demo.seller" << "SellerDemo#2025" << "/main" << "Business"
+  QTest::newRow("seller") << "demo.seller"
+                          << "SellerDemo#2025"
                           << "1001";
-  QTest::newRow("driver") << true << "demo.driver" << "DriverDemo#2025" << "/movexa-main"
-                          << "Driver" << "2001";
+  // This page has no driver side: a driver account signs in here as a seller would.
+  QTest::newRow("driver account") << "demo.driver"
+                                  << "DriverDemo#2025"
+                                  << "2001";
 }
 
-void TestLoginPage::passwordSignInLandsOnTheSideHome() {
-  QFETCH(bool, driverMode);
+void TestLoginPage::passwordSignInLandsOnTheRouterAlone() {
   QFETCH(QString, login);
   QFETCH(QString, password);
-  QFETCH(QString, home);
-  QFETCH(QString, userType);
   QFETCH(QString, userId);
   app::LoginPage* page = openLogin();
   QVERIFY(page);
-  if (driverMode) press(page->modeSwitch());
-  QCOMPARE(page->mode(), driverMode ? app::LoginPage::Mode::Driver : app::LoginPage::Mode::Seller);
   signIn(page, login, password);
 
-  // The home is alone on the stack: back cannot return to the login page.
-  QTRY_COMPARE_WITH_TIMEOUT(_env->window->routes(), QStringList{home}, 10000);
+  // The router is alone on the stack: back cannot return to the login page.
+  QTRY_COMPARE_WITH_TIMEOUT(_env->window->routes(), QStringList{"/main"}, 10000);
+  const std::vector<Json> sent = _relay->bodiesOf("/api/auth/login");
+  QCOMPARE(sent.size(), size_t(1));
+  QCOMPARE(QString::fromStdString(sent[0].value("email", std::string())), login);
+  QCOMPARE(QString::fromStdString(sent[0].value("password", std::string())), password);
+  QVERIFY2(isFalseFlag(sent[0], "isMovexaMode"), flagOf(sent[0]).c_str());
   app::AppSettings& settings = app::AppSettings::instance();
   QVERIFY(settings.isLoggedIn());
-  QCOMPARE(settings.userType(), userType);
+  QCOMPARE(settings.userType(), QStringLiteral("Business"));
   QCOMPARE(settings.userId().value_or(QString()), userId);
   QCOMPARE(settings.authMethod().value_or(QString()), QStringLiteral("email"));
   QVERIFY(!settings.authToken().value_or(QString()).isEmpty());
   QCOMPARE(app::PreferenceStore::instance().getString("username").value_or(QString()), login);
   QCOMPARE(_env->server.server().requestCount("/api/health"), 1);
+}
+
+void TestLoginPage::sellerPageOffersTheSellerRegistration() {
+  app::LoginPage* page = openLogin();
+  QVERIFY(page);
+  auto* title = page->findChild<QLabel*>(QStringLiteral("login_title"));
+  auto* subtitle = page->findChild<QLabel*>(QStringLiteral("login_subtitle"));
+  QVERIFY(title && subtitle);
+  QCOMPARE(title->text(), QStringLiteral("Seller Login"));
+  QCOMPARE(subtitle->text(), QStringLiteral("Sign in to your seller account"));
+  // Nothing on the page leads to a driver side.
+  for (const QLabel* label : page->findChildren<QLabel*>()) {
+    QVERIFY2(!label->text().contains(QStringLiteral("driver"), Qt::CaseInsensitive),
+             qPrintable(label->text()));
+  }
+  QStringList prompts;
+  for (const QLabel* label : page->findChildren<QLabel*>()) prompts << label->text();
+  QVERIFY(prompts.contains(QStringLiteral("Don't have a seller account?")));
+  auto* create = page->findChild<app::QuillonButton*>(QStringLiteral("register_button"));
+  QVERIFY(create);
+  QCOMPARE(create->options().label, QStringLiteral("Create Seller Account"));
+  press(create);
+  // Pushed on top: the login page stays beneath the registration.
+  QTRY_COMPARE(_env->window->routes(), (QStringList{"/login", "/register"}));
+}
+
+void TestLoginPage::wordMarkFollowsTheTheme_data() {
+  QTest::addColumn<bool>("bundled");  // the engine's asset folder holds the built bundle
+  QTest::addColumn<bool>("dark");
+  QTest::addColumn<QString>("asset");  // the image shown; empty: the briefcase square
+  QTest::newRow("no assets") << false << false << "";
+  QTest::newRow("light") << true << false << "assets/logo/tellumo_word_transparent_lightmode.png";
+  QTest::newRow("dark") << true << true << "assets/logo/tellumo_word_transparent_darkmode.png";
+}
+
+void TestLoginPage::wordMarkFollowsTheTheme() {
+  QFETCH(bool, bundled);
+  QFETCH(bool, dark);
+  QFETCH(QString, asset);
+  std::unique_ptr<engine::Engine> engine;
+  if (bundled) {
+    engine::EngineProject project;
+    project.assetsPath = qEnvironmentVariable("TELLUMO_BUILD_DIR") + QStringLiteral("/data/assets");
+    engine = engine::Engine::createWithoutApplication(project, QSize(100, 100));
+    app::FrameScheduler::setEngine(engine.get());
+  }
+  if (dark) {
+    QPalette palette = _env->window->palette();
+    palette.setColor(QPalette::Window, Qt::black);
+    palette.setColor(QPalette::WindowText, Qt::white);
+    _env->window->setPalette(palette);
+  }
+  app::LoginPage* page = openLogin();
+  app::FrameScheduler::setEngine(nullptr);
+  QVERIFY(page);
+  app::SignInWordMark* mark = page->wordMark();
+  QVERIFY(mark && mark->isVisible());
+  QCOMPARE(mark->height(), 48);
+  auto* briefcase = mark->findChild<app::SignInIcon*>();
+  QVERIFY(briefcase);
+  if (asset.isEmpty()) {
+    QVERIFY(!mark->showsImage());
+    QCOMPARE(mark->width(), 48);
+    QVERIFY(briefcase->isVisible());
+    return;
+  }
+  QVERIFY2(mark->showsImage(), qPrintable(mark->assetKey()));
+  QCOMPARE(mark->assetKey(), asset);
+  QVERIFY(!briefcase->isVisible());
+  QVERIFY(mark->width() > 48);
+  // The image drawn in the theme's foreground: black letters in light, white in dark.
+  const QImage image = mark->image().toImage().convertToFormat(QImage::Format_ARGB32);
+  QVERIFY(image.height() >= 3 * 48);
+  QColor strongest(0, 0, 0, 0);
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) {
+      const QColor pixel = image.pixelColor(x, y);
+      if (pixel.alpha() > strongest.alpha()) strongest = pixel;
+    }
+  }
+  QCOMPARE(image.pixelColor(0, 0).alpha(), 0);  // transparent around the letters
+  QCOMPARE(strongest.alpha(), 255);
+  QCOMPARE(strongest.rgb(), dark ? QColor(Qt::white).rgb() : QColor(Qt::black).rgb());
 }
 
 void TestLoginPage::identifierIsTrimmedAndLowerCased() {
@@ -131,16 +324,20 @@ void TestLoginPage::refusedSignInsStaySignedOut_data() {
   QTest::addColumn<QString>("password");
   QTest::addColumn<QString>("banner");
   QTest::addColumn<int>("loginRequests");
-  QTest::newRow("health 503") << "/api/health" << 503 << "" << "SellerDemo#2025"
+  QTest::newRow("health 503") << "/api/health" << 503 << ""
+                              << "SellerDemo#2025"
                               << "Connection error" << 0;
-  QTest::newRow("wrong password") << "" << 0 << "" << "NotThePassword1" << "Invalid email or password"
-                                  << 1;
+  QTest::newRow("wrong password") << "" << 0 << ""
+                                  << "NotThePassword1"
+                                  << "Invalid email or password" << 1;
   QTest::newRow("success without user")
       << "/api/auth/login" << 200 << R"({"success":true,"token":"tok-9f2c77aa"})"
-      << "SellerDemo#2025" << "Login error: user data missing. Please try again." << 1;
+      << "SellerDemo#2025"
+      << "Login error: user data missing. Please try again." << 1;
   QTest::newRow("success without token")
       << "/api/auth/login" << 200 << R"({"success":true,"user":{"id":1001,"name":"M"}})"
-      << "SellerDemo#2025" << "Login error: user data missing. Please try again." << 1;
+      << "SellerDemo#2025"
+      << "Login error: user data missing. Please try again." << 1;
 }
 
 void TestLoginPage::refusedSignInsStaySignedOut() {
@@ -173,16 +370,19 @@ void TestLoginPage::twoFactorCodes_data() {
   QTest::addColumn<bool>("staticStep");
   QTest::addColumn<QStringList>("codes");  // typed in turn; a new sheet may open in between
   QTest::addColumn<QString>("outcome");    // a home route, or the banner
-  QTest::newRow("static right") << "demo.static" << "StaticDemo#2025" << true
-                                << QStringList{"13572468"} << "/main";
-  QTest::newRow("static wrong") << "demo.static" << "StaticDemo#2025" << true
-                                << QStringList{"13572460"} << "Invalid 2FA code";
-  QTest::newRow("email right") << "demo.email" << "EmailDemo#2025" << false
-                               << QStringList{"24681357"} << "/main";
-  QTest::newRow("email wrong") << "demo.email" << "EmailDemo#2025" << false
-                               << QStringList{"24681350"} << "Invalid verification code";
-  QTest::newRow("static then email") << "demo.both" << "BothDemo#2025" << true
-                                     << QStringList{"11223344", "55667788"} << "/main";
+  QTest::newRow("static right") << "demo.static"
+                                << "StaticDemo#2025" << true << QStringList{"13572468"} << "/main";
+  QTest::newRow("static wrong") << "demo.static"
+                                << "StaticDemo#2025" << true << QStringList{"13572460"}
+                                << "Invalid 2FA code";
+  QTest::newRow("email right") << "demo.email"
+                               << "EmailDemo#2025" << false << QStringList{"24681357"} << "/main";
+  QTest::newRow("email wrong") << "demo.email"
+                               << "EmailDemo#2025" << false << QStringList{"24681350"}
+                               << "Invalid verification code";
+  QTest::newRow("static then email")
+      << "demo.both"
+      << "BothDemo#2025" << true << QStringList{"11223344", "55667788"} << "/main";
 }
 
 void TestLoginPage::twoFactorCodes() {
