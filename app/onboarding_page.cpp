@@ -64,10 +64,6 @@ OnboardingPage::OnboardingPage(QWidget* parent, AppSettings* settings)
       _scaleDelay(new QTimer(this)) {
   setObjectName(QStringLiteral("onboarding_page"));
   const bool light = _settings->isLightMode(this);
-  QPalette pal = palette();
-  pal.setColor(QPalette::Window, light ? Qt::white : Qt::black);
-  pal.setColor(QPalette::WindowText, light ? Qt::black : Qt::white);
-  setPalette(pal);
   setAutoFillBackground(true);
 
   auto* column = new QVBoxLayout(this);
@@ -123,8 +119,14 @@ OnboardingPage::OnboardingPage(QWidget* parent, AppSettings* settings)
   _rowScale = new QuillonScaleEffect(buttons);
   buttons->setGraphicsEffect(_rowScale);
   bottomColumn->addWidget(buttons);
-  column->addWidget(bottom, 0, Qt::AlignHCenter);
   bottom->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+  // Centred and up to its maximum wide, so the main button fills the row.
+  auto* bottomRow = new QHBoxLayout();
+  bottomRow->setContentsMargins(0, 0, 0, 0);
+  bottomRow->addStretch(1);
+  bottomRow->addWidget(bottom, 1000);
+  bottomRow->addStretch(1);
+  column->addLayout(bottomRow);
 
   for (QVariantAnimation* timeline : {_slideController, _scaleController}) {
     timeline->setStartValue(0.0);
@@ -139,8 +141,23 @@ OnboardingPage::OnboardingPage(QWidget* parent, AppSettings* settings)
   _scaleDelay->setInterval(scaled(80));
   connect(_scaleDelay, &QTimer::timeout, _scaleController, [this] { _scaleController->start(); });
 
+  applyTheme();
+  // A change of theme in the settings recolours the page at once.
+  connect(_settings, &AppSettings::changed, this, &OnboardingPage::applyTheme);
   refreshButtons();
   _startAnimations();
+}
+
+void OnboardingPage::applyTheme() {
+  if (!_settings) return;
+  const bool light = _settings->isLightMode(parentWidget() ? parentWidget() : nullptr);
+  const QColor main = light ? Qt::black : Qt::white;
+  QPalette pal = palette();
+  pal.setColor(QPalette::Window, light ? Qt::white : Qt::black);
+  pal.setColor(QPalette::WindowText, main);
+  setPalette(pal);
+  _back->setIcon(QuillonIcon{.glyph = QuillonGlyph::ChevronLeft, .color = main});
+  update();
 }
 
 OnboardingStepView* OnboardingPage::stepView(int index) const {

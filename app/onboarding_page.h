@@ -52,6 +52,8 @@ class OnboardingPage final : public QWidget {
   void onPageChanged(int page);
   void refreshButtons();
   void applyEntrance();
+  // Colours of the page and the back chevron after the settings' theme.
+  void applyTheme();
 
   QPointer<AppSettings> _settings;
   int _currentIndex = 0;

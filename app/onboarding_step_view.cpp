@@ -38,7 +38,7 @@ RegisterGlyph pageIcon(int index) {
     case 1:
       return RegisterGlyph::PersonCircle;
     default:
-      return RegisterGlyph::Check;
+      return RegisterGlyph::CheckCircle;
   }
 }
 
@@ -135,30 +135,39 @@ void OnboardingStepView::paintEvent(QPaintEvent*) {
     }
   });
 
-  // The texts on the right.
+  // The texts on the right, as a block centred on the visual's height.
   const QStringList t = texts();
   const double x = visual.right() + 48;
   const double textWidth = box.right() - x;
-  double y = box.top() + 40;
-  p.setFont(sized(this, 34, 900));
+  const double pad = 20;
+  const QFont titleFont = sized(this, 34, 900);
+  const QFont subtitleFont = sized(this, 17, 500);
+  const QFont bodyFont = sized(this, 14, 400);
+  const auto measure = [&](const QFont& font, double width, const QString& text) {
+    p.setFont(font);
+    return p.boundingRect(QRectF(0, 0, width, 1000), Qt::TextWordWrap, text).height();
+  };
+  const double titleHeight = measure(titleFont, textWidth, t.at(0));
+  const double subtitleHeight = measure(subtitleFont, textWidth, t.at(1));
+  const double descHeight = measure(bodyFont, textWidth - 2 * pad, t.at(2));
+  const double accountHeight = 44 + 24;
+  double cardHeight = descHeight + 2 * pad;
+  if (showsAccountCards()) cardHeight += 2 * (accountHeight + 10) + 6;
+  const double block = titleHeight + 6 + subtitleHeight + 20 + cardHeight;
+  double y = std::max(box.top(), box.center().y() - block / 2);
+
+  p.setFont(titleFont);
   p.setPen(QuillonTheme::withAlpha(main, std::clamp(_scale, 0.0, 1.0)));
-  const QRectF titleRect = p.boundingRect(QRectF(x, y, textWidth, 1000), Qt::TextWordWrap, t.at(0));
-  p.drawText(titleRect, Qt::TextWordWrap, t.at(0));
-  y = titleRect.bottom() + 6;
-  p.setFont(sized(this, 17, 500));
+  p.drawText(QRectF(x, y, textWidth, titleHeight), Qt::TextWordWrap, t.at(0));
+  y += titleHeight + 6;
+  p.setFont(subtitleFont);
   p.setPen(QuillonTheme::withAlpha(main, 0.6));
-  const QRectF subRect = p.boundingRect(QRectF(x, y, textWidth, 1000), Qt::TextWordWrap, t.at(1));
-  p.drawText(subRect, Qt::TextWordWrap, t.at(1));
-  y = subRect.bottom() + 20;
+  p.drawText(QRectF(x, y, textWidth, subtitleHeight), Qt::TextWordWrap, t.at(1));
+  y += subtitleHeight + 20;
 
   // The description card slides up by a tenth of its height as it enters.
-  p.setFont(sized(this, 14, 400));
-  const double pad = 20;
-  const QRectF descRect =
-      p.boundingRect(QRectF(x + pad, 0, textWidth - 2 * pad, 1000), Qt::TextWordWrap, t.at(2));
-  double cardHeight = descRect.height() + 2 * pad;
-  const double accountHeight = 44 + 24;
-  if (showsAccountCards()) cardHeight += 2 * (accountHeight + 10) + 6;
+  p.setFont(bodyFont);
+  const QRectF descRect(0, 0, textWidth - 2 * pad, descHeight);
   const double lift = (1.0 - _slide) * 0.1 * cardHeight;
   const QRectF card(x, y + lift, textWidth, cardHeight);
   fillRounded(p, card, 18, QuillonTheme::withAlpha(main, 0.05));
@@ -174,7 +183,7 @@ void OnboardingStepView::paintEvent(QPaintEvent*) {
          : QStringLiteral("Upgrade from existing Tellumo account")},
       {l ? l->driverAccount() : QStringLiteral("Driver Account"),
        l ? l->registerDirectlyAsDriver() : QStringLiteral("Register directly as a driver")}};
-  const RegisterGlyph icons[2] = {RegisterGlyph::Briefcase, RegisterGlyph::Person};
+  const RegisterGlyph icons[2] = {RegisterGlyph::Briefcase, RegisterGlyph::Rider};
   double cy = card.top() + pad + descRect.height() + 16;
   for (int i = 0; i < 2; ++i) {
     const QRectF account(card.left() + pad, cy, card.width() - 2 * pad, accountHeight);

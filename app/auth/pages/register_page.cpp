@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QVBoxLayout>
 
 #include "auth/pages/register/availability_check.h"
@@ -28,6 +29,29 @@ RegisterPage::Timings& timingsStore() {
   static RegisterPage::Timings timings;
   return timings;
 }
+
+// The review's rounded card. Painted, not filled from the palette: a nearly clear window colour
+// in the palette would make the rows inside take the dark theme's colours.
+class SummaryCard final : public QWidget {
+ public:
+  using QWidget::QWidget;
+  void setFill(const QColor& fill) {
+    _fill = fill;
+    update();
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(_fill);
+    p.drawRoundedRect(rect(), 14, 14);
+  }
+
+ private:
+  QColor _fill;
+};
 
 QHBoxLayout* row(int spacing = 10) {
   auto* layout = new QHBoxLayout();
@@ -59,8 +83,12 @@ RegisterPage::RegisterPage(QWidget* parent, AppSettings* settings)
   outer->setContentsMargins(0, 0, 0, 0);
   auto* frame = new QWidget(this);
   frame->setMaximumWidth(600);
-  outer->addWidget(frame, 1, Qt::AlignHCenter);
   frame->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+  // Centred and as wide as allowed: the frame's large share fills up to its maximum, and the
+  // equal spaces on both sides take what is left.
+  outer->addStretch(1);
+  outer->addWidget(frame, 1000);
+  outer->addStretch(1);
   auto* column = new QVBoxLayout(frame);
   column->setContentsMargins(0, 16, 0, 16);
   column->setSpacing(12);
@@ -290,9 +318,8 @@ QWidget* RegisterPage::buildReviewPage() {
   auto* column = new QVBoxLayout(controls);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
-  _summary = new QWidget(controls);
+  _summary = new SummaryCard(controls);
   _summary->setObjectName(QStringLiteral("summary_card"));
-  _summary->setAutoFillBackground(true);
   auto* rows = new QVBoxLayout(_summary);
   rows->setContentsMargins(18, 18, 18, 18);
   rows->setSpacing(10);
@@ -352,9 +379,7 @@ void RegisterPage::refreshSummary() {
     delete item;
   }
   const QColor foreground = light() ? Qt::black : Qt::white;
-  QPalette pal = _summary->palette();
-  pal.setColor(QPalette::Window, QuillonTheme::withAlpha(foreground, 0.05));
-  _summary->setPalette(pal);
+  static_cast<SummaryCard*>(_summary)->setFill(QuillonTheme::withAlpha(foreground, 0.05));
   static const RegisterGlyph icons[] = {
       RegisterGlyph::At,       RegisterGlyph::Person,    RegisterGlyph::Mail,
       RegisterGlyph::Calendar, RegisterGlyph::Briefcase, RegisterGlyph::Document,
@@ -372,7 +397,8 @@ void RegisterPage::refreshSummary() {
     auto* value = new RegisterLabel(list.at(i).second, 13, 600, 1.0, _summary);
     value->setObjectName(QStringLiteral("summary_value"));
     value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    line->addWidget(value);
+    value->setElideRight(true);
+    line->addWidget(value, 1);
     rows->addLayout(line);
   }
 }

@@ -90,6 +90,10 @@ QWidget* RegisterPage::buildCodePage() {
   _code->setObjectName(QStringLiteral("code_field"));
   _code->setFixedHeight(0);
   connect(_code, &QuillonTextField::focusChanged, this, [this](bool) { refreshCodeBoxes(); });
+  // The boxes follow every change, also one a program makes.
+  if (QLineEdit* edit = _code->lineEdit()) {
+    connect(edit, &QLineEdit::textChanged, this, [this] { refreshCodeBoxes(); });
+  }
   column->addWidget(_code);
 
   auto* boxes = new QWidget();

@@ -4,6 +4,7 @@
 #include <QTest>
 
 #include "auth/pages/register/availability_check.h"
+#include "auth/pages/register/register_format.h"
 #include "auth/pages/register/register_pager.h"
 #include "auth/pages/register_page.h"
 #include "config/api_config.h"
@@ -12,7 +13,12 @@
 #include "shared/services/api_client.h"
 #include "shared/services/network_access.h"
 #include "shared/services/preference_store.h"
+#include "shared/utils/clock.h"
 #include "shared/widgets/page_indicator.h"
+#include "shared/widgets/quillon_bottom_sheet_side.h"
+#include "shared/widgets/quillon_button.h"
+#include "shared/widgets/quillon_list_tile.h"
+#include "shared/widgets/quillon_wheel_date_picker.h"
 #include "support/devserver_fixture.h"
 #include "support/fake_plugin_host.h"
 #include "support/task_wait.h"
@@ -34,6 +40,35 @@ constexpr const char* kRegister = "/api/auth/register";
 QString text(const Json& value) {
   return value.is_string() ? QString::fromStdString(value.get<std::string>())
                            : QString::fromStdString(value.dump());
+}
+
+// The sheet open over the page, found by its content's name once it is on screen.
+QWidget* openSheet(const QString& name) {
+  const QList<SideSheetRoute*> sheets = SideSheetRoute::openSheets();
+  if (sheets.isEmpty()) return nullptr;
+  return sheets.last()->panel()->findChild<QWidget*>(name);
+}
+
+// The rows of a picker sheet, top to bottom, and which of them carries the check mark.
+QList<QuillonListTile*> rowsOf(QWidget* sheet, const QString& name) {
+  QList<QuillonListTile*> rows;
+  for (auto* tile : sheet->findChildren<QuillonListTile*>(name)) rows << tile;
+  std::sort(rows.begin(), rows.end(), [sheet](QWidget* a, QWidget* b) {
+    return a->mapTo(sheet, QPoint()).y() < b->mapTo(sheet, QPoint()).y();
+  });
+  return rows;
+}
+
+QList<int> checkedRows(const QList<QuillonListTile*>& rows) {
+  QList<int> marked;
+  for (int i = 0; i < rows.size(); ++i) {
+    if (rows.at(i)->findChild<QWidget*>("selected_mark")) marked << i;
+  }
+  return marked;
+}
+
+void tapRow(QuillonListTile* row) {
+  QTest::mouseClick(row, Qt::LeftButton, Qt::NoModifier, QPoint(20, row->height() / 2));
 }
 
 QWidget* named(const QString& name) {
@@ -112,6 +147,7 @@ class TestRegisterPage final : public QObject {
     _prefs = std::make_unique<QTemporaryDir>();
     PreferenceStore::setDirectoryForTesting(_prefs->path());
     RegisterPage::setTimingsForTesting({.debounceMs = 150, .checkTimeoutMs = 3000, .pageMs = 0});
+    SideSheetRoute::setAnimationScaleForTesting(0);
     TopNotification::resetForTesting();
   }
   void cleanup() {
@@ -392,6 +428,201 @@ class TestRegisterPage final : public QObject {
     QVERIFY(!PreferenceStore::instance().containsKey("username"));
     QCOMPARE(stackNames(), QStringList({"/login", "/register"}));
     QVERIFY(!page->isVerifying());
+  }
+
+  // What the register answer decides: the success test, the names the code calls use, the text.
+  void registerAnswers_data() {
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("body");
+    QTest::addColumn<int>("page");
+    QTest::addColumn<QString>("banner");
+    QTest::addColumn<QString>("registered");
+    QTest::newRow("200 without requiresVerification")
+        << 200 << R"({"success":true,"message":"Wait for approval"})" << 2 << "Wait for approval"
+        << "";
+    QTest::newRow("200 with requiresVerification, names from the fields")
+        << 200 << R"({"success":true,"requiresVerification":true})" << 3 << ""
+        << "answer.case|Answer@X.example";
+    QTest::newRow("201 names from the answer")
+        << 201 << R"({"success":true,"username":"srv.name","email":"srv@x.example"})" << 3 << ""
+        << "srv.name|srv@x.example";
+    QTest::newRow("201 without success")
+        << 201 << R"({"requiresVerification":true})" << 2 << "Registration failed"
+        << "";
+    QTest::newRow("error page") << 502 << "<html>bad gateway</html>" << 2 << "Connection error"
+                                << "";
+  }
+  void registerAnswers() {
+    QFETCH(int, status);
+    QFETCH(QString, body);
+    QFETCH(int, page);
+    QFETCH(QString, banner);
+    QFETCH(QString, registered);
+    RegisterPage* reg = open();
+    QVERIFY(reg);
+    tt::fillValid(reg, "answer", "Answer@X.example ");
+    reg->field(F::Username)->setText(" Answer.Case ");
+    goToReview(reg);
+    reg->toggleTerms();
+    _server->server().setFault(kRegister,
+                               ds::Fault{.status = status, .replaceBody = body.toStdString()});
+    QVERIFY(tt::waitForTask(reg->submit()));
+    QTRY_COMPARE(reg->currentPage(), page);
+    QCOMPARE(tt::bannerText(), banner);
+    if (!banner.isEmpty()) QVERIFY(tt::bannerIsError());
+    const QString names = reg->registeredUsername() + "|" + reg->registeredEmail();
+    QCOMPARE(registered.isEmpty() ? QString() : names, registered);
+    QVERIFY(!reg->isSubmitting());
+    QVERIFY(reg->primaryButton()->options().onPressed);
+    // A failed registration keeps what was entered.
+    if (page == 2) QCOMPARE(reg->field(F::Password)->text(), QString("Secret#2025"));
+  }
+
+  // The code page reached through the dots, with no registration behind it, and answers the
+  // verify call can give.
+  void verifyAnswers_data() {
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("body");
+    QTest::addColumn<QString>("banner");
+    QTest::newRow("nothing registered: empty name sent") << 0 << ""
+                                                         << "username and code are required";
+    QTest::newRow("refused with a message")
+        << 200 << R"({"success":false,"message":"Code expired"})"
+        << "Code expired";
+    QTest::newRow("refused without a message") << 200 << R"({"success":false})"
+                                               << "Invalid code";
+    QTest::newRow("success but not 200") << 202 << R"({"success":true,"token":"a.b.c","user":{}})"
+                                         << "Invalid code";
+    QTest::newRow("not JSON") << 200 << "<html>busy</html>"
+                              << "Connection error";
+  }
+  void verifyAnswers() {
+    QFETCH(int, status);
+    QFETCH(QString, body);
+    QFETCH(QString, banner);
+    RegisterPage* page = open();
+    QVERIFY(page);
+    page->indicator()->tapDot(3);
+    QTRY_COMPARE(page->currentPage(), 3);
+    if (status) {
+      _server->server().setFault("/api/auth/verify-email",
+                                 ds::Fault{.status = status, .replaceBody = body.toStdString()});
+    }
+    tt::typeInto(page->codeField(), "12345678");
+    QVERIFY(tt::waitForTask(page->verifyCode()));
+    QCOMPARE(tt::bannerText(), banner);
+    QVERIFY(tt::bannerIsError());
+    QCOMPARE(page->codeField()->text(), QString("12345678"));
+    QVERIFY(!_host->secureStorage().count("auth_token"));
+    QCOMPARE(stackNames(), QStringList({"/login", "/register"}));
+    QVERIFY(!page->isVerifying());
+    QVERIFY(page->primaryButton()->options().onPressed);
+  }
+
+  void resendWithoutRegistrationSendsEmptyName() {
+    RegisterPage* page = open();
+    QVERIFY(page);
+    page->indicator()->tapDot(3);
+    QTRY_COMPARE(page->currentPage(), 3);
+    tt::typeInto(page->codeField(), "1234");
+    QVERIFY(tt::waitForTask(page->resendCode()));
+    QCOMPARE(tt::bannerText(), QString("username is required"));
+    QCOMPARE(page->codeField()->text(), QString("1234"));
+    QVERIFY(!page->isResending());
+  }
+
+  // The phone's country and the business country are chosen apart, and rows match by name.
+  void countryPickersAreIndependent() {
+    RegisterPage* page = open();
+    QVERIFY(page);
+    page->indicator()->tapDot(1);
+    QTRY_COMPARE(page->currentPage(), 1);
+    tt::typeInto(page->field(F::Phone), "4930123456789");
+    auto phoneTask = page->showCountryPicker();
+    QWidget* sheet = nullptr;
+    QTRY_VERIFY((sheet = openSheet("country_picker_sheet")));
+    QList<QuillonListTile*> rows = rowsOf(sheet, "country_row");
+    QCOMPARE(rows.size(), 31);
+    QCOMPARE(checkedRows(rows), QList<int>({0}));
+    tapRow(rows.at(1));
+    QTRY_VERIFY(phoneTask.isReady());
+    QCOMPARE(page->phoneCountry().name, QString("Canada"));
+    QCOMPARE(page->phoneCountry().dialCode, QString("+1"));
+    QCOMPARE(page->businessCountry(), QString("United States"));
+    // Cut to the ten digits of +1 and grouped for it.
+    QCOMPARE(page->field(F::Phone)->text(), QString("(493) 012 3456"));
+
+    // Only Canada carries the mark now, though the United States share its dial code.
+    auto again = page->showCountryPicker();
+    QTRY_VERIFY(SideSheetRoute::openSheets().size() == 1 &&
+                (sheet = openSheet("country_picker_sheet")));
+    QCOMPARE(checkedRows(rowsOf(sheet, "country_row")), QList<int>({1}));
+    SideSheetRoute::openSheets().last()->closeWith(Json());
+    QTRY_VERIFY(again.isReady());
+    QCOMPARE(page->phoneCountry().name, QString("Canada"));
+
+    auto businessTask = page->pickBusinessCountry();
+    QTRY_VERIFY(SideSheetRoute::openSheets().size() == 1 &&
+                (sheet = openSheet("country_picker_sheet")));
+    rows = rowsOf(sheet, "country_row");
+    QCOMPARE(checkedRows(rows), QList<int>({0}));
+    tapRow(rows.at(30));
+    QTRY_VERIFY(businessTask.isReady());
+    QCOMPARE(page->businessCountry(), QString("Russia"));
+    QCOMPARE(page->field(F::BusinessCountry)->text(), QString("Russia"));
+    QCOMPARE(page->phoneCountry().name, QString("Canada"));
+  }
+
+  void businessSizePicker() {
+    RegisterPage* page = open();
+    QVERIFY(page);
+    auto task = page->pickBusinessSize();
+    QWidget* sheet = nullptr;
+    QTRY_VERIFY((sheet = openSheet("business_size_sheet")));
+    const QList<QuillonListTile*> rows = rowsOf(sheet, "size_row");
+    QCOMPARE(rows.size(), 5);
+    QCOMPARE(checkedRows(rows), QList<int>({0}));
+    tapRow(rows.at(3));
+    QTRY_VERIFY(task.isReady());
+    QCOMPARE(page->businessSize(), QString("101-500 employees"));
+    QCOMPARE(page->field(F::BusinessSize)->text(), QString("101-500 employees"));
+    QCOMPARE(text(page->registrationBody()["businessSize"]), QString("101-500 employees"));
+  }
+
+  // Done without a turn writes the opening date; Cancel writes nothing; a chosen date reopens.
+  void birthdatePicker() {
+    RegisterPage* page = open();
+    QVERIFY(page);
+    const QDate opening = initialBirthdate(Clock::now().date(), QString());
+    auto first = page->pickBirthdate();
+    QWidget* sheet = nullptr;
+    QTRY_VERIFY((sheet = openSheet("birthdate_sheet")));
+    auto* wheels = sheet->findChild<QuillonWheelDatePicker*>();
+    QVERIFY(wheels);
+    QCOMPARE(wheels->date(), opening);
+    QCOMPARE(wheels->minimumDate(), QDate(1900, 1, 1));
+    QCOMPARE(wheels->maximumDate(), Clock::now().date());
+    QTest::mouseClick(sheet->findChild<QuillonButton*>("done_button"), Qt::LeftButton);
+    QTRY_VERIFY(first.isReady());
+    QCOMPARE(page->field(F::Birthdate)->text(), formatDateYmd(opening));
+
+    auto second = page->pickBirthdate();
+    QTRY_VERIFY(SideSheetRoute::openSheets().size() == 1 && (sheet = openSheet("birthdate_sheet")));
+    wheels = sheet->findChild<QuillonWheelDatePicker*>();
+    wheels->turn(QuillonWheelDatePicker::Column::Year, -3);
+    QTest::mouseClick(sheet->findChild<QuillonButton*>("cancel_button"), Qt::LeftButton);
+    QTRY_VERIFY(second.isReady());
+    QCOMPARE(page->field(F::Birthdate)->text(), formatDateYmd(opening));
+
+    page->field(F::Birthdate)->setText("1971-11-30");
+    auto third = page->pickBirthdate();
+    QTRY_VERIFY(SideSheetRoute::openSheets().size() == 1 && (sheet = openSheet("birthdate_sheet")));
+    wheels = sheet->findChild<QuillonWheelDatePicker*>();
+    QCOMPARE(wheels->date(), QDate(1971, 11, 30));
+    wheels->turn(QuillonWheelDatePicker::Column::Month, -1);
+    QTest::mouseClick(sheet->findChild<QuillonButton*>("done_button"), Qt::LeftButton);
+    QTRY_VERIFY(third.isReady());
+    QCOMPARE(page->field(F::Birthdate)->text(), QString("1971-10-30"));
   }
 
   void backFromFirstPageReturnsToLogin() {

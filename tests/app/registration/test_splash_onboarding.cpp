@@ -140,6 +140,18 @@ class TestSplashOnboarding final : public QObject {
     QCOMPARE(stackNames(), QStringList({"/login"}));
   }
 
+  // The colours follow the settings' theme while the page is shown.
+  void onboardingFollowsThemeChange() {
+    QVERIFY(_settings->setSelectedTheme("Light"));
+    auto* page = new OnboardingPage(nullptr, _settings.get());
+    start(page, "/onboarding");
+    QCOMPARE(page->palette().color(QPalette::Window), QColor(Qt::white));
+    QVERIFY(_settings->setSelectedTheme("Dark"));
+    QCOMPARE(page->palette().color(QPalette::Window), QColor(Qt::black));
+    QCOMPARE(page->stepView(0)->palette().color(QPalette::WindowText), QColor(Qt::white));
+    QCOMPARE(page->backButton()->palette().color(QPalette::Window), QColor(Qt::black));
+  }
+
   void backAndDragReplayTheEntrance() {
     auto* page = new OnboardingPage(nullptr, _settings.get());
     start(page, "/onboarding");

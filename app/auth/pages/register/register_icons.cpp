@@ -39,6 +39,22 @@ void drawGlyph(QPainter& p, RegisterGlyph glyph) {
       path.moveTo(17, 13.6);
       path.cubicTo(19.5, 13.8, 21.3, 15.8, 21.5, 18.5);
       break;
+    case RegisterGlyph::Rider:
+      // A delivery scooter: two wheels, the deck and steering column, the rider and the box.
+      path.addEllipse(QPointF(6, 17.5), 2.6, 2.6);
+      path.addEllipse(QPointF(18.5, 17.5), 2.6, 2.6);
+      path.moveTo(8.6, 17.5);
+      path.lineTo(14.5, 17.5);
+      path.lineTo(16.8, 8.5);
+      path.lineTo(19.5, 8.5);
+      path.addEllipse(QPointF(11, 4.8), 1.8, 1.8);
+      path.moveTo(11, 7.2);
+      path.lineTo(10.2, 12.5);
+      path.lineTo(14, 12.5);
+      path.moveTo(10.6, 9.5);
+      path.lineTo(15.8, 9.5);
+      path.addRoundedRect(QRectF(2.8, 9.2, 5.2, 4.6), 1, 1);
+      break;
     case RegisterGlyph::Mail:
     case RegisterGlyph::MailBadge:
       path.addRoundedRect(QRectF(3, 5.5, 18, 13), 2.5, 2.5);
@@ -124,6 +140,12 @@ void drawGlyph(QPainter& p, RegisterGlyph glyph) {
       path.moveTo(5, 12.5);
       path.lineTo(10, 17.5);
       path.lineTo(19, 7);
+      break;
+    case RegisterGlyph::CheckCircle:
+      path.addEllipse(QPointF(12, 12), 9.5, 9.5);
+      path.moveTo(7.8, 12.3);
+      path.lineTo(10.8, 15.3);
+      path.lineTo(16.4, 8.9);
       break;
     case RegisterGlyph::Cross:
       path.moveTo(6, 6);

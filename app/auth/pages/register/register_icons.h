@@ -12,6 +12,7 @@ enum class RegisterGlyph {
   Person,
   PersonCircle,
   Persons,
+  Rider,
   Mail,
   MailBadge,
   Calendar,
@@ -25,6 +26,7 @@ enum class RegisterGlyph {
   ChevronDown,
   ChevronLeft,
   Check,
+  CheckCircle,
   Cross,
 };
 

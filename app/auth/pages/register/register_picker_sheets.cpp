@@ -58,10 +58,9 @@ QWidget* checkMark(const QColor& color, int size) {
 
 CountryPickerSheet::CountryPickerSheet(const RegisterCountry& selected, bool light,
                                        int windowHeight, QWidget* parent)
-    : QWidget(parent) {
+    : QWidget(parent), _preferredHeight(static_cast<int>(windowHeight * 0.55)) {
   setObjectName(QStringLiteral("country_picker_sheet"));
   const QColor foreground = light ? Qt::black : Qt::white;
-  setFixedHeight(static_cast<int>(windowHeight * 0.55));
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 16);
   column->setSpacing(0);
@@ -99,6 +98,10 @@ CountryPickerSheet::CountryPickerSheet(const RegisterCountry& selected, bool lig
   rows->addStretch(1);
   scroll->setWidget(list);
   column->addWidget(scroll, 1);
+}
+
+QSize CountryPickerSheet::sizeHint() const {
+  return {QWidget::sizeHint().width(), _preferredHeight};
 }
 
 void CountryPickerSheet::choose(int index) {
@@ -140,7 +143,6 @@ BirthdateSheet::BirthdateSheet(bool light, QDate initial, QDate minimum, QDate m
                                QWidget* parent)
     : QWidget(parent), _selectedDate(initial) {
   setObjectName(QStringLiteral("birthdate_sheet"));
-  setFixedHeight(300);
   const QColor foreground = light ? Qt::black : Qt::white;
   const AppLocalizations& l10n = AppLocalizations::ofOrEnglish(this);
   auto* column = new QVBoxLayout(this);
@@ -155,11 +157,16 @@ BirthdateSheet::BirthdateSheet(bool light, QDate initial, QDate minimum, QDate m
                                           .onPressed = [this] { cancel(); },
                                           .isSecondary = true,
                                           .width = 88,
-                                          .height = 36},
+                                          .height = 36,
+                                          .padding = QMargins(6, 0, 6, 0)},
                                          header);
   cancelButton->setObjectName(QStringLiteral("cancel_button"));
-  auto* doneButton = new QuillonButton(
-      {.label = l10n.done(), .onPressed = [this] { done(); }, .width = 88, .height = 36}, header);
+  auto* doneButton = new QuillonButton({.label = l10n.done(),
+                                        .onPressed = [this] { done(); },
+                                        .width = 88,
+                                        .height = 36,
+                                        .padding = QMargins(6, 0, 6, 0)},
+                                       header);
   doneButton->setObjectName(QStringLiteral("done_button"));
   auto* title = new RegisterLabel(l10n.dateOfBirth(), 16, 600, 1.0, header);
   title->setAlignment(Qt::AlignCenter);
@@ -184,6 +191,8 @@ BirthdateSheet::BirthdateSheet(bool light, QDate initial, QDate minimum, QDate m
           [this](QDate date) { _selectedDate = date; });
   column->addWidget(_picker, 1);
 }
+
+QSize BirthdateSheet::sizeHint() const { return {QWidget::sizeHint().width(), 300}; }
 
 void BirthdateSheet::done() { closeWith(this, Json(formatDateYmd(_selectedDate).toStdString())); }
 

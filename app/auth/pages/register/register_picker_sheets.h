@@ -17,6 +17,12 @@ class CountryPickerSheet final : public QWidget {
                      QWidget* parent = nullptr);
   // Closes the sheet with the country at `index` of the list, as a tap on its row does.
   void choose(int index);
+  // 55 % of the window high; it may give way to the frame of the sheet around it, whose list
+  // then scrolls a little further, rather than scroll the whole sheet.
+  [[nodiscard]] QSize sizeHint() const override;
+
+ private:
+  int _preferredHeight;
 };
 
 // The five business sizes; a tap closes the sheet with the size.
@@ -39,6 +45,8 @@ class BirthdateSheet final : public QWidget {
   [[nodiscard]] QuillonWheelDatePicker* picker() const { return _picker; }
   void done();
   void cancel();
+  // 300 high; the wheels give way to the frame of the sheet around it rather than scroll.
+  [[nodiscard]] QSize sizeHint() const override;
 
  private:
   QDate _selectedDate;

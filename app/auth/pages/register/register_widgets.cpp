@@ -53,6 +53,31 @@ void RegisterLabel::showEvent(QShowEvent* event) {
   QLabel::showEvent(event);
 }
 
+void RegisterLabel::setElideRight(bool elide) {
+  _elide = elide;
+  setWordWrap(false);
+  updateGeometry();
+  update();
+}
+
+QSize RegisterLabel::minimumSizeHint() const {
+  const QSize hint = QLabel::minimumSizeHint();
+  return _elide ? QSize(0, hint.height()) : hint;
+}
+
+void RegisterLabel::paintEvent(QPaintEvent* event) {
+  if (!_elide) {
+    QLabel::paintEvent(event);
+    return;
+  }
+  QPainter p(this);
+  p.setFont(font());
+  p.setPen(palette().color(QPalette::WindowText));
+  const QRect area = contentsRect();
+  p.drawText(area, static_cast<int>(alignment()) | Qt::TextSingleLine,
+             fontMetrics().elidedText(text(), Qt::ElideRight, area.width()));
+}
+
 RegisterStepPage::RegisterStepPage(RegisterGlyph icon, const QString& title,
                                    const QString& subtitle, QWidget* controls, bool light,
                                    QWidget* parent)

@@ -18,13 +18,19 @@ class RegisterLabel final : public QLabel {
   RegisterLabel(const QString& text, double pixelSize, int weight, double opacity,
                 QWidget* parent = nullptr);
 
+  // One line that gives way to its neighbours and ends in an ellipsis when it does not fit.
+  void setElideRight(bool elide);
+  [[nodiscard]] QSize minimumSizeHint() const override;
+
  protected:
   void changeEvent(QEvent* event) override;
   void showEvent(QShowEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
 
  private:
   void applyColor();
   double _opacity;
+  bool _elide = false;
 };
 
 // One page of the registration: icon tile, title, subtitle and the page's controls in a
