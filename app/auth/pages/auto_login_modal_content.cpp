@@ -154,6 +154,9 @@ QuillonTap* AutoLoginModalContent::_buildAuthOption(int glyph, std::function<voi
                                 QuillonTheme::withAlpha(foreground(), 0.6), box));
   QLabel* text = signInLabel(label, 16, 500, 1.0, box, foreground());
   text->setWordWrap(false);
+  QFont font = text->font();
+  font.setLetterSpacing(QFont::AbsoluteSpacing, -0.2);
+  text->setFont(font);
   row->addWidget(text, 1);
   row->addWidget(new SignInIcon(SignInGlyph::ChevronRight, 14,
                                 QuillonTheme::withAlpha(foreground(), 0.3), box));

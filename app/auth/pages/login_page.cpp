@@ -1,8 +1,10 @@
 #include "auth/pages/login_page.h"
 
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -60,23 +62,67 @@ QuillonTap* buildLink(QLabel* label, std::function<void()> onTap, QWidget* paren
   return tap;
 }
 
+// Fills its rect (rounded) with the foreground at an opacity, read at paint time so it follows
+// a theme switch at once.
+class ForegroundFill final : public QWidget {
+ public:
+  ForegroundFill(double opacity, double radius, QWidget* parent)
+      : QWidget(parent), _opacity(opacity), _radius(radius) {}
+
+  [[nodiscard]] QColor fill() const {
+    return QuillonTheme::withAlpha(signInForeground(this), _opacity);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(fill());
+    p.drawRoundedRect(QRectF(rect()), _radius, _radius);
+  }
+
+ private:
+  double _opacity;
+  double _radius;
+};
+
 QWidget* buildDivider(const QString& text, QWidget* parent) {
   auto* row = new QWidget(parent);
   auto* layout = new QHBoxLayout(row);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(16);
-  const QColor line = QuillonTheme::withAlpha(signInForeground(parent), 0.08);
   for (int i = 0; i < 2; ++i) {
-    auto* rule = new QWidget(row);
+    auto* rule = new ForegroundFill(0.08, 0, row);
+    rule->setObjectName(QStringLiteral("divider_line"));
     rule->setFixedHeight(1);
-    rule->setAutoFillBackground(true);
-    QPalette palette = rule->palette();
-    palette.setColor(QPalette::Window, line);
-    rule->setPalette(palette);
     layout->addWidget(rule, 1, Qt::AlignVCenter);
     if (i == 0) layout->addWidget(signInLabel(text, 13, 500, 0.3, row));
   }
   return row;
+}
+
+// The two fields' look: a fill of black at 5 % (light) or 0xFF111111 (dark), 16 px medium
+// text and 15 px hints in the foreground at 40 %. Colours depend on the theme, so the options
+// are set again when it changes.
+void applyFieldLook(QuillonTextFieldOptions& options, const QWidget* context) {
+  const bool light = QuillonTheme::isLight(context);
+  options.fillColor = light ? QColor(0, 0, 0, 13) : QColor(0xFF111111);
+  options.style = QuillonTextStyle{16, 500, std::nullopt, QColor()};
+  options.hintStyle = QuillonTextStyle{15, 400, std::nullopt,
+                                       QuillonTheme::withAlpha(signInForeground(context), 0.4)};
+}
+
+// Takes no input and shows nothing: it keeps the identifier's text where the password's is.
+QWidget* invisibleEyeSpacer() {
+  auto* spacer = new QWidget();
+  spacer->setObjectName(QStringLiteral("identifier_eye_spacer"));
+  spacer->setAttribute(Qt::WA_TransparentForMouseEvents);
+  spacer->setFocusPolicy(Qt::NoFocus);
+  spacer->setFixedHeight(18);
+  // As wide as the password field's eye box, so both texts end at the same place.
+  spacer->setMinimumWidth(44);
+  return spacer;
 }
 
 }  // namespace
@@ -94,7 +140,6 @@ LoginPage::~LoginPage() = default;
 
 void LoginPage::build() {
   const AppLocalizations& l10n = AppLocalizations::ofOrEnglish(this);
-  const bool light = QuillonTheme::isLight(this);
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
   auto* scroll = new QScrollArea(this);
@@ -137,7 +182,8 @@ void LoginPage::build() {
   identifier.hint = l10n.emailOrUsername();
   identifier.keyboardType = QuillonKeyboardType::Email;
   identifier.textInputAction = QuillonInputAction::Next;
-  identifier.fillColor = light ? QColor(0, 0, 0, 13) : QColor(0xFF111111);
+  applyFieldLook(identifier, this);
+  identifier.suffixIcon = invisibleEyeSpacer();
   // Lower case while typing; the caret stays where it was.
   identifier.inputFormatters = {[](const QuillonEditValue&, const QuillonEditValue& after) {
     return QuillonEditValue{after.text.toLower(), after.cursor};
@@ -153,7 +199,7 @@ void LoginPage::build() {
   password.obscureText = true;
   password.showObscureToggle = true;
   password.textInputAction = QuillonInputAction::Done;
-  password.fillColor = identifier.fillColor;
+  applyFieldLook(password, this);
   password.onSubmitted = [this](const QString&) {
     if (!_isLoading) (void)_login();
   };
@@ -176,12 +222,9 @@ void LoginPage::build() {
   column->addWidget(buildDivider(l10n.orLabel(), _content));
   column->addSpacing(28);
 
-  auto* googleBox = new QWidget(_content);
+  auto* googleBox = new ForegroundFill(0.04, 20, _content);
   googleBox->setFixedHeight(42);
   googleBox->setObjectName(QStringLiteral("google_box"));
-  googleBox->setStyleSheet(
-      QStringLiteral("#google_box{background:%1;border-radius:20px;}")
-          .arg(QuillonTheme::withAlpha(signInForeground(this), 0.04).name(QColor::HexArgb)));
   auto* googleRow = new QHBoxLayout(googleBox);
   googleRow->setContentsMargins(0, 0, 0, 0);
   googleRow->setSpacing(10);
@@ -213,26 +256,60 @@ void LoginPage::build() {
   column->addSpacing(40);
   column->addStretch(1);
 
-  // The content rises from 10 % of its height below its place.
+  // The content rises from 10 % of its height below its place (200 ms, ease-out) while it
+  // fades in (150 ms, ease-in); both start together.
+  QEasingCurve easeOut(QEasingCurve::BezierSpline);
+  easeOut.addCubicBezierSegment(QPointF(0, 0), QPointF(0.58, 1), QPointF(1, 1));
+  QEasingCurve easeIn(QEasingCurve::BezierSpline);
+  easeIn.addCubicBezierSegment(QPointF(0.42, 0), QPointF(1, 1), QPointF(1, 1));
   _entrance = new QVariantAnimation(this);
   _entrance->setStartValue(0.0);
   _entrance->setEndValue(1.0);
   _entrance->setDuration(200);
-  _entrance->setEasingCurve(QEasingCurve::OutCubic);
+  _entrance->setEasingCurve(easeOut);
   connect(_entrance, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
     const int offset = static_cast<int>(_content->height() * 0.1 * (1.0 - v.toDouble()));
     _content->setContentsMargins(0, offset, 0, 0);
   });
+  auto* fade = new QGraphicsOpacityEffect(_content);
+  fade->setOpacity(0.0);
+  _content->setGraphicsEffect(fade);
+  auto* fadeIn = new QVariantAnimation(this);
+  fadeIn->setStartValue(0.0);
+  fadeIn->setEndValue(1.0);
+  fadeIn->setDuration(150);
+  fadeIn->setEasingCurve(easeIn);
+  QPointer<QGraphicsOpacityEffect> effect(fade);
+  connect(fadeIn, &QVariantAnimation::valueChanged, this, [effect](const QVariant& v) {
+    if (effect) effect->setOpacity(v.toDouble());
+  });
+  // Once opaque the effect only costs: the content paints directly again.
+  connect(fadeIn, &QVariantAnimation::finished, this, [this, effect] {
+    if (effect && _content->graphicsEffect() == effect) _content->setGraphicsEffect(nullptr);
+  });
   _entrance->start();
+  fadeIn->start(QAbstractAnimation::DeleteWhenStopped);
   setLoading(false);
 }
 
 void LoginPage::applyTheme() {
-  for (QLabel* label : findChildren<QLabel*>()) {
-    QPalette palette = label->palette();
-    const double alpha = palette.color(QPalette::WindowText).alphaF();
-    palette.setColor(QPalette::WindowText, QuillonTheme::withAlpha(signInForeground(this), alpha));
-    label->setPalette(palette);
+  // Labels, the word mark, the divider, the Google box and the kit buttons read the palette
+  // themselves; the fields hold their colours in their options.
+  for (QuillonTextField* field : {_identifier, _password}) {
+    if (!field) continue;
+    QuillonTextFieldOptions options = field->options();
+    const QColor before = options.fillColor.value_or(QColor());
+    applyFieldLook(options, this);
+    if (options.fillColor == before) continue;
+    // Rebuilding the field replaces its editor: keep the keyboard focus and the caret.
+    const bool focused = field->isFocused();
+    const int caret = field->lineEdit() ? field->lineEdit()->cursorPosition() : 0;
+    const bool obscured = field->isObscured();
+    if (field == _identifier) options.suffixIcon = invisibleEyeSpacer();
+    field->setOptions(std::move(options));
+    field->setObscured(obscured);
+    if (QLineEdit* edit = field->lineEdit()) edit->setCursorPosition(caret);
+    if (focused) field->setFocus();
   }
 }
 
@@ -328,9 +405,14 @@ void LoginPage::_navigateToHome() {
   Navigator* navigator = Navigator::of(this);
   if (!navigator) return;
   // The router chooses the home by the stored user type; nothing stays beneath it, so back
-  // cannot return here. The navigator does not animate a stack replacement: no slide to time.
-  navigator->showNamedAndRemoveUntil(QStringLiteral("/main"),
-                                     [](const RouteSettings&) { return false; });
+  // cannot return here.
+  RouteTransition slide;
+  slide.kind = PageTransition::Slide;
+  slide.enterMs = 380;
+  slide.exitMs = 320;
+  slide.curve = QEasingCurve(QEasingCurve::InOutCubic);
+  navigator->showNamedAndRemoveUntil(
+      QStringLiteral("/main"), [](const RouteSettings&) { return false; }, nullptr, slide);
 }
 
 void LoginPage::_showSuccessDialog(const QString& message) {
@@ -343,7 +425,7 @@ void LoginPage::_showSuccessDialog(const QString& message) {
   auto* rowLayout = new QHBoxLayout(row);
   rowLayout->setContentsMargins(0, 0, 0, 0);
   rowLayout->setSpacing(12);
-  rowLayout->addWidget(new SignInIcon(SignInGlyph::CheckCircle, 22, signInForeground(this), row));
+  rowLayout->addWidget(new SignInIcon(SignInGlyph::CheckCircle, 22, std::nullopt, row));
   QLabel* title = signInLabel(l10n.success(), 22, 700, 1.0, row, kGreen);
   rowLayout->addWidget(title, 1);
   column->addWidget(row);

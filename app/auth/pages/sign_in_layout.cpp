@@ -6,7 +6,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmapCache>
-#include <QScrollArea>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
@@ -180,18 +179,51 @@ QColor signInForeground(const QWidget* context) {
   return QuillonTheme::isLight(context) ? QColor(Qt::black) : QColor(Qt::white);
 }
 
+namespace {
+
+// A label whose colour is the foreground at an opacity, re-read whenever the palette of its
+// tree changes, so a theme switch recolours it at once. A fixed colour stays fixed.
+class SignInLabel final : public QLabel {
+ public:
+  SignInLabel(double opacity, std::optional<QColor> color, QWidget* parent)
+      : QLabel(parent), _opacity(opacity), _color(color) {
+    recolour();
+  }
+
+ protected:
+  void changeEvent(QEvent* event) override {
+    QLabel::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange && !_recolouring) recolour();
+  }
+
+ private:
+  void recolour() {
+    // The label's own palette answers the theme: only WindowText is set on it.
+    const QColor base = _color.value_or(signInForeground(this));
+    const QColor wanted = QuillonTheme::withAlpha(base, base.alphaF() * _opacity);
+    if (palette().color(QPalette::WindowText) == wanted) return;
+    QPalette shown = palette();
+    shown.setColor(QPalette::WindowText, wanted);
+    _recolouring = true;
+    setPalette(shown);
+    _recolouring = false;
+  }
+
+  double _opacity;
+  std::optional<QColor> _color;
+  bool _recolouring = false;
+};
+
+}  // namespace
+
 QLabel* signInLabel(const QString& text, double pixelSize, int weight, double opacity,
                     QWidget* parent, std::optional<QColor> color) {
-  auto* label = new QLabel(parent);
+  auto* label = new SignInLabel(opacity, color, parent);
   label->setTextFormat(Qt::PlainText);
   label->setText(text);
   label->setWordWrap(true);
   QuillonTextStyle style{pixelSize, weight, std::nullopt, QColor()};
   label->setFont(style.font(parent));
-  const QColor base = color.value_or(signInForeground(parent));
-  QPalette palette = label->palette();
-  palette.setColor(QPalette::WindowText, QuillonTheme::withAlpha(base, base.alphaF() * opacity));
-  label->setPalette(palette);
   return label;
 }
 
@@ -226,18 +258,9 @@ QuillonButton* signInButton(const QString& label, std::function<void()> onPresse
 }
 
 QVBoxLayout* signInSheetColumn(QWidget* sheet) {
-  auto* outer = new QVBoxLayout(sheet);
-  outer->setContentsMargins(0, 0, 0, 0);
-  auto* scroll = new QScrollArea(sheet);
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setWidgetResizable(true);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll->viewport()->setAutoFillBackground(false);
-  auto* body = new QWidget(scroll);
-  body->setAutoFillBackground(false);
-  scroll->setWidget(body);
-  outer->addWidget(scroll);
-  auto* column = new QVBoxLayout(body);
+  // The sheet's frame scrolls its content and sizes itself by the content's height for its
+  // width; a scroll area of our own would hide that height and squeeze the sheet.
+  auto* column = new QVBoxLayout(sheet);
   column->setContentsMargins(24, 8, 24, 0);
   column->setSpacing(0);
   return column;

@@ -93,8 +93,8 @@ QuillonButton* signInButton(const QString& label, std::function<void()> onPresse
                             double height, QWidget* parent,
                             std::optional<QColor> background = std::nullopt);
 
-// The column every sign-in sheet uses: 24 px at the sides, scrolling when it does not fit.
-// Answers the layout to fill; `sheet` gets the scroll area as its only child.
+// The column every sign-in sheet uses: 24 px at the sides; the sheet's frame scrolls it when
+// it does not fit. Answers the layout to fill, set on `sheet`.
 QVBoxLayout* signInSheetColumn(QWidget* sheet);
 
 }  // namespace tellumo::app

@@ -41,6 +41,7 @@ struct Navigator::Entry {
   QPointer<QWidget> page;
   RouteSettings settings;
   PageTransition transition = PageTransition::None;
+  RouteTransition timing;
   std::shared_ptr<Completion> completion = std::make_shared<Completion>();
 };
 
@@ -99,18 +100,20 @@ void Navigator::setInitialPage(QWidget* page, RouteSettings settings) {
   for (const auto& entry : old) complete(entry->completion, nullptr);
 }
 
-quint64 Navigator::addPage(QWidget* page, RouteSettings settings, PageTransition t) {
+quint64 Navigator::addPage(QWidget* page, RouteSettings settings, PageTransition t,
+                           const RouteTransition& timing) {
   finishAnimation();
   auto entry = std::make_shared<Entry>();
   entry->id = _nextId++;
   entry->page = page;
   entry->settings = std::move(settings);
   entry->transition = t;
+  entry->timing = timing;
   QWidget* previous = currentPage();
   page->setParent(this);
   page->setGeometry(rect());
   _entries.append(entry);
-  showTop(t, previous);
+  showTop(t, previous, timing);
   return entry->id;
 }
 
@@ -141,7 +144,7 @@ void Navigator::removeEntryAt(int index, const Json& result) {
   complete(entry->completion, result);
 }
 
-void Navigator::showTop(PageTransition t, QWidget* previous) {
+void Navigator::showTop(PageTransition t, QWidget* previous, const RouteTransition& timing) {
   QWidget* top = currentPage();
   if (!top) return;
   for (const auto& entry : _entries) {
@@ -156,10 +159,10 @@ void Navigator::showTop(PageTransition t, QWidget* previous) {
     if (previous && previous != top) previous->hide();
   } else {
     auto* animation = new QVariantAnimation(this);
-    animation->setDuration(_durationMs);
+    animation->setDuration(timing.enterMs.value_or(_durationMs));
     animation->setStartValue(0.0);
     animation->setEndValue(1.0);
-    animation->setEasingCurve(QEasingCurve::OutCubic);
+    animation->setEasingCurve(timing.curve.value_or(QEasingCurve(QEasingCurve::OutCubic)));
     QPointer<QWidget> incoming(top);
     QPointer<QWidget> outgoing(previous);
     QGraphicsOpacityEffect* effect = nullptr;
@@ -198,10 +201,10 @@ void Navigator::popTop(const Json& result) {
   const auto entry = _entries.takeLast();
   complete(entry->completion, result);
   showTop(PageTransition::None, nullptr);
-  if (entry->page) animateLeaving(entry->page, entry->transition);
+  if (entry->page) animateLeaving(entry->page, entry->transition, entry->timing);
 }
 
-void Navigator::animateLeaving(QWidget* page, PageTransition t) {
+void Navigator::animateLeaving(QWidget* page, PageTransition t, const RouteTransition& timing) {
   const bool animate = t != PageTransition::None && _durationMs > 0 && isVisible();
   if (!animate) {
     page->hide();
@@ -216,10 +219,10 @@ void Navigator::animateLeaving(QWidget* page, PageTransition t) {
     page->setGraphicsEffect(effect);
   }
   auto* animation = new QVariantAnimation(this);
-  animation->setDuration(_durationMs);
+  animation->setDuration(timing.exitMs.value_or(_durationMs));
   animation->setStartValue(0.0);
   animation->setEndValue(1.0);
-  animation->setEasingCurve(QEasingCurve::OutCubic);
+  animation->setEasingCurve(timing.curve.value_or(QEasingCurve(QEasingCurve::OutCubic)));
   QPointer<QWidget> leaving(page);
   connect(animation, &QVariantAnimation::valueChanged, this,
           [this, leaving, effect](const QVariant& value) {
@@ -350,6 +353,35 @@ bool Navigator::showNamedAndRemoveUntil(const QString& name,
   return true;
 }
 
+bool Navigator::showNamedAndRemoveUntil(const QString& name,
+                                        std::function<bool(const RouteSettings&)> keep,
+                                        Json arguments, const RouteTransition& transition) {
+  QWidget* page = buildNamed(name, arguments);
+  if (!page) return false;
+  QWidget* previous = currentPage();
+  addPage(page, RouteSettings{name, std::move(arguments)}, transition.kind, transition);
+  QPointer<QVariantAnimation> coming = _animation;
+  for (int i = int(_entries.size()) - 2; i >= 0; --i) {
+    if (keep && keep(_entries[i]->settings)) break;
+    const auto entry = _entries.takeAt(i);
+    complete(entry->completion, nullptr);
+    if (!entry->page) continue;
+    if (entry->page == previous && coming) {
+      // Stays beneath the incoming page until it covers it, then goes.
+      QPointer<QWidget> covered(entry->page);
+      connect(coming, &QVariantAnimation::finished, this, [covered] {
+        if (!covered) return;
+        covered->hide();
+        covered->deleteLater();
+      });
+    } else {
+      entry->page->hide();
+      entry->page->deleteLater();
+    }
+  }
+  return true;
+}
+
 bool Navigator::canPop() const { return _entries.size() > 1; }
 
 void Navigator::pop(Json result) {
@@ -368,7 +400,7 @@ void Navigator::popUntil(std::function<bool(const RouteSettings&)> keep) {
     removeEntryAt(int(_entries.size()) - 1, nullptr);
   }
   showTop(PageTransition::None, nullptr);
-  if (top->page) animateLeaving(top->page, top->transition);
+  if (top->page) animateLeaving(top->page, top->transition, top->timing);
 }
 
 int Navigator::depth() const { return int(_entries.size()); }

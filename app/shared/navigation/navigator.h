@@ -5,8 +5,10 @@
 #include <QString>
 #include <QWidget>
 #include <QVariantAnimation>
+#include <QEasingCurve>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include <qcoro/qcorotask.h>
 
@@ -21,6 +23,15 @@ struct RouteSettings {
 };
 
 enum class PageTransition { Slide, Fade, None };  // Slide: horizontal slide in from the right
+
+// A route's own timing: how long it takes to come in and to leave when popped, and its curve.
+// Unset members take the navigator's (its duration, an ease-out curve).
+struct RouteTransition {
+  PageTransition kind = PageTransition::Slide;
+  std::optional<int> enterMs;
+  std::optional<int> exitMs;
+  std::optional<QEasingCurve> curve;
+};
 
 // A stack of pages, one shown at a time. Pages are owned by the navigator and deleted later once
 // removed; the push that showed a page completes when the page leaves the stack, with the value
@@ -77,6 +88,11 @@ class Navigator : public QWidget {
   bool showNamedAndRemoveUntil(const QString& name,
                                std::function<bool(const RouteSettings&)> keep,
                                Json arguments = nullptr);
+  // The same with the route's own timing. The pages it removes stay in sight beneath it until
+  // it has come in, so the new page slides over them rather than over an empty navigator.
+  bool showNamedAndRemoveUntil(const QString& name,
+                               std::function<bool(const RouteSettings&)> keep, Json arguments,
+                               const RouteTransition& transition);
 
  signals:
   void currentPageChanged(QWidget* page);
@@ -88,15 +104,16 @@ class Navigator : public QWidget {
   struct Entry;
 
   // Adds a page on top and answers the id whose completion a push waits for.
-  quint64 addPage(QWidget* page, RouteSettings settings, PageTransition t);
+  quint64 addPage(QWidget* page, RouteSettings settings, PageTransition t,
+                  const RouteTransition& timing = {});
   quint64 replaceTop(QWidget* page, RouteSettings settings, const Json& result);
   quint64 addAndRemoveUntil(QWidget* page, const std::function<bool(const RouteSettings&)>& keep,
                             RouteSettings settings);
   void removeEntryAt(int index, const Json& result);
-  void showTop(PageTransition t, QWidget* previous);
+  void showTop(PageTransition t, QWidget* previous, const RouteTransition& timing = {});
   // Takes the top page off the stack: it leaves the way it came in, then goes.
   void popTop(const Json& result);
-  void animateLeaving(QWidget* page, PageTransition t);
+  void animateLeaving(QWidget* page, PageTransition t, const RouteTransition& timing = {});
   void finishAnimation();
   QWidget* buildNamed(const QString& name, const Json& arguments) const;
   QCoro::Task<Json> waitFor(quint64 id);
