@@ -6,6 +6,7 @@
 
 #include "endpoints/auth_routes.h"
 #include "endpoints/endpoints.h"
+#include "endpoints/reply_helpers.h"
 #include "tellumo/devserver/crypto.h"
 #include "tellumo/devserver/dev_state.h"
 #include "tellumo/devserver/router.h"
@@ -19,23 +20,12 @@ constexpr const char* kEmailPurpose = "two_factor_email";
 constexpr const char* kStaticPendingPurpose = "two_factor_static_pending";
 constexpr int kCodeDigits = 8;
 
-// The sign-in screens read `message`; other clients read `error`.
-Reply refusal(int status, const std::string& text) {
-  Reply reply = fail(status, text);
-  reply.body["message"] = text;
-  return reply;
-}
 
 Reply withStatus(int status, Json body) {
   Reply reply;
   reply.status = status;
   reply.body = std::move(body);
   return reply;
-}
-
-std::string text(const Json& body, const char* name) {
-  const auto it = body.find(name);
-  return it != body.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
 
 bool flag(const Json& record, const char* name) {

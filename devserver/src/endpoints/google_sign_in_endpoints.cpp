@@ -4,6 +4,7 @@
 #include <string>
 
 #include "endpoints/auth_routes.h"
+#include "endpoints/reply_helpers.h"
 #include "tellumo/devserver/crypto.h"
 #include "tellumo/devserver/dev_state.h"
 #include "tellumo/devserver/router.h"
@@ -15,17 +16,6 @@ namespace {
 constexpr const char* kCodePurpose = "google_authorization_code";
 constexpr const char* kCallbackScheme = "tellumo-business";
 constexpr const char* kRedirectPath = "/auth/google-business-callback";
-
-Reply refusal(int status, const std::string& text) {
-  Reply reply = fail(status, text);
-  reply.body["message"] = text;
-  return reply;
-}
-
-std::string text(const Json& body, const char* name) {
-  const auto it = body.find(name);
-  return it != body.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
 
 std::string query(const Request& request, const char* name) {
   return request.queryValue(name).value_or(std::string());

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "endpoints/auth_routes.h"
+#include "endpoints/reply_helpers.h"
 #include "tellumo/devserver/crypto.h"
 #include "tellumo/devserver/dev_state.h"
 #include "tellumo/devserver/router.h"
@@ -17,17 +18,6 @@ constexpr const char* kResetPurpose = "password_reset";
 constexpr const char* kResetCheckedPurpose = "password_reset_checked";
 constexpr int kCodeDigits = 8;
 constexpr std::size_t kMinPasswordLength = 8;
-
-Reply refusal(int status, const std::string& text) {
-  Reply reply = fail(status, text);
-  reply.body["message"] = text;
-  return reply;
-}
-
-std::string text(const Json& body, const char* name) {
-  const auto it = body.find(name);
-  return it != body.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
 
 // The store hands out const users; the password is the one member a reset may change.
 User* mutableUser(DevState& state, const std::string& email) {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "endpoints/endpoints.h"
+#include "endpoints/reply_helpers.h"
 #include "tellumo/devserver/crypto.h"
 #include "tellumo/devserver/dev_state.h"
 #include "tellumo/devserver/router.h"
@@ -17,17 +18,6 @@ constexpr const char* kPurpose = "email_verification";
 constexpr int kCodeDigits = 8;
 // With demo data on there is no mailbox to read, so every registration code is this one.
 constexpr const char* kDemoCode = "20252025";
-
-Reply refusal(int status, const std::string& text) {
-  Reply reply = fail(status, text);
-  reply.body["message"] = text;
-  return reply;
-}
-
-std::string text(const Json& body, const char* name) {
-  const auto it = body.find(name);
-  return it != body.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
 
 std::string lower(std::string value) {
   std::transform(value.begin(), value.end(), value.begin(),

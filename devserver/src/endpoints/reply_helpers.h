@@ -1,0 +1,23 @@
+#pragma once
+
+#include <string>
+
+#include "tellumo/devserver/http.h"
+
+// Small pieces the sign-in and registration areas share.
+namespace tellumo::devserver::endpoints {
+
+// A refusal the sign-in screens can read: they show `message`, other clients read `error`.
+inline Reply refusal(int status, const std::string& text) {
+  Reply reply = fail(status, text);
+  reply.body["message"] = text;
+  return reply;
+}
+
+// A string member of a JSON body; empty when absent or of another type.
+inline std::string text(const Json& body, const char* name) {
+  const auto it = body.find(name);
+  return it != body.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+}  // namespace tellumo::devserver::endpoints
