@@ -4,10 +4,10 @@
 
 #include <algorithm>
 
-#include "auth/pages/register/register_icons.h"
 #include "onboarding_page.h"
 #include "shared/services/app_localizations.h"
 #include "shared/widgets/frame_scheduler.h"
+#include "shared/widgets/quillon_icons.h"
 #include "shared/widgets/quillon_theme.h"
 #include "tellumo/engine/engine.h"
 
@@ -31,14 +31,14 @@ QString logoFile(bool light) {
   return directory.isEmpty() ? name : directory + QLatin1Char('/') + name;
 }
 
-RegisterGlyph pageIcon(int index) {
+QuillonGlyph pageIcon(int index) {
   switch (index) {
     case 0:
-      return RegisterGlyph::Buildings;
+      return QuillonGlyph::Buildings;
     case 1:
-      return RegisterGlyph::PersonCircle;
+      return QuillonGlyph::PersonCircle;
     default:
-      return RegisterGlyph::CheckCircle;
+      return QuillonGlyph::CheckCircle;
   }
 }
 
@@ -55,11 +55,11 @@ void fillRounded(QPainter& p, const QRectF& r, double radius, const QColor& colo
   p.fillPath(path, color);
 }
 
-void tile(QPainter& p, const QRectF& box, RegisterGlyph glyph, const QColor& main,
+void tile(QPainter& p, const QRectF& box, QuillonGlyph glyph, const QColor& main,
           const QColor& background) {
   fillRounded(p, box, box.width() * 0.22, main);
   const double icon = box.width() * 0.45;
-  registerIcon(glyph, background)
+  quillonIcon(glyph, background)
       .paint(&p,
              QRectF(box.center().x() - icon / 2, box.center().y() - icon / 2, icon, icon).toRect());
 }
@@ -183,7 +183,7 @@ void OnboardingStepView::paintEvent(QPaintEvent*) {
          : QStringLiteral("Upgrade from existing Tellumo account")},
       {l ? l->driverAccount() : QStringLiteral("Driver Account"),
        l ? l->registerDirectlyAsDriver() : QStringLiteral("Register directly as a driver")}};
-  const RegisterGlyph icons[2] = {RegisterGlyph::Briefcase, RegisterGlyph::Rider};
+  const QuillonGlyph icons[2] = {QuillonGlyph::Briefcase, QuillonGlyph::Rider};
   double cy = card.top() + pad + descRect.height() + 16;
   for (int i = 0; i < 2; ++i) {
     const QRectF account(card.left() + pad, cy, card.width() - 2 * pad, accountHeight);

@@ -27,8 +27,6 @@ add_library(tellumo_app_auth_pages STATIC
   auth/pages/register/register_countries.h
   auth/pages/register/register_format.cpp
   auth/pages/register/register_format.h
-  auth/pages/register/register_icons.cpp
-  auth/pages/register/register_icons.h
   auth/pages/register/register_pager.cpp
   auth/pages/register/register_pager.h
   auth/pages/register/register_picker_sheets.cpp

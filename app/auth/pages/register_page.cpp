@@ -16,6 +16,7 @@
 #include "shared/services/app_settings.h"
 #include "shared/widgets/page_indicator.h"
 #include "shared/widgets/quillon_button.h"
+#include "shared/widgets/quillon_icons.h"
 #include "shared/widgets/quillon_tap.h"
 #include "shared/widgets/quillon_text_field.h"
 #include "shared/widgets/quillon_theme.h"
@@ -184,7 +185,7 @@ QWidget* RegisterPage::buildAccountPage() {
   _usernameStatus = new AvailabilityIndicator();
   QuillonTextFieldOptions user;
   user.hint = t("Username  (lowercase only)");
-  user.prefixIcon = {.icon = registerIcon(RegisterGlyph::At, icon)};
+  user.prefixIcon = {.icon = quillonIcon(QuillonGlyph::At, icon)};
   user.inputFormatters = {usernameCharacters(), lowercaseText()};
   user.suffixIcon = _usernameStatus;
   user.textInputAction = QuillonInputAction::Next;
@@ -201,7 +202,7 @@ QWidget* RegisterPage::buildAccountPage() {
   _emailStatus = new AvailabilityIndicator();
   QuillonTextFieldOptions mail;
   mail.hint = t("Email address");
-  mail.prefixIcon = {.icon = registerIcon(RegisterGlyph::Mail, icon)};
+  mail.prefixIcon = {.icon = quillonIcon(QuillonGlyph::Mail, icon)};
   mail.keyboardType = QuillonKeyboardType::Email;
   mail.suffixIcon = _emailStatus;
   mail.textInputAction = QuillonInputAction::Next;
@@ -212,7 +213,7 @@ QWidget* RegisterPage::buildAccountPage() {
 
   QuillonTextFieldOptions birth;
   birth.hint = t("Date of birth *  (YYYY-MM-DD)");
-  birth.prefixIcon = {.icon = registerIcon(RegisterGlyph::Calendar, icon)};
+  birth.prefixIcon = {.icon = quillonIcon(QuillonGlyph::Calendar, icon)};
   birth.readOnly = true;
   _fields[Birthdate] = new QuillonTextField(std::move(birth), controls);
   _fields[Birthdate]->setObjectName(QStringLiteral("birthdate_field"));
@@ -229,7 +230,7 @@ QWidget* RegisterPage::buildAccountPage() {
   _fields[Password]->setObjectName(QStringLiteral("password_field"));
   column->addWidget(_fields[Password]);
 
-  return new RegisterStepPage(RegisterGlyph::PersonCircle, t("Your Account"),
+  return new RegisterStepPage(QuillonGlyph::PersonCircle, t("Your Account"),
                               t("Set up your login credentials"), controls, light());
 }
 
@@ -239,18 +240,18 @@ QWidget* RegisterPage::buildCompanyPage() {
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(12);
   const QColor icon = QuillonTheme::withAlpha(light() ? Qt::black : Qt::white, 0.5);
-  const auto withIcon = [&](Field which, const QString& hint, RegisterGlyph glyph) {
+  const auto withIcon = [&](Field which, const QString& hint, QuillonGlyph glyph) {
     QuillonTextField* f = makeField(which, hint, controls);
     QuillonTextFieldOptions o = f->options();
-    o.prefixIcon = {.icon = registerIcon(glyph, icon)};
+    o.prefixIcon = {.icon = quillonIcon(glyph, icon)};
     f->setOptions(std::move(o));
     return f;
   };
 
   column->addWidget(
-      withIcon(CompanyName, t("Company / Business name (optional)"), RegisterGlyph::Briefcase));
+      withIcon(CompanyName, t("Company / Business name (optional)"), QuillonGlyph::Briefcase));
   column->addWidget(
-      withIcon(Description, t("Business description (optional)"), RegisterGlyph::Document));
+      withIcon(Description, t("Business description (optional)"), QuillonGlyph::Document));
   auto* street = row();
   street->addWidget(makeField(Street, t("Street *"), controls), 3);
   street->addWidget(makeField(HouseNumber, t("No. *"), controls), 2);
@@ -279,7 +280,7 @@ QWidget* RegisterPage::buildCompanyPage() {
                      1);
   column->addLayout(pickers);
 
-  QuillonTextField* website = withIcon(Website, t("Website  (optional)"), RegisterGlyph::Globe);
+  QuillonTextField* website = withIcon(Website, t("Website  (optional)"), QuillonGlyph::Globe);
   QuillonTextFieldOptions wo = website->options();
   wo.keyboardType = QuillonKeyboardType::Url;
   website->setOptions(std::move(wo));
@@ -302,14 +303,14 @@ QWidget* RegisterPage::buildCompanyPage() {
   phoneRow->addWidget(_fields[Phone], 1);
   column->addLayout(phoneRow);
 
-  QuillonTextField* ein = withIcon(Ein, t("EIN / Tax ID  (optional)"), RegisterGlyph::Document);
+  QuillonTextField* ein = withIcon(Ein, t("EIN / Tax ID  (optional)"), QuillonGlyph::Document);
   QuillonTextFieldOptions eo = ein->options();
   eo.textInputAction = QuillonInputAction::Done;
   eo.onSubmitted = [this](const QString&) { next(); };
   ein->setOptions(std::move(eo));
   column->addWidget(ein);
 
-  return new RegisterStepPage(RegisterGlyph::Buildings, t("Your Company"),
+  return new RegisterStepPage(QuillonGlyph::Buildings, t("Your Company"),
                               t("Tell us about your business"), controls, light());
 }
 
@@ -344,7 +345,7 @@ QWidget* RegisterPage::buildReviewPage() {
   auto* tap = new QuillonTap(terms, {.onTap = [this] { toggleTerms(); }}, controls);
   tap->setObjectName(QStringLiteral("terms_row"));
   column->addWidget(tap);
-  return new RegisterStepPage(RegisterGlyph::ShieldCheck, t("Almost done"),
+  return new RegisterStepPage(QuillonGlyph::ShieldCheck, t("Almost done"),
                               t("Review & accept the terms"), controls, light());
 }
 
@@ -380,17 +381,15 @@ void RegisterPage::refreshSummary() {
   }
   const QColor foreground = light() ? Qt::black : Qt::white;
   static_cast<SummaryCard*>(_summary)->setFill(QuillonTheme::withAlpha(foreground, 0.05));
-  static const RegisterGlyph icons[] = {
-      RegisterGlyph::At,       RegisterGlyph::Person,    RegisterGlyph::Mail,
-      RegisterGlyph::Calendar, RegisterGlyph::Briefcase, RegisterGlyph::Document,
-      RegisterGlyph::Pin,      RegisterGlyph::Globe,     RegisterGlyph::Persons,
-      RegisterGlyph::Phone,    RegisterGlyph::Globe};
+  static const QuillonGlyph icons[] = {
+      QuillonGlyph::At,        QuillonGlyph::Person,   QuillonGlyph::Mail, QuillonGlyph::Calendar,
+      QuillonGlyph::Briefcase, QuillonGlyph::Document, QuillonGlyph::Pin,  QuillonGlyph::Globe,
+      QuillonGlyph::Persons,   QuillonGlyph::Phone,    QuillonGlyph::Globe};
   const auto list = summaryRows();
   for (int i = 0; i < list.size(); ++i) {
     auto* line = row(10);
     auto* icon = new QLabel(_summary);
-    icon->setPixmap(
-        registerIcon(icons[i], QuillonTheme::withAlpha(foreground, 0.4)).pixmap(15, 15));
+    icon->setPixmap(quillonIcon(icons[i], QuillonTheme::withAlpha(foreground, 0.4)).pixmap(15, 15));
     line->addWidget(icon);
     line->addWidget(new RegisterLabel(list.at(i).first, 13, 400, 0.4, _summary));
     line->addStretch(1);

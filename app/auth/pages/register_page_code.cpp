@@ -135,7 +135,7 @@ QWidget* RegisterPage::buildCodePage() {
   column->addWidget(_resendSpinner, 0, Qt::AlignHCenter);
 
   _codePage =
-      new RegisterStepPage(RegisterGlyph::MailBadge, t("Verify your email"),
+      new RegisterStepPage(QuillonGlyph::MailBadge, t("Verify your email"),
                            t("We sent an 8-digit code to") + QLatin1Char(' '), controls, light());
   refreshCodeBoxes();
   return _codePage;

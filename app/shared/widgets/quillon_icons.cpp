@@ -1,70 +1,126 @@
 #include "shared/widgets/quillon_icons.h"
 
+#include <QIconEngine>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmap>
+
+#include <initializer_list>
 
 namespace tellumo::app {
 
 namespace {
 
+constexpr QPointF kCentre(12, 12);
+
+void addCircle(QPainterPath& p, const QPointF& centre, double radius) {
+  p.addEllipse(centre, radius, radius);
+}
+
+void addLine(QPainterPath& p, const QPointF& from, const QPointF& to) {
+  p.moveTo(from);
+  p.lineTo(to);
+}
+
+void addPolyline(QPainterPath& p, std::initializer_list<QPointF> points) {
+  auto it = points.begin();
+  p.moveTo(*it);
+  for (++it; it != points.end(); ++it) p.lineTo(*it);
+}
+
+// The rounded body shared by the envelope, calendar, briefcase, phone and lock.
+void addCard(QPainterPath& p, const QRectF& body) { p.addRoundedRect(body, 2.5, 2.5); }
+
+enum class Heading { Left, Right, Down };
+
+// Two arms of `reach` meeting at `tip`, pointing the way of `heading`.
+void addChevron(QPainterPath& p, const QPointF& tip, Heading heading, double reach) {
+  switch (heading) {
+    case Heading::Left:
+      addPolyline(p, {{tip.x() + reach, tip.y() - reach}, tip, {tip.x() + reach, tip.y() + reach}});
+      break;
+    case Heading::Right:
+      addPolyline(p, {{tip.x() - reach, tip.y() - reach}, tip, {tip.x() - reach, tip.y() + reach}});
+      break;
+    case Heading::Down:
+      addPolyline(p, {{tip.x() - reach, tip.y() - reach}, tip, {tip.x() + reach, tip.y() - reach}});
+      break;
+  }
+}
+
+// An envelope: the card with its flap folding down to the middle.
+void addEnvelope(QPainterPath& p, const QRectF& body, double flapInset) {
+  addCard(p, body);
+  const double flapTop = body.top() + 1.5;
+  addPolyline(p,
+              {{body.left() + flapInset, flapTop}, {12, 13}, {body.right() - flapInset, flapTop}});
+}
+
+// A head and one arc of shoulders from `shoulder` across to `rightX` at the same height.
+void addBust(QPainterPath& p, const QPointF& head, double headRadius, const QPointF& shoulder,
+             double rightX, double crownY, double inset) {
+  addCircle(p, head, headRadius);
+  p.moveTo(shoulder);
+  p.cubicTo(shoulder.x() + inset, crownY, rightX - inset, crownY, rightX, shoulder.y());
+}
+
+// The ring that frames a mark in the circled glyphs.
+void addBadgeRing(QPainterPath& p) { addCircle(p, kCentre, 9.5); }
+
 QPainterPath strokeGlyph(QuillonGlyph glyph) {
   QPainterPath p;
   switch (glyph) {
     case QuillonGlyph::Check:
-      p.moveTo(5, 12.5);
-      p.lineTo(10, 17.5);
-      p.lineTo(19, 7);
+      addPolyline(p, {{5, 12.5}, {10, 17.5}, {19, 7}});
       break;
     case QuillonGlyph::Close:
-      p.moveTo(6.5, 6.5);
-      p.lineTo(17.5, 17.5);
-      p.moveTo(17.5, 6.5);
-      p.lineTo(6.5, 17.5);
+      addLine(p, {6.5, 6.5}, {17.5, 17.5});
+      addLine(p, {17.5, 6.5}, {6.5, 17.5});
       break;
     case QuillonGlyph::ChevronRight:
-      p.moveTo(9, 5.5);
-      p.lineTo(15.5, 12);
-      p.lineTo(9, 18.5);
+      addChevron(p, {15.5, 12}, Heading::Right, 6.5);
       break;
     case QuillonGlyph::ChevronLeft:
-      p.moveTo(15, 5.5);
-      p.lineTo(8.5, 12);
-      p.lineTo(15, 18.5);
+      addChevron(p, {8.5, 12}, Heading::Left, 6.5);
+      break;
+    case QuillonGlyph::ChevronDown:
+      addChevron(p, {12, 15}, Heading::Down, 6);
       break;
     case QuillonGlyph::Plus:
-      p.moveTo(12, 5);
-      p.lineTo(12, 19);
-      p.moveTo(5, 12);
-      p.lineTo(19, 12);
+      addLine(p, {12, 5}, {12, 19});
+      addLine(p, {5, 12}, {19, 12});
       break;
     case QuillonGlyph::Search:
-      p.addEllipse(QPointF(10.5, 10.5), 6, 6);
-      p.moveTo(15, 15);
-      p.lineTo(20, 20);
+      addCircle(p, {10.5, 10.5}, 6);
+      addLine(p, {15, 15}, {20, 20});
       break;
     case QuillonGlyph::Mail:
-      p.addRoundedRect(QRectF(3.5, 5.5, 17, 13), 2.5, 2.5);
-      p.moveTo(4.5, 7);
-      p.lineTo(12, 13);
-      p.lineTo(19.5, 7);
+      addEnvelope(p, QRectF(3.5, 5.5, 17, 13), 1);
+      break;
+    case QuillonGlyph::MailBadge:
+      addEnvelope(p, QRectF(3, 5.5, 18, 13), 0.5);
+      addCircle(p, {19.5, 5.5}, 2.5);
       break;
     case QuillonGlyph::Person:
-      p.addEllipse(QPointF(12, 8), 4, 4);
+      addCircle(p, {12, 8}, 4);
       p.moveTo(4.5, 20);
       p.cubicTo(5.5, 15.5, 8.5, 14, 12, 14);
       p.cubicTo(15.5, 14, 18.5, 15.5, 19.5, 20);
       break;
+    case QuillonGlyph::PersonCircle:
+      addBadgeRing(p);
+      addBust(p, {12, 10}, 3.2, {6.3, 18.6}, 17.7, 14.5, 1.2);
+      break;
+    case QuillonGlyph::Persons:
+      addBust(p, {9, 8.5}, 3.2, {2.5, 19.5}, 15.5, 14.5, 0.5);
+      addCircle(p, {16.5, 8}, 2.6);
+      p.moveTo(17, 13.6);
+      p.cubicTo(19.5, 13.8, 21.3, 15.8, 21.5, 18.5);
+      break;
     case QuillonGlyph::Trash:
-      p.moveTo(4.5, 7);
-      p.lineTo(19.5, 7);
-      p.moveTo(9.5, 7);
-      p.lineTo(10, 4.5);
-      p.lineTo(14, 4.5);
-      p.lineTo(14.5, 7);
-      p.moveTo(6.5, 7);
-      p.lineTo(7.5, 19.5);
-      p.lineTo(16.5, 19.5);
-      p.lineTo(17.5, 7);
+      addLine(p, {4.5, 7}, {19.5, 7});
+      addPolyline(p, {{9.5, 7}, {10, 4.5}, {14, 4.5}, {14.5, 7}});
+      addPolyline(p, {{6.5, 7}, {7.5, 19.5}, {16.5, 19.5}, {17.5, 7}});
       break;
     case QuillonGlyph::Bell:
       p.moveTo(6, 17);
@@ -74,8 +130,74 @@ QPainterPath strokeGlyph(QuillonGlyph glyph) {
       p.lineTo(18, 17);
       p.lineTo(19.5, 17);
       p.lineTo(4.5, 17);
-      p.moveTo(10, 20);
-      p.lineTo(14, 20);
+      addLine(p, {10, 20}, {14, 20});
+      break;
+    case QuillonGlyph::At:
+      addCircle(p, kCentre, 3.5);
+      p.moveTo(15.5, 8.5);
+      p.lineTo(15.5, 13.5);
+      p.cubicTo(15.5, 16.5, 20.5, 16.5, 20.5, 12);
+      p.arcTo(QRectF(3.5, 3.5, 17, 17), 0, -300);
+      break;
+    case QuillonGlyph::Rider:
+      // A delivery scooter: two wheels, the deck and steering column, the rider and the box.
+      addCircle(p, {6, 17.5}, 2.6);
+      addCircle(p, {18.5, 17.5}, 2.6);
+      addPolyline(p, {{8.6, 17.5}, {14.5, 17.5}, {16.8, 8.5}, {19.5, 8.5}});
+      addCircle(p, {11, 4.8}, 1.8);
+      addPolyline(p, {{11, 7.2}, {10.2, 12.5}, {14, 12.5}});
+      addLine(p, {10.6, 9.5}, {15.8, 9.5});
+      p.addRoundedRect(QRectF(2.8, 9.2, 5.2, 4.6), 1, 1);
+      break;
+    case QuillonGlyph::Calendar:
+      addCard(p, QRectF(3.5, 5, 17, 15.5));
+      addLine(p, {3.5, 10}, {20.5, 10});
+      addLine(p, {8, 3}, {8, 7});
+      addLine(p, {16, 3}, {16, 7});
+      break;
+    case QuillonGlyph::Briefcase:
+      addCard(p, QRectF(3, 7.5, 18, 12.5));
+      p.addRoundedRect(QRectF(8.5, 4, 7, 3.5), 1.2, 1.2);
+      addLine(p, {3, 12.5}, {21, 12.5});
+      break;
+    case QuillonGlyph::Document:
+      addPolyline(p, {{6, 3}, {14, 3}, {19, 8}, {19, 21}, {6, 21}});
+      p.closeSubpath();
+      addLine(p, {9, 12}, {16, 12});
+      addLine(p, {9, 16}, {16, 16});
+      break;
+    case QuillonGlyph::Globe:
+      addCircle(p, kCentre, 9);
+      p.addEllipse(kCentre, 4, 9);
+      addLine(p, {3, 12}, {21, 12});
+      break;
+    case QuillonGlyph::Pin:
+      p.moveTo(12, 21.5);
+      p.cubicTo(5, 14, 5, 10, 5, 9.5);
+      p.arcTo(QRectF(5, 2.5, 14, 14), 180, -180);
+      p.cubicTo(19, 10, 19, 14, 12, 21.5);
+      addCircle(p, {12, 9.5}, 2.6);
+      break;
+    case QuillonGlyph::Phone:
+      addCard(p, QRectF(7, 2.5, 10, 19));
+      addLine(p, {11, 18.5}, {13, 18.5});
+      break;
+    case QuillonGlyph::Buildings:
+      p.addRect(QRectF(3.5, 6, 9, 15));
+      p.addRect(QRectF(12.5, 10.5, 8, 10.5));
+      for (double y : {9.5, 13.0, 16.5}) addLine(p, {6.5, y}, {9.5, y});
+      break;
+    case QuillonGlyph::ShieldCheck:
+      p.moveTo(12, 2.5);
+      p.lineTo(20, 5.5);
+      p.cubicTo(20, 13, 17, 18.5, 12, 21.5);
+      p.cubicTo(7, 18.5, 4, 13, 4, 5.5);
+      p.closeSubpath();
+      addPolyline(p, {{8.5, 12}, {11, 14.5}, {15.5, 9.5}});
+      break;
+    case QuillonGlyph::CheckCircle:
+      addBadgeRing(p);
+      addPolyline(p, {{7.8, 12.3}, {10.8, 15.3}, {16.4, 8.9}});
       break;
     default:
       break;
@@ -95,18 +217,17 @@ QPainterPath fillGlyph(QuillonGlyph glyph) {
       eye.cubicTo(19, 17.5, 15.5, 19, 12, 19);
       eye.cubicTo(8.5, 19, 5, 17.5, 2, 12);
       QPainterPath pupil;
-      pupil.addEllipse(QPointF(12, 12), 3.2, 3.2);
+      addCircle(pupil, kCentre, 3.2);
       p = eye.subtracted(pupil);
       QPainterPath dot;
-      dot.addEllipse(QPointF(12, 12), 1.6, 1.6);
+      addCircle(dot, kCentre, 1.6);
       p = p.united(dot);
       if (glyph == QuillonGlyph::EyeSlash) {
         // Cut a gap along the slash so the bar reads against the eye.
         QPainterPathStroker gap;
         gap.setWidth(4.2);
         QPainterPath line;
-        line.moveTo(3.5, 3.5);
-        line.lineTo(20.5, 20.5);
+        addLine(line, {3.5, 3.5}, {20.5, 20.5});
         p = p.subtracted(gap.createStroke(line));
         QPainterPathStroker bar;
         bar.setWidth(2);
@@ -118,7 +239,7 @@ QPainterPath fillGlyph(QuillonGlyph glyph) {
     case QuillonGlyph::Settings: {
       // A gear: a ring with eight square-ended teeth.
       QPainterPath gear;
-      gear.addEllipse(QPointF(12, 12), 6.6, 6.6);
+      addCircle(gear, kCentre, 6.6);
       for (int i = 0; i < 8; ++i) {
         QTransform t;
         t.translate(12, 12);
@@ -128,34 +249,59 @@ QPainterPath fillGlyph(QuillonGlyph glyph) {
         gear = gear.united(t.map(tooth));
       }
       QPainterPath hole;
-      hole.addEllipse(QPointF(12, 12), 2.9, 2.9);
+      addCircle(hole, kCentre, 2.9);
       p = gear.subtracted(hole);
       break;
     }
-    case QuillonGlyph::Lock:
-      p.addRoundedRect(QRectF(5, 10.5, 14, 10), 2.5, 2.5);
-      {
-        QPainterPath shackle;
-        shackle.moveTo(8, 10.5);
-        shackle.lineTo(8, 8);
-        shackle.cubicTo(8, 5.5, 9.8, 3.8, 12, 3.8);
-        shackle.cubicTo(14.2, 3.8, 16, 5.5, 16, 8);
-        shackle.lineTo(16, 10.5);
-        QPainterPathStroker s;
-        s.setWidth(2);
-        p = p.united(s.createStroke(shackle));
-      }
+    case QuillonGlyph::Lock: {
+      addCard(p, QRectF(5, 10.5, 14, 10));
+      QPainterPath shackle;
+      shackle.moveTo(8, 10.5);
+      shackle.lineTo(8, 8);
+      shackle.cubicTo(8, 5.5, 9.8, 3.8, 12, 3.8);
+      shackle.cubicTo(14.2, 3.8, 16, 5.5, 16, 8);
+      shackle.lineTo(16, 10.5);
+      QPainterPathStroker s;
+      s.setWidth(2);
+      p = p.united(s.createStroke(shackle));
       break;
+    }
     default:
       break;
   }
   return p;
 }
 
+// Draws the glyph afresh at every size, so the QIcon stays sharp wherever it is painted.
+class GlyphIconEngine final : public QIconEngine {
+ public:
+  GlyphIconEngine(QuillonGlyph glyph, QColor color, double strokeWidth)
+      : _glyph(glyph), _color(std::move(color)), _strokeWidth(strokeWidth) {}
+
+  void paint(QPainter* painter, const QRect& rect, QIcon::Mode, QIcon::State) override {
+    paintQuillonGlyph(*painter, _glyph, QRectF(rect), _color, _strokeWidth);
+  }
+
+  QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+    QPixmap pm(size);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    paint(&p, QRect(QPoint(0, 0), size), mode, state);
+    return pm;
+  }
+
+  QIconEngine* clone() const override { return new GlyphIconEngine(_glyph, _color, _strokeWidth); }
+
+ private:
+  QuillonGlyph _glyph;
+  QColor _color;
+  double _strokeWidth;
+};
+
 }  // namespace
 
 void paintQuillonGlyph(QPainter& painter, QuillonGlyph glyph, const QRectF& box,
-                       const QColor& color) {
+                       const QColor& color, double strokeWidth) {
   if (glyph == QuillonGlyph::None || box.isEmpty()) return;
   painter.save();
   painter.setRenderHint(QPainter::Antialiasing);
@@ -165,12 +311,16 @@ void paintQuillonGlyph(QPainter& painter, QuillonGlyph glyph, const QRectF& box,
   if (!filled.isEmpty()) {
     painter.fillPath(filled, color);
   } else {
-    QPen pen(color, 2.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    QPen pen(color, strokeWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
     painter.setPen(pen);
     painter.setBrush(Qt::NoBrush);
     painter.drawPath(strokeGlyph(glyph));
   }
   painter.restore();
+}
+
+QIcon quillonIcon(QuillonGlyph glyph, const QColor& color, double strokeWidth) {
+  return QIcon(new GlyphIconEngine(glyph, color, strokeWidth));
 }
 
 void paintQuillonIcon(QPainter& painter, const QuillonIcon& icon, const QPointF& centre,

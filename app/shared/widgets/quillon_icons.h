@@ -10,7 +10,8 @@ class QPainter;
 
 namespace tellumo::app {
 
-// The few glyphs the kit draws itself, as vector paths on a 24-unit grid.
+// The glyphs the app draws itself, as vector paths on a 24-unit grid, so they stay sharp at
+// any scale.
 enum class QuillonGlyph {
   None,
   Check,
@@ -27,7 +28,27 @@ enum class QuillonGlyph {
   Trash,
   Settings,
   Bell,
+  At,
+  PersonCircle,
+  Persons,
+  Rider,
+  MailBadge,
+  Calendar,
+  Briefcase,
+  Document,
+  Globe,
+  Pin,
+  Phone,
+  Buildings,
+  ShieldCheck,
+  ChevronDown,
+  CheckCircle,
 };
+
+// Line weights on the 24-unit grid: the kit's controls draw glyphs at the regular weight; icons
+// handed out as QIcon (field prefixes, page tiles, summary rows) use the lighter outline weight.
+inline constexpr double kQuillonGlyphStroke = 2.0;
+inline constexpr double kQuillonIconStroke = 1.7;
 
 // An icon as the kit's controls take it: a glyph (or any QIcon), with an optional size and
 // colour; unset ones take the control's defaults.
@@ -41,7 +62,10 @@ struct QuillonIcon {
 };
 
 void paintQuillonGlyph(QPainter& painter, QuillonGlyph glyph, const QRectF& box,
-                       const QColor& color);
+                       const QColor& color, double strokeWidth = kQuillonGlyphStroke);
+// The glyph as a QIcon in one colour, for widgets and screens that take a QIcon or a pixmap.
+[[nodiscard]] QIcon quillonIcon(QuillonGlyph glyph, const QColor& color,
+                                double strokeWidth = kQuillonIconStroke);
 // Paints `icon` centred on `centre`, with the control's defaults for what the icon leaves open.
 void paintQuillonIcon(QPainter& painter, const QuillonIcon& icon, const QPointF& centre,
                       double defaultSize, const QColor& defaultColor);

@@ -7,7 +7,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 
-#include "auth/pages/register/register_icons.h"
+#include "shared/widgets/quillon_icons.h"
 #include "shared/widgets/quillon_theme.h"
 
 namespace tellumo::app {
@@ -67,7 +67,7 @@ void CountryPickerButton::paintEvent(QPaintEvent*) {
   const int dialWidth = QFontMetrics(f).horizontalAdvance(dial);
   p.drawText(QRect(x, 0, dialWidth, height()), Qt::AlignVCenter, dial);
   x += dialWidth + 4;
-  registerIcon(RegisterGlyph::ChevronDown, fg(this, 0.4))
+  quillonIcon(QuillonGlyph::ChevronDown, fg(this, 0.4))
       .paint(&p, QRect(x, height() / 2 - 6, 12, 12));
 }
 
@@ -79,7 +79,7 @@ void RegisterBackMark::paintEvent(QPaintEvent*) {
   p.setPen(Qt::NoPen);
   p.setBrush(fg(this, 0.06));
   p.drawEllipse(rect());
-  registerIcon(RegisterGlyph::ChevronLeft, fg(this)).paint(&p, QRect(10, 10, 18, 18));
+  quillonIcon(QuillonGlyph::ChevronLeft, fg(this)).paint(&p, QRect(10, 10, 18, 18));
 }
 
 TermsText::TermsText(QWidget* parent) : QWidget(parent) {

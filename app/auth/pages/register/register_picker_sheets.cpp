@@ -6,11 +6,11 @@
 #include <QVBoxLayout>
 
 #include "auth/pages/register/register_format.h"
-#include "auth/pages/register/register_icons.h"
 #include "auth/pages/register/register_widgets.h"
 #include "shared/services/app_localizations.h"
 #include "shared/widgets/quillon_bottom_sheet_scope.h"
 #include "shared/widgets/quillon_button.h"
+#include "shared/widgets/quillon_icons.h"
 #include "shared/widgets/quillon_list_tile.h"
 #include "shared/widgets/quillon_theme.h"
 #include "shared/widgets/quillon_wheel_date_picker.h"
@@ -50,7 +50,7 @@ class RowBackground final : public QWidget {
 QWidget* checkMark(const QColor& color, int size) {
   auto* mark = new QLabel();
   mark->setObjectName(QStringLiteral("selected_mark"));
-  mark->setPixmap(registerIcon(RegisterGlyph::Check, color).pixmap(size, size));
+  mark->setPixmap(quillonIcon(QuillonGlyph::Check, color).pixmap(size, size));
   return mark;
 }
 

@@ -78,9 +78,8 @@ void RegisterLabel::paintEvent(QPaintEvent* event) {
              fontMetrics().elidedText(text(), Qt::ElideRight, area.width()));
 }
 
-RegisterStepPage::RegisterStepPage(RegisterGlyph icon, const QString& title,
-                                   const QString& subtitle, QWidget* controls, bool light,
-                                   QWidget* parent)
+RegisterStepPage::RegisterStepPage(QuillonGlyph icon, const QString& title, const QString& subtitle,
+                                   QWidget* controls, bool light, QWidget* parent)
     : QWidget(parent) {
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
@@ -109,7 +108,7 @@ RegisterStepPage::RegisterStepPage(RegisterGlyph icon, const QString& title,
     QPainterPath path;
     path.addRoundedRect(QRectF(0, 0, 52, 52), 14, 14);
     p.fillPath(path, QuillonTheme::withAlpha(foreground, 0.07));
-    registerIcon(icon, foreground).paint(&p, QRect(13, 13, 26, 26));
+    quillonIcon(icon, foreground).paint(&p, QRect(13, 13, 26, 26));
   }
   tile->setPixmap(pm);
   column->addWidget(tile, 0, Qt::AlignLeft);
@@ -170,7 +169,7 @@ void AvailabilityIndicator::paintEvent(QPaintEvent*) {
   p.setPen(Qt::NoPen);
   p.setBrush(free ? kFreeColor : kTakenColor);
   p.drawEllipse(centre, 9, 9);
-  registerIcon(free ? RegisterGlyph::Check : RegisterGlyph::Cross, Qt::white)
+  quillonIcon(free ? QuillonGlyph::Check : QuillonGlyph::Close, Qt::white)
       .paint(&p, QRectF(centre.x() - 6, centre.y() - 6, 12, 12).toRect());
 }
 
@@ -229,7 +228,7 @@ void RegisterCheckBox::paintEvent(QPaintEvent*) {
     // White on the black fill of the light theme, black on the white fill of the dark one.
     QColor mark = QuillonTheme::isLight(this) ? Qt::white : Qt::black;
     mark.setAlphaF(t);
-    registerIcon(RegisterGlyph::Check, mark).paint(&p, QRect(5, 5, 14, 14));
+    quillonIcon(QuillonGlyph::Check, mark).paint(&p, QRect(5, 5, 14, 14));
   }
 }
 

@@ -5,7 +5,7 @@
 
 #include <functional>
 
-#include "auth/pages/register/register_icons.h"
+#include "shared/widgets/quillon_icons.h"
 
 namespace tellumo::app {
 
@@ -38,7 +38,7 @@ class RegisterLabel final : public QLabel {
 class RegisterStepPage final : public QWidget {
   Q_OBJECT
  public:
-  RegisterStepPage(RegisterGlyph icon, const QString& title, const QString& subtitle,
+  RegisterStepPage(QuillonGlyph icon, const QString& title, const QString& subtitle,
                    QWidget* controls, bool light, QWidget* parent = nullptr);
 
   [[nodiscard]] RegisterLabel* titleLabel() const { return _title; }
