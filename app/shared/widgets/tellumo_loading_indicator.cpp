@@ -114,7 +114,7 @@ void TellumoLoadingIndicator::watchAncestorsUpTo(QWidget* host) {
   }
 }
 
-bool TellumoLoadingIndicator::eventFilter(QObject* watched, QEvent* event) {
+void TellumoLoadingIndicator::followGeometry(const QEvent* event) {
   switch (event->type()) {
     case QEvent::Move:
     case QEvent::Resize:
@@ -130,26 +130,16 @@ bool TellumoLoadingIndicator::eventFilter(QObject* watched, QEvent* event) {
     default:
       break;
   }
+}
+
+bool TellumoLoadingIndicator::eventFilter(QObject* watched, QEvent* event) {
+  followGeometry(event);
   return QWidget::eventFilter(watched, event);
 }
 
 bool TellumoLoadingIndicator::event(QEvent* event) {
   const bool handled = QWidget::event(event);
-  switch (event->type()) {
-    case QEvent::Move:
-    case QEvent::Resize:
-    case QEvent::Show:
-    case QEvent::Hide:
-    case QEvent::ParentChange:
-      if (!_placing) {
-        _placing = true;
-        placeFace();
-        _placing = false;
-      }
-      break;
-    default:
-      break;
-  }
+  followGeometry(event);
   return handled;
 }
 

@@ -34,6 +34,8 @@ class TellumoLoadingIndicator final : public QWidget {
 
  private:
   void placeFace();
+  // Re-places the face after a move, resize, show, hide or re-parent of this or a box between.
+  void followGeometry(const QEvent* event);
   void watchAncestorsUpTo(QWidget* host);
 
   double _size;
