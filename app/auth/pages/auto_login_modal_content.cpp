@@ -69,7 +69,7 @@ AutoLoginModalContent::AutoLoginModalContent(AppSettings& settings, bool isLight
   headRow->setContentsMargins(0, 0, 0, 0);
   headRow->setSpacing(12);
   headRow->addStretch(1);
-  headRow->addWidget(new SignInIcon(driver ? SignInGlyph::Car : SignInGlyph::Briefcase, 22,
+  headRow->addWidget(new SignInIcon(driver ? QuillonGlyph::Car : QuillonGlyph::Briefcase, 22,
                                     foreground(), head));
   QLabel* welcome = signInLabel(l10n.welcomeBack(), 22, 700, 1.0, head, foreground());
   welcome->setWordWrap(false);
@@ -96,16 +96,16 @@ AutoLoginModalContent::AutoLoginModalContent(AppSettings& settings, bool isLight
   auto* options = new QVBoxLayout();
   options->setSpacing(8);
   if (flagOn(_securitySummary, "biometric_enabled")) {
-    options->addWidget(_buildAuthOption(static_cast<int>(SignInGlyph::Hand),
+    options->addWidget(_buildAuthOption(QuillonGlyph::Hand,
                                         [this] { (void)_authenticateWithBiometric(); },
                                         l10n.useBiometric(), QStringLiteral("option_biometric")));
   }
   if (flagOn(_securitySummary, "has_2fa_enabled")) {
-    options->addWidget(_buildAuthOption(static_cast<int>(SignInGlyph::Shield),
+    options->addWidget(_buildAuthOption(QuillonGlyph::Shield,
                                         [this] { openSmall(SmallSheet::CodeOnly); },
                                         l10n.twoFactorCode(), QStringLiteral("option_two_factor")));
   }
-  options->addWidget(_buildAuthOption(static_cast<int>(SignInGlyph::Lock),
+  options->addWidget(_buildAuthOption(QuillonGlyph::LockOutline,
                                       [this] { _showPasswordInput(); }, l10n.usePassword(),
                                       QStringLiteral("option_password")));
   column->addLayout(options);
@@ -144,13 +144,13 @@ QColor AutoLoginModalContent::foreground() const {
   return _isLight ? QColor(Qt::black) : QColor(Qt::white);
 }
 
-QuillonTap* AutoLoginModalContent::_buildAuthOption(int glyph, std::function<void()> action,
+QuillonTap* AutoLoginModalContent::_buildAuthOption(QuillonGlyph glyph, std::function<void()> action,
                                                     const QString& label, const QString& name) {
   auto* box = new QWidget(this);
   auto* row = new QHBoxLayout(box);
   row->setContentsMargins(16, 14, 16, 14);
   row->setSpacing(12);
-  row->addWidget(new SignInIcon(static_cast<SignInGlyph>(glyph), 20,
+  row->addWidget(new SignInIcon(glyph, 20,
                                 QuillonTheme::withAlpha(foreground(), 0.6), box));
   QLabel* text = signInLabel(label, 16, 500, 1.0, box, foreground());
   text->setWordWrap(false);
@@ -158,8 +158,9 @@ QuillonTap* AutoLoginModalContent::_buildAuthOption(int glyph, std::function<voi
   font.setLetterSpacing(QFont::AbsoluteSpacing, -0.2);
   text->setFont(font);
   row->addWidget(text, 1);
-  row->addWidget(new SignInIcon(SignInGlyph::ChevronRight, 14,
-                                QuillonTheme::withAlpha(foreground(), 0.3), box));
+  row->addWidget(new SignInIcon(QuillonGlyph::ChevronRight, 14,
+                                QuillonTheme::withAlpha(foreground(), 0.3), box,
+                                kQuillonGlyphStroke));
   QuillonTapOptions options;
   options.onTap = std::move(action);
   options.borderRadius = 20;
@@ -214,7 +215,7 @@ void AutoLoginModalContent::openSmall(SmallSheet kind) {
   QVBoxLayout* column = signInSheetColumn(sheet);
   column->setContentsMargins(24, 24, 24, 0);
   const bool password = kind == SmallSheet::Password;
-  column->addWidget(signInTitleRow(password ? SignInGlyph::Lock : SignInGlyph::Shield,
+  column->addWidget(signInTitleRow(password ? QuillonGlyph::LockOutline : QuillonGlyph::Shield,
                                    password ? l10n.enterPassword() : l10n.twoFactorAuthentication(),
                                    sheet, foreground()));
   column->addSpacing(8);

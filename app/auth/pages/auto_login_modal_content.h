@@ -42,8 +42,8 @@ class AutoLoginModalContent final : public QWidget {
  private:
   [[nodiscard]] bool isDriver() const;
   [[nodiscard]] QColor foreground() const;
-  QuillonTap* _buildAuthOption(int glyph, std::function<void()> action, const QString& label,
-                               const QString& name);
+  QuillonTap* _buildAuthOption(QuillonGlyph glyph, std::function<void()> action,
+                               const QString& label, const QString& name);
   void setLoading(bool loading);
   void refreshSmallPrimary();
   void openSmall(SmallSheet kind);

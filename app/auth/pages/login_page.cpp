@@ -229,7 +229,7 @@ void LoginPage::build() {
   googleRow->setContentsMargins(0, 0, 0, 0);
   googleRow->setSpacing(10);
   googleRow->addStretch(1);
-  googleRow->addWidget(new SignInIcon(SignInGlyph::GoogleMark, 20, std::nullopt, googleBox));
+  googleRow->addWidget(new SignInIcon(QuillonGlyph::GoogleMark, 20, std::nullopt, googleBox));
   _googleLabel = signInLabel(l10n.googleLabel(), 14, 500, 1.0, googleBox);
   _googleLabel->setWordWrap(false);
   googleRow->addWidget(_googleLabel);
@@ -425,7 +425,7 @@ void LoginPage::_showSuccessDialog(const QString& message) {
   auto* rowLayout = new QHBoxLayout(row);
   rowLayout->setContentsMargins(0, 0, 0, 0);
   rowLayout->setSpacing(12);
-  rowLayout->addWidget(new SignInIcon(SignInGlyph::CheckCircle, 22, std::nullopt, row));
+  rowLayout->addWidget(new SignInIcon(QuillonGlyph::CheckCircleFilled, 22, std::nullopt, row));
   QLabel* title = signInLabel(l10n.success(), 22, 700, 1.0, row, kGreen);
   rowLayout->addWidget(title, 1);
   column->addWidget(row);

@@ -18,7 +18,7 @@ LoginTwoFactorSheet::LoginTwoFactorSheet(Json userId, bool isStaticCodeStep, QWi
   const AppLocalizations& l10n = AppLocalizations::ofOrEnglish(parent);
   QVBoxLayout* column = signInSheetColumn(this);
   column->addWidget(new DragHandle(this));
-  column->addWidget(signInTitleRow(SignInGlyph::LockShield, l10n.twoFactorAuthentication(), this));
+  column->addWidget(signInTitleRow(QuillonGlyph::LockShield, l10n.twoFactorAuthentication(), this));
   column->addSpacing(16);
   QLabel* description = signInLabel(isStaticCodeStep ? l10n.pleaseEnter8DigitAuthCode()
                                                      : l10n.verificationCodeDescription(),

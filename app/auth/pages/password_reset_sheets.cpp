@@ -45,7 +45,7 @@ void showTransportError(QWidget* context, const ApiResponse& reply) {
 }
 
 // Head of every reset sheet: grip, icon and title, the centred description.
-QVBoxLayout* buildHead(QWidget* sheet, SignInGlyph glyph, const QString& title,
+QVBoxLayout* buildHead(QWidget* sheet, QuillonGlyph glyph, const QString& title,
                        const QString& description, double opacity) {
   QVBoxLayout* column = signInSheetColumn(sheet);
   column->addWidget(new DragHandle(sheet));
@@ -96,7 +96,7 @@ void closeWith(QWidget* sheet, Json value) {
 ForgotPasswordSheet::ForgotPasswordSheet(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("forgot_password_sheet"));
   const AppLocalizations& l10n = AppLocalizations::ofOrEnglish(parent);
-  QVBoxLayout* column = buildHead(this, SignInGlyph::LockRotate, l10n.forgotPassword(),
+  QVBoxLayout* column = buildHead(this, QuillonGlyph::LockRotate, l10n.forgotPassword(),
                                   l10n.enterEmailToResetPassword(), 0.7);
   QuillonTextFieldOptions options;
   options.hint = l10n.yourEmailCom();
@@ -153,7 +153,7 @@ VerifyResetCodeSheet::VerifyResetCodeSheet(QString email, QWidget* parent)
   setObjectName(QStringLiteral("verify_reset_code_sheet"));
   const AppLocalizations& l10n = AppLocalizations::ofOrEnglish(parent);
   QVBoxLayout* column =
-      buildHead(this, SignInGlyph::ShieldCheck, l10n.verifyCode(),
+      buildHead(this, QuillonGlyph::ShieldCheck, l10n.verifyCode(),
                 l10n.enter8DigitCodeSentTo() + QLatin1Char(' ') + _email, 0.6);
   _code = QuillonTextField::code(this);
   _code->setObjectName(QStringLiteral("code_field"));
@@ -206,7 +206,7 @@ NewPasswordSheet::NewPasswordSheet(QString email, QString code, QWidget* parent)
     : QWidget(parent), _email(std::move(email)), _code(std::move(code)) {
   setObjectName(QStringLiteral("new_password_sheet"));
   const AppLocalizations& l10n = AppLocalizations::ofOrEnglish(parent);
-  QVBoxLayout* column = buildHead(this, SignInGlyph::LockRotate, l10n.newPassword(),
+  QVBoxLayout* column = buildHead(this, QuillonGlyph::LockRotate, l10n.newPassword(),
                                   l10n.enterYourNewPassword(), 0.7);
   _password = QuillonTextField::password(l10n.newPassword(), QuillonIcon{QuillonGlyph::Lock},
                                          true, {}, this);

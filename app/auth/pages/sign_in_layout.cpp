@@ -19,80 +19,9 @@
 
 namespace tellumo::app {
 
-namespace {
-
-// Glyphs on a 24-unit grid, stroked at 1.8 units.
-void drawGlyph(QPainter& p, SignInGlyph glyph, const QColor& color) {
-  QPen pen(color, 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-  p.setPen(pen);
-  p.setBrush(Qt::NoBrush);
-  QPainterPath shield;
-  shield.moveTo(12, 2.5);
-  shield.lineTo(20, 5.5);
-  shield.cubicTo(20, 13, 17, 18.5, 12, 21.5);
-  shield.cubicTo(7, 18.5, 4, 13, 4, 5.5);
-  shield.closeSubpath();
-  switch (glyph) {
-    case SignInGlyph::Lock:
-    case SignInGlyph::LockRotate:
-    case SignInGlyph::LockShield:
-      p.drawRoundedRect(QRectF(5, 10.5, 14, 10.5), 2.5, 2.5);
-      p.drawArc(QRectF(8, 4, 8, 10), 0, 180 * 16);
-      if (glyph == SignInGlyph::LockRotate) p.drawArc(QRectF(9, 13, 6, 5), 30 * 16, 300 * 16);
-      if (glyph == SignInGlyph::LockShield) p.drawEllipse(QPointF(12, 15.75), 1.6, 1.6);
-      break;
-    case SignInGlyph::Shield:
-      p.drawPath(shield);
-      break;
-    case SignInGlyph::ShieldCheck:
-      p.drawPath(shield);
-      p.drawPolyline(QPolygonF({QPointF(8.5, 12), QPointF(11, 14.5), QPointF(15.5, 9.5)}));
-      break;
-    case SignInGlyph::Briefcase:
-      p.drawRoundedRect(QRectF(3, 7.5, 18, 12.5), 2.5, 2.5);
-      p.drawRoundedRect(QRectF(8.5, 3.5, 7, 4), 1.5, 1.5);
-      p.drawLine(QPointF(3, 13), QPointF(21, 13));
-      break;
-    case SignInGlyph::Car:
-      p.drawRoundedRect(QRectF(2.5, 10.5, 19, 6.5), 2, 2);
-      p.drawPolyline(
-          QPolygonF({QPointF(5, 10.5), QPointF(7.5, 5.5), QPointF(16.5, 5.5), QPointF(19, 10.5)}));
-      p.drawEllipse(QPointF(7, 18), 1.8, 1.8);
-      p.drawEllipse(QPointF(17, 18), 1.8, 1.8);
-      break;
-    case SignInGlyph::Hand:
-      for (double x : {7.0, 10.0, 13.0, 16.0}) p.drawLine(QPointF(x, 5), QPointF(x, 13));
-      p.drawArc(QRectF(6, 9, 12, 12), 180 * 16, 180 * 16);
-      break;
-    case SignInGlyph::CheckCircle:
-      p.setBrush(color);
-      p.setPen(Qt::NoPen);
-      p.drawEllipse(QPointF(12, 12), 10, 10);
-      p.setPen(QPen(QColor(color.lightness() > 128 ? Qt::black : Qt::white), 2, Qt::SolidLine,
-                    Qt::RoundCap, Qt::RoundJoin));
-      p.setBrush(Qt::NoBrush);
-      p.drawPolyline(QPolygonF({QPointF(7.5, 12), QPointF(10.5, 15), QPointF(16.5, 9)}));
-      break;
-    case SignInGlyph::Mail:
-      paintQuillonGlyph(p, QuillonGlyph::Mail, QRectF(0, 0, 24, 24), color);
-      break;
-    case SignInGlyph::ChevronRight:
-      paintQuillonGlyph(p, QuillonGlyph::ChevronRight, QRectF(0, 0, 24, 24), color);
-      break;
-    case SignInGlyph::GoogleMark: {
-      // The "G": an open ring with its bar, in one colour.
-      p.setPen(QPen(color, 3.2, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
-      p.drawArc(QRectF(3.5, 3.5, 17, 17), 40 * 16, 290 * 16);
-      p.drawLine(QPointF(12, 12), QPointF(20.5, 12));
-      break;
-    }
-  }
-}
-
-}  // namespace
-
-SignInIcon::SignInIcon(SignInGlyph glyph, double size, std::optional<QColor> color, QWidget* parent)
-    : QWidget(parent), _glyph(glyph), _size(size), _color(color) {
+SignInIcon::SignInIcon(QuillonGlyph glyph, double size, std::optional<QColor> color,
+                       QWidget* parent, double strokeWidth)
+    : QWidget(parent), _glyph(glyph), _size(size), _color(color), _strokeWidth(strokeWidth) {
   const int side = static_cast<int>(std::ceil(size));
   setFixedSize(side, side);
   setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -105,9 +34,8 @@ void SignInIcon::setColor(std::optional<QColor> color) {
 
 void SignInIcon::paintEvent(QPaintEvent*) {
   QPainter p(this);
-  p.setRenderHint(QPainter::Antialiasing);
-  p.scale(_size / 24.0, _size / 24.0);
-  drawGlyph(p, _glyph, _color.value_or(signInForeground(this)));
+  paintQuillonGlyph(p, _glyph, QRectF(0, 0, _size, _size), _color.value_or(signInForeground(this)),
+                    _strokeWidth);
 }
 
 namespace {
@@ -118,7 +46,7 @@ constexpr double kWordMarkRadius = 20;
 SignInWordMark::SignInWordMark(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("word_mark"));
   setAttribute(Qt::WA_TransparentForMouseEvents);
-  _briefcase = new SignInIcon(SignInGlyph::Briefcase, kWordMarkHeight * 0.45, std::nullopt, this);
+  _briefcase = new SignInIcon(QuillonGlyph::Briefcase, kWordMarkHeight * 0.45, std::nullopt, this);
   reload();
 }
 
@@ -227,7 +155,7 @@ QLabel* signInLabel(const QString& text, double pixelSize, int weight, double op
   return label;
 }
 
-QWidget* signInTitleRow(SignInGlyph glyph, const QString& title, QWidget* parent,
+QWidget* signInTitleRow(QuillonGlyph glyph, const QString& title, QWidget* parent,
                         std::optional<QColor> titleColor) {
   auto* row = new QWidget(parent);
   auto* layout = new QHBoxLayout(row);

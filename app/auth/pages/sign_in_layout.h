@@ -8,6 +8,8 @@
 #include <functional>
 #include <optional>
 
+#include "shared/widgets/quillon_icons.h"
+
 class QLabel;
 class QVBoxLayout;
 
@@ -15,38 +17,26 @@ namespace tellumo::app {
 
 class QuillonButton;
 
-// The small line icons of the sign-in screens that the kit has no glyph for.
-enum class SignInGlyph {
-  Lock,
-  LockRotate,
-  LockShield,
-  Shield,
-  ShieldCheck,
-  Briefcase,
-  Car,
-  Hand,
-  CheckCircle,
-  Mail,
-  ChevronRight,
-  GoogleMark,
-};
+// The sign-in screens' line icons are a touch lighter than the kit's controls draw them.
+inline constexpr double kSignInGlyphStroke = 1.8;
 
-// Draws one SignInGlyph in a square box, in the given colour or the theme's text colour.
+// One kit glyph in a square box, in the given colour or the theme's text colour.
 class SignInIcon final : public QWidget {
   Q_OBJECT
  public:
-  SignInIcon(SignInGlyph glyph, double size, std::optional<QColor> color = std::nullopt,
-             QWidget* parent = nullptr);
-  [[nodiscard]] SignInGlyph glyph() const { return _glyph; }
+  SignInIcon(QuillonGlyph glyph, double size, std::optional<QColor> color = std::nullopt,
+             QWidget* parent = nullptr, double strokeWidth = kSignInGlyphStroke);
+  [[nodiscard]] QuillonGlyph glyph() const { return _glyph; }
   void setColor(std::optional<QColor> color);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
 
  private:
-  SignInGlyph _glyph;
+  QuillonGlyph _glyph;
   double _size;
   std::optional<QColor> _color;
+  double _strokeWidth;
 };
 
 // The product's word mark for the widget's theme, 48 px high; where its image cannot be
@@ -85,7 +75,7 @@ QLabel* signInLabel(const QString& text, double pixelSize, int weight, double op
                     QWidget* parent, std::optional<QColor> color = std::nullopt);
 
 // The row that opens every sign-in sheet: icon (22 px), 12 px, bold title (22 px).
-QWidget* signInTitleRow(SignInGlyph glyph, const QString& title, QWidget* parent,
+QWidget* signInTitleRow(QuillonGlyph glyph, const QString& title, QWidget* parent,
                         std::optional<QColor> titleColor = std::nullopt);
 
 // A full-width kit button of the given height.

@@ -67,6 +67,37 @@ void addBust(QPainterPath& p, const QPointF& head, double headRadius, const QPoi
 // The ring that frames a mark in the circled glyphs.
 void addBadgeRing(QPainterPath& p) { addCircle(p, kCentre, 9.5); }
 
+// A shield with a flat-topped point at the crown.
+void addShield(QPainterPath& p) {
+  p.moveTo(12, 2.5);
+  p.lineTo(20, 5.5);
+  p.cubicTo(20, 13, 17, 18.5, 12, 21.5);
+  p.cubicTo(7, 18.5, 4, 13, 4, 5.5);
+  p.closeSubpath();
+}
+
+// An arc of the ellipse in `bounds`, from `start` degrees sweeping `sweep` counter-clockwise.
+void addArc(QPainterPath& p, const QRectF& bounds, double start, double sweep) {
+  p.arcMoveTo(bounds, start);
+  p.arcTo(bounds, start, sweep);
+}
+
+// The lock as line work: body and the shackle's arch, open below for a mark inside.
+void addOutlineLock(QPainterPath& p) {
+  addCard(p, QRectF(5, 10.5, 14, 10.5));
+  addArc(p, QRectF(8, 4, 8, 10), 0, 180);
+}
+
+// A stroke turned into an area, for glyphs whose line ends and weight are part of their look.
+QPainterPath strokedArea(const QPainterPath& line, double width, Qt::PenCapStyle cap,
+                         Qt::PenJoinStyle join) {
+  QPainterPathStroker stroker;
+  stroker.setWidth(width);
+  stroker.setCapStyle(cap);
+  stroker.setJoinStyle(join);
+  return stroker.createStroke(line);
+}
+
 QPainterPath strokeGlyph(QuillonGlyph glyph) {
   QPainterPath p;
   switch (glyph) {
@@ -187,13 +218,34 @@ QPainterPath strokeGlyph(QuillonGlyph glyph) {
       p.addRect(QRectF(12.5, 10.5, 8, 10.5));
       for (double y : {9.5, 13.0, 16.5}) addLine(p, {6.5, y}, {9.5, y});
       break;
+    case QuillonGlyph::Shield:
+      addShield(p);
+      break;
     case QuillonGlyph::ShieldCheck:
-      p.moveTo(12, 2.5);
-      p.lineTo(20, 5.5);
-      p.cubicTo(20, 13, 17, 18.5, 12, 21.5);
-      p.cubicTo(7, 18.5, 4, 13, 4, 5.5);
-      p.closeSubpath();
+      addShield(p);
       addPolyline(p, {{8.5, 12}, {11, 14.5}, {15.5, 9.5}});
+      break;
+    case QuillonGlyph::LockOutline:
+      addOutlineLock(p);
+      break;
+    case QuillonGlyph::LockRotate:
+      addOutlineLock(p);
+      addArc(p, QRectF(9, 13, 6, 5), 30, 300);
+      break;
+    case QuillonGlyph::LockShield:
+      addOutlineLock(p);
+      addCircle(p, {12, 15.75}, 1.6);
+      break;
+    case QuillonGlyph::Car:
+      p.addRoundedRect(QRectF(2.5, 10.5, 19, 6.5), 2, 2);
+      addPolyline(p, {{5, 10.5}, {7.5, 5.5}, {16.5, 5.5}, {19, 10.5}});
+      addCircle(p, {7, 18}, 1.8);
+      addCircle(p, {17, 18}, 1.8);
+      break;
+    case QuillonGlyph::Hand:
+      // Four raised fingers over the cup of the palm.
+      for (double x : {7.0, 10.0, 13.0, 16.0}) addLine(p, {x, 5}, {x, 13});
+      addArc(p, QRectF(6, 9, 12, 12), 180, 180);
       break;
     case QuillonGlyph::CheckCircle:
       addBadgeRing(p);
@@ -264,6 +316,24 @@ QPainterPath fillGlyph(QuillonGlyph glyph) {
       QPainterPathStroker s;
       s.setWidth(2);
       p = p.united(s.createStroke(shackle));
+      break;
+    }
+    case QuillonGlyph::CheckCircleFilled: {
+      // The check is cut out of the disc, so it shows whatever the disc sits on.
+      addCircle(p, kCentre, 10);
+      QPainterPath check;
+      addPolyline(check, {{7.5, 12}, {10.5, 15}, {16.5, 9}});
+      p = p.subtracted(strokedArea(check, 2, Qt::RoundCap, Qt::RoundJoin));
+      break;
+    }
+    case QuillonGlyph::GoogleMark: {
+      // The "G": an open ring with its bar, square-ended and heavier than the line icons.
+      QPainterPath ring;
+      addArc(ring, QRectF(3.5, 3.5, 17, 17), 40, 290);
+      QPainterPath bar;
+      addLine(bar, {12, 12}, {20.5, 12});
+      p = strokedArea(ring, 3.2, Qt::FlatCap, Qt::MiterJoin)
+              .united(strokedArea(bar, 3.2, Qt::FlatCap, Qt::MiterJoin));
       break;
     }
     default:

@@ -43,6 +43,15 @@ enum class QuillonGlyph {
   ShieldCheck,
   ChevronDown,
   CheckCircle,
+  LockRotate,
+  LockShield,
+  Shield,
+  Car,
+  Hand,
+  GoogleMark,
+  // The outlined lock and the solid check disc, for screens whose icons are all line work.
+  LockOutline,
+  CheckCircleFilled,
 };
 
 // Line weights on the 24-unit grid: the kit's controls draw glyphs at the regular weight; icons
