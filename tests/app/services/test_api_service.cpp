@@ -7,6 +7,7 @@
 #include "shared/services/api_service.h"
 #include "shared/services/network_access.h"
 #include "support/devserver_fixture.h"
+#include "support/http_test_server.h"
 #include "support/task_wait.h"
 #include "support/test_config.h"
 
@@ -358,7 +359,7 @@ class TestApiService final : public QObject {
     raw.Post("/api/auth/verify-2fa", handler);
     const int port = raw.bind_to_any_port("127.0.0.1");
     QVERIFY(port > 0);
-    std::thread serving([&raw] { raw.listen_after_bind(); });
+    std::thread serving = tellumo::test::serveInBackground(raw);
     ApiConfig::setBaseUrlForTesting(QString("http://127.0.0.1:%1").arg(port));
     const auto result =
         verify

@@ -14,6 +14,7 @@
 #include "shared/services/network_access.h"
 #include "shared/widgets/frame_scheduler.h"
 #include "signin_test_support.h"
+#include "support/http_test_server.h"
 #include "tellumo/engine/engine.h"
 
 using namespace tellumo;
@@ -33,7 +34,7 @@ class RecordingRelay final {
     _server.Get(".*", relay);
     _server.Post(".*", relay);
     _port = _server.bind_to_any_port("127.0.0.1");
-    _serving = std::thread([this] { _server.listen_after_bind(); });
+    _serving = serveInBackground(_server);
   }
   ~RecordingRelay() {
     // The client's idle connections would keep the server's stop waiting.
