@@ -354,6 +354,18 @@ bool acceptedSignIn(const ApiResponse& reply) {
 
 }  // namespace
 
+QCoro::Task<void> AutoLoginModalContent::finishProof(Json reply) {
+  QPointer self(this);
+  const std::optional<QString> refused = co_await storeProof(std::move(reply));
+  if (!self) co_return;
+  setLoading(false);
+  if (refused) {
+    TopNotification::error(_small ? _small.data() : this, *refused);
+  } else {
+    _navigateToHome();
+  }
+}
+
 QCoro::Task<void> AutoLoginModalContent::_authenticateWithPassword() {
   QPointer self(this);
   if (_loading) co_return;
@@ -365,14 +377,7 @@ QCoro::Task<void> AutoLoginModalContent::_authenticateWithPassword() {
   if (!reply.answered()) {
     TopNotification::error(context, l10n.loginFailed() + QStringLiteral(": ") + transportText(reply));
   } else if (acceptedSignIn(reply)) {
-    const std::optional<QString> refused = co_await storeProof(reply.json);
-    if (!self) co_return;
-    setLoading(false);
-    if (refused) {
-      TopNotification::error(_small ? _small.data() : this, *refused);
-    } else {
-      _navigateToHome();
-    }
+    co_await finishProof(reply.json);
     co_return;
   } else if (reply.status == 200) {
     const QString message = signin::textOf(reply.json, "message");
@@ -406,14 +411,7 @@ QCoro::Task<void> AutoLoginModalContent::_verify2FA() {
     TopNotification::error(context, l10n.twoFaVerificationFailed() + QStringLiteral(": ") +
                                         transportText(reply));
   } else if (acceptedSignIn(reply)) {
-    const std::optional<QString> refused = co_await storeProof(reply.json);
-    if (!self) co_return;
-    setLoading(false);
-    if (refused) {
-      TopNotification::error(_small ? _small.data() : this, *refused);
-    } else {
-      _navigateToHome();
-    }
+    co_await finishProof(reply.json);
     co_return;
   } else if (reply.status == 200) {
     const QString message = signin::textOf(reply.json, "message");

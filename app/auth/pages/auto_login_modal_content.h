@@ -58,6 +58,8 @@ class AutoLoginModalContent final : public QWidget {
   void _navigateToHome();
   // Stores the session of an accepted password (and code); the banner text when it cannot.
   QCoro::Task<std::optional<QString>> storeProof(Json reply);
+  // Stores an accepted proof and goes home, or shows why it was refused.
+  QCoro::Task<void> finishProof(Json reply);
   QCoro::Task<void> switchAccount();
   void closeWithoutProof();
 

@@ -24,6 +24,7 @@
 #include "shared/widgets/top_notification.h"
 #include "splash_screen.h"
 #include "support/fake_plugin_host.h"
+#include "support/image_checks.h"
 
 using namespace tellumo::app;
 namespace tt = tellumo::test;
@@ -40,24 +41,7 @@ QString shotPath(const QString& name) {
 
 QColor ground(bool dark) { return dark ? QColor(Qt::black) : QColor(Qt::white); }
 
-// The share of pixels in `area` that differ clearly from `background`.
-double inkShare(const QImage& image, QRect area, const QColor& background) {
-  area = area.intersected(image.rect());
-  int ink = 0;
-  int total = 0;
-  for (int y = area.top(); y <= area.bottom(); ++y) {
-    for (int x = area.left(); x <= area.right(); ++x) {
-      const QColor c = image.pixelColor(x, y);
-      ++total;
-      if (std::abs(c.red() - background.red()) + std::abs(c.green() - background.green()) +
-              std::abs(c.blue() - background.blue()) >
-          60) {
-        ++ink;
-      }
-    }
-  }
-  return total ? double(ink) / total : 0;
-}
+using tellumo::test::inkShare;
 
 // The mean lightness of the clearly inked pixels of `area`: text and icons on a dark page must be
 // light, and dark on a light one.

@@ -12,6 +12,7 @@
 #include "shared/widgets/top_notification.h"
 #include "shared/widgets/top_notification_widget.h"
 #include "sheet_test_support.h"
+#include "support/image_checks.h"
 
 using namespace tellumo::app;
 using tellumo::test::ChoiceSheet;
@@ -43,23 +44,7 @@ QImage capture(QWidget& window) {
   return window.grab().toImage();
 }
 
-// The share of pixels in `area` that differ clearly from `ground`.
-double inkShare(const QImage& image, const QRect& area, const QColor& ground) {
-  int ink = 0;
-  int total = 0;
-  for (int y = area.top(); y <= area.bottom(); ++y) {
-    for (int x = area.left(); x <= area.right(); ++x) {
-      const QColor c = image.pixelColor(x, y);
-      ++total;
-      if (std::abs(c.red() - ground.red()) + std::abs(c.green() - ground.green()) +
-              std::abs(c.blue() - ground.blue()) >
-          60) {
-        ++ink;
-      }
-    }
-  }
-  return total ? double(ink) / total : 0;
-}
+using tellumo::test::inkShare;
 
 }  // namespace
 
