@@ -13,20 +13,90 @@ set(TELLUMO_PCH_HEADER ${CMAKE_CURRENT_LIST_DIR}/tellumo_pch.h)
 # tellumo_target(target [PCH]): warnings for every target; the precompiled Qt
 # header only where a target has enough sources to pay for building it.
 function(tellumo_target target)
-  cmake_parse_arguments(T "PCH" "" "" ${ARGN})
+  cmake_parse_arguments(T "PCH;TEST" "" "" ${ARGN})
   target_compile_options(${target} PRIVATE ${TELLUMO_WARNINGS})
   if(T_PCH)
     target_precompile_headers(${target} PRIVATE ${TELLUMO_PCH_HEADER})
   endif()
 endfunction()
 
-# One Qt Test suite: tellumo_add_test(NAME name SOURCES ... LIBS ... [LABELS ...] [ENV ...])
+# Test suites of one area share one executable, so a test area costs one link, not one per
+# suite. The area is the directory the suite is declared in, or TELLUMO_TEST_AREA when a parent
+# directory sets it for its subdirectories. Each suite stays a CTest entry of its own: the
+# executable runs the suite named by its first argument.
+#
+# tellumo_add_test(NAME name SOURCES ... LIBS ... [INCLUDES ...] [DEFINES ...] [DEPENDS ...]
+#                  [LABELS ...] [ENV ...] [OWN_EXECUTABLE])
+# OWN_EXECUTABLE gives the suite an executable of its own (named after it).
+function(tellumo_test_area_target out)
+  if(DEFINED TELLUMO_TEST_AREA)
+    set(${out} tests_${TELLUMO_TEST_AREA} PARENT_SCOPE)
+  else()
+    file(RELATIVE_PATH _rel ${PROJECT_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR})
+    string(REPLACE "/" "_" _rel "${_rel}")
+    set(${out} tests_${_rel} PARENT_SCOPE)
+  endif()
+endfunction()
+
+# The command line that runs one suite, for tests registered by hand (e.g. under xvfb-run).
+function(tellumo_test_command suite out)
+  get_property(_exe GLOBAL PROPERTY TELLUMO_SUITE_TARGET_${suite})
+  set(${out} $<TARGET_FILE:${_exe}> ${suite} PARENT_SCOPE)
+endfunction()
+
+function(_tellumo_finish_test_target target)
+  get_property(_sources GLOBAL PROPERTY TELLUMO_TEST_SOURCES_${target})
+  get_property(_libs GLOBAL PROPERTY TELLUMO_TEST_LIBS_${target})
+  get_property(_includes GLOBAL PROPERTY TELLUMO_TEST_INCLUDES_${target})
+  get_property(_defines GLOBAL PROPERTY TELLUMO_TEST_DEFINES_${target})
+  get_property(_depends GLOBAL PROPERTY TELLUMO_TEST_DEPENDS_${target})
+  list(REMOVE_DUPLICATES _sources)
+  list(REMOVE_DUPLICATES _libs)
+  add_executable(${target} ${_sources})
+  target_link_libraries(${target} PRIVATE tellumo_test_main Qt6::Test ${_libs})
+  target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests ${_includes})
+  if(_defines)
+    target_compile_definitions(${target} PRIVATE ${_defines})
+  endif()
+  if(_depends)
+    add_dependencies(${target} ${_depends})
+  endif()
+  tellumo_target(${target} TEST)
+endfunction()
+
 function(tellumo_add_test)
-  cmake_parse_arguments(T "" "NAME" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
-  add_executable(${T_NAME} ${T_SOURCES})
-  target_link_libraries(${T_NAME} PRIVATE Qt6::Test ${T_LIBS})
-  tellumo_target(${T_NAME})
-  add_test(NAME ${T_NAME} COMMAND ${T_NAME})
+  cmake_parse_arguments(T "OWN_EXECUTABLE" "NAME" "SOURCES;LIBS;INCLUDES;DEFINES;DEPENDS;LABELS;ENV" ${ARGN})
+  if(T_OWN_EXECUTABLE)
+    set(_target ${T_NAME})
+  else()
+    tellumo_test_area_target(_target)
+  endif()
+  set(_sources)
+  foreach(src IN LISTS T_SOURCES)
+    get_filename_component(_abs ${src} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+    list(APPEND _sources ${_abs})
+  endforeach()
+  get_property(_known GLOBAL PROPERTY TELLUMO_TEST_TARGETS)
+  if(NOT _target IN_LIST _known)
+    set_property(GLOBAL APPEND PROPERTY TELLUMO_TEST_TARGETS ${_target})
+    # The executable is made once every suite of the area is known: at the end of the
+    # directory that declares the area.
+    # A deferred call expands its arguments when it runs: the name goes in as a literal.
+    if(DEFINED TELLUMO_TEST_AREA_DIR AND NOT T_OWN_EXECUTABLE)
+      cmake_language(EVAL CODE
+        "cmake_language(DEFER DIRECTORY [[${TELLUMO_TEST_AREA_DIR}]] CALL _tellumo_finish_test_target [[${_target}]])")
+    else()
+      cmake_language(EVAL CODE "cmake_language(DEFER CALL _tellumo_finish_test_target [[${_target}]])")
+    endif()
+  endif()
+  set_property(GLOBAL APPEND PROPERTY TELLUMO_TEST_SOURCES_${_target} ${_sources})
+  set_property(GLOBAL APPEND PROPERTY TELLUMO_TEST_LIBS_${_target} ${T_LIBS})
+  set_property(GLOBAL APPEND PROPERTY TELLUMO_TEST_INCLUDES_${_target} ${CMAKE_CURRENT_SOURCE_DIR} ${T_INCLUDES})
+  set_property(GLOBAL APPEND PROPERTY TELLUMO_TEST_DEFINES_${_target} ${T_DEFINES})
+  set_property(GLOBAL APPEND PROPERTY TELLUMO_TEST_DEPENDS_${_target} ${T_DEPENDS})
+  set_property(GLOBAL PROPERTY TELLUMO_SUITE_TARGET_${T_NAME} ${_target})
+
+  add_test(NAME ${T_NAME} COMMAND ${_target} ${T_NAME})
   set_tests_properties(${T_NAME} PROPERTIES
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TELLUMO_SOURCE_DIR=${CMAKE_SOURCE_DIR};TELLUMO_BUILD_DIR=${CMAKE_BINARY_DIR};${T_ENV}"
     TIMEOUT 300)
@@ -34,3 +104,10 @@ function(tellumo_add_test)
     set_tests_properties(${T_NAME} PROPERTIES LABELS "${T_LABELS}")
   endif()
 endfunction()
+
+# A parent directory whose subdirectories form one test area:
+# tellumo_test_area(name) before its add_subdirectory calls.
+macro(tellumo_test_area name)
+  set(TELLUMO_TEST_AREA ${name})
+  set(TELLUMO_TEST_AREA_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+endmacro()

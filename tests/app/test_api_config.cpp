@@ -1,3 +1,4 @@
+#include "support/test_main.h"
 #include <QTcpServer>
 #include <QTest>
 
@@ -262,5 +263,5 @@ class TestApiConfig final : public QObject {
   }
 };
 
-QTEST_GUILESS_MAIN(TestApiConfig)
+TELLUMO_TEST_GUILESS_MAIN(TestApiConfig)
 #include "test_api_config.moc"

@@ -1,3 +1,4 @@
+#include "support/test_main.h"
 #include <QTest>
 
 #include "shared/services/console_log.h"
@@ -36,5 +37,5 @@ class TestConsoleLog final : public QObject {
   }
 };
 
-QTEST_GUILESS_MAIN(TestConsoleLog)
+TELLUMO_TEST_GUILESS_MAIN(TestConsoleLog)
 #include "test_console_log.moc"

@@ -1,3 +1,4 @@
+#include "support/test_main.h"
 #include <QTest>
 
 #include "firebase_options.h"
@@ -34,5 +35,5 @@ class TestFirebaseOptions final : public QObject {
   }
 };
 
-QTEST_GUILESS_MAIN(TestFirebaseOptions)
+TELLUMO_TEST_GUILESS_MAIN(TestFirebaseOptions)
 #include "test_firebase_options.moc"

@@ -1,5 +1,6 @@
 // The stand-in's request pipeline over real HTTP on loopback: routing, bodies, handler
 // failures, injected faults, stopping and the request log.
+#include "support/test_main.h"
 #include <QElapsedTimer>
 #include <QNetworkProxy>
 #include <QSignalSpy>
@@ -481,5 +482,5 @@ void TestDevServer::stopCutsInjectedDelaysAndIdleConnections() {
   QCOMPARE(probe.get(again).status, 200);
 }
 
-QTEST_GUILESS_MAIN(TestDevServer)
+TELLUMO_TEST_GUILESS_MAIN(TestDevServer)
 #include "test_devserver.moc"

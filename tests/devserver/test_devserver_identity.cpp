@@ -1,5 +1,6 @@
 // Who is calling: bearer tokens, refusing other users' ids, fixture accounts with hashed
 // passwords, one-time codes and the loading of fixture folders.
+#include "support/test_main.h"
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -436,5 +437,5 @@ void TestDevServerIdentity::badFixturesStopTheStart() {
   QVERIFY2(error.contains(errorPart), qPrintable(error));
 }
 
-QTEST_GUILESS_MAIN(TestDevServerIdentity)
+TELLUMO_TEST_GUILESS_MAIN(TestDevServerIdentity)
 #include "test_devserver_identity.moc"

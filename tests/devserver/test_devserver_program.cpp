@@ -1,4 +1,5 @@
 // The tellumo_devserver program itself: start, answer, stop on a signal, refuse bad input.
+#include "support/test_main.h"
 #include <QDir>
 #include <QProcess>
 #include <QRegularExpression>
@@ -126,5 +127,5 @@ void TestDevServerProgram::refusesToStart() {
   QVERIFY2(errors.contains(message), qPrintable(errors));
 }
 
-QTEST_GUILESS_MAIN(TestDevServerProgram)
+TELLUMO_TEST_GUILESS_MAIN(TestDevServerProgram)
 #include "test_devserver_program.moc"

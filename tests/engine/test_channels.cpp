@@ -1,3 +1,4 @@
+#include "support/test_main.h"
 #include <QSignalSpy>
 #include <QTest>
 
@@ -203,5 +204,5 @@ class TestChannels final : public QObject {
   }
 };
 
-QTEST_MAIN(TestChannels)
+TELLUMO_TEST_MAIN(TestChannels)
 #include "test_channels.moc"

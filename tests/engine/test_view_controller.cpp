@@ -1,3 +1,4 @@
+#include "support/test_main.h"
 #include <QTest>
 
 #include "tellumo/engine/engine.h"
@@ -147,5 +148,5 @@ class TestViewController final : public QObject {
   }
 };
 
-QTEST_MAIN(TestViewController)
+TELLUMO_TEST_MAIN(TestViewController)
 #include "test_view_controller.moc"

@@ -1,3 +1,4 @@
+#include "support/test_main.h"
 #include <QTest>
 
 #include "platform/win32_shim.h"
@@ -68,5 +69,5 @@ class TestRunnerArguments final : public QObject {
   }
 };
 
-QTEST_GUILESS_MAIN(TestRunnerArguments)
+TELLUMO_TEST_GUILESS_MAIN(TestRunnerArguments)
 #include "test_runner_arguments.moc"

@@ -1,3 +1,4 @@
+#include "support/test_main.h"
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -42,5 +43,5 @@ class TestRunnerExit final : public QObject {
   }
 };
 
-QTEST_GUILESS_MAIN(TestRunnerExit)
+TELLUMO_TEST_GUILESS_MAIN(TestRunnerExit)
 #include "test_runner_exit.moc"

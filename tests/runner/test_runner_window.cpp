@@ -1,3 +1,4 @@
+#include "support/test_main.h"
 #include <QTest>
 
 #include "main_window.h"
@@ -198,5 +199,5 @@ class TestRunnerWindow final : public QObject {
   }
 };
 
-QTEST_MAIN(TestRunnerWindow)
+TELLUMO_TEST_MAIN(TestRunnerWindow)
 #include "test_runner_window.moc"

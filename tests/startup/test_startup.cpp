@@ -1,3 +1,4 @@
+#include "support/test_main.h"
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -128,5 +129,5 @@ class TestStartup final : public QObject {
   }
 };
 
-QTEST_GUILESS_MAIN(TestStartup)
+TELLUMO_TEST_GUILESS_MAIN(TestStartup)
 #include "test_startup.moc"

@@ -1,3 +1,4 @@
+#include "support/test_main.h"
 #include <QTest>
 
 #include "shared/services/app_localizations.h"
@@ -220,5 +221,5 @@ class TestWagonCatalog final : public QObject {
   }
 };
 
-QTEST_GUILESS_MAIN(TestWagonCatalog)
+TELLUMO_TEST_GUILESS_MAIN(TestWagonCatalog)
 #include "test_wagon_catalog.moc"

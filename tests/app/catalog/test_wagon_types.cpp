@@ -1,3 +1,4 @@
+#include "support/test_main.h"
 #include <QRegularExpression>
 #include <QSet>
 #include <QTest>
@@ -218,5 +219,5 @@ class TestWagonTypes final : public QObject {
   }
 };
 
-QTEST_GUILESS_MAIN(TestWagonTypes)
+TELLUMO_TEST_GUILESS_MAIN(TestWagonTypes)
 #include "test_wagon_types.moc"

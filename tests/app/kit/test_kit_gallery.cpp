@@ -1,3 +1,4 @@
+#include "support/test_main.h"
 #include <QDir>
 #include <QFontDatabase>
 #include <QGridLayout>
@@ -259,5 +260,5 @@ void TestKitGallery::render() {
   QVERIFY2(looksDrawn(image, dark ? Qt::black : Qt::white), qPrintable(file));
 }
 
-QTEST_MAIN(TestKitGallery)
+TELLUMO_TEST_MAIN(TestKitGallery)
 #include "test_kit_gallery.moc"

@@ -1,3 +1,4 @@
+#include "support/test_main.h"
 #include <QtTest>
 
 #include "kit_test_support.h"
@@ -173,5 +174,5 @@ void TestPageIndicator::arrowKeysMoveOnePage() {
   QCOMPARE(view.moves, QList<int>{1});
 }
 
-QTEST_MAIN(TestPageIndicator)
+TELLUMO_TEST_MAIN(TestPageIndicator)
 #include "test_page_indicator.moc"

@@ -1,3 +1,4 @@
+#include "support/test_main.h"
 #include <QtTest>
 
 #include "kit_test_support.h"
@@ -253,5 +254,5 @@ void TestQuillonButton::themeSwitchRecolours() {
   QCOMPARE(b.targetForeground(), QColor(Qt::black));
 }
 
-QTEST_MAIN(TestQuillonButton)
+TELLUMO_TEST_MAIN(TestQuillonButton)
 #include "test_quillon_button.moc"

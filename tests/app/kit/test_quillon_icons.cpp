@@ -1,3 +1,4 @@
+#include "support/test_main.h"
 #include <QtTest>
 
 #include <QIcon>
@@ -121,5 +122,5 @@ void TestQuillonIcons::iconPixmapMatchesPaintedGlyph() {
   }
 }
 
-QTEST_MAIN(TestQuillonIcons)
+TELLUMO_TEST_MAIN(TestQuillonIcons)
 #include "test_quillon_icons.moc"

@@ -1,3 +1,4 @@
+#include "support/test_main.h"
 #include <QLabel>
 #include <QVBoxLayout>
 #include <QtTest>
@@ -218,5 +219,5 @@ void TestQuillonRows::cardTapInsetAndTint() {
   QCOMPARE(outlined->options().margin, QMargins(0, 0, 0, 12));
 }
 
-QTEST_MAIN(TestQuillonRows)
+TELLUMO_TEST_MAIN(TestQuillonRows)
 #include "test_quillon_rows.moc"

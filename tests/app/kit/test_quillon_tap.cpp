@@ -1,3 +1,4 @@
+#include "support/test_main.h"
 #include <QLabel>
 #include <QtTest>
 
@@ -166,5 +167,5 @@ void TestQuillonTap::keyboardActivation() {
   QCOMPARE(taps, 2);
 }
 
-QTEST_MAIN(TestQuillonTap)
+TELLUMO_TEST_MAIN(TestQuillonTap)
 #include "test_quillon_tap.moc"

@@ -1,3 +1,4 @@
+#include "support/test_main.h"
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QtTest>
@@ -284,5 +285,5 @@ void TestQuillonTextField::enterWithNextActionMovesOn() {
   QCOMPARE(focusAtSubmit, expected);
 }
 
-QTEST_MAIN(TestQuillonTextField)
+TELLUMO_TEST_MAIN(TestQuillonTextField)
 #include "test_quillon_text_field.moc"

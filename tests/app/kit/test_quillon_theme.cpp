@@ -1,3 +1,4 @@
+#include "support/test_main.h"
 #include <QtTest>
 
 #include "kit_test_support.h"
@@ -98,5 +99,5 @@ void TestQuillonTheme::fontAppliesTextScaleWeightAndSpacing() {
   QCOMPARE(QuillonTheme::bodyMedium(&child).font(&child).letterSpacing(), 1.25);
 }
 
-QTEST_MAIN(TestQuillonTheme)
+TELLUMO_TEST_MAIN(TestQuillonTheme)
 #include "test_quillon_theme.moc"

@@ -1,3 +1,4 @@
+#include "support/test_main.h"
 #include <QTest>
 
 #include "../kit/kit_test_support.h"
@@ -208,5 +209,5 @@ void TestCreditCardWidget::onlyTheShadowFollowsTheTheme() {
   }
 }
 
-QTEST_MAIN(TestCreditCardWidget)
+TELLUMO_TEST_MAIN(TestCreditCardWidget)
 #include "test_credit_card_widget.moc"

@@ -1,3 +1,4 @@
+#include "support/test_main.h"
 #include <QLabel>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -347,5 +348,5 @@ void TestIbanLookup::standInChecksIbans() {
   QCOMPARE(QString::fromStdString(data.value("bic", std::string())), bic);
 }
 
-QTEST_MAIN(TestIbanLookup)
+TELLUMO_TEST_MAIN(TestIbanLookup)
 #include "test_iban_lookup.moc"

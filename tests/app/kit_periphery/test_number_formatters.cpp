@@ -1,3 +1,4 @@
+#include "support/test_main.h"
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -197,5 +198,5 @@ void TestNumberFormatters::parseGermanNumber() {
   QCOMPARE(GermanNumberFormatter::parseGermanNumber(text), value);
 }
 
-QTEST_MAIN(TestNumberFormatters)
+TELLUMO_TEST_MAIN(TestNumberFormatters)
 #include "test_number_formatters.moc"

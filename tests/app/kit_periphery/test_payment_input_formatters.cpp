@@ -1,3 +1,4 @@
+#include "support/test_main.h"
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
@@ -221,5 +222,5 @@ void TestPaymentInputFormatters::formattersInRealField() {
   QCOMPARE(field.lineEdit()->cursorPosition(), 5);
 }
 
-QTEST_MAIN(TestPaymentInputFormatters)
+TELLUMO_TEST_MAIN(TestPaymentInputFormatters)
 #include "test_payment_input_formatters.moc"

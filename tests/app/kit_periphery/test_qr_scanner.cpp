@@ -1,3 +1,4 @@
+#include "support/test_main.h"
 #include <QPainter>
 #include <QParallelAnimationGroup>
 #include <QRandomGenerator>
@@ -380,5 +381,5 @@ void TestQrScanner::userDismissalCompletesTheSheet() {
   ops.close();  // harmless once the sheet has gone
 }
 
-QTEST_MAIN(TestQrScanner)
+TELLUMO_TEST_MAIN(TestQrScanner)
 #include "test_qr_scanner.moc"

@@ -1,3 +1,4 @@
+#include "support/test_main.h"
 #include <QTest>
 
 #include <numeric>
@@ -187,5 +188,5 @@ void TestQuillonBarChart::periodTapsAlwaysReport() {
   QCOMPARE(haptics.spy.size(), 2);
 }
 
-QTEST_MAIN(TestQuillonBarChart)
+TELLUMO_TEST_MAIN(TestQuillonBarChart)
 #include "test_quillon_bar_chart.moc"

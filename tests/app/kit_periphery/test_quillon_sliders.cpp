@@ -1,3 +1,4 @@
+#include "support/test_main.h"
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QTest>
@@ -267,5 +268,5 @@ void TestQuillonSliders::continuousSliderPicks() {
   QCOMPARE(bubble.top(), 24.0 - 54);
 }
 
-QTEST_MAIN(TestQuillonSliders)
+TELLUMO_TEST_MAIN(TestQuillonSliders)
 #include "test_quillon_sliders.moc"

@@ -1,3 +1,4 @@
+#include "support/test_main.h"
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QPointer>
@@ -265,5 +266,5 @@ void TestQuillonSwipeAction::actionMayRemoveTheRow() {
   QTRY_VERIFY_WITH_TIMEOUT(swipe.isNull(), 1000);
 }
 
-QTEST_MAIN(TestQuillonSwipeAction)
+TELLUMO_TEST_MAIN(TestQuillonSwipeAction)
 #include "test_quillon_swipe_action.moc"

@@ -1,3 +1,4 @@
+#include "support/test_main.h"
 #include <QLabel>
 #include <QLineEdit>
 #include <QTemporaryDir>
@@ -164,5 +165,5 @@ void TestTwoFactorSetupSheet::subtitleReadableOnDarkSheet() {
   QVERIFY(waitForTask(std::move(task), 3000));
 }
 
-QTEST_MAIN(TestTwoFactorSetupSheet)
+TELLUMO_TEST_MAIN(TestTwoFactorSetupSheet)
 #include "test_two_factor_setup_sheet.moc"

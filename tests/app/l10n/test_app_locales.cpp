@@ -1,3 +1,4 @@
+#include "support/test_main.h"
 #include <QLocale>
 #include <QSet>
 #include <QTest>
@@ -148,5 +149,5 @@ class TestAppLocales final : public QObject {
   }
 };
 
-QTEST_GUILESS_MAIN(TestAppLocales)
+TELLUMO_TEST_GUILESS_MAIN(TestAppLocales)
 #include "test_app_locales.moc"

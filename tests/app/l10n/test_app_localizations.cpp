@@ -1,3 +1,4 @@
+#include "support/test_main.h"
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
@@ -250,5 +251,5 @@ class TestAppLocalizations final : public QObject {
   }
 };
 
-QTEST_MAIN(TestAppLocalizations)
+TELLUMO_TEST_MAIN(TestAppLocalizations)
 #include "test_app_localizations.moc"

@@ -1,3 +1,4 @@
+#include "support/test_main.h"
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -111,5 +112,5 @@ class TestL10nGenerator final : public QObject {
   }
 };
 
-QTEST_GUILESS_MAIN(TestL10nGenerator)
+TELLUMO_TEST_GUILESS_MAIN(TestL10nGenerator)
 #include "test_l10n_generator.moc"

@@ -1,3 +1,4 @@
+#include "support/test_main.h"
 #include <QFile>
 #include <QRegularExpression>
 #include <QSet>
@@ -294,5 +295,5 @@ class TestTranslationTable final : public QObject {
   }
 };
 
-QTEST_GUILESS_MAIN(TestTranslationTable)
+TELLUMO_TEST_GUILESS_MAIN(TestTranslationTable)
 #include "test_translation_table.moc"

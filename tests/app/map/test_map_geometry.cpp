@@ -1,3 +1,4 @@
+#include "support/test_main.h"
 #include <QTest>
 #include <cmath>
 
@@ -335,5 +336,5 @@ void TestMapGeometry::bearing() {
   QVERIFY(std::abs(geo::initialBearingDegrees(0, 0, lat2, lng2) - degrees) < 1e-9);
 }
 
-QTEST_GUILESS_MAIN(TestMapGeometry)
+TELLUMO_TEST_GUILESS_MAIN(TestMapGeometry)
 #include "test_map_geometry.moc"

@@ -1,3 +1,4 @@
+#include "support/test_main.h"
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -691,5 +692,5 @@ void TestTileMapView::panFramesMatchAFreshDraw() {
            qPrintable(QString::number(differing)));
 }
 
-QTEST_MAIN(TestTileMapView)
+TELLUMO_TEST_MAIN(TestTileMapView)
 #include "test_tile_map_view.moc"

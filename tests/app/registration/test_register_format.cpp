@@ -1,3 +1,4 @@
+#include "support/test_main.h"
 #include <QTest>
 
 #include "auth/pages/register/register_countries.h"
@@ -176,5 +177,5 @@ class TestRegisterFormat final : public QObject {
   }
 };
 
-QTEST_APPLESS_MAIN(TestRegisterFormat)
+TELLUMO_TEST_APPLESS_MAIN(TestRegisterFormat)
 #include "test_register_format.moc"

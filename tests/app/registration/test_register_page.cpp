@@ -1,3 +1,4 @@
+#include "support/test_main.h"
 #include <QApplication>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -633,5 +634,5 @@ class TestRegisterPage final : public QObject {
   }
 };
 
-QTEST_MAIN(TestRegisterPage)
+TELLUMO_TEST_MAIN(TestRegisterPage)
 #include "test_register_page.moc"

@@ -1,3 +1,4 @@
+#include "support/test_main.h"
 #include <QTest>
 
 #include "config/api_config.h"
@@ -161,5 +162,5 @@ class TestRegistrationEndpoints final : public QObject {
   }
 };
 
-QTEST_GUILESS_MAIN(TestRegistrationEndpoints)
+TELLUMO_TEST_GUILESS_MAIN(TestRegistrationEndpoints)
 #include "test_registration_endpoints.moc"

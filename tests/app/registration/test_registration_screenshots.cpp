@@ -1,6 +1,7 @@
 // Pictures of the splash, the onboarding, the four registration pages and their sheets in both
 // themes, kept in the build folder for a person to look at; each is checked for what must be on
 // it, so a blank or wrongly coloured screen fails.
+#include "support/test_main.h"
 #include <QDir>
 #include <QImage>
 #include <QLineEdit>
@@ -299,5 +300,5 @@ class TestRegistrationScreenshots final : public QObject {
   }
 };
 
-QTEST_MAIN(TestRegistrationScreenshots)
+TELLUMO_TEST_MAIN(TestRegistrationScreenshots)
 #include "test_registration_screenshots.moc"

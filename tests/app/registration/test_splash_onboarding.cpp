@@ -1,3 +1,4 @@
+#include "support/test_main.h"
 #include <QApplication>
 #include <QPointer>
 #include <QSignalSpy>
@@ -177,5 +178,5 @@ class TestSplashOnboarding final : public QObject {
   }
 };
 
-QTEST_MAIN(TestSplashOnboarding)
+TELLUMO_TEST_MAIN(TestSplashOnboarding)
 #include "test_splash_onboarding.moc"

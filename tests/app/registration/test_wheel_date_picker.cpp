@@ -1,3 +1,4 @@
+#include "support/test_main.h"
 #include <QApplication>
 #include <QSignalSpy>
 #include <QTest>
@@ -123,5 +124,5 @@ class TestWheelDatePicker final : public QObject {
   }
 };
 
-QTEST_MAIN(TestWheelDatePicker)
+TELLUMO_TEST_MAIN(TestWheelDatePicker)
 #include "test_wheel_date_picker.moc"

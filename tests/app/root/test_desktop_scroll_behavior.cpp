@@ -1,3 +1,4 @@
+#include "support/test_main.h"
 #include <QApplication>
 #include <QLineEdit>
 #include <QPointingDevice>
@@ -186,5 +187,5 @@ void TestDesktopScrollBehavior::pullToRefreshOverDragScrolling() {
   delete control;
 }
 
-QTEST_MAIN(TestDesktopScrollBehavior)
+TELLUMO_TEST_MAIN(TestDesktopScrollBehavior)
 #include "test_desktop_scroll_behavior.moc"

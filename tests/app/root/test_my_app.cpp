@@ -1,3 +1,4 @@
+#include "support/test_main.h"
 #include <QApplication>
 #include <QLabel>
 #include <QPointer>
@@ -400,5 +401,5 @@ void TestMyApp::localeFollowsLanguage() {
   QTRY_COMPARE(AppLocalizations::of(screen)->locale().languageCode(), QString("en"));
 }
 
-QTEST_MAIN(TestMyApp)
+TELLUMO_TEST_MAIN(TestMyApp)
 #include "test_my_app.moc"

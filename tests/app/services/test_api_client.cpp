@@ -1,3 +1,4 @@
+#include "support/test_main.h"
 #include <httplib.h>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -284,5 +285,5 @@ class TestApiClient final : public QObject {
   }
 };
 
-QTEST_GUILESS_MAIN(TestApiClient)
+TELLUMO_TEST_GUILESS_MAIN(TestApiClient)
 #include "test_api_client.moc"

@@ -1,3 +1,4 @@
+#include "support/test_main.h"
 #include <httplib.h>
 #include <QTest>
 #include <mutex>
@@ -400,5 +401,5 @@ class TestApiService final : public QObject {
   }
 };
 
-QTEST_GUILESS_MAIN(TestApiService)
+TELLUMO_TEST_GUILESS_MAIN(TestApiService)
 #include "test_api_service.moc"

@@ -1,3 +1,4 @@
+#include "support/test_main.h"
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -180,5 +181,5 @@ class TestBiometricService final : public QObject {
   }
 };
 
-QTEST_GUILESS_MAIN(TestBiometricService)
+TELLUMO_TEST_GUILESS_MAIN(TestBiometricService)
 #include "test_biometric_service.moc"

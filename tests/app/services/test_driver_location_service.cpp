@@ -1,3 +1,4 @@
+#include "support/test_main.h"
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -237,5 +238,5 @@ class TestDriverLocationService final : public QObject {
   }
 };
 
-QTEST_GUILESS_MAIN(TestDriverLocationService)
+TELLUMO_TEST_GUILESS_MAIN(TestDriverLocationService)
 #include "test_driver_location_service.moc"

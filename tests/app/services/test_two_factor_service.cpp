@@ -1,3 +1,4 @@
+#include "support/test_main.h"
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -167,5 +168,5 @@ class TestTwoFactorService final : public QObject {
   }
 };
 
-QTEST_GUILESS_MAIN(TestTwoFactorService)
+TELLUMO_TEST_GUILESS_MAIN(TestTwoFactorService)
 #include "test_two_factor_service.moc"

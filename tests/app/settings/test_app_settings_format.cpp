@@ -1,3 +1,4 @@
+#include "support/test_main.h"
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -522,5 +523,5 @@ void TestAppSettingsFormat::lightMode() {
   QCOMPARE(_settings->isLightMode(&view), light);
 }
 
-QTEST_MAIN(TestAppSettingsFormat)
+TELLUMO_TEST_MAIN(TestAppSettingsFormat)
 #include "test_app_settings_format.moc"

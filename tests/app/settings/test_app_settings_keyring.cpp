@@ -1,3 +1,4 @@
+#include "support/test_main.h"
 #include <QApplication>
 #include <QCoreApplication>
 #include <QProcess>
@@ -91,10 +92,13 @@ void TestAppSettingsKeyring::sessionSurvivesRestartThroughKeyring() {
   QCOMPARE(keyringLookup(_service, "auth_token"), std::nullopt);
 }
 
-int main(int argc, char** argv) {
+namespace {
+int runKeyringSettingsSuite(int argc, char* argv[]) {
   QApplication app(argc, argv);
   TestAppSettingsKeyring suite;
   return QTest::qExec(&suite, argc, argv);
 }
+}  // namespace
+TELLUMO_TEST_ENTRY(runKeyringSettingsSuite)
 
 #include "test_app_settings_keyring.moc"

@@ -1,3 +1,4 @@
+#include "support/test_main.h"
 #include <QApplication>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -541,5 +542,5 @@ void TestAppSettingsSession::extractUsernameFromToken() {
   QCOMPARE(AppSettings::extractUsernameFromToken(token), expected);
 }
 
-QTEST_MAIN(TestAppSettingsSession)
+TELLUMO_TEST_MAIN(TestAppSettingsSession)
 #include "test_app_settings_session.moc"

@@ -1,3 +1,4 @@
+#include "support/test_main.h"
 #include <QTest>
 #include <cmath>
 #include <limits>
@@ -126,5 +127,5 @@ void TestDecimalFormat::formatNumberUS() {
   QCOMPARE(tellumo::app::formatNumberUS(decimals, value), expected);
 }
 
-QTEST_GUILESS_MAIN(TestDecimalFormat)
+TELLUMO_TEST_GUILESS_MAIN(TestDecimalFormat)
 #include "test_decimal_format.moc"

@@ -1,3 +1,4 @@
+#include "support/test_main.h"
 #include <QTest>
 
 #include "shared/utils/json_read.h"
@@ -145,5 +146,5 @@ void TestJsonRead::flags() {
   QCOMPARE(json::flag(json::first(record, {"missing"}), forms), false);
 }
 
-QTEST_GUILESS_MAIN(TestJsonRead)
+TELLUMO_TEST_GUILESS_MAIN(TestJsonRead)
 #include "test_json_read.moc"

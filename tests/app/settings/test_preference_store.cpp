@@ -1,3 +1,4 @@
+#include "support/test_main.h"
 #include <sys/stat.h>
 #include <QDir>
 #include <QFile>
@@ -250,5 +251,5 @@ void TestPreferenceStore::folderFromEnvironment() {
   QCOMPARE(PreferenceStore::directory(), _folder);
 }
 
-QTEST_GUILESS_MAIN(TestPreferenceStore)
+TELLUMO_TEST_GUILESS_MAIN(TestPreferenceStore)
 #include "test_preference_store.moc"

@@ -1,3 +1,4 @@
+#include "support/test_main.h"
 #include <QApplication>
 #include <QSignalSpy>
 #include <QTest>
@@ -298,5 +299,5 @@ void TestDesktopSheetStack::tabHasItsOwnNavigatorAndBannerArea() {
   QVERIFY(waitForTask(std::move(innerPush), 2000).has_value());
 }
 
-QTEST_MAIN(TestDesktopSheetStack)
+TELLUMO_TEST_MAIN(TestDesktopSheetStack)
 #include "test_desktop_sheet_stack.moc"

@@ -1,3 +1,4 @@
+#include "support/test_main.h"
 #include <QTest>
 
 #include "shared/widgets/quillon_bottom_sheet_geometry.h"
@@ -85,5 +86,5 @@ void TestSheetGeometry::heightLimit() {
   QCOMPARE(sheet_geometry::panelRect(input).height(), height);
 }
 
-QTEST_GUILESS_MAIN(TestSheetGeometry)
+TELLUMO_TEST_GUILESS_MAIN(TestSheetGeometry)
 #include "test_sheet_geometry.moc"

@@ -1,3 +1,4 @@
+#include "support/test_main.h"
 #include <QDir>
 #include <QGuiApplication>
 #include <QImage>
@@ -151,5 +152,5 @@ void TestSheetScreenshots::banners() {
   TopNotification::resetForTesting();
 }
 
-QTEST_MAIN(TestSheetScreenshots)
+TELLUMO_TEST_MAIN(TestSheetScreenshots)
 #include "test_sheet_screenshots.moc"

@@ -1,3 +1,4 @@
+#include "support/test_main.h"
 #include <QApplication>
 #include <QLineEdit>
 #include <QSignalSpy>
@@ -276,5 +277,5 @@ void TestSideSheet::entersFromTheRight() {
   QVERIFY(exit.elapsed() >= SideSheetRoute::kExitMs - 20);
 }
 
-QTEST_MAIN(TestSideSheet)
+TELLUMO_TEST_MAIN(TestSideSheet)
 #include "test_side_sheet.moc"

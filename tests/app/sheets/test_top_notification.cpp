@@ -1,3 +1,4 @@
+#include "support/test_main.h"
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QMouseEvent>
@@ -312,5 +313,5 @@ void TestTopNotification::defaultTitles() {
   QCOMPARE(TopNotification::currentBanner()->title(), QStringLiteral("Own title"));
 }
 
-QTEST_MAIN(TestTopNotification)
+TELLUMO_TEST_MAIN(TestTopNotification)
 #include "test_top_notification.moc"

@@ -1,5 +1,6 @@
 // Start-up re-authentication against the stand-in: resuming, the re-authentication sheet's
 // proofs, and the forced logout of a sheet closed without one.
+#include "support/test_main.h"
 #include <QDir>
 #include <QFile>
 #include <QtTest>
@@ -259,5 +260,5 @@ void TestAutoLoginPage::closingWithoutProofLogsOut() {
   QVERIFY(QFile::exists(_tmp.path() + "/other_program.lock"));
 }
 
-QTEST_MAIN(TestAutoLoginPage)
+TELLUMO_TEST_MAIN(TestAutoLoginPage)
 #include "test_auto_login_page.moc"

@@ -1,6 +1,7 @@
 // Google sign-in end to end on loopback: the web-view channel is answered by a stand-in window
 // that really loads the authorization address from the stand-in backend and follows its
 // redirects to the callback scheme, so the state check and the code exchange are real.
+#include "support/test_main.h"
 #include <QRegularExpression>
 #include <QUrlQuery>
 #include <QtTest>
@@ -234,5 +235,5 @@ void TestGoogleSignIn::failedAttemptsSendNothingAndStoreNothing() {
   QVERIFY(!app::AppSettings::instance().authToken().has_value());
 }
 
-QTEST_MAIN(TestGoogleSignIn)
+TELLUMO_TEST_MAIN(TestGoogleSignIn)
 #include "test_google_sign_in.moc"

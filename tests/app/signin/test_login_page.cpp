@@ -1,6 +1,7 @@
 // The login page against the stand-in over real HTTP: password sign-in of sellers (and of
 // driver accounts, which this page signs in as sellers), the two-factor step, the password
 // reset, the word mark, and what the console may never show.
+#include "support/test_main.h"
 #include <httplib.h>
 
 #include <QPixmapCache>
@@ -514,5 +515,5 @@ void TestLoginPage::passwordReset() {
   QTRY_COMPARE_WITH_TIMEOUT(_env->window->routes(), QStringList{"/main"}, 10000);
 }
 
-QTEST_MAIN(TestLoginPage)
+TELLUMO_TEST_MAIN(TestLoginPage)
 #include "test_login_page.moc"

@@ -1,6 +1,7 @@
 // How the sign-in screens look and move: a theme switch recolours the open login page and its
 // sheets at once, the signed-in home slides in over the login page with its own timing, and
 // every screen renders in both themes (the PNGs are kept for a person to look at).
+#include "support/test_main.h"
 #include <QDir>
 #include <QGraphicsOpacityEffect>
 #include <QImage>
@@ -274,5 +275,5 @@ void TestSignInLooks::screensRenderInBothThemes() {
   if (!sheet) QCOMPARE(qGray(shot.pixel(2, 2)), dark ? 0 : 255);
 }
 
-QTEST_MAIN(TestSignInLooks)
+TELLUMO_TEST_MAIN(TestSignInLooks)
 #include "test_sign_in_looks.moc"

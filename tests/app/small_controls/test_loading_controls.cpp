@@ -1,3 +1,4 @@
+#include "support/test_main.h"
 #include <QApplication>
 #include <QLabel>
 #include <QPointer>
@@ -191,5 +192,5 @@ void TestLoadingControls::pullAfterScrollingBackToTop() {
   QCOMPARE(state.calls, 1);
 }
 
-QTEST_MAIN(TestLoadingControls)
+TELLUMO_TEST_MAIN(TestLoadingControls)
 #include "test_loading_controls.moc"

@@ -1,3 +1,4 @@
+#include "support/test_main.h"
 #include <QApplication>
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
@@ -300,5 +301,5 @@ void TestNavigator::popLeavesTheWayItCameIn() {
   QTRY_VERIFY(again.isNull());
 }
 
-QTEST_MAIN(TestNavigator)
+TELLUMO_TEST_MAIN(TestNavigator)
 #include "test_navigator.moc"

@@ -1,3 +1,4 @@
+#include "support/test_main.h"
 #include <QApplication>
 #include <QLabel>
 #include <QPointer>
@@ -176,5 +177,5 @@ void TestSmallControls::hairlineColor() {
   QCOMPARE(TellumoDesktopLayout::hairlineColor(inner), expected);
 }
 
-QTEST_MAIN(TestSmallControls)
+TELLUMO_TEST_MAIN(TestSmallControls)
 #include "test_small_controls.moc"

@@ -1,3 +1,4 @@
+#include "support/test_main.h"
 #include <QApplication>
 #include <QCoreApplication>
 #include <QFile>
@@ -368,5 +369,5 @@ void TestFakeHost::hostRestoresThePreviousMessenger() {
   QCOMPARE(PlatformChannels::messenger(), engine->messenger());
 }
 
-QTEST_MAIN(TestFakeHost)
+TELLUMO_TEST_MAIN(TestFakeHost)
 #include "test_fake_host.moc"

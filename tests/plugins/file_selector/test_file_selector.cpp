@@ -1,3 +1,4 @@
+#include "support/test_main.h"
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -436,5 +437,5 @@ void TestFileSelector::dialogGoesWithItsWindowAndEngine() {
   QCOMPARE(shownDialog(), nullptr);
 }
 
-QTEST_MAIN(TestFileSelector)
+TELLUMO_TEST_MAIN(TestFileSelector)
 #include "test_file_selector.moc"

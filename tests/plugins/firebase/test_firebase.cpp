@@ -1,3 +1,4 @@
+#include "support/test_main.h"
 #include <QApplication>
 #include <QTest>
 
@@ -48,5 +49,5 @@ void TestFirebase::answersNotImplemented() {
   PlatformChannels::setMessenger(nullptr);
 }
 
-QTEST_MAIN(TestFirebase)
+TELLUMO_TEST_MAIN(TestFirebase)
 #include "test_firebase.moc"

@@ -1,3 +1,4 @@
+#include "support/test_main.h"
 #include <QApplication>
 #include <QDateTime>
 #include <QDir>
@@ -473,5 +474,5 @@ void TestGeolocation::unreadableScriptMeansNoSource() {
   QCOMPARE(result->errorCode, std::string("service-disabled"));
 }
 
-QTEST_MAIN(TestGeolocation)
+TELLUMO_TEST_MAIN(TestGeolocation)
 #include "test_geolocation.moc"

@@ -1,3 +1,4 @@
+#include "support/test_main.h"
 #include <QApplication>
 #include <QRegularExpression>
 #include <QTest>
@@ -75,5 +76,5 @@ void TestLocalAuth::clientAnswersFalseWithoutThePlugin() {
   QCOMPARE(tellumo::test::waitForTask(auth.getAvailableBiometrics()), std::optional<QStringList>(QStringList()));
 }
 
-QTEST_MAIN(TestLocalAuth)
+TELLUMO_TEST_MAIN(TestLocalAuth)
 #include "test_local_auth.moc"

@@ -1,3 +1,4 @@
+#include "support/test_main.h"
 #include <QApplication>
 #include <QFile>
 #include <QNmeaPositionInfoSource>
@@ -190,5 +191,5 @@ void TestPermissionHandler::refusals() {
   QCOMPARE(response->code, code.toStdString());
 }
 
-QTEST_MAIN(TestPermissionHandler)
+TELLUMO_TEST_MAIN(TestPermissionHandler)
 #include "test_permission_handler.moc"

@@ -1,3 +1,4 @@
+#include "support/test_main.h"
 #include <sys/stat.h>
 
 #include <QApplication>
@@ -425,5 +426,5 @@ void TestPrinting::infoReportsPrintAndShare() {
   QVERIFY(info->canShare);
 }
 
-QTEST_MAIN(TestPrinting)
+TELLUMO_TEST_MAIN(TestPrinting)
 #include "test_printing.moc"

@@ -1,3 +1,4 @@
+#include "support/test_main.h"
 #include <QCursor>
 #include <QGuiApplication>
 #include <QScreen>
@@ -143,5 +144,5 @@ void TestScreenInfo::unknownMethodIsNotImplemented() {
   QCOMPARE(response->kind, MethodResponse::Kind::NotImplemented);
 }
 
-QTEST_MAIN(TestScreenInfo)
+TELLUMO_TEST_MAIN(TestScreenInfo)
 #include "test_screen_info.moc"

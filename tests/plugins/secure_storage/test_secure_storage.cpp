@@ -1,3 +1,4 @@
+#include "support/test_main.h"
 #include <QApplication>
 #include <QCoreApplication>
 #include <QProcess>
@@ -234,7 +235,7 @@ void TestSecureStorage::failingKeyringReportsErrorWithoutValue() {
   env.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/tellumo-test-bus");
   env.remove("DISPLAY");
   probe.setProcessEnvironment(env);
-  probe.start(QCoreApplication::applicationFilePath(), {kFailureProbeFlag});
+  probe.start(QCoreApplication::applicationFilePath(), {QStringLiteral("test_secure_storage"), kFailureProbeFlag});
   QVERIFY(probe.waitForFinished(60000));
   const QByteArray output = probe.readAllStandardOutput() + probe.readAllStandardError();
   QVERIFY2(probe.exitCode() == 0, output.constData());
@@ -262,11 +263,14 @@ void TestSecureStorage::shutdownWithRequestsUnderWay() {
   QProcess::execute("secret-tool", {"clear", "server", service});
 }
 
-int main(int argc, char** argv) {
+namespace {
+int runSecureStorageSuite(int argc, char* argv[]) {
   QApplication app(argc, argv);
   if (argc > 1 && qstrcmp(argv[1], kFailureProbeFlag) == 0) return runFailureProbe();
   TestSecureStorage suite;
   return QTest::qExec(&suite, argc, argv);
 }
+}  // namespace
+TELLUMO_TEST_ENTRY(runSecureStorageSuite)
 
 #include "test_secure_storage.moc"

@@ -1,3 +1,4 @@
+#include "support/test_main.h"
 #include <QList>
 #include <QStringList>
 #include <QTest>
@@ -192,5 +193,5 @@ void TestUrlLauncher::malformedCallsAreErrors() {
   QVERIFY(_opened.isEmpty());
 }
 
-QTEST_MAIN(TestUrlLauncher)
+TELLUMO_TEST_MAIN(TestUrlLauncher)
 #include "test_url_launcher.moc"

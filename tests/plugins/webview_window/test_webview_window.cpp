@@ -1,3 +1,4 @@
+#include "support/test_main.h"
 #include <signal.h>
 
 #include <QApplication>
@@ -369,10 +370,13 @@ void TestWebviewWindow::hostLeavesWhenItsInputCloses() {
   QCOMPARE(host.readAllStandardOutput(), QByteArray());
 }
 
-int main(int argc, char** argv) {
+namespace {
+int runWebviewWindowSuite(int argc, char* argv[]) {
   QApplication app(argc, argv);
   TestWebviewWindow suite;
   return QTest::qExec(&suite, argc, argv);
 }
+}  // namespace
+TELLUMO_TEST_ENTRY(runWebviewWindowSuite)
 
 #include "test_webview_window.moc"

@@ -1,3 +1,4 @@
+#include "support/test_main.h"
 #include <QGuiApplication>
 #include <QImage>
 #include <QScreen>
@@ -610,5 +611,5 @@ void TestWindowManager::refusesBadArguments() {
   QVERIFY(!_window->autoFillBackground());
 }
 
-QTEST_MAIN(TestWindowManager)
+TELLUMO_TEST_MAIN(TestWindowManager)
 #include "test_window_manager.moc"

@@ -1,3 +1,4 @@
+#include "support/test_main.h"
 #include <QTest>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -119,5 +120,5 @@ void TestWindowToFront::answersNoWindowAndUnknownMethods() {
   QCOMPARE(tellumo::test::waitForTask(WindowToFront().activate()), std::optional<bool>(false));
 }
 
-QTEST_MAIN(TestWindowToFront)
+TELLUMO_TEST_MAIN(TestWindowToFront)
 #include "test_window_to_front.moc"
