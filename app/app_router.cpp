@@ -2,7 +2,7 @@
 
 #include <QVBoxLayout>
 
-#include "modules/business/pages/main_navigation.h"
+#include "modules/business/pages/main_navigation/main_navigation_page.h"
 #include "modules/movexa/pages/movexa_home_page.h"
 #include "shared/services/app_settings.h"
 

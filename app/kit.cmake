@@ -24,6 +24,8 @@ add_library(tellumo_app_kit STATIC
   shared/widgets/quillon_icons.h
   shared/widgets/quillon_list_tile.cpp
   shared/widgets/quillon_list_tile.h
+  shared/widgets/quillon_progress_ring.cpp
+  shared/widgets/quillon_progress_ring.h
   shared/widgets/quillon_scale_effect.cpp
   shared/widgets/quillon_scale_effect.h
   shared/widgets/quillon_section_header.cpp

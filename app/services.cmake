@@ -9,6 +9,8 @@ add_library(tellumo_app_services STATIC
   shared/services/biometric_service.h
   shared/services/driver_location_service.cpp
   shared/services/driver_location_service.h
+  shared/services/stored_token.cpp
+  shared/services/stored_token.h
   shared/services/two_factor_service.cpp
   shared/services/two_factor_service.h
 )

@@ -20,6 +20,7 @@ AppConfig builtIn() {
   c.secondObjectStoreUrl = "https://tellumo-uploads.storage.tellumo.example";
   c.bucketPath = "/tellumo-uploads/";
   c.userContentImageUrl = "https://usercontent.tellumo.example";
+  c.developmentHost = "";
   c.tileUrlTemplate = "https://{s}.tiles.tellumo.example/rastertiles/voyager/{z}/{x}/{y}{r}.png";
   c.tileUrlTemplateDark = "https://{s}.tiles.tellumo.example/dark_all/{z}/{x}/{y}{r}.png";
   c.routingUrl = "https://routing.tellumo.example";
@@ -52,6 +53,7 @@ const std::vector<Field>& fields() {
       {"second_object_store_url", &AppConfig::secondObjectStoreUrl},
       {"bucket_path", &AppConfig::bucketPath},
       {"user_content_image_url", &AppConfig::userContentImageUrl},
+      {"development_host", &AppConfig::developmentHost},
       {"tile_url_template", &AppConfig::tileUrlTemplate},
       {"tile_url_template_dark", &AppConfig::tileUrlTemplateDark},
       {"routing_url", &AppConfig::routingUrl},

@@ -20,6 +20,8 @@ struct AppConfig {
   QString secondObjectStoreUrl;
   QString bucketPath;
   QString userContentImageUrl;
+  // Host (with port) that avatar URLs naming the loopback host are rewritten to; empty: none.
+  QString developmentHost;
   QString tileUrlTemplate;
   QString tileUrlTemplateDark;
   QString routingUrl;

@@ -41,6 +41,7 @@ DesktopStackedSheetPage::DesktopStackedSheetPage(const DesktopSheetTabEntry& ent
                                                  QWidget* parent)
     : QWidget(parent), _entryId(entry.id) {
   setProperty(TopNotification::kOverlayHostProperty, true);
+  _ownColor = entry.backgroundColor.has_value();
   _color = entry.backgroundColor.value_or(dark ? QColor(Qt::transparent) : QColor(Qt::white));
 
   DesktopSheetContent::Config config;
@@ -51,6 +52,7 @@ DesktopStackedSheetPage::DesktopStackedSheetPage(const DesktopSheetTabEntry& ent
   config.contentInsets = QMargins(14, 4, 14, 14);
   config.light = !dark;
   auto* chrome = new DesktopSheetContent(config);
+  _chrome = chrome;
 
   _navigator = new Navigator();
   _navigator->setObjectName(entry.id + QStringLiteral("_page"));
@@ -60,10 +62,18 @@ DesktopStackedSheetPage::DesktopStackedSheetPage(const DesktopSheetTabEntry& ent
   auto* scope = new QuillonBottomSheetScope(dark, _navigator, [id](Json value) {
     TellumoDesktopSheetStackController::instance().closeEntry(id, std::move(value));
   });
+  _scope = scope;
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(scope);
   setFocusProxy(chrome);
+}
+
+void DesktopStackedSheetPage::setDark(bool dark) {
+  if (!_ownColor) _color = dark ? QColor(Qt::transparent) : QColor(Qt::white);
+  _scope->setDark(dark);
+  _chrome->setLook(_color, !dark);
+  update();
 }
 
 void DesktopStackedSheetPage::paintEvent(QPaintEvent*) {
@@ -104,6 +114,15 @@ TellumoDesktopSheetPanelHost::~TellumoDesktopSheetPanelHost() {
   auto& controller = TellumoDesktopSheetStackController::instance();
   disconnect(&controller, nullptr, this, nullptr);
   controller.setPanelAttached(false);
+}
+
+void TellumoDesktopSheetPanelHost::setDark(bool dark) {
+  if (_dark == dark) return;
+  _dark = dark;
+  _strip->setDark(dark);
+  for (const auto& page : std::as_const(_byId)) {
+    if (page) page->setDark(dark);
+  }
 }
 
 DesktopStackedSheetPage* TellumoDesktopSheetPanelHost::pageOf(const QString& entryId) const {

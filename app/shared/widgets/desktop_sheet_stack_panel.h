@@ -8,8 +8,10 @@ class QStackedWidget;
 
 namespace tellumo::app {
 
+class DesktopSheetContent;
 class DesktopSheetTabStrip;
 class Navigator;
+class QuillonBottomSheetScope;
 struct DesktopSheetTabEntry;
 
 // What an empty sheet panel shows: a right-sidebar glyph in the middle.
@@ -34,6 +36,8 @@ class DesktopStackedSheetPage final : public QWidget {
 
   [[nodiscard]] QString entryId() const { return _entryId; }
   [[nodiscard]] Navigator* navigator() const { return _navigator; }
+  // Follows a theme switch: a tab opened without a colour of its own takes the new ground.
+  void setDark(bool dark);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -41,7 +45,10 @@ class DesktopStackedSheetPage final : public QWidget {
  private:
   QString _entryId;
   QColor _color;
+  bool _ownColor = false;
   Navigator* _navigator = nullptr;
+  QuillonBottomSheetScope* _scope = nullptr;
+  DesktopSheetContent* _chrome = nullptr;
 };
 
 // The sheet panel beside the business shell. While it exists the application-wide sheet stack is
@@ -58,6 +65,9 @@ class TellumoDesktopSheetPanelHost final : public QWidget {
   // The page shown now, or nullptr while the placeholder shows.
   [[nodiscard]] DesktopStackedSheetPage* currentPage() const;
   [[nodiscard]] DesktopSheetPlaceholder* placeholder() const { return _placeholder; }
+  [[nodiscard]] bool isDark() const { return _dark; }
+  // A theme switch of the shell: the strip and every open tab follow, nothing closes.
+  void setDark(bool dark);
 
  private:
   void sync();

@@ -103,6 +103,15 @@ void DesktopSheetTabChip::setSelected(bool selected) {
   updateGeometry();
 }
 
+void DesktopSheetTabChip::setDark(bool dark) {
+  if (_dark == dark) return;
+  _dark = dark;
+  // A theme switch shows at once, not as a fade.
+  _fillAnimation.stop();
+  _fill = restingFill();
+  update();
+}
+
 void DesktopSheetTabChip::setClosable(bool closable) {
   if (_closable == closable) return;
   _closable = closable;
@@ -240,6 +249,11 @@ DesktopSheetTabStrip::DesktopSheetTabStrip(bool dark, QWidget* parent)
   layout->setSpacing(kGap);
   layout->addStretch(1);
   setWidget(_row);
+}
+
+void DesktopSheetTabStrip::setDark(bool dark) {
+  _dark = dark;
+  for (DesktopSheetTabChip* chip : _chips) chip->setDark(dark);
 }
 
 void DesktopSheetTabStrip::setTabs(const QList<Tab>& tabs, int selected) {

@@ -19,6 +19,7 @@ class DesktopSheetTabChip final : public QWidget {
   void setTitle(const QString& title);
   void setSelected(bool selected);
   void setClosable(bool closable);
+  void setDark(bool dark);
   [[nodiscard]] QString title() const { return _title; }
   [[nodiscard]] bool isSelected() const { return _selected; }
   [[nodiscard]] bool isClosable() const { return _closable; }
@@ -70,6 +71,7 @@ class DesktopSheetTabStrip final : public QScrollArea {
   explicit DesktopSheetTabStrip(bool dark, QWidget* parent = nullptr);
 
   void setTabs(const QList<Tab>& tabs, int selected);
+  void setDark(bool dark);
   [[nodiscard]] QList<DesktopSheetTabChip*> chips() const { return _chips; }
 
  signals:

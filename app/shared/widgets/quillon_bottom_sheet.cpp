@@ -53,4 +53,16 @@ QWidget* QuillonBottomSheet::buildDesktopPanelHost(bool dark, int width, QWidget
   return box;
 }
 
+void QuillonBottomSheet::updateDesktopPanelHost(QWidget* box, bool dark, int width) {
+  if (!box) return;
+  box->setFixedWidth(width);
+  QPalette palette = box->palette();
+  palette.setColor(QPalette::Window, dark ? Qt::black : Qt::white);
+  box->setPalette(palette);
+  if (auto* host =
+          box->findChild<TellumoDesktopSheetPanelHost*>(QString(), Qt::FindDirectChildrenOnly)) {
+    host->setDark(dark);
+  }
+}
+
 }  // namespace tellumo::app

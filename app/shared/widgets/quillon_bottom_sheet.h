@@ -46,6 +46,9 @@ class QuillonBottomSheet final {
   // otherwise, holding the panel host (which attaches the sheet stack while it exists).
   [[nodiscard]] static QWidget* buildDesktopPanelHost(bool dark, int width,
                                                       QWidget* parent = nullptr);
+  // What building the panel again with new values would change, without detaching it: the
+  // open tabs stay open. `box` is a box that buildDesktopPanelHost returned.
+  static void updateDesktopPanelHost(QWidget* box, bool dark, int width);
 };
 
 }  // namespace tellumo::app

@@ -14,6 +14,12 @@ constexpr int kHoverMs = 120;
 constexpr double kRadius = 4;
 }  // namespace
 
+void SheetWindowButton::setLight(bool light) {
+  if (_light == light) return;
+  _light = light;
+  update();
+}
+
 SheetWindowButton::SheetWindowButton(Kind kind, bool light, QWidget* parent)
     : QWidget(parent), _kind(kind), _light(light) {
   setFixedSize(32, 24);

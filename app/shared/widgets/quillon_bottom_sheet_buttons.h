@@ -18,6 +18,8 @@ class SheetWindowButton final : public QWidget {
   [[nodiscard]] Kind kind() const { return _kind; }
   // Maximise only: the glyph shows "restore" while the sheet is maximised.
   void setMaximized(bool maximized);
+  // The theme side the button draws for; a theme switch of an open sheet changes it.
+  void setLight(bool light);
   [[nodiscard]] bool isHovered() const { return _hovered; }
 
   [[nodiscard]] QSize sizeHint() const override { return {32, 24}; }

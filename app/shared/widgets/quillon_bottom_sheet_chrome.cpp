@@ -108,6 +108,14 @@ void DesktopSheetContent::toggleMaximize() {
   emit maximizedChanged(_maximized);
 }
 
+void DesktopSheetContent::setLook(const QColor& color, bool light) {
+  _config.color = color;
+  _config.light = light;
+  _closeButton->setLight(light);
+  if (_maximizeButton) _maximizeButton->setLight(light);
+  update();
+}
+
 void DesktopSheetContent::closeFromChrome(bool requireDismissible) {
   if (requireDismissible && !_config.dismissible) return;
   if (auto* scope = QuillonBottomSheetScope::of(this)) scope->closeSheet(nullptr);

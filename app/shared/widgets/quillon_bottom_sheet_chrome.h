@@ -42,6 +42,8 @@ class DesktopSheetContent final : public QWidget {
   [[nodiscard]] int naturalHeight(int width) const;
 
   void toggleMaximize();
+  // A new fill and theme side for an open sheet (a theme switch); the content stays as it is.
+  void setLook(const QColor& color, bool light);
 
  signals:
   void maximizedChanged(bool maximized);

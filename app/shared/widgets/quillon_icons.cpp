@@ -98,6 +98,101 @@ QPainterPath strokedArea(const QPainterPath& line, double width, Qt::PenCapStyle
   return stroker.createStroke(line);
 }
 
+// The filled twin of an outline: its inside together with the regular line around it, so the
+// solid form covers exactly the box the outline does and keeps its rounded corners.
+QPainterPath solidOf(const QPainterPath& outline) {
+  QPainterPath inside = outline;
+  inside.setFillRule(Qt::WindingFill);
+  return inside.united(strokedArea(outline, kQuillonGlyphStroke, Qt::RoundCap, Qt::RoundJoin));
+}
+
+// `shape` with `line` cut out of it as a gap of `width`.
+QPainterPath cutOut(const QPainterPath& shape, const QPainterPath& line, double width = 1.6) {
+  return shape.subtracted(strokedArea(line, width, Qt::RoundCap, Qt::RoundJoin));
+}
+
+void addHouseBody(QPainterPath& p) {
+  addPolyline(p, {{3, 11}, {12, 3.5}, {21, 11}});
+  addPolyline(p, {{5.5, 9.2}, {5.5, 20.5}, {18.5, 20.5}, {18.5, 9.2}});
+}
+
+QPainterPath houseShape() {
+  QPainterPath p;
+  p.moveTo(12, 3.5);
+  p.lineTo(18.5, 9);
+  p.lineTo(18.5, 20.5);
+  p.lineTo(5.5, 20.5);
+  p.lineTo(5.5, 9);
+  p.closeSubpath();
+  return p;
+}
+
+// The outline of a cube seen from above one corner.
+QPainterPath cubeHull() {
+  QPainterPath p;
+  addPolyline(p, {{12, 3}, {20, 7.5}, {20, 16.5}, {12, 21}, {4, 16.5}, {4, 7.5}});
+  p.closeSubpath();
+  return p;
+}
+
+QPainterPath cubeEdges() {
+  QPainterPath p;
+  addPolyline(p, {{4, 7.5}, {12, 12}, {20, 7.5}});
+  addLine(p, {12, 12}, {12, 21});
+  return p;
+}
+
+QPainterPath documentShape() {
+  QPainterPath p;
+  addPolyline(p, {{6, 3}, {14, 3}, {19, 8}, {19, 21}, {6, 21}});
+  p.closeSubpath();
+  return p;
+}
+
+QPainterPath documentLines() {
+  QPainterPath p;
+  addLine(p, {9, 12}, {16, 12});
+  addLine(p, {9, 16}, {16, 16});
+  return p;
+}
+
+// A speech bubble with its tail at the lower left, as one closed outline.
+QPainterPath bubbleShape() {
+  QPainterPath body;
+  body.addRoundedRect(QRectF(3.5, 4, 17, 13), 4.5, 4.5);
+  QPainterPath tail;
+  addPolyline(tail, {{7, 16}, {6, 20.5}, {12, 16.5}});
+  tail.closeSubpath();
+  return body.united(tail);
+}
+
+QPainterPath personShape() {
+  QPainterPath p;
+  addCircle(p, {12, 7.8}, 4.2);
+  p.moveTo(4, 20.5);
+  p.cubicTo(4.8, 15.6, 8.2, 13.6, 12, 13.6);
+  p.cubicTo(15.8, 13.6, 19.2, 15.6, 20, 20.5);
+  p.closeSubpath();
+  return p;
+}
+
+// A calendar sheet: the rounded card, the header rule and the two rings.
+void addCalendar(QPainterPath& p) {
+  addCard(p, QRectF(3.5, 5, 17, 15.5));
+  addLine(p, {3.5, 10}, {20.5, 10});
+  addLine(p, {8, 3}, {8, 7});
+  addLine(p, {16, 3}, {16, 7});
+}
+
+// A dot the width of the line: a circle so small that the round pen fills it.
+void addDot(QPainterPath& p, const QPointF& at) { addCircle(p, at, 0.15); }
+
+QPainterPath disc() {
+  QPainterPath p;
+  addCircle(p, kCentre, 10);
+  return p;
+}
+
 QPainterPath strokeGlyph(QuillonGlyph glyph) {
   QPainterPath p;
   switch (glyph) {
@@ -251,6 +346,70 @@ QPainterPath strokeGlyph(QuillonGlyph glyph) {
       addBadgeRing(p);
       addPolyline(p, {{7.8, 12.3}, {10.8, 15.3}, {16.4, 8.9}});
       break;
+    case QuillonGlyph::House:
+      addHouseBody(p);
+      addPolyline(p, {{10, 20.5}, {10, 15}, {14, 15}, {14, 20.5}});
+      break;
+    case QuillonGlyph::CubeBox:
+      p.addPath(cubeHull());
+      p.addPath(cubeEdges());
+      break;
+    case QuillonGlyph::ChatBubble:
+      p.addPath(bubbleShape());
+      break;
+    case QuillonGlyph::SplitRect:
+      p.addRoundedRect(QRectF(3, 5, 18, 14), 2.5, 2.5);
+      addLine(p, {12, 5}, {12, 19});
+      break;
+    case QuillonGlyph::RectPlain:
+      p.addRoundedRect(QRectF(3, 5, 18, 14), 2.5, 2.5);
+      break;
+    case QuillonGlyph::Bag:
+      addPolyline(p, {{5.5, 8}, {18.5, 8}, {19.5, 20.5}, {4.5, 20.5}});
+      p.closeSubpath();
+      addArc(p, QRectF(8.5, 4, 7, 8), 180, -180);
+      break;
+    case QuillonGlyph::BarChart:
+      addLine(p, {6, 19}, {6, 13});
+      addLine(p, {12, 19}, {12, 5.5});
+      addLine(p, {18, 19}, {18, 10});
+      break;
+    case QuillonGlyph::Infinity:
+      p.moveTo(12, 12);
+      p.cubicTo(9.5, 8, 3.5, 8, 3.5, 12);
+      p.cubicTo(3.5, 16, 9.5, 16, 12, 12);
+      p.cubicTo(14.5, 8, 20.5, 8, 20.5, 12);
+      p.cubicTo(20.5, 16, 14.5, 16, 12, 12);
+      break;
+    case QuillonGlyph::CalendarMonth:
+      addCalendar(p);
+      for (double y : {13.8, 17.2}) {
+        for (double x : {8.0, 12.0, 16.0}) addDot(p, {x, y});
+      }
+      break;
+    case QuillonGlyph::DateRange:
+      addCalendar(p);
+      addLine(p, {8, 15}, {16, 15});
+      break;
+    case QuillonGlyph::EventNote:
+      addCalendar(p);
+      addLine(p, {7.5, 13.8}, {16.5, 13.8});
+      addLine(p, {7.5, 17.2}, {13, 17.2});
+      break;
+    case QuillonGlyph::History:
+      // A clock face whose rim turns back on itself, with the hands at ten past.
+      addArc(p, QRectF(4, 4, 16, 16), 160, -320);
+      addPolyline(p, {{3.2, 7.5}, {4.5, 10.7}, {7.6, 9.3}});
+      addPolyline(p, {{12, 7.5}, {12, 12}, {15, 14}});
+      break;
+    case QuillonGlyph::ArrowUpRight:
+      addLine(p, {6.5, 17.5}, {17, 7});
+      addPolyline(p, {{9, 7}, {17, 7}, {17, 15}});
+      break;
+    case QuillonGlyph::ArrowDownRight:
+      addLine(p, {6.5, 6.5}, {17, 17});
+      addPolyline(p, {{17, 9}, {17, 17}, {9, 17}});
+      break;
     default:
       break;
   }
@@ -324,6 +483,50 @@ QPainterPath fillGlyph(QuillonGlyph glyph) {
       QPainterPath check;
       addPolyline(check, {{7.5, 12}, {10.5, 15}, {16.5, 9}});
       p = p.subtracted(strokedArea(check, 2, Qt::RoundCap, Qt::RoundJoin));
+      break;
+    }
+    case QuillonGlyph::HouseFilled: {
+      QPainterPath roof;
+      addPolyline(roof, {{3, 11}, {12, 3.5}, {21, 11}});
+      QPainterPath door;
+      door.addRoundedRect(QRectF(10, 14.5, 4, 7), 1, 1);
+      p = solidOf(houseShape())
+              .united(strokedArea(roof, kQuillonGlyphStroke, Qt::RoundCap, Qt::RoundJoin))
+              .subtracted(door);
+      break;
+    }
+    case QuillonGlyph::CubeBoxFilled:
+      p = cutOut(solidOf(cubeHull()), cubeEdges(), 1.4);
+      break;
+    case QuillonGlyph::DocumentFilled:
+      p = cutOut(solidOf(documentShape()), documentLines());
+      break;
+    case QuillonGlyph::ChatBubbleFilled:
+      p = solidOf(bubbleShape());
+      break;
+    case QuillonGlyph::PersonFilled:
+      p = personShape();
+      p.setFillRule(Qt::WindingFill);
+      break;
+    case QuillonGlyph::SplitColumnsFilled:
+      for (double x : {3.0, 9.3, 15.6}) p.addRoundedRect(QRectF(x, 5, 5.4, 14), 1.5, 1.5);
+      break;
+    case QuillonGlyph::SplitRectFilled:
+      p.addRoundedRect(QRectF(3, 5, 8.1, 14), 2, 2);
+      p.addRoundedRect(QRectF(12.9, 5, 8.1, 14), 2, 2);
+      break;
+    case QuillonGlyph::ArrowCircleFilled: {
+      QPainterPath arrow;
+      addLine(arrow, {7.5, 12}, {16, 12});
+      addPolyline(arrow, {{12.5, 8.5}, {16, 12}, {12.5, 15.5}});
+      p = cutOut(disc(), arrow, 2);
+      break;
+    }
+    case QuillonGlyph::CloseCircleFilled: {
+      QPainterPath cross;
+      addLine(cross, {8.5, 8.5}, {15.5, 15.5});
+      addLine(cross, {15.5, 8.5}, {8.5, 15.5});
+      p = cutOut(disc(), cross, 2);
       break;
     }
     case QuillonGlyph::GoogleMark: {

@@ -52,6 +52,33 @@ enum class QuillonGlyph {
   // The outlined lock and the solid check disc, for screens whose icons are all line work.
   LockOutline,
   CheckCircleFilled,
+  // The seller's pages, outline and filled: the sidebar marks the selected page with the solid
+  // form.
+  House,
+  HouseFilled,
+  CubeBox,
+  CubeBoxFilled,
+  DocumentFilled,
+  ChatBubble,
+  ChatBubbleFilled,
+  PersonFilled,
+  // Desktop tabs and the split view.
+  SplitColumnsFilled,
+  SplitRect,
+  SplitRectFilled,
+  RectPlain,
+  ArrowCircleFilled,
+  CloseCircleFilled,
+  // Dashboard figures and periods.
+  Bag,
+  BarChart,
+  Infinity,
+  CalendarMonth,
+  DateRange,
+  EventNote,
+  History,
+  ArrowUpRight,
+  ArrowDownRight,
 };
 
 // Line weights on the 24-unit grid: the kit's controls draw glyphs at the regular weight; icons

@@ -12,7 +12,7 @@
 #include "auth/pages/driver_registration/driver_registration_main.h"
 #include "auth/pages/login_page.h"
 #include "auth/pages/register_page.h"
-#include "modules/business/pages/main_navigation.h"
+#include "modules/business/pages/main_navigation/main_navigation_page.h"
 #include "modules/movexa/pages/movexa_home_page.h"
 #include "modules/movexa/pages/movexa_main_page.h"
 #include "my_app.h"
@@ -26,7 +26,9 @@
 #include "shared/widgets/keyboard_toolbar.h"
 #include "splash_screen.h"
 #include "start_screen.h"
+#include "shared/widgets/quillon_text_line.h"
 #include "support/fake_plugin_host.h"
+#include "support/test_config.h"
 #include "tellumo/engine/engine.h"
 
 using namespace tellumo::app;
@@ -85,6 +87,7 @@ class TestMyApp final : public QObject {
   std::unique_ptr<FakePluginHost> _host;
   std::unique_ptr<tellumo::engine::Engine> _engine;
   std::unique_ptr<AppSettings> _settings;
+  std::unique_ptr<tellumo::test::TestConfig> _config;
 };
 
 void TestMyApp::initTestCase() {
@@ -107,6 +110,9 @@ void TestMyApp::init() {
   }
   MyApp::setAssetsDirectoryForTesting(_assets->path());
   _host = std::make_unique<FakePluginHost>();
+  // The seller's pages load as soon as they show: their requests stay on loopback, where
+  // nothing listens on the discard port.
+  _config = std::make_unique<tellumo::test::TestConfig>(QStringLiteral("http://127.0.0.1:9"));
   _engine = tellumo::engine::Engine::createWithoutApplication({}, QSize(200, 100));
   FrameScheduler::setEngine(_engine.get());
   AppSettings::setPlatformLocaleForTesting(Locale("en", "US"));
@@ -118,6 +124,7 @@ void TestMyApp::cleanup() {
   FrameScheduler::setEngine(nullptr);
   _engine.reset();
   _host.reset();
+  _config.reset();
   AppSettings::setPlatformLocaleForTesting(std::nullopt);
   MyApp::setAssetsDirectoryForTesting({});
   PreferenceStore::setDirectoryForTesting({});
@@ -360,11 +367,11 @@ void TestMyApp::textScale() {
   QVERIFY(app->navigator()->showNamed("/main"));
   auto* router = qobject_cast<AppRouter*>(unwrapped(app->navigator()->currentPage()));
   QWidget* seller = router->currentPage();
-  auto* title = seller->findChild<QLabel*>("page_title");
+  auto* title = seller->findChild<QuillonTextLine*>("profile_handle");
+  QVERIFY(title);
   QCOMPARE(ThemeContext::textScaleOf(title), factor);
-  // Fonts below the root grow with it, on the seller side too.
-  const QFont base = QApplication::font();
-  QVERIFY(qAbs(title->font().pointSizeF() - base.pointSizeF() * factor) < 0.01);
+  // Texts below the root grow with it, on the seller side too.
+  QCOMPARE(title->style().font(title).pixelSize(), qRound(14 * factor));
 }
 
 void TestMyApp::themeMode_data() {

@@ -21,11 +21,14 @@ struct DevServerOptions {
   std::function<void(std::string_view line)> log;
 };
 
-// A request kept for tests by the areas that record theirs (the raster tiles): the
-// raw path and the "User-Agent" header, nothing else.
+// A request kept for tests by the areas that record theirs (the raster tiles, the seller's
+// dashboard): the path, the "User-Agent" header and, where the area keeps them, the raw query
+// and whether an "Authorization" header came (never its value).
 struct RecordedRequest {
   std::string path;
   std::string userAgent;
+  std::string query;
+  bool authorization = false;
 };
 
 // The stand-in backend. Fixtures are loaded on construction; start() serves on a thread

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QWidget>
+
+namespace tellumo::app {
+
+// The seller's orders page of the business shell. The shell creates it without arguments on
+// every visit and discards it on leaving; until its screens are built it shows its title.
+class OrdersPage final : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit OrdersPage(QWidget* parent = nullptr);
+};
+
+}  // namespace tellumo::app

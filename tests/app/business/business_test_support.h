@@ -1,0 +1,142 @@
+#pragma once
+
+#include <QApplication>
+#include <QPalette>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QVBoxLayout>
+#include <memory>
+
+#include "config/api_config.h"
+#include "shared/services/app_localizations.h"
+#include "shared/services/app_localizations_scope.h"
+#include "shared/services/app_settings.h"
+#include "shared/services/preference_store.h"
+#include "shared/utils/clock.h"
+#include "shared/widgets/network_image_view.h"
+#include "shared/widgets/quillon_bottom_sheet_side.h"
+#include "shared/widgets/top_notification.h"
+#include "shared/widgets/top_notification_widget.h"
+#include "support/devserver_fixture.h"
+#include "support/fake_plugin_host.h"
+#include "support/task_wait.h"
+#include "support/test_config.h"
+
+namespace tellumo::test {
+
+// Every console line of the process while it lives, unmasked, so a test can prove that a
+// token never reached the sink in the first place.
+class BusinessConsoleCapture final {
+ public:
+  BusinessConsoleCapture() {
+    lines().clear();
+    _previous = qInstallMessageHandler(&BusinessConsoleCapture::handler);
+  }
+  ~BusinessConsoleCapture() { qInstallMessageHandler(_previous); }
+  [[nodiscard]] static QStringList& lines() {
+    static QStringList all;
+    return all;
+  }
+  [[nodiscard]] static bool contains(const QString& text) {
+    for (const QString& line : lines()) {
+      if (line.contains(text)) return true;
+    }
+    return false;
+  }
+
+ private:
+  static void handler(QtMsgType, const QMessageLogContext&, const QString& message) {
+    lines() << message;
+  }
+  QtMessageHandler _previous = nullptr;
+};
+
+// A palette of the application's kind: white on black or black on white.
+inline QPalette businessPalette(bool dark) {
+  QPalette palette;
+  const QColor ground = dark ? QColor(Qt::black) : QColor(Qt::white);
+  const QColor ink = dark ? QColor(Qt::white) : QColor(Qt::black);
+  for (auto role : {QPalette::Window, QPalette::Base, QPalette::Button}) {
+    palette.setColor(role, ground);
+  }
+  for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
+    palette.setColor(role, ink);
+  }
+  return palette;
+}
+
+// A top-level window of the minimum size the product allows, with the English texts.
+class BusinessWindow final : public QWidget {
+ public:
+  explicit BusinessWindow(bool dark = false) {
+    resize(1400, 900);
+    setPalette(businessPalette(dark));
+    setAutoFillBackground(true);
+    scope = new app::LocalizationScope(this, app::AppLocalizations(app::Locale("en", "US")));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+  }
+  // Shows `page` filling the window.
+  template <typename T>
+  T* host(T* page) {
+    layout()->addWidget(page);
+    show();
+    QTest::qWaitForWindowExposed(this);
+    return page;
+  }
+  app::LocalizationScope* scope = nullptr;
+};
+
+// The stand-in with its fixtures (the seller demo.seller has profile, figures, products and
+// charts), the fake plug-ins, fresh preferences and a configuration pointing at loopback. The
+// seller is signed in: the session token is in the secure store and the settings hold the
+// session.
+struct SellerEnvironment {
+  explicit SellerEnvironment(bool signedIn = true) {
+    app::PreferenceStore::setDirectoryForTesting(prefs.path());
+    app::ApiConfig::setBaseUrlForTesting(server.baseUrl());
+    app::SideSheetRoute::setAnimationScaleForTesting(0);
+    app::TopNotification::resetForTesting();
+    app::TopNotification::setTimeScaleForTesting(0.01);
+    app::NetworkImageView::clearCache();
+    token = QString::fromStdString(server.issueToken("demo.seller"));
+    if (signedIn) {
+      plugins.secureStorage()[QStringLiteral("auth_token")] = token;
+      app::PreferenceStore& store = app::PreferenceStore::instance();
+      store.setString(QStringLiteral("user_name"), QStringLiteral("demo.seller"));
+      store.setString(QStringLiteral("user_id"), QStringLiteral("1001"));
+      store.setBool(QStringLiteral("is_logged_in"), true);
+    }
+    (void)waitForTask(app::AppSettings::instance().loadUserData());
+    server.server().clearRecordedRequests();
+  }
+  ~SellerEnvironment() {
+    for (app::SideSheetRoute* sheet : app::SideSheetRoute::openSheets()) delete sheet;
+    app::TopNotification::resetForTesting();
+    app::Clock::reset();
+    app::ApiConfig::resetForTesting();
+    app::PreferenceStore::setDirectoryForTesting(QString());
+  }
+
+  // The dashboard requests the stand-in saw for `path`, oldest first.
+  [[nodiscard]] std::vector<devserver::RecordedRequest> requestsTo(const std::string& path) {
+    std::vector<devserver::RecordedRequest> matching;
+    for (auto& record : server.server().recordedRequests()) {
+      if (record.path == path) matching.push_back(record);
+    }
+    return matching;
+  }
+
+  QTemporaryDir prefs;
+  FakePluginHost plugins;
+  DevServerFixture server;
+  TestConfig config{server.baseUrl()};
+  QString token;
+};
+
+[[nodiscard]] inline QString currentBannerText() {
+  auto* banner = app::TopNotification::currentBanner();
+  return banner ? banner->message() : QString();
+}
+
+}  // namespace tellumo::test
