@@ -27,6 +27,8 @@ add_library(tellumo_app_kit STATIC
   shared/widgets/quillon_progress_ring.cpp
   shared/widgets/quillon_progress_ring.h
   shared/widgets/quillon_scale_effect.cpp
+  shared/widgets/quillon_scroll_bar.cpp
+  shared/widgets/quillon_scroll_bar.h
   shared/widgets/quillon_scale_effect.h
   shared/widgets/quillon_section_header.cpp
   shared/widgets/quillon_section_header.h

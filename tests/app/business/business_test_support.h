@@ -81,7 +81,7 @@ class BusinessWindow final : public QWidget {
   T* host(T* page) {
     layout()->addWidget(page);
     show();
-    QTest::qWaitForWindowExposed(this);
+    (void)QTest::qWaitForWindowExposed(this);
     return page;
   }
   app::LocalizationScope* scope = nullptr;

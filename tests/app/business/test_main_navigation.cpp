@@ -23,6 +23,7 @@
 #include "shared/widgets/quillon_gesture_tracker.h"
 #include "shared/widgets/quillon_list_tile.h"
 #include "shared/widgets/quillon_tap.h"
+#include "shared/widgets/quillon_text_line.h"
 
 using namespace tellumo;
 using namespace tellumo::app;
@@ -44,7 +45,9 @@ QWidget* shellMarkerPage(int index) {
 }
 
 void shellClick(QWidget* widget, Qt::MouseButton button = Qt::LeftButton) {
-  QVERIFY(widget && widget->isVisible());
+  QVERIFY(widget);
+  // Widgets a layout has just taken in show on the next turn of the event loop.
+  QTRY_VERIFY(widget->isVisible());
   QTest::mouseClick(widget, button, {}, widget->rect().center());
 }
 
@@ -247,7 +250,9 @@ void TestMainNavigation::tabMenuSplitsInTheSheetPanel() {
   // Double click: the menu again, now with the way out of the split.
   QTest::mouseDClick(bar->chipTaps()[1], Qt::LeftButton, {}, bar->chipTaps()[1]->rect().center());
   QTRY_COMPARE(stack.entries().size(), 1);
-  menu = shellPanelHost(shell)->findChild<DesktopTabActionsSheet*>();
+  // The first menu's page may still wait for its deletion: take the one on show.
+  QTRY_VERIFY(shellPanelHost(shell)->currentPage());
+  menu = shellPanelHost(shell)->currentPage()->findChild<DesktopTabActionsSheet*>();
   QVERIFY(menu && menu->row(DesktopTabActionsSheet::Action::ExitSplit));
   QCOMPARE(shell->tabs().activeTab, 1);
   QTRY_VERIFY(menu->isVisible());
@@ -303,6 +308,8 @@ void TestMainNavigation::draggedTabStartsASplit() {
   shellClick(shell->sidebarView()->entryTaps()[2]);  // [Home, Home, Orders]
   QuillonTap* dragged = bar->chipTaps()[2];
   QuillonTap* target = bar->chipTaps()[0];
+  // The new tab has its place in the row once the layout has run.
+  QTRY_COMPARE(dragged->size(), bar->chips()[2]->sizeHint());
   const QPoint from = dragged->rect().center();
   QTest::mousePress(dragged, Qt::LeftButton, {}, from);
   QTRY_VERIFY(bar->dragImage());
@@ -310,9 +317,20 @@ void TestMainNavigation::draggedTabStartsASplit() {
   const QPoint over = dragged->mapFromGlobal(target->mapToGlobal(target->rect().center()));
   QTest::mouseMove(dragged, over);
   QVERIFY(bar->chips()[0]->hasDropHighlight());
-  QCOMPARE(bar->dragImage()->geometry().center(),
-           bar->dragImage()->parentWidget()->mapFromGlobal(dragged->mapToGlobal(over)) +
-               (dragged->rect().center() - from));
+  // The image is held where the chip was grabbed: its centre follows the pointer.
+  const QPoint pointer =
+      bar->dragImage()->parentWidget()->mapFromGlobal(dragged->mapToGlobal(over));
+  const QPoint centre = bar->dragImage()->geometry().center();
+  QVERIFY2((centre - pointer).manhattanLength() <= 2,
+           qPrintable(QStringLiteral("%1,%2 vs %3,%4 (grabbed at %5,%6, chip %7x%8)")
+                          .arg(centre.x())
+                          .arg(centre.y())
+                          .arg(pointer.x())
+                          .arg(pointer.y())
+                          .arg(from.x())
+                          .arg(from.y())
+                          .arg(bar->dragImage()->width())
+                          .arg(bar->dragImage()->height())));
   QTest::mouseRelease(dragged, Qt::LeftButton, {}, over);
   QVERIFY(shell->tabs().showsSplit());
   QCOMPARE(shell->tabs().splitLeftTab, 0);

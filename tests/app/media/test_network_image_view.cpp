@@ -121,7 +121,7 @@ void TestNetworkImageView::candidatesAreTriedInOrder() {
   // The picture is clipped to the circle: the corner stays empty.
   QImage painted(view.size(), QImage::Format_ARGB32_Premultiplied);
   painted.fill(Qt::transparent);
-  view.render(&painted);
+  view.render(&painted, QPoint(), QRegion(), QWidget::DrawChildren);
   QCOMPARE(painted.pixelColor(0, 0).alpha(), 0);
   QVERIFY(painted.pixelColor(17, 17).alpha() > 200);
 }

@@ -18,6 +18,7 @@
 #include "shared/utils/clock.h"
 #include "shared/widgets/frame_scheduler.h"
 #include "shared/widgets/quillon_bottom_sheet.h"
+#include "shared/widgets/quillon_scroll_bar.h"
 #include "shared/widgets/tellumo_loading_indicator.h"
 #include "shared/widgets/tellumo_sliver_refresh_control.h"
 #include "shared/widgets/top_notification.h"
@@ -64,6 +65,7 @@ BusinessHomePage::BusinessHomePage(QWidget* parent)
   _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   // The thumb stays in sight, as desktop lists show it.
   _scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  applyQuillonScrollBars(_scroll);
   _scroll->setAutoFillBackground(false);
   _scroll->viewport()->setAutoFillBackground(false);
   _stack->addWidget(_scroll);
@@ -244,6 +246,13 @@ void BusinessHomePage::changeEvent(QEvent* event) {
   if (event->type() == QEvent::ParentChange) _watchLocalization();
   // The cards take their fills from the theme when they are built.
   if (event->type() == QEvent::PaletteChange) _rebuild();
+}
+
+bool BusinessHomePage::isCompact() const { return width() < 560; }
+
+void BusinessHomePage::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  if (isCompact() != _builtCompact) _rebuild();
 }
 
 void BusinessHomePage::showEvent(QShowEvent* event) {

@@ -75,6 +75,7 @@ class BusinessHomePage final : public QWidget {
  protected:
   void changeEvent(QEvent* event) override;
   void showEvent(QShowEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   QCoro::Task<void> _handleUnauthorized();
@@ -90,8 +91,11 @@ class BusinessHomePage final : public QWidget {
                                              bool isLast);
   [[nodiscard]] QWidget* _buildEmptyTopProducts();
   void _watchLocalization();
+  // A page narrower than this (one side of a split) keeps smaller margins.
+  [[nodiscard]] bool isCompact() const;
 
   AppSettings* _appSettings;
+  bool _builtCompact = false;
   bool _isLoading = true;
   bool _isFirstLoad = true;
   QString _selectedPeriod = QStringLiteral("all-time");

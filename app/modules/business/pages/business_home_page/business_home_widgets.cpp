@@ -88,7 +88,9 @@ void BusinessHomePage::_rebuild() {
   centre->addWidget(body, 1000);
   centre->addStretch(1);
 
-  QVBoxLayout* column = homeColumn(body, 28, QMargins(32, 28, 32, 40));
+  _builtCompact = isCompact();
+  const int side = _builtCompact ? 16 : 32;
+  QVBoxLayout* column = homeColumn(body, _builtCompact ? 22 : 28, QMargins(side, 24, side, 40));
   column->addWidget(_buildQuillonHeader(isLight));
   column->addWidget(_buildRevenueSummary(isLight));
   column->addWidget(_buildStatsGrid(isLight));
@@ -112,7 +114,7 @@ QWidget* BusinessHomePage::_buildQuillonHeader(bool) {
   if (handle.isEmpty()) handle = _appSettings->userId().value_or(QString());
   if (handle.isEmpty()) handle = l10n.businessUser();
   if (!handle.startsWith(QLatin1Char('@'))) handle.prepend(QLatin1Char('@'));
-  QuillonTextLine* name = homeText(handle, 34, 800, 1.0, nullptr, -0.8);
+  QuillonTextLine* name = homeText(handle, _builtCompact ? 26 : 34, 800, 1.0, nullptr, -0.8);
   name->setObjectName(QStringLiteral("home_handle"));
   column->addWidget(name);
   return header;
@@ -123,8 +125,8 @@ QWidget* BusinessHomePage::_buildRevenueSummary(bool) {
   auto* summary = new QWidget();
   summary->setObjectName(QStringLiteral("home_revenue"));
   QVBoxLayout* column = homeColumn(summary, 6);
-  QuillonTextLine* amount =
-      homeText(_appSettings->formatCurrency(totalRevenue()), 46, 800, 1.0, nullptr, -1.2);
+  QuillonTextLine* amount = homeText(_appSettings->formatCurrency(totalRevenue()),
+                                     _builtCompact ? 36 : 46, 800, 1.0, nullptr, -1.2);
   amount->setObjectName(QStringLiteral("revenue_amount"));
   column->addWidget(amount);
   column->addWidget(homeText(l10n.totalRevenue(), 14, 500, 0.55));
@@ -165,11 +167,12 @@ QuillonListTile* BusinessHomePage::_buildStatRow(const QString& title, const QSt
   number->setObjectName(QStringLiteral("stat_value"));
   row->addWidget(number);
   row->addWidget(new HomeGlyph(QuillonGlyph::BarChart, 16, 0.45, nullptr, 2.2));
-  auto* tile = new QuillonListTile(QuillonListTileOptions{.title = title,
-                                                          .leadingIcon = QuillonIcon{icon},
-                                                          .trailing = trailing,
-                                                          .onTap = std::move(onTap),
-                                                          .padding = QMargins(14, 14, 14, 14)});
+  auto* tile = new QuillonListTile(QuillonListTileOptions{
+      .title = title,
+      .leadingIcon = QuillonIcon{icon},
+      .trailing = trailing,
+      .onTap = std::move(onTap),
+      .padding = _builtCompact ? QMargins(8, 12, 8, 12) : QMargins(14, 14, 14, 14)});
   return tile;
 }
 
@@ -241,8 +244,8 @@ QWidget* BusinessHomePage::_buildTopProductRow(const Json& product, int rank, bo
   auto* row = new QWidget();
   row->setObjectName(QStringLiteral("top_product_row"));
   auto* line = new QHBoxLayout(row);
-  line->setContentsMargins(14, 12, 16, 12);
-  line->setSpacing(14);
+  line->setContentsMargins(_builtCompact ? 8 : 14, 12, _builtCompact ? 10 : 16, 12);
+  line->setSpacing(_builtCompact ? 10 : 14);
   QuillonTextLine* rankText = homeText(QString::number(rank), 15, 700, 0.45);
   rankText->setAlignment(Qt::AlignCenter);
   rankText->setFixedWidth(22);

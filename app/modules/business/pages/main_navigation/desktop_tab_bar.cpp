@@ -63,9 +63,8 @@ class DesktopTabCloseButton final : public QWidget {
 class DesktopTabScroll final : public QScrollArea {
  public:
   explicit DesktopTabScroll(QWidget* parent) : QScrollArea(parent) {}
-  [[nodiscard]] QSize sizeHint() const override {
-    return widget() ? widget()->sizeHint() : QScrollArea::sizeHint();
-  }
+  // The bar sets the row's width as the maximum: that is the width the area asks for.
+  [[nodiscard]] QSize sizeHint() const override { return {maximumWidth(), maximumHeight()}; }
   [[nodiscard]] QSize minimumSizeHint() const override {
     return {0, widget() ? widget()->sizeHint().height() : 0};
   }
@@ -181,6 +180,17 @@ QSize DesktopTabChip::sizeHint() const {
   return {w, h};
 }
 
+void DesktopTabChip::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  if (event->type() != QEvent::PaletteChange) return;
+  // A theme switch shows at once, not as a fade.
+  _fromFill = _toFill = targetFill();
+  _fromInk = _toInk = targetInk();
+  _blend->setValue(1);
+  update();
+  _close->update();
+}
+
 void DesktopTabChip::resizeEvent(QResizeEvent*) {
   _close->move(width() - kTabChipPadH - kTabChipCross - 3, (height() - _close->height()) / 2);
 }
@@ -235,7 +245,7 @@ DesktopTabBar::DesktopTabBar(QWidget* parent)
   _scroll->setWidgetResizable(true);
   _scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  _scroll->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+  _scroll->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   _scroll->setAutoFillBackground(false);
   _scroll->viewport()->setAutoFillBackground(false);
   _rowLayout = new QHBoxLayout(_row);
@@ -260,7 +270,7 @@ DesktopTabBar::DesktopTabBar(QWidget* parent)
   layout->addWidget(_badge);
   layout->addSpacing(8);
   layout->addWidget(_add);
-  layout->addStretch(100);
+  layout->addStretch(1);
 }
 
 void DesktopTabBar::addChip() {
@@ -300,6 +310,8 @@ void DesktopTabBar::addChip() {
   cellLayout->setContentsMargins(0, 0, kTabChipSpacing, 0);
   cellLayout->addWidget(tap);
   _rowLayout->addWidget(cell);
+  // Shown now, not on the next turn of the event loop: the row's width counts it at once.
+  cell->show();
   _chips.append(chip);
   _taps.append(tap);
 }
@@ -337,7 +349,18 @@ void DesktopTabBar::sync(const DesktopTabsModel& model, const std::function<QStr
   }
   _badge->setVisible(model.split);
   _badge->update();
-  _row->adjustSize();
+  // As wide as its tabs, so "+" follows the last one; narrower only when the bar runs out of
+  // room, and then the row scrolls.
+  int rowWidth = 0;
+  int rowHeight = 0;
+  for (DesktopTabChip* chip : _chips) {
+    const QSize hint = chip->sizeHint();
+    rowWidth += hint.width() + kTabChipSpacing;
+    rowHeight = std::max(rowHeight, hint.height());
+  }
+  _scroll->setMaximumWidth(rowWidth);
+  _scroll->setFixedHeight(rowHeight);
+  _row->setMinimumWidth(rowWidth);
   _scroll->updateGeometry();
   if (model.isValidTab(model.activeTab)) {
     _scroll->ensureWidgetVisible(_taps[model.activeTab], 16, 0);
@@ -360,11 +383,12 @@ void DesktopTabBar::beginDrag(int position, QPointF grabPoint) {
   chip->setDragging(true);
   _grab = grabPoint.toPoint();
   QWidget* top = window();
-  _ghost = new QLabel(top);
-  _ghost->setObjectName(QStringLiteral("tab_drag_image"));
-  _ghost->setAttribute(Qt::WA_TransparentForMouseEvents);
-  _ghost->setPixmap(chip->activeImage());
-  _ghost->resize(chip->size());
+  auto* ghost = new QLabel(top);
+  ghost->setObjectName(QStringLiteral("tab_drag_image"));
+  ghost->setAttribute(Qt::WA_TransparentForMouseEvents);
+  ghost->setPixmap(chip->activeImage());
+  ghost->resize(chip->size());
+  _ghost = ghost;
   _ghost->move(top->mapFromGlobal(_taps[position]->mapToGlobal(QPoint(0, 0))));
   _ghost->show();
   _ghost->raise();

@@ -57,6 +57,7 @@ class DesktopTabChip final : public QWidget {
  protected:
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  void changeEvent(QEvent* event) override;
 
  private:
   void paintChip(QPainter& p, const QColor& fill, const QColor& ink) const;
@@ -88,7 +89,7 @@ class DesktopTabBar final : public QWidget {
   [[nodiscard]] QWidget* splitBadge() const { return _badge; }
   [[nodiscard]] QuillonButton* addButton() const { return _add; }
   // The chip image that follows the pointer during a drag; null otherwise.
-  [[nodiscard]] QWidget* dragImage() const { return _ghost; }
+  [[nodiscard]] QWidget* dragImage() const { return _ghost.data(); }
   [[nodiscard]] int draggedTab() const { return _dragged; }
 
  signals:
@@ -113,7 +114,7 @@ class DesktopTabBar final : public QWidget {
   QList<QuillonTap*> _taps;
   QWidget* _badge;
   QuillonButton* _add;
-  QPointer<QLabel> _ghost;
+  QPointer<QWidget> _ghost;
   QPoint _grab;
   int _dragged = -1;
   int _dropTarget = -1;

@@ -11,6 +11,7 @@
 #include "modules/business/pages/main_navigation/shell_assets.h"
 #include "shared/widgets/network_image_view.h"
 #include "shared/widgets/quillon_animated_value.h"
+#include "shared/widgets/quillon_scroll_bar.h"
 #include "shared/widgets/quillon_tap.h"
 #include "shared/widgets/quillon_text_line.h"
 #include "shared/widgets/quillon_theme.h"
@@ -445,6 +446,7 @@ ShellSidebar::ShellSidebar(QWidget* parent)
   _scroll->setFrameShape(QFrame::NoFrame);
   _scroll->setWidgetResizable(true);
   _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  applyQuillonScrollBars(_scroll);
   _scroll->setAutoFillBackground(false);
   _scroll->viewport()->setAutoFillBackground(false);
   auto* list = new QWidget();

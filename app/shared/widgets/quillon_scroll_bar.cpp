@@ -1,0 +1,60 @@
+#include "shared/widgets/quillon_scroll_bar.h"
+
+#include <QAbstractScrollArea>
+#include <QEvent>
+#include <QScrollBar>
+
+#include "shared/widgets/quillon_theme.h"
+
+namespace tellumo::app {
+
+namespace {
+
+// Re-colours the bars of its area whenever the area's palette changes.
+class QuillonScrollBarLook final : public QObject {
+ public:
+  explicit QuillonScrollBarLook(QAbstractScrollArea* area) : QObject(area), _area(area) {
+    area->installEventFilter(this);
+    apply();
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == _area && event->type() == QEvent::PaletteChange) apply();
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  void apply() {
+    const QColor ink = QuillonTheme::textColor(_area);
+    const QString rgb =
+        QStringLiteral("%1, %2, %3").arg(ink.red()).arg(ink.green()).arg(ink.blue());
+    // Style sheets are the one way to reach the bar's sub-controls without a style of our own.
+    const QString sheet =
+        QStringLiteral(
+            "QScrollBar { background: transparent; border: none; margin: 2px; }"
+            "QScrollBar:vertical { width: 10px; }"
+            "QScrollBar:horizontal { height: 10px; }"
+            "QScrollBar::handle { background: rgba(%1, 0.22); border-radius: 3px; }"
+            "QScrollBar::handle:hover { background: rgba(%1, 0.38); }"
+            "QScrollBar::handle:vertical { min-height: 36px; margin: 0 2px; }"
+            "QScrollBar::handle:horizontal { min-width: 36px; margin: 2px 0; }"
+            "QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; border: none; }"
+            "QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }")
+            .arg(rgb);
+    for (QScrollBar* bar : {_area->verticalScrollBar(), _area->horizontalScrollBar()}) {
+      if (bar->styleSheet() != sheet) bar->setStyleSheet(sheet);
+    }
+  }
+
+  QAbstractScrollArea* _area;
+};
+
+}  // namespace
+
+void applyQuillonScrollBars(QAbstractScrollArea* area) {
+  if (!area) return;
+  new QuillonScrollBarLook(area);
+}
+
+}  // namespace tellumo::app
