@@ -25,7 +25,7 @@ namespace tellumo::app {
 
 namespace {
 
-const QColor kGreen(0xFF34C759);
+const QColor kReauthGreen(0xFF34C759);
 const QColor kBlue(0xFF007AFF);
 const QColor kDarkSheet(0xFF0B0B0D);
 
@@ -37,13 +37,13 @@ bool flagOn(const Json& summary, const char* key) {
   return it != summary.end() && it->is_number_integer() && it->get<int>() == 1;
 }
 
-bool isTrue(const Json& body, const char* key) {
+bool replyFlag(const Json& body, const char* key) {
   if (!body.is_object()) return false;
   const auto it = body.find(key);
   return it != body.end() && it->is_boolean() && it->get<bool>();
 }
 
-QString transportText(const ApiResponse& reply) {
+QString reauthTransportText(const ApiResponse& reply) {
   return reply.timedOut ? QStringLiteral("Request timeout") : reply.error;
 }
 
@@ -78,7 +78,7 @@ AutoLoginModalContent::AutoLoginModalContent(AppSettings& settings, bool isLight
   column->addWidget(head);
   column->addSpacing(6);
   QLabel* side = signInLabel(driver ? l10n.movexaLabel() : l10n.business(), 15, 500, 1.0, this,
-                             driver ? kGreen : kBlue);
+                             driver ? kReauthGreen : kBlue);
   side->setObjectName(QStringLiteral("side_label"));
   side->setAlignment(Qt::AlignHCenter);
   column->addWidget(side);
@@ -253,7 +253,7 @@ void AutoLoginModalContent::openSmall(SmallSheet kind) {
       false, 48, sheet);
   cancel->setObjectName(QStringLiteral("small_cancel_button"));
   QuillonButton* primary =
-      signInButton(password ? l10n.login() : l10n.verify(), {}, true, 48, sheet, kGreen);
+      signInButton(password ? l10n.login() : l10n.verify(), {}, true, 48, sheet, kReauthGreen);
   primary->setObjectName(QStringLiteral("small_primary_button"));
   buttons->addWidget(cancel, 1);
   buttons->addWidget(primary, 1);
@@ -348,7 +348,7 @@ QCoro::Task<ApiResponse> postLogin(const AppSettings& settings, QString password
 }
 
 bool acceptedSignIn(const ApiResponse& reply) {
-  return reply.status == 200 && isTrue(reply.json, "success") &&
+  return reply.status == 200 && replyFlag(reply.json, "success") &&
          !signin::textOf(reply.json, "token").isEmpty();
 }
 
@@ -375,7 +375,7 @@ QCoro::Task<void> AutoLoginModalContent::_authenticateWithPassword() {
   const AppLocalizations& l10n = AppLocalizations::ofOrEnglish(this);
   QWidget* context = _small ? _small.data() : this;
   if (!reply.answered()) {
-    TopNotification::error(context, l10n.loginFailed() + QStringLiteral(": ") + transportText(reply));
+    TopNotification::error(context, l10n.loginFailed() + QStringLiteral(": ") + reauthTransportText(reply));
   } else if (acceptedSignIn(reply)) {
     co_await finishProof(reply.json);
     co_return;
@@ -383,7 +383,7 @@ QCoro::Task<void> AutoLoginModalContent::_authenticateWithPassword() {
     const QString message = signin::textOf(reply.json, "message");
     TopNotification::error(context, message.isEmpty() ? l10n.incorrectPassword() : message);
   } else if (reply.status == 202) {
-    if (isTrue(reply.json, "requiresTwoFA")) {
+    if (replyFlag(reply.json, "requiresTwoFA")) {
       setLoading(false);
       _show2FAInput();
       co_return;
@@ -409,7 +409,7 @@ QCoro::Task<void> AutoLoginModalContent::_verify2FA() {
   QWidget* context = _small ? _small.data() : this;
   if (!reply.answered()) {
     TopNotification::error(context, l10n.twoFaVerificationFailed() + QStringLiteral(": ") +
-                                        transportText(reply));
+                                        reauthTransportText(reply));
   } else if (acceptedSignIn(reply)) {
     co_await finishProof(reply.json);
     co_return;
@@ -457,9 +457,9 @@ QCoro::Task<void> AutoLoginModalContent::_verify2FAOnly() {
   context = _small ? _small.data() : this;
   if (!reply.answered()) {
     TopNotification::error(context, l10n.twoFaVerificationFailed() + QStringLiteral(": ") +
-                                        transportText(reply));
-  } else if (reply.status == 200 && isTrue(reply.json, "success") &&
-             isTrue(reply.json, "codeVerified")) {
+                                        reauthTransportText(reply));
+  } else if (reply.status == 200 && replyFlag(reply.json, "success") &&
+             replyFlag(reply.json, "codeVerified")) {
     _navigateToHome();
   } else if (reply.status == 200) {
     TopNotification::error(context, l10n.invalid2faCode());

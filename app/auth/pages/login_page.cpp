@@ -36,7 +36,7 @@ namespace {
 
 constexpr int kHealthTimeoutMs = 8000;
 constexpr int kResendTimeoutMs = 15000;
-const QColor kGreen(0xFF34C759);
+const QColor kLoginGreen(0xFF34C759);
 // The page signs in sellers only: every request says so, whichever account signs in, and the
 // session is stored as a seller's.
 constexpr bool kIsMovexaMode = false;
@@ -48,7 +48,7 @@ std::chrono::milliseconds stepDelay(int ms) {
 
 QString messageOf(const Json& result) { return signin::textOf(result, "message"); }
 
-bool isTrue(const Json& result, const char* key) {
+bool loginResultFlag(const Json& result, const char* key) {
   if (!result.is_object()) return false;
   const auto it = result.find(key);
   return it != result.end() && it->is_boolean() && it->get<bool>();
@@ -328,7 +328,7 @@ void LoginPage::showEvent(QShowEvent* event) {
 
 void LoginPage::readRouteArguments() {
   const Json arguments = Navigator::settingsOf(this).arguments;
-  if (!arguments.is_object() || !isTrue(arguments, "registrationSuccess")) return;
+  if (!arguments.is_object() || !loginResultFlag(arguments, "registrationSuccess")) return;
   const auto message = arguments.find("message");
   if (message == arguments.end() || !message->is_string()) return;
   _showSuccessDialog(QString::fromStdString(message->get<std::string>()));
@@ -371,7 +371,7 @@ QCoro::Task<void> LoginPage::_login() {
   }
 
   const Json result = co_await ApiService::login(identifier, kIsMovexaMode, password);
-  if (isTrue(result, "success")) {
+  if (loginResultFlag(result, "success")) {
     const std::optional<QString> refused = co_await signin::storeSession(
         result, {.isDriver = false, .method = QStringLiteral("email"), .withProfile = true});
     if (!self) co_return;
@@ -383,13 +383,13 @@ QCoro::Task<void> LoginPage::_login() {
     }
   } else if (!self) {
     co_return;
-  } else if (isTrue(result, "requiresEmailVerification")) {
+  } else if (loginResultFlag(result, "requiresEmailVerification")) {
     const QString message = messageOf(result);
     TopNotification::error(
         this, message.isEmpty()
                   ? QStringLiteral("Please verify your email address before signing in.")
                   : message);
-  } else if (isTrue(result, "requiresTwoFA")) {
+  } else if (loginResultFlag(result, "requiresTwoFA")) {
     setLoading(false);
     const Json userId = result.value("userId", Json());
     const QString step = signin::textOf(result, "step");
@@ -426,7 +426,7 @@ void LoginPage::_showSuccessDialog(const QString& message) {
   rowLayout->setContentsMargins(0, 0, 0, 0);
   rowLayout->setSpacing(12);
   rowLayout->addWidget(new SignInIcon(QuillonGlyph::CheckCircleFilled, 22, std::nullopt, row));
-  QLabel* title = signInLabel(l10n.success(), 22, 700, 1.0, row, kGreen);
+  QLabel* title = signInLabel(l10n.success(), 22, 700, 1.0, row, kLoginGreen);
   rowLayout->addWidget(title, 1);
   column->addWidget(row);
   column->addSpacing(16);
@@ -440,7 +440,7 @@ void LoginPage::_showSuccessDialog(const QString& message) {
       [sheet] {
         if (auto* scope = QuillonBottomSheetScope::of(sheet)) scope->closeSheet();
       },
-      true, 48, sheet, kGreen);
+      true, 48, sheet, kLoginGreen);
   ok->setObjectName(QStringLiteral("ok_button"));
   column->addWidget(ok);
   column->addSpacing(16);
@@ -478,7 +478,7 @@ QCoro::Task<void> LoginPage::_verifyCode(QString code) {
     result = co_await ApiService::verify2FA(code, kIsMovexaMode, userId);
   }
   const AppLocalizations& l10n = AppLocalizations::ofOrEnglish(self ? self.data() : nullptr);
-  if (isTrue(result, "success")) {
+  if (loginResultFlag(result, "success")) {
     // The sign-in method of the stored session stays as it was.
     const std::optional<QString> refused =
         co_await signin::storeSession(result, {.isDriver = false});
@@ -494,7 +494,7 @@ QCoro::Task<void> LoginPage::_verifyCode(QString code) {
     }
   } else if (!self) {
     co_return;
-  } else if (isTrue(result, "requiresTwoFA") &&
+  } else if (loginResultFlag(result, "requiresTwoFA") &&
              signin::textOf(result, "step") == QLatin1String("email_code")) {
     if (sheet) sheet->close();
     setLoading(false);

@@ -29,7 +29,7 @@ constexpr double kCornerRadius = 20;
 double gAnimationScale = 1.0;
 QList<QPointer<SideSheetRoute>> gOpen;
 
-int scaled(int ms) { return static_cast<int>(ms * gAnimationScale); }
+int sideSheetScaled(int ms) { return static_cast<int>(ms * gAnimationScale); }
 
 void dropClosed() {
   gOpen.erase(std::remove_if(gOpen.begin(), gOpen.end(), [](const auto& r) { return !r; }),
@@ -106,7 +106,7 @@ SideSheetRoute::SideSheetRoute(QWidget* window, QWidget* content, const Options&
   raise();
   TopNotification::keepOnTop();
 
-  const int enterMs = scaled(kEnterMs);
+  const int enterMs = sideSheetScaled(kEnterMs);
   if (enterMs > 0) {
     _slide.setDuration(enterMs);
     _slide.start();
@@ -146,7 +146,7 @@ double SideSheetRoute::eased() const {
 
 void SideSheetRoute::relayout(bool animate) {
   const QRectF target = targetPanelRect();
-  const int ms = scaled(kResizeMs);
+  const int ms = sideSheetScaled(kResizeMs);
   if (!animate || ms <= 0 || _panelRect.isNull()) {
     _resize.stop();
     _panelRect = target;
@@ -181,7 +181,7 @@ void SideSheetRoute::closeWith(Json value) {
   _closing = true;
   _closeValue = std::move(value);
   _resize.stop();
-  const int ms = scaled(kExitMs);
+  const int ms = sideSheetScaled(kExitMs);
   if (ms <= 0) {
     finishClose();
     return;

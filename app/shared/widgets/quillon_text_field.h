@@ -38,6 +38,8 @@ struct QuillonEditValue {
   QString text;
   int cursor = 0;
   bool operator==(const QuillonEditValue&) const = default;
+  // The text with the cursor after its last character.
+  static QuillonEditValue atEnd(const QString& text) { return {text, static_cast<int>(text.size())}; }
 };
 // Sees the value before and after an edit and returns what the field keeps.
 using QuillonInputFormatter =

@@ -18,7 +18,7 @@ namespace {
 const QColor kFreeColor(0xFF19AF00u);
 const QColor kTakenColor(0xFFC80000u);
 
-QColor fg(const QWidget* w, double alpha = 1.0) {
+QColor widgetInk(const QWidget* w, double alpha = 1.0) {
   return QuillonTheme::withAlpha(QuillonTheme::textColor(w), alpha);
 }
 
@@ -38,7 +38,7 @@ RegisterLabel::RegisterLabel(const QString& text, double pixelSize, int weight, 
 
 void RegisterLabel::applyColor() {
   QPalette p = palette();
-  p.setColor(QPalette::WindowText, fg(this, _opacity));
+  p.setColor(QPalette::WindowText, widgetInk(this, _opacity));
   setPalette(p);
 }
 
@@ -159,7 +159,7 @@ void AvailabilityIndicator::paintEvent(QPaintEvent*) {
   // 14 px from the right edge of the field, centred vertically.
   const QPointF centre(width() - 14 - 9, height() / 2.0);
   if (_checking) {
-    p.setPen(QPen(fg(this, 0.4), 1.5, Qt::SolidLine, Qt::RoundCap));
+    p.setPen(QPen(widgetInk(this, 0.4), 1.5, Qt::SolidLine, Qt::RoundCap));
     p.drawArc(QRectF(centre.x() - 8 + 1, centre.y() - 8, 16, 16),
               static_cast<int>(-_phase * 360 * 16), 270 * 16);
     return;
@@ -192,14 +192,14 @@ void RegisterCodeBox::paintEvent(QPaintEvent*) {
   const double t = _level->value();
   const double border = 1.0 + 0.5 * t;
   const QRectF box = QRectF(rect()).adjusted(border / 2, border / 2, -border / 2, -border / 2);
-  p.setBrush(fg(this, 0.05 + 0.05 * t));
-  p.setPen(QPen(fg(this, 0.12 + 0.48 * t), border));
+  p.setBrush(widgetInk(this, 0.05 + 0.05 * t));
+  p.setPen(QPen(widgetInk(this, 0.12 + 0.48 * t), border));
   p.drawRoundedRect(box, 10, 10);
   QFont f = font();
   f.setPixelSize(22);
   f.setWeight(QFont::Bold);
   p.setFont(f);
-  p.setPen(fg(this));
+  p.setPen(widgetInk(this));
   p.drawText(rect(), Qt::AlignCenter, _digit);
 }
 
@@ -221,8 +221,8 @@ void RegisterCheckBox::paintEvent(QPaintEvent*) {
   p.setRenderHint(QPainter::Antialiasing);
   const double t = _level->value();
   const QRectF box = QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75);
-  p.setPen(QPen(fg(this, 0.25 + 0.75 * t), 1.5));
-  p.setBrush(fg(this, t));
+  p.setPen(QPen(widgetInk(this, 0.25 + 0.75 * t), 1.5));
+  p.setBrush(widgetInk(this, t));
   p.drawRoundedRect(box, 6, 6);
   if (t > 0) {
     // White on the black fill of the light theme, black on the white fill of the dark one.
