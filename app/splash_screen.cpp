@@ -77,6 +77,7 @@ SplashScreen::SplashScreen(QWidget* parent, AppSettings* settings)
   _animationController->setDuration(splashScaled(2000));
   _splitController->setDuration(splashScaled(1200));
   _animationController->start();
+  _sinceStart.start();
 
   QTimer::singleShot(splashScaled(400), this, [] { QuillonHaptics::lightImpact(); });
   QTimer::singleShot(splashScaled(1800), this, [this] { startFadeOut(); });
@@ -99,6 +100,11 @@ double SplashScreen::fadeOut() const {
 }
 
 void SplashScreen::startFadeOut() {
+  // On a busy machine the entrance may not have ticked yet; the logo the fade-out starts from is
+  // the one the elapsed time gives.
+  const int elapsed = static_cast<int>(
+      std::min<qint64>(_sinceStart.elapsed(), _animationController->duration()));
+  if (_animationController->currentTime() < elapsed) _animationController->setCurrentTime(elapsed);
   _splitController->start();
   QuillonHaptics::mediumImpact();
 }
