@@ -52,7 +52,7 @@ QCoro::Task<TwoFactorState> checkTwoFactor(QString email, bool isMovexaMode) {
   co_return flag.is_boolean() && flag.get<bool>() ? TwoFactorState::On : TwoFactorState::Off;
 }
 
-Json summaryOf(bool biometric, TwoFactorState twoFactor) {
+Json autoLoginSummaryOf(bool biometric, TwoFactorState twoFactor) {
   Json summary = Json::object();
   summary["biometric_enabled"] = biometric ? 1 : 0;
   summary["has_2fa_enabled"] = twoFactor == TwoFactorState::On ? 1 : 0;
@@ -60,13 +60,13 @@ Json summaryOf(bool biometric, TwoFactorState twoFactor) {
   return summary;
 }
 
-QString checkEmail(const AppSettings& settings) {
+QString autoLoginCheckEmail(const AppSettings& settings) {
   QString email = storedText(settings.userEmail());
   if (email.isEmpty()) email = storedText(settings.userName());
   return email;
 }
 
-bool isDriverType(const QString& userType) { return userType == QLatin1String("Driver"); }
+bool autoLoginIsDriver(const QString& userType) { return userType == QLatin1String("Driver"); }
 
 // Deletes what is inside `folder`, never the folder itself; entries that resist are skipped.
 void emptyFolder(const QString& folder) {
@@ -137,8 +137,9 @@ QCoro::Task<void> AutoLoginPage::_doCheckSilentLogin() {
   if (!self) co_return;
   _biometric = co_await BiometricService::getLocalBiometricEnabled();
   if (!self) co_return;
-  const TwoFactorState twoFactor =
-      co_await checkTwoFactor(checkEmail(settings), isDriverType(settings.userType()));
+  const QString email = autoLoginCheckEmail(settings);
+  const bool driver = autoLoginIsDriver(settings.userType());
+  const TwoFactorState twoFactor = co_await checkTwoFactor(email, driver);
   if (!self) co_return;
   _unreachable = twoFactor == TwoFactorState::Unreachable;
   if (_unreachable) {
@@ -147,7 +148,7 @@ QCoro::Task<void> AutoLoginPage::_doCheckSilentLogin() {
     consoleLine(QStringLiteral("⚠️ Two-factor check unavailable; asking for a proof"));
   }
 
-  _securitySummary = summaryOf(_biometric, twoFactor);
+  _securitySummary = autoLoginSummaryOf(_biometric, twoFactor);
   const QString userType = settings.userType();
 
   // An account whose protection could not be learned is not resumed from the token alone.
@@ -198,8 +199,9 @@ QCoro::Task<void> AutoLoginPage::_retryCheck() {
   if (!sheet || sheet->isRetrying()) co_return;
   sheet->setRetrying(true);
   AppSettings& settings = AppSettings::instance();
-  const TwoFactorState twoFactor =
-      co_await checkTwoFactor(checkEmail(settings), isDriverType(settings.userType()));
+  const QString email = autoLoginCheckEmail(settings);
+  const bool driver = autoLoginIsDriver(settings.userType());
+  const TwoFactorState twoFactor = co_await checkTwoFactor(email, driver);
   if (!self || !sheet) co_return;
   sheet->setRetrying(false);
   if (twoFactor == TwoFactorState::Unreachable) {
@@ -207,7 +209,7 @@ QCoro::Task<void> AutoLoginPage::_retryCheck() {
     co_return;
   }
   _unreachable = false;
-  _securitySummary = summaryOf(_biometric, twoFactor);
+  _securitySummary = autoLoginSummaryOf(_biometric, twoFactor);
   if (!_biometric && twoFactor == TwoFactorState::Off) {
     _resumed = true;
     sheet->closeResumed();

@@ -28,7 +28,7 @@ const QRegularExpression& fieldPattern() {
 }
 
 // "Status code", "Error code", "Country code": the key is a label of its own, not a secret.
-bool namesNoSecret(const QString& word, const QString& key) {
+bool consoleLogNamesNoSecret(const QString& word, const QString& key) {
   static const QStringList harmless = {
       QStringLiteral("status"),   QStringLiteral("error"),    QStringLiteral("exit"),
       QStringLiteral("http"),     QStringLiteral("response"), QStringLiteral("country"),
@@ -41,7 +41,7 @@ bool namesNoSecret(const QString& word, const QString& key) {
 }
 
 // true, false and null carry no secret ("Has 2FA Code: true").
-bool isFlag(const QString& value) {
+bool consoleLogIsFlag(const QString& value) {
   return value.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0 ||
          value.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0 ||
          value.compare(QLatin1String("null"), Qt::CaseInsensitive) == 0;
@@ -65,7 +65,9 @@ QString maskSecrets(const QString& text) {
   qsizetype from = 0;
   for (QRegularExpressionMatchIterator it = fieldPattern().globalMatch(masked); it.hasNext();) {
     const QRegularExpressionMatch match = it.next();
-    if (isFlag(match.captured(3)) || namesNoSecret(match.captured(1), match.captured(2))) continue;
+    if (consoleLogIsFlag(match.captured(3)) ||
+        consoleLogNamesNoSecret(match.captured(1), match.captured(2)))
+      continue;
     out += QStringView(masked).mid(from, match.capturedStart(3) - from);
     out += QStringLiteral("***");
     from = match.capturedEnd(3);

@@ -203,7 +203,7 @@ void TestSignInLooks::screensRenderInBothThemes_data() {
   QTest::addColumn<bool>("dark");
   for (const char* screen :
        {"login", "two_factor_email", "forgot_password", "verify_reset_code", "new_password",
-        "re_authentication", "re_authentication_password"}) {
+        "re_authentication", "re_authentication_password", "re_authentication_offline"}) {
     for (const bool dark : {false, true}) {
       const QByteArray name = QByteArray(screen) + (dark ? "_dark" : "_light");
       QTest::newRow(name.constData()) << QString::fromLatin1(screen) << dark;
@@ -234,6 +234,7 @@ void TestSignInLooks::screensRenderInBothThemes() {
         QStringLiteral("email"))));
     const Json summary = {{"biometric_enabled", 0}, {"has_2fa_enabled", 1}, {"twofa", nullptr}};
     auto* content = new app::AutoLoginModalContent(settings, !dark, summary, [] {}, page);
+    if (screen.endsWith(QLatin1String("offline"))) content->showServerUnreachable([] {});
     sheet = content;
     app::QuillonSheetOptions options;
     options.backgroundColor = dark ? QColor(0xFF0B0B0D) : QColor(Qt::white);
