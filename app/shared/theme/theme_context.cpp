@@ -131,6 +131,8 @@ void ThemeContext::setScaledFont(QWidget* widget, double pixelSize, int weight,
   theme_ctx::applyScaledFont(widget, true);
 }
 
+void ThemeContext::refreshScaledFonts(QWidget* tree) { theme_ctx::rescaleTree(tree); }
+
 std::optional<double> ThemeContext::unscaledPixelSize(const QWidget* widget) {
   const QVariant base = widget ? widget->property(theme_ctx::kBaseSizeProperty) : QVariant();
   if (!base.isValid()) return std::nullopt;

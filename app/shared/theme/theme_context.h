@@ -33,6 +33,9 @@ class ThemeContext final {
   // its surroundings.
   static void setScaledFont(QWidget* widget, double pixelSize, int weight,
                             std::optional<double> letterSpacing = std::nullopt);
+  // Re-applies the build-time fonts in `tree` (content measured, and so polished, before it was
+  // moved into its tree keeps its first size otherwise).
+  static void refreshScaledFonts(QWidget* tree);
   // The unscaled size a widget was given with setScaledFont; none for other widgets.
   [[nodiscard]] static std::optional<double> unscaledPixelSize(const QWidget* widget);
 

@@ -77,6 +77,8 @@ SideSheetRoute::SideSheetRoute(QWidget* window, QWidget* content, const Options&
       },
       this);
   _scope->setObjectName(QStringLiteral("sideSheetPanel"));
+  // The content was built, and measured, before it lay in this sheet.
+  ThemeContext::refreshScaledFonts(_scope);
   _scope->setGraphicsEffect(new QGraphicsOpacityEffect(_scope));
 
   connect(_chrome, &DesktopSheetContent::maximizedChanged, this, [this] { relayout(true); });

@@ -1,9 +1,9 @@
 // Start-up re-authentication against the stand-in: resuming, the re-authentication sheet's
 // proofs, and the forced logout of a sheet closed without one.
-#include "support/test_main.h"
 #include <QDir>
 #include <QFile>
 #include <QtTest>
+#include "support/test_main.h"
 
 #include "auth/pages/auto_login_modal_content.h"
 #include "signin_test_support.h"
@@ -81,8 +81,7 @@ void TestAutoLoginPage::cleanup() {
 }
 
 void TestAutoLoginPage::storeSession(const std::string& login, const QString& type,
-                                     const QString& id, const QString& email,
-                                     const QString& name) {
+                                     const QString& id, const QString& email, const QString& name) {
   const QString token = QString::fromStdString(_env->server.issueToken(login));
   QVERIFY(!token.isEmpty());
   _secrets << token;
@@ -129,8 +128,12 @@ void TestAutoLoginPage::resumesUnprotectedAccounts_data() {
   QTest::addColumn<QString>("login");
   QTest::addColumn<QString>("type");
   QTest::addColumn<QString>("home");
-  QTest::newRow("seller") << "demo.seller" << "Business" << "/main";
-  QTest::newRow("driver") << "demo.driver" << "Driver" << "/movexa-main";
+  QTest::newRow("seller") << "demo.seller"
+                          << "Business"
+                          << "/main";
+  QTest::newRow("driver") << "demo.driver"
+                          << "Driver"
+                          << "/movexa-main";
 }
 
 void TestAutoLoginPage::resumesUnprotectedAccounts() {
@@ -328,7 +331,9 @@ void TestAutoLoginPage::unreachableBackendOffersRetry() {
     return;
   }
   QTRY_VERIFY_WITH_TIMEOUT(!sheet->showsServerUnreachable(), 10000);
-  QTRY_VERIFY(sheet->findChild<app::QuillonTap*>("option_two_factor"));
+  // The rebuilt rows show once the sheet has laid them out.
+  QTRY_VERIFY(sheet->findChild<app::QuillonTap*>("option_two_factor") &&
+              sheet->findChild<app::QuillonTap*>("option_two_factor")->isVisible());
   QVERIFY(sheet->findChild<app::QuillonTap*>("option_password"));
   QCOMPARE(_env->window->routes(), QStringList{"/auto-login"});
   press(sheet->findChild<app::QuillonTap*>("option_two_factor"));
