@@ -62,38 +62,13 @@ QuillonTap* buildLink(QLabel* label, std::function<void()> onTap, QWidget* paren
   return tap;
 }
 
-// Fills its rect (rounded) with the foreground at an opacity, read at paint time so it follows
-// a theme switch at once.
-class ForegroundFill final : public QWidget {
- public:
-  ForegroundFill(double opacity, double radius, QWidget* parent)
-      : QWidget(parent), _opacity(opacity), _radius(radius) {}
-
-  [[nodiscard]] QColor fill() const {
-    return QuillonTheme::withAlpha(signInForeground(this), _opacity);
-  }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(fill());
-    p.drawRoundedRect(QRectF(rect()), _radius, _radius);
-  }
-
- private:
-  double _opacity;
-  double _radius;
-};
-
 QWidget* buildDivider(const QString& text, QWidget* parent) {
   auto* row = new QWidget(parent);
   auto* layout = new QHBoxLayout(row);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(16);
   for (int i = 0; i < 2; ++i) {
-    auto* rule = new ForegroundFill(0.08, 0, row);
+    auto* rule = new SignInTintBox(0.08, 0, row);
     rule->setObjectName(QStringLiteral("divider_line"));
     rule->setFixedHeight(1);
     layout->addWidget(rule, 1, Qt::AlignVCenter);
@@ -152,9 +127,15 @@ void LoginPage::build() {
   auto* centre = new QHBoxLayout(body);
   centre->setContentsMargins(24, 0, 24, 0);
   _content = new QWidget(body);
+  _content->setObjectName(QStringLiteral("login_column"));
+  // As wide as the window allows up to 600: a horizontal alignment would hold the column to its
+  // natural width, so equal stretches on both sides centre it instead.
   _content->setMaximumWidth(600);
-  centre->addWidget(_content, 1, Qt::AlignHCenter | Qt::AlignTop);
-  _content->setMinimumWidth(360);
+  _content->setMinimumWidth(300);
+  _content->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+  centre->addStretch(1);
+  centre->addWidget(_content, 1000, Qt::AlignTop);
+  centre->addStretch(1);
 
   auto* column = new QVBoxLayout(_content);
   column->setContentsMargins(0, 0, 0, 0);
@@ -163,12 +144,10 @@ void LoginPage::build() {
   _wordMark = new SignInWordMark(_content);
   column->addWidget(_wordMark, 0, Qt::AlignHCenter);
   column->addSpacing(24);
-  QLabel* title = signInLabel(QStringLiteral("Seller Login"), 24, 700, 1.0, _content);
+  QLabel* title =
+      signInLabel(QStringLiteral("Seller Login"), 24, 700, 1.0, _content, std::nullopt, -0.5);
   title->setObjectName(QStringLiteral("login_title"));
   title->setAlignment(Qt::AlignHCenter);
-  QFont titleFont = title->font();
-  titleFont.setLetterSpacing(QFont::AbsoluteSpacing, -0.5);
-  title->setFont(titleFont);
   column->addWidget(title);
   column->addSpacing(6);
   QLabel* subtitle =
@@ -222,7 +201,7 @@ void LoginPage::build() {
   column->addWidget(buildDivider(l10n.orLabel(), _content));
   column->addSpacing(28);
 
-  auto* googleBox = new ForegroundFill(0.04, 20, _content);
+  auto* googleBox = new SignInTintBox(0.04, 20, _content);
   googleBox->setFixedHeight(42);
   googleBox->setObjectName(QStringLiteral("google_box"));
   auto* googleRow = new QHBoxLayout(googleBox);

@@ -116,6 +116,10 @@ QCoro::Task<bool> WindowManager::setTitle(const QString& title) const {
   return succeeded(_client, "setTitle", Json{{"title", title.toStdString()}});
 }
 
+QCoro::Task<bool> WindowManager::setBrightness(bool dark) const {
+  return succeeded(_client, "setBrightness", Json{{"brightness", dark ? "dark" : "light"}});
+}
+
 QCoro::Task<bool> WindowManager::startDragging() const {
   const auto started = co_await askWindowFlag(_client, "startDragging");
   co_return started.value_or(false);

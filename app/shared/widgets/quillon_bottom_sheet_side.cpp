@@ -55,8 +55,11 @@ SideSheetRoute::SideSheetRoute(QWidget* window, QWidget* content, const Options&
   setObjectName(QStringLiteral("sideSheetRoute"));
   setAttribute(Qt::WA_NoSystemBackground);
   setGeometry(window->rect());
+  // The sheet lies over the root view, not inside it: without this its content would take the
+  // window's font, size and colours instead of the application's.
+  ThemeContext::adoptRootTheme(this, options.themeSource);
 
-  const bool dark = ThemeContext::isDark(window);
+  const bool dark = ThemeContext::isDark(this);
   DesktopSheetContent::Config config;
   config.content = content;
   config.embedded = false;
@@ -74,6 +77,8 @@ SideSheetRoute::SideSheetRoute(QWidget* window, QWidget* content, const Options&
       },
       this);
   _scope->setObjectName(QStringLiteral("sideSheetPanel"));
+  // The content was built, and measured, before it lay in this sheet.
+  ThemeContext::refreshScaledFonts(_scope);
   _scope->setGraphicsEffect(new QGraphicsOpacityEffect(_scope));
 
   connect(_chrome, &DesktopSheetContent::maximizedChanged, this, [this] { relayout(true); });

@@ -29,16 +29,16 @@ RegisterLabel::RegisterLabel(const QString& text, double pixelSize, int weight, 
     : QLabel(parent), _opacity(opacity) {
   setTextFormat(Qt::PlainText);
   setText(text);
-  QFont f = font();
-  f.setPixelSize(static_cast<int>(pixelSize));
-  f.setWeight(static_cast<QFont::Weight>(weight));
-  setFont(f);
+  // The size follows the text scale of the page's tree.
+  QuillonTextStyle{pixelSize, weight, std::nullopt, QColor()}.applyTo(this);
   applyColor();
 }
 
 void RegisterLabel::applyColor() {
   QPalette p = palette();
-  p.setColor(QPalette::WindowText, widgetInk(this, _opacity));
+  // Softer tones stay readable on the theme's ground (4.5:1).
+  p.setColor(QPalette::WindowText,
+             QuillonTheme::readableOn(widgetInk(this, _opacity), QuillonTheme::surfaceColor(this)));
   setPalette(p);
 }
 
@@ -116,9 +116,7 @@ RegisterStepPage::RegisterStepPage(QuillonGlyph icon, const QString& title, cons
 
   _title = new RegisterLabel(title, 28, 700, 1.0, body);
   _title->setObjectName(QStringLiteral("step_title"));
-  QFont tf = _title->font();
-  tf.setLetterSpacing(QFont::AbsoluteSpacing, -0.5);
-  _title->setFont(tf);
+  QuillonTextStyle{28, 700, -0.5, QColor()}.applyTo(_title);
   column->addWidget(_title);
   column->addSpacing(4);
   _subtitle = new RegisterLabel(subtitle, 14, 400, 0.4, body);
