@@ -32,7 +32,8 @@ QString demoText(const Json& arguments, const char* name) {
 }
 
 // The keyring behind the settings' secure store, as the runner's plug-in serves it.
-QCoro::Task<void> demoServeStorage(engine::MethodCall call, std::unique_ptr<engine::MethodResult> result) {
+QCoro::Task<void> demoServeStorage(engine::MethodCall call,
+                                   std::unique_ptr<engine::MethodResult> result) {
   const QString service = QString::fromLatin1(tellumo::plugins::kSecureStorageService);
   const QString key = demoText(call.arguments, "key");
   store::StoreAnswer answer = store::StoreAnswer::failure(QStringLiteral("not implemented"));
@@ -87,13 +88,14 @@ int main(int argc, char* argv[]) {
   };
   engine::Messenger messenger;
   engine::MethodChannel(&messenger, engine::Side::Native, tellumo::plugins::kSecureStorageChannel)
-      .setMethodCallHandler([](const engine::MethodCall& call, std::unique_ptr<engine::MethodResult> result) {
-        (void)demoServeStorage(call, std::move(result));
-      });
+      .setMethodCallHandler(
+          [](const engine::MethodCall& call, std::unique_ptr<engine::MethodResult> result) {
+            (void)demoServeStorage(call, std::move(result));
+          });
   tellumo::app::PlatformChannels::setMessenger(&messenger);
   QTimer::singleShot(0, &app, [&] {
-    (void)demoRun(&app, option("--backend", "http://127.0.0.1:3006"), option("--user", "demo.driver"),
-                  option("--password", "DriverDemo#2025"));
+    (void)demoRun(&app, option("--backend", "http://127.0.0.1:3006"),
+                  option("--user", "demo.driver"), option("--password", "DriverDemo#2025"));
   });
   return app.exec();
 }

@@ -35,8 +35,8 @@ class ValueNotifier final {
   // once the context object is gone.
   int addListener(Listener listener, const QObject* context = nullptr) {
     const int id = ++_lastId;
-    _listeners.emplace(id, Entry{std::move(listener), QPointer<const QObject>(context),
-                                 context != nullptr});
+    _listeners.emplace(
+        id, Entry{std::move(listener), QPointer<const QObject>(context), context != nullptr});
     return id;
   }
   void removeListener(int id) { _listeners.erase(id); }

@@ -88,8 +88,8 @@ QPainterPath deliveryHouseOutline() {
 
 QPainterPath deliveryFoldedMap() {
   QPainterPath p;
-  deliveryPolyline(p, {{3, 6}, {9, 3.5}, {15, 6}, {21, 3.5}, {21, 18}, {15, 20.5}, {9, 18}, {3, 20.5}},
-                   true);
+  deliveryPolyline(
+      p, {{3, 6}, {9, 3.5}, {15, 6}, {21, 3.5}, {21, 18}, {15, 20.5}, {9, 18}, {3, 20.5}}, true);
   return p;
 }
 
@@ -243,8 +243,8 @@ QPainterPath deliveryStrokeGlyph(QuillonGlyph glyph) {
       p.addEllipse(QPointF(12, 7.8), 0.3, 0.3);
       break;
     case QuillonGlyph::Grid:
-      for (const QPointF corner : {QPointF(3.5, 3.5), QPointF(13.5, 3.5), QPointF(3.5, 13.5),
-                                   QPointF(13.5, 13.5)}) {
+      for (const QPointF corner :
+           {QPointF(3.5, 3.5), QPointF(13.5, 3.5), QPointF(3.5, 13.5), QPointF(13.5, 13.5)}) {
         p.addRoundedRect(QRectF(corner, QSizeF(7, 7)), 1.6, 1.6);
       }
       break;
@@ -259,9 +259,10 @@ QPainterPath deliveryFillGlyph(QuillonGlyph glyph) {
   switch (glyph) {
     case QuillonGlyph::HouseFilled: {
       QPainterPath body;
-      deliveryPolyline(body, {{12, 2.8}, {21.5, 11.2}, {19.2, 11.2}, {19.2, 21}, {4.8, 21},
-                              {4.8, 11.2}, {2.5, 11.2}},
-                       true);
+      deliveryPolyline(
+          body,
+          {{12, 2.8}, {21.5, 11.2}, {19.2, 11.2}, {19.2, 21}, {4.8, 21}, {4.8, 11.2}, {2.5, 11.2}},
+          true);
       QPainterPath door;
       door.addRoundedRect(QRectF(10, 14.5, 4, 6.5), 0.8, 0.8);
       p = body.subtracted(door);

@@ -3,7 +3,10 @@
 // acceptances. Every route wants a signed-in driver; ids and user names in paths, queries and
 // bodies must be the caller's own.
 #include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <numbers>
+#include <optional>
 #include <string>
 
 #include "endpoints/endpoints.h"
@@ -62,7 +65,7 @@ Json* vehicleOf(Json& driver, const std::string& id) {
 }
 
 double driverHaversine(double lat1, double lng1, double lat2, double lng2) {
-  const auto rad = [](double d) { return d * M_PI / 180.0; };
+  const auto rad = [](double d) { return d * std::numbers::pi / 180.0; };
   const double s1 = std::sin(rad(lat2 - lat1) / 2);
   const double s2 = std::sin(rad(lng2 - lng1) / 2);
   const double h = s1 * s1 + std::cos(rad(lat1)) * std::cos(rad(lat2)) * s2 * s2;

@@ -39,7 +39,8 @@ struct DriverEnvironment {
     app::setDriverLocationTimingForTesting(100, 300, 2000);
     app::SidebarLogo::setAssetsDirectoryForTesting(qEnvironmentVariable("TELLUMO_BUILD_DIR") +
                                                    "/data/assets");
-    app::AppSettings::setPlatformLocaleForTesting(app::Locale(QStringLiteral("en"), QStringLiteral("US")));
+    app::AppSettings::setPlatformLocaleForTesting(
+        app::Locale(QStringLiteral("en"), QStringLiteral("US")));
   }
   ~DriverEnvironment() {
     for (app::SideSheetRoute* sheet : app::SideSheetRoute::openSheets()) delete sheet;

@@ -2,9 +2,9 @@
 // afresh, the notifier reactions, the ping only while the frame lives, the AI suggestion check
 // with a scripted position through to the bid and the direct acceptance, and the frame going
 // away in the middle of everything.
-#include "support/test_main.h"
 #include <QPointer>
 #include <QtTest>
+#include "support/test_main.h"
 
 #include "modules/movexa/pages/movexa_main_page/ai_suggestion_sheet.h"
 #include "modules/movexa/pages/movexa_main_page/movexa_notifiers.h"
@@ -22,10 +22,11 @@ namespace ds = tellumo::devserver;
 namespace {
 
 Json frameOpportunity(std::int64_t orderId) {
-  return Json{{"order_id", orderId}, {"pickup_lat", 52.3779}, {"pickup_lng", 4.9006},
-              {"pickup_street", "Prins Hendrikkade 33"}, {"pickup_city", "Amsterdam"},
-              {"delivery_lat", 52.3105}, {"delivery_lng", 4.7683}, {"total_price", 142.5},
-              {"distanceToPickup", 600.0}, {"pickupToDelivery", 11000.0}};
+  return Json{{"order_id", orderId},        {"pickup_lat", 52.3779},
+              {"pickup_lng", 4.9006},       {"pickup_street", "Prins Hendrikkade 33"},
+              {"pickup_city", "Amsterdam"}, {"delivery_lat", 52.3105},
+              {"delivery_lng", 4.7683},     {"total_price", 142.5},
+              {"distanceToPickup", 600.0},  {"pickupToDelivery", 11000.0}};
 }
 
 std::size_t frameCount(DevServerFixture& server, std::vector<Json> ds::DevState::*member) {
@@ -69,7 +70,8 @@ class TestMovexaFrame final : public QObject {
     auto frame = openFrame();
     QTRY_VERIFY(frame->userData().has_value());
     QCOMPARE((*frame->userData())["username"], Json("demo.driver"));
-    QCOMPARE(frame->sidebar()->findChild<QLabel*>("user_card_title")->text(), QString("@demo.driver"));
+    QCOMPARE(frame->sidebar()->findChild<QLabel*>("user_card_title")->text(),
+             QString("@demo.driver"));
   }
 
   void profileFallsBackToTheEmailInOtherLetterCase() {
@@ -101,10 +103,12 @@ class TestMovexaFrame final : public QObject {
     QTRY_COMPARE(_env->server.server().requestCount("/api/driver/all-users"), 1);
     QTest::qWait(50);
     QVERIFY(!frame->userData());
-    QCOMPARE(app::PreferenceStore::instance().getString("username").value_or(""), QString("demo.driver"));
+    QCOMPARE(app::PreferenceStore::instance().getString("username").value_or(""),
+             QString("demo.driver"));
     QVERIFY(!app::PreferenceStore::instance().getString("movexa_username"));
     // The card falls back to the signed-in name and its letter.
-    QCOMPARE(frame->sidebar()->findChild<QLabel*>("user_card_title")->text(), QString("Jonas Berger"));
+    QCOMPARE(frame->sidebar()->findChild<QLabel*>("user_card_title")->text(),
+             QString("Jonas Berger"));
   }
 
   void tabsKeptAndMadeAfresh() {
@@ -219,7 +223,8 @@ class TestMovexaFrame final : public QObject {
     QTRY_VERIFY(!frame->isAiSuggestionSheetOpen());
     QVERIFY(!frame->isCheckingAiSuggestions());
     auto* pad = topSheet<app::AiBidPad>();
-    for (int digit : {2, 5, 0, 0}) click(pad->findChild<app::QuillonTap*>(QString("ai_key_%1").arg(digit)));
+    for (int digit : {2, 5, 0, 0})
+      click(pad->findChild<app::QuillonTap*>(QString("ai_key_%1").arg(digit)));
     QCOMPARE(pad->cents(), 2500);
     QCOMPARE(pad->findChild<QLabel*>("ai_bid_amount")->text(), QString("$25.00"));
     click(pad->findChild<app::QuillonButton*>("ai_submit_button"));

@@ -1,7 +1,7 @@
 // The driver frame's rules: the sidebar, the swipe requests, the user card and avatar, image
 // URLs, the shared notifiers and the AI order suggestions (gates, scoring, texts, pad, bodies).
-#include "support/test_main.h"
 #include <QtTest>
+#include "support/test_main.h"
 
 #include "modules/movexa/pages/movexa_main_page/ai_suggestion_rules.h"
 #include "modules/movexa/pages/movexa_main_page/movexa_notifiers.h"
@@ -65,7 +65,8 @@ void TestMovexaFrameRules::sidebarGestures_data() {
   QTest::addColumn<double>("width");
   QTest::addColumn<bool>("collapsed");
   QTest::addColumn<double>("before");
-  QTest::addRow("release at 120 stays, narrow") << QStringList{"d-140", "e"} << 120.0 << false << 260.0;
+  QTest::addRow("release at 120 stays, narrow")
+      << QStringList{"d-140", "e"} << 120.0 << false << 260.0;
   QTest::addRow("then a tap collapses and remembers 120")
       << QStringList{"d-140", "e", "t"} << 72.0 << true << 120.0;
   QTest::addRow("and the next tap restores it")
@@ -115,7 +116,8 @@ void TestMovexaFrameRules::swipeRequests() {
 
 void TestMovexaFrameRules::userCardAndAvatar() {
   const QString driver = QStringLiteral("Driver");
-  QCOMPARE(userCardTitle(Json{{"username", "jonas"}}, QString("Jonas B"), driver), QString("@jonas"));
+  QCOMPARE(userCardTitle(Json{{"username", "jonas"}}, QString("Jonas B"), driver),
+           QString("@jonas"));
   QCOMPARE(userCardTitle(Json{{"email", "x"}}, QString("Jonas B"), driver), QString("Jonas B"));
   QCOMPARE(userCardTitle(std::nullopt, QString(), driver), driver);
   QCOMPARE(userCardTitle(std::nullopt, std::nullopt, driver), driver);
@@ -133,7 +135,8 @@ void TestMovexaFrameRules::imageReferences_data() {
   const int url = int(AvatarSource::Url);
   QTest::addRow("empty") << "" << letter << "";
   QTest::addRow("svg text") << "<svg xmlns='x'/>" << letter << "http://b/<svg xmlns='x'/>";
-  QTest::addRow("data uri") << "data:image/png;base64,AAAA" << data << "http://b/data:image/png;base64,AAAA";
+  QTest::addRow("data uri") << "data:image/png;base64,AAAA" << data
+                            << "http://b/data:image/png;base64,AAAA";
   QTest::addRow("https") << "https://cdn.example/a.png" << url << "https://cdn.example/a.png";
   QTest::addRow("http") << "http://cdn.example/a.png" << url << "http://cdn.example/a.png";
   QTest::addRow("leading slash") << "/uploads/a.png" << url << "http://b/uploads/a.png";
@@ -323,14 +326,25 @@ void TestMovexaFrameRules::sheetTexts_data() {
   QTest::addColumn<QString>("record");
   QTest::addColumn<QString>("pickup");
   QTest::addColumn<QString>("delivery");
-  QTest::addRow("all parts") << R"({"pickup_street":"Dam 1","pickup_city":"Amsterdam","pickup_zip":"1012",
-      "deliveryAddress":{"street":"Kade 2","city":"Delft"}})" << "Dam 1, Amsterdam" << "Kade 2, Delft";
-  QTest::addRow("street only, address key") << R"({"pickup_street":"Dam 1","deliveryAddress":{"address":"Kade 2"}})"
-                                            << "Dam 1" << "Kade 2";
+  QTest::addRow("all parts")
+      << R"({"pickup_street":"Dam 1","pickup_city":"Amsterdam","pickup_zip":"1012",
+      "deliveryAddress":{"street":"Kade 2","city":"Delft"}})"
+      << "Dam 1, Amsterdam"
+      << "Kade 2, Delft";
+  QTest::addRow("street only, address key")
+      << R"({"pickup_street":"Dam 1","deliveryAddress":{"address":"Kade 2"}})"
+      << "Dam 1"
+      << "Kade 2";
   QTest::addRow("zip with city, city only") << R"({"pickup_zip":1012,"pickup_city":"Amsterdam",
-      "deliveryAddress":"{\"city\":\"Delft\"}"})" << "1012 Amsterdam" << "Delft";
-  QTest::addRow("zip alone, bad json") << R"({"pickup_zip":"1012","deliveryAddress":"{oops"})" << "" << "";
-  QTest::addRow("not a map") << R"({"deliveryAddress":[1,2]})" << "" << "";
+      "deliveryAddress":"{\"city\":\"Delft\"}"})"
+                                            << "1012 Amsterdam"
+                                            << "Delft";
+  QTest::addRow("zip alone, bad json") << R"({"pickup_zip":"1012","deliveryAddress":"{oops"})"
+                                       << ""
+                                       << "";
+  QTest::addRow("not a map") << R"({"deliveryAddress":[1,2]})"
+                             << ""
+                             << "";
 }
 
 void TestMovexaFrameRules::sheetTexts() {
@@ -383,12 +397,18 @@ void TestMovexaFrameRules::auctionLookup_data() {
   QTest::addColumn<QString>("body");
   QTest::addColumn<QString>("record");
   QTest::addColumn<qint64>("auction");  // -1: none
-  QTest::addRow("text order id matches an int") << R"({"auctions":[{"id":7,"order_id":"42"}]})" << R"({"order_id":42})" << qint64(7);
-  QTest::addRow("a list body, id as text") << R"([{"id":"9","order_id":42}])" << R"({"order_id":"42"})" << qint64(9);
-  QTest::addRow("first match wins") << R"([{"id":1,"order_id":5},{"id":2,"order_id":5}])" << R"({"order_id":5})" << qint64(1);
-  QTest::addRow("no match") << R"({"auctions":[{"id":7,"order_id":43}]})" << R"({"order_id":42})" << qint64(-1);
-  QTest::addRow("id that is no number") << R"([{"id":"x","order_id":42}])" << R"({"order_id":42})" << qint64(-1);
-  QTest::addRow("no auctions member") << R"({"success":true})" << R"({"order_id":42})" << qint64(-1);
+  QTest::addRow("text order id matches an int") << R"({"auctions":[{"id":7,"order_id":"42"}]})"
+                                                << R"({"order_id":42})" << qint64(7);
+  QTest::addRow("a list body, id as text") << R"([{"id":"9","order_id":42}])"
+                                           << R"({"order_id":"42"})" << qint64(9);
+  QTest::addRow("first match wins") << R"([{"id":1,"order_id":5},{"id":2,"order_id":5}])"
+                                    << R"({"order_id":5})" << qint64(1);
+  QTest::addRow("no match") << R"({"auctions":[{"id":7,"order_id":43}]})"
+                            << R"({"order_id":42})" << qint64(-1);
+  QTest::addRow("id that is no number") << R"([{"id":"x","order_id":42}])"
+                                        << R"({"order_id":42})" << qint64(-1);
+  QTest::addRow("no auctions member") << R"({"success":true})"
+                                      << R"({"order_id":42})" << qint64(-1);
 }
 
 void TestMovexaFrameRules::auctionLookup() {
@@ -401,8 +421,10 @@ void TestMovexaFrameRules::auctionLookup() {
 }
 
 void TestMovexaFrameRules::requestBodies() {
-  QCOMPARE(ai::acceptanceBody(2001, 12.5).dump(),
-           std::string(R"({"driver_id":2001,"accepted_via":"ai_suggestion_background","bid_amount":12.5})"));
+  QCOMPARE(
+      ai::acceptanceBody(2001, 12.5).dump(),
+      std::string(
+          R"({"driver_id":2001,"accepted_via":"ai_suggestion_background","bid_amount":12.5})"));
   const Json vehicle{{"vehicle_type", "van"}};
   QCOMPARE(ai::bidBody(2001, "demo.driver", 20.0, &vehicle).dump(),
            std::string(R"({"driver_id":2001,"driver_username":"demo.driver","bid_amount":20.0,)"

@@ -1,8 +1,8 @@
 // The Home tab over the stand-in: what it loads and how it reads it, the statistics failure,
 // making another vehicle the primary one (and a refusal), and the sheets it opens.
-#include "support/test_main.h"
 #include <QLabel>
 #include <QtTest>
+#include "support/test_main.h"
 
 #include "modules/movexa/pages/movexa_home_page/home_sheets.h"
 #include "movexa_test_support.h"
@@ -99,7 +99,8 @@ class TestMovexaHomePage final : public QObject {
   void aRefusedPrimaryKeepsTheSelection() {
     auto page = openHome();
     QTRY_VERIFY(loaded(*page));
-    _env->server.server().setFault("/api/movexa/vehicle/:vehicle/set-primary", ds::Fault{.status = 500});
+    _env->server.server().setFault("/api/movexa/vehicle/:vehicle/set-primary",
+                                   ds::Fault{.status = 500});
     const Json second = page->vehicles()[1];
     QVERIFY(waitForTask(page->selectVehicle(second)));
     QCOMPARE(bannerText(), QString("Error setting primary vehicle"));

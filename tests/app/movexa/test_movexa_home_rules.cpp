@@ -1,9 +1,9 @@
 // The Home tab's rules: flattened statistics, who is asked for, vehicles and sections, periods,
 // chart series and change, the fuel and emissions figures, the load warning and its colours,
 // shares, and both icon rule sets.
-#include "support/test_main.h"
 #include <QTemporaryDir>
 #include <QtTest>
+#include "support/test_main.h"
 
 #include "modules/movexa/pages/movexa_home_page/dashboard_rules.h"
 #include "modules/movexa/pages/movexa_home_page/fuel_emissions_rules.h"
@@ -132,10 +132,13 @@ void TestMovexaHomeRules::whoIsAskedFor() {
 
 void TestMovexaHomeRules::primaryVehicle() {
   QCOMPARE(home::selectedVehicleIndex(Json::parse(R"([{"id":1},{"id":2}])")).value_or(-1), 0);
-  QCOMPARE(home::selectedVehicleIndex(Json::parse(R"([{"id":1,"is_primary_vehicle":0},{"id":2,"is_primary_vehicle":"1"}])"))
-               .value_or(-1),
-           1);
-  QCOMPARE(home::selectedVehicleIndex(Json::parse(R"([{"is_primary_vehicle":false},{"is_primary_vehicle":true}])"))
+  QCOMPARE(
+      home::selectedVehicleIndex(
+          Json::parse(R"([{"id":1,"is_primary_vehicle":0},{"id":2,"is_primary_vehicle":"1"}])"))
+          .value_or(-1),
+      1);
+  QCOMPARE(home::selectedVehicleIndex(
+               Json::parse(R"([{"is_primary_vehicle":false},{"is_primary_vehicle":true}])"))
                .value_or(-1),
            1);
   QVERIFY(!home::selectedVehicleIndex(Json::array()));
@@ -147,11 +150,15 @@ void TestMovexaHomeRules::sectionsOfAVehicle_data() {
   QTest::addColumn<bool>("present");
   QTest::addColumn<bool>("ok");
   QTest::addColumn<int>("count");
-  QTest::addRow("list") << R"({"vehicle_sections":[{"percentage":50},{"percentage":50}]})" << true << true << 2;
-  QTest::addRow("json text") << R"({"vehicle_sections":"[{\"name\":\"A\"},{\"name\":\"B\"},{}]"})" << true << true << 3;
-  QTest::addRow("text that is no json") << R"({"vehicle_sections":"front, rear"})" << true << true << 0;
+  QTest::addRow("list") << R"({"vehicle_sections":[{"percentage":50},{"percentage":50}]})" << true
+                        << true << 2;
+  QTest::addRow("json text") << R"({"vehicle_sections":"[{\"name\":\"A\"},{\"name\":\"B\"},{}]"})"
+                             << true << true << 3;
+  QTest::addRow("text that is no json")
+      << R"({"vehicle_sections":"front, rear"})" << true << true << 0;
   QTest::addRow("missing") << R"({"id":3})" << false << true << 0;
-  QTest::addRow("an element that is no map") << R"({"vehicle_sections":[{"a":1},2]})" << true << false << 0;
+  QTest::addRow("an element that is no map")
+      << R"({"vehicle_sections":[{"a":1},2]})" << true << false << 0;
 }
 
 void TestMovexaHomeRules::sectionsOfAVehicle() {
@@ -184,12 +191,18 @@ void TestMovexaHomeRules::occupation() {
 void TestMovexaHomeRules::monthLabels_data() {
   QTest::addColumn<QString>("key");
   QTest::addColumn<QString>("label");
-  QTest::addRow("march") << "2025-03" << "March 2025";
-  QTest::addRow("december") << "2024-12" << "December 2024";
-  QTest::addRow("month 13") << "2025-13" << "2025-13";
-  QTest::addRow("no hyphen") << "202503" << "202503";
-  QTest::addRow("not a number") << "2025-xx" << "2025-xx";
-  QTest::addRow("all time") << "all-time" << "All Time";
+  QTest::addRow("march") << "2025-03"
+                         << "March 2025";
+  QTest::addRow("december") << "2024-12"
+                            << "December 2024";
+  QTest::addRow("month 13") << "2025-13"
+                            << "2025-13";
+  QTest::addRow("no hyphen") << "202503"
+                             << "202503";
+  QTest::addRow("not a number") << "2025-xx"
+                                << "2025-xx";
+  QTest::addRow("all time") << "all-time"
+                            << "All Time";
 }
 
 void TestMovexaHomeRules::monthLabels() {
@@ -228,34 +241,43 @@ void TestMovexaHomeRules::seriesByPeriod() {
   for (int i = 14; i >= 1; --i) {
     const int year = i <= 12 ? 2024 : 2025;
     const int month = i <= 12 ? i : i - 12;
-    rows.push_back(Json{{"month", QStringLiteral("%1-%2").arg(year).arg(month, 2, 10, QChar('0')).toStdString()},
-                        {"earnings", std::to_string(i)}});
+    rows.push_back(Json{
+        {"month", QStringLiteral("%1-%2").arg(year).arg(month, 2, 10, QChar('0')).toStdString()},
+        {"earnings", std::to_string(i)}});
   }
   const std::vector<double> series = home::chartSeries(rows, "earnings", period);
   QTEST(int(series.size()), "bars");
   QTEST(series.front(), "first");
   QCOMPARE(series.back(), 14.0);
   QVERIFY(home::chartSeries(Json::array(), "earnings", period).empty());
-  QCOMPARE(home::chartSeries(homeRulesMonths({{"2025-01", 1}, {"2025-02", 2}}), "earnings", period).size(), 2u);
+  QCOMPARE(home::chartSeries(homeRulesMonths({{"2025-01", 1}, {"2025-02", 2}}), "earnings", period)
+               .size(),
+           2u);
   // The rating card's statistic has no monthly values: every bar is 0.
   const std::vector<double> rating = home::chartSeries(rows, "averageRating", period);
   QVERIFY(std::all_of(rating.begin(), rating.end(), [](double v) { return v == 0; }));
 }
 
 void TestMovexaHomeRules::percentChange() {
-  QCOMPARE(home::percentChange(homeRulesMonths({{"2025-03", 150}, {"2025-01", 10}, {"2025-02", 200}}), "earnings"),
+  QCOMPARE(home::percentChange(
+               homeRulesMonths({{"2025-03", 150}, {"2025-01", 10}, {"2025-02", 200}}), "earnings"),
            -25.0);
-  QCOMPARE(home::percentChange(homeRulesMonths({{"2025-01", 0}, {"2025-02", 200}}), "earnings"), 0.0);
+  QCOMPARE(home::percentChange(homeRulesMonths({{"2025-01", 0}, {"2025-02", 200}}), "earnings"),
+           0.0);
   QCOMPARE(home::percentChange(homeRulesMonths({{"2025-01", 100}}), "earnings"), 0.0);
-  QCOMPARE(home::percentChange(homeRulesMonths({{"2025-01", 100}, {"2025-02", 150}}), "earnings"), 50.0);
+  QCOMPARE(home::percentChange(homeRulesMonths({{"2025-01", 100}, {"2025-02", 150}}), "earnings"),
+           50.0);
 }
 
 void TestMovexaHomeRules::welcomeAndChips() {
-  QCOMPARE(home::welcomeName(QString("demo.driver"), QString("Jonas Berger")), QString("@demo.driver"));
+  QCOMPARE(home::welcomeName(QString("demo.driver"), QString("Jonas Berger")),
+           QString("@demo.driver"));
   QCOMPARE(home::welcomeName(std::nullopt, QString("Jonas Berger")), QString("Jonas"));
   QCOMPARE(home::welcomeName(QString(), std::nullopt), QString("Driver"));
-  QCOMPARE(home::vehicleChipLabel(Json{{"license_plate", "NL-1"}, {"vehicle_make", "Ford"}}, 0), QString("NL-1"));
-  QCOMPARE(home::vehicleChipLabel(Json{{"license_plate", ""}, {"vehicle_make", "Ford"}}, 0), QString("Ford"));
+  QCOMPARE(home::vehicleChipLabel(Json{{"license_plate", "NL-1"}, {"vehicle_make", "Ford"}}, 0),
+           QString("NL-1"));
+  QCOMPARE(home::vehicleChipLabel(Json{{"license_plate", ""}, {"vehicle_make", "Ford"}}, 0),
+           QString("Ford"));
   QCOMPARE(home::vehicleChipLabel(Json::object(), 1), QString("#2"));
 }
 
@@ -264,17 +286,22 @@ void TestMovexaHomeRules::fuelExample_data() {
   QTest::addColumn<QString>("weightUnit");
   QTest::addColumn<QStringList>("texts");
   QTest::addRow("kilometres, kilograms")
-      << "Kilometers" << "Kilograms"
-      << QStringList{"94.09 L", "$77.15", "217.34 kg", "9.4 L/100km", "Avg. Consumption", "3",
-                     "300.0 km", "28.23 L", "65.20 kg", "≈ 3.1 trees/year"};
-  QTest::addRow("miles")
-      << "Miles" << "Kilograms"
-      << QStringList{"24.86 gal", "$77.06", "217.34 kg", "25.0 MPG", "Avg. Consumption", "3",
-                     "186.4 mi", "7.46 gal", "65.20 kg", "≈ 3.1 trees/year"};
-  QTest::addRow("pounds")
-      << "Kilometers" << "Pounds"
-      << QStringList{"94.09 L", "$77.15", "479.15 lb", "9.4 L/100km", "Avg. Consumption", "3",
-                     "300.0 km", "28.23 L", "143.74 lb", "≈ 3.1 trees/year"};
+      << "Kilometers"
+      << "Kilograms"
+      << QStringList{"94.09 L", "$77.15",   "217.34 kg", "9.4 L/100km", "Avg. Consumption",
+                     "3",       "300.0 km", "28.23 L",   "65.20 kg",    "≈ 3.1 trees/year"};
+  QTest::addRow("miles") << "Miles"
+                         << "Kilograms"
+                         << QStringList{"24.86 gal",       "$77.06",           "217.34 kg",
+                                        "25.0 MPG",        "Avg. Consumption", "3",
+                                        "186.4 mi",        "7.46 gal",         "65.20 kg",
+                                        "≈ 3.1 trees/year"};
+  QTest::addRow("pounds") << "Kilometers"
+                          << "Pounds"
+                          << QStringList{"94.09 L",         "$77.15",           "479.15 lb",
+                                         "9.4 L/100km",     "Avg. Consumption", "3",
+                                         "300.0 km",        "28.23 L",          "143.74 lb",
+                                         "≈ 3.1 trees/year"};
 }
 
 void TestMovexaHomeRules::fuelExample() {
@@ -287,7 +314,8 @@ void TestMovexaHomeRules::fuelExample() {
   QVERIFY(settings.setMovexaCurrency("Dollar"));
   QVERIFY(settings.setMovexaNumberFormat("1,234.56"));
   const Json stats{{"totalDistance", 1000}, {"totalDeliveries", 10}};
-  const Json vehicles = Json::parse(R"([{"average_fuel_consumption":25,"fuel_consumption_unit":"MPG"}])");
+  const Json vehicles =
+      Json::parse(R"([{"average_fuel_consumption":25,"fuel_consumption_unit":"MPG"}])");
   const home::FuelEmissionsTexts t =
       home::fuelEmissionsTexts(stats, vehicles, settings, &AppLocalizations::english());
   QCOMPARE(QStringList({t.fuelUsed, t.fuelCost, t.co2Emitted, t.consumption, t.consumptionLabel,
@@ -300,7 +328,8 @@ void TestMovexaHomeRules::fuelWithoutData() {
   AppSettings settings;
   QVERIFY(settings.setMovexaDistanceUnit("Kilometers"));
   QVERIFY(settings.setMovexaCurrency("Dollar"));
-  home::FuelEmissionsTexts t = home::fuelEmissionsTexts(std::nullopt, Json::array(), settings, nullptr);
+  home::FuelEmissionsTexts t =
+      home::fuelEmissionsTexts(std::nullopt, Json::array(), settings, nullptr);
   QCOMPARE(t.consumption, QString("8.5 L/100km"));
   QCOMPARE(t.consumptionLabel, QString("Avg. Consumption"));
   QCOMPARE(t.distanceSaved, QString("0 m"));
@@ -311,13 +340,15 @@ void TestMovexaHomeRules::fuelWithoutData() {
   QCOMPARE(t.distanceSaved, QString("0 ft"));
   // Deliveries give filled runs, halves away from zero; no deliveries save nothing.
   QVERIFY(settings.setMovexaDistanceUnit("Kilometers"));
-  QCOMPARE(home::fuelEmissionsTexts(Json{{"totalDeliveries", 5}, {"totalDistance", 50}}, Json::array(),
-                                    settings, nullptr).filledRuns,
+  QCOMPARE(home::fuelEmissionsTexts(Json{{"totalDeliveries", 5}, {"totalDistance", 50}},
+                                    Json::array(), settings, nullptr)
+               .filledRuns,
            QString("2"));
-  QCOMPARE(home::fuelEmissionsTexts(Json{{"totalDeliveries", 4}}, Json::array(), settings, nullptr).filledRuns,
+  QCOMPARE(home::fuelEmissionsTexts(Json{{"totalDeliveries", 4}}, Json::array(), settings, nullptr)
+               .filledRuns,
            QString("1"));
-  t = home::fuelEmissionsTexts(Json{{"totalDeliveries", 0}, {"totalDistance", 100}}, Json::array(), settings,
-                               nullptr);
+  t = home::fuelEmissionsTexts(Json{{"totalDeliveries", 0}, {"totalDistance", 100}}, Json::array(),
+                               settings, nullptr);
   QCOMPARE(t.fuelUsed, QString("8.50 L"));
   QCOMPARE(t.co2Saved, QString("0.00 kg"));
 }
@@ -340,8 +371,9 @@ void TestMovexaHomeRules::fleetAverage() {
   QCOMPARE(t.consumptionLabel, QString("Fleet Avg."));
   // Only the exact "MPG" converts.
   const home::FuelEmissionsTexts lower = home::fuelEmissionsTexts(
-      std::nullopt, Json::parse(R"([{"average_fuel_consumption":20,"fuel_consumption_unit":"mpg"}])"),
-      settings, nullptr);
+      std::nullopt,
+      Json::parse(R"([{"average_fuel_consumption":20,"fuel_consumption_unit":"mpg"}])"), settings,
+      nullptr);
   QCOMPARE(lower.litresPer100Km, 20.0);
 }
 
@@ -399,8 +431,9 @@ void TestMovexaHomeRules::shares() {
   QTEST(home::sectionShare(s, count), "tile");
   QTEST(home::sectionShareExact(s, count), "exact");
   // The tile width weight is at least 1.
-  QCOMPARE(home::tileWeights(Json::parse(R"([{"percentage":0},{"percentage":-4},{"percentage":60}])")),
-           QList<int>({1, 1, 60}));
+  QCOMPARE(
+      home::tileWeights(Json::parse(R"([{"percentage":0},{"percentage":-4},{"percentage":60}])")),
+      QList<int>({1, 1, 60}));
   AppSettings settings;
   QVERIFY(settings.setMovexaNumberFormat("1,234.56"));
   QCOMPARE(home::sectionCapacityText(settings, 25, "m³", 50), QString("12.5 m³"));
@@ -438,7 +471,8 @@ void TestMovexaHomeRules::vehicleTexts() {
   QVERIFY(settings.setMovexaNumberFormat("1,234.56"));
   QCOMPARE(home::capacityChipText(v, settings), QString("📦 14.5 m³"));
   QCOMPARE(home::sectionsChipText(v), QString("🚛 3 sections"));
-  QCOMPARE(home::sectionsChipText(Json{{"sectional_loading_enabled", true}}), QString("🚛 1 sections"));
+  QCOMPARE(home::sectionsChipText(Json{{"sectional_loading_enabled", true}}),
+           QString("🚛 1 sections"));
   QCOMPARE(home::capacityChipText(Json::object(), settings), QString());
   QVERIFY(home::sameVehicle(v, Json{{"id", 71}}));
   QVERIFY(!home::sameVehicle(v, Json{{"id", "71"}}));

@@ -1,13 +1,13 @@
 // How the driver frame and the Home tab look, in both themes: the frame wide, narrow and
 // collapsed; the Home tab with data, its sheets and the load warning; the suggestion sheet and
 // the bid pad. The PNGs are kept under the build folder for a person to look at.
-#include "support/test_main.h"
 #include <QDir>
 #include <QImage>
 #include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QtTest>
+#include "support/test_main.h"
 
 #include "modules/movexa/pages/movexa_home_page/home_sheets.h"
 #include "modules/movexa/pages/movexa_main_page/ai_suggestion_sheet.h"
@@ -24,7 +24,8 @@ QPalette looksPalette(bool dark) {
   QPalette palette;
   const QColor background = dark ? QColor(Qt::black) : QColor(Qt::white);
   const QColor foreground = dark ? QColor(Qt::white) : QColor(Qt::black);
-  for (auto role : {QPalette::Window, QPalette::Base, QPalette::Button}) palette.setColor(role, background);
+  for (auto role : {QPalette::Window, QPalette::Base, QPalette::Button})
+    palette.setColor(role, background);
   for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
     palette.setColor(role, foreground);
   }
@@ -45,8 +46,8 @@ QImage looksShot(QWidget* window, const QString& name) {
 }
 
 bool homeLoaded(const app::MovexaHomePage* page) {
-  return page && !page->isLoading() && !page->isLoadingVehicles() && page->monthlyData().size() == 14 &&
-         !page->occupiedSectionIndices().isEmpty();
+  return page && !page->isLoading() && !page->isLoadingVehicles() &&
+         page->monthlyData().size() == 14 && !page->occupiedSectionIndices().isEmpty();
 }
 
 }  // namespace
@@ -96,7 +97,8 @@ class TestMovexaLooks final : public QObject {
     QVERIFY(inkShare(shot, QRect(sidebar.right() + 40, 0, 900, 900), ground) > 0.05);
     // The selected entry is drawn inverted.
     QWidget* entry = frame->sidebar()->findChild<QWidget*>("sidebar_item_0");
-    const QPoint inside = entry->mapTo(frame.get(), QPoint(entry->width() - 12, entry->height() / 2));
+    const QPoint inside =
+        entry->mapTo(frame.get(), QPoint(entry->width() - 12, entry->height() / 2));
     QCOMPARE(qGray(shot.pixel(inside)), dark ? 255 : 0);
 
     frame->onHandleDrag(-140);
@@ -142,7 +144,8 @@ class TestMovexaLooks final : public QObject {
     QTest::qWait(300);
     shot = looksShot(frame.get(), "home_chart_sheet_" + theme);
     auto* chart = topSheet<app::ChartSheet>();
-    QVERIFY(inkShare(shot, QRect(chart->mapTo(frame.get(), QPoint(0, 0)), chart->size()), ground) > 0.03);
+    QVERIFY(inkShare(shot, QRect(chart->mapTo(frame.get(), QPoint(0, 0)), chart->size()), ground) >
+            0.03);
     for (app::SideSheetRoute* s : app::SideSheetRoute::openSheets()) s->closeWith(nullptr);
     QTRY_COMPARE(openSheetCount(), 0);
     home->_showChartModal("Average Rating", "averageRating");
@@ -168,7 +171,8 @@ class TestMovexaLooks final : public QObject {
     QTest::qWait(50);
     shot = looksShot(frame.get(), "ai_suggestion_sheet_" + theme);
     auto* sheet = topSheet<app::AiSuggestionSheet>();
-    QVERIFY(inkShare(shot, QRect(sheet->mapTo(frame.get(), QPoint(0, 0)), sheet->size()), ground) > 0.05);
+    QVERIFY(inkShare(shot, QRect(sheet->mapTo(frame.get(), QPoint(0, 0)), sheet->size()), ground) >
+            0.05);
     click(topSheet<QWidget>("ai_bid_field"));
     QTRY_VERIFY(topSheet<app::AiBidPad>());
     auto* pad = topSheet<app::AiBidPad>();

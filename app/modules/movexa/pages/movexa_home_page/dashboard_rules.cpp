@@ -18,9 +18,8 @@ const Json& dashboardMember(const Json& object, const char* name) {
 
 Json sortedRows(const Json& monthly) {
   Json rows = monthly.is_array() ? monthly : Json::array();
-  std::stable_sort(rows.begin(), rows.end(), [](const Json& a, const Json& b) {
-    return monthText(a) < monthText(b);
-  });
+  std::stable_sort(rows.begin(), rows.end(),
+                   [](const Json& a, const Json& b) { return monthText(a) < monthText(b); });
   return rows;
 }
 
@@ -68,9 +67,9 @@ QString monthLabel(const QString& monthKey, const AppLocalizations& l10n) {
   bool ok = false;
   const int month = parts[1].toInt(&ok);
   if (!ok || month < 1 || month > 12) return monthKey;
-  static const char* const kMonths[] = {"january", "february", "march",     "april",
-                                        "may",     "june",     "july",      "august",
-                                        "september", "october", "november", "december"};
+  static const char* const kMonths[] = {"january",   "february", "march",    "april",
+                                        "may",       "june",     "july",     "august",
+                                        "september", "october",  "november", "december"};
   return l10n.tr(QString::fromLatin1(kMonths[month - 1])) + QLatin1Char(' ') + parts[0];
 }
 
@@ -104,7 +103,8 @@ std::vector<double> chartSeries(const Json& monthly, const QString& type,
   if (!monthly.is_array() || monthly.empty()) return {};
   const Json rows = sortedRows(monthly);
   const int months = monthsPlotted(periodKey);
-  const std::size_t first = rows.size() > static_cast<std::size_t>(months) ? rows.size() - months : 0;
+  const std::size_t first =
+      rows.size() > static_cast<std::size_t>(months) ? rows.size() - months : 0;
   const std::string key = type.toStdString();
   std::vector<double> series;
   for (std::size_t i = first; i < rows.size(); ++i) {

@@ -42,8 +42,8 @@ inline constexpr const char* kDefaultChartPeriod = "sevenDays";
 // "all-time" or the monthly row's month text.
 [[nodiscard]] QString earningsPeriodLabel(const QString& selectedMonth,
                                           const AppLocalizations& l10n);
-[[nodiscard]] double earningsAmount(const QString& selectedMonth,
-                                    const std::optional<Json>& stats, const Json& monthly);
+[[nodiscard]] double earningsAmount(const QString& selectedMonth, const std::optional<Json>& stats,
+                                    const Json& monthly);
 // "1 delivery", "3 deliveries".
 [[nodiscard]] QString deliveriesCountText(qint64 count);
 [[nodiscard]] QString monthText(const Json& row);

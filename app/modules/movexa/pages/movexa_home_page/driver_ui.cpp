@@ -7,6 +7,9 @@
 #include <QPainterPath>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <cmath>
+
 #include "shared/theme/theme_context.h"
 
 namespace tellumo::app::driverui {
@@ -23,8 +26,7 @@ QFont::Weight driverWeight(int weight) {
 
 }  // namespace
 
-Text::Text(const QString& text, double pixelSize, int weight, const QColor& color,
-           QWidget* parent)
+Text::Text(const QString& text, double pixelSize, int weight, const QColor& color, QWidget* parent)
     : QLabel(parent), _pixelSize(pixelSize), _weight(weight) {
   setTextFormat(Qt::PlainText);
   setText(text);
@@ -41,13 +43,14 @@ void Text::setColor(const QColor& color) {
 void Text::setElided(bool elided) {
   _elided = elided;
   setWordWrap(false);
-  setSizePolicy(elided ? QSizePolicy::Ignored : QSizePolicy::Preferred, sizePolicy().verticalPolicy());
+  setSizePolicy(QSizePolicy::Preferred, sizePolicy().verticalPolicy());
   updateGeometry();
 }
 
 QSize Text::minimumSizeHint() const {
   if (!_elided) return QLabel::minimumSizeHint();
-  return {fontMetrics().horizontalAdvance(QStringLiteral("…")) + 2, QLabel::minimumSizeHint().height()};
+  return {fontMetrics().horizontalAdvance(QStringLiteral("…")) + 2,
+          QLabel::minimumSizeHint().height()};
 }
 
 bool Text::event(QEvent* event) {
@@ -64,7 +67,7 @@ void Text::paintEvent(QPaintEvent* event) {
   p.setPen(palette().color(QPalette::WindowText));
   p.setFont(font());
   const QRect area = contentsRect();
-  p.drawText(area, int(alignment()) | Qt::TextSingleLine,
+  p.drawText(area, alignment().toInt() | Qt::TextSingleLine,
              fontMetrics().elidedText(text(), Qt::ElideRight, area.width()));
 }
 

@@ -39,11 +39,11 @@ class Text final : public QLabel {
   // One line cut with an ellipsis at the right instead of growing the row.
   void setElided(bool elided);
   [[nodiscard]] double pixelSize() const { return _pixelSize; }
+  [[nodiscard]] QSize minimumSizeHint() const override;
 
  protected:
   bool event(QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
-  [[nodiscard]] QSize minimumSizeHint() const override;
 
  private:
   void applyFont();

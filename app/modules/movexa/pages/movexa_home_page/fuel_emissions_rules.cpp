@@ -43,8 +43,7 @@ QString co2Text(const AppSettings& settings, FuelUnits units, double kilograms) 
 }  // namespace
 
 FuelEmissionsTexts fuelEmissionsTexts(const std::optional<Json>& stats, const Json& vehicles,
-                                      const AppSettings& settings,
-                                      const AppLocalizations* l10n) {
+                                      const AppSettings& settings, const AppLocalizations* l10n) {
   const FuelUnits units{settings.effectiveDistanceUnit() == QLatin1String("Miles"),
                         settings.effectiveWeightUnit() == QLatin1String("Pounds")};
   const double distance = statOf(stats, "totalDistance");

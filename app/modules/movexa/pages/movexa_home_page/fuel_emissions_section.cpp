@@ -25,8 +25,9 @@ QWidget* fuelStatItem(QuillonGlyph glyph, const QColor& colour, bool light, cons
   auto* item = ui::box(ui::column(6));
   auto* column = static_cast<QVBoxLayout*>(item->layout());
   const Qt::Alignment align = centred ? Qt::AlignHCenter : Qt::AlignLeft;
-  column->addWidget(new ui::Glyph(ui::GlyphStyle{glyph, colour, 18, ui::withAlpha(colour, 0.1), 34, 10}),
-                    0, align);
+  column->addWidget(
+      new ui::Glyph(ui::GlyphStyle{glyph, colour, 18, ui::withAlpha(colour, 0.1), 34, 10}), 0,
+      align);
   auto* number = new ui::Text(value, 18, 700, centred ? colour : ui::foreground(light));
   number->setObjectName(objectName);
   number->setAlignment(align);
@@ -62,8 +63,8 @@ QWidget* MovexaHomePage::_buildFuelEmissionsSection(bool light) {
   auto* column = static_cast<QVBoxLayout*>(section->layout());
   column->addWidget(new ui::Text(l.fuelEmissions(), 18, 800, ui::foreground(light)));
 
-  auto* usage = new ui::Panel(ui::PanelStyle{ui::tint(light, 0.03), 20, std::nullopt, 1,
-                                             QMargins(18, 16, 18, 16)});
+  auto* usage = new ui::Panel(
+      ui::PanelStyle{ui::tint(light, 0.03), 20, std::nullopt, 1, QMargins(18, 16, 18, 16)});
   usage->column()->addLayout(
       fuelPair(fuelStatItem(QuillonGlyph::Speedometer, kFuelAmber, light, l.fuelUsed(), t.fuelUsed,
                             QStringLiteral("fuel_used")),
@@ -82,8 +83,8 @@ QWidget* MovexaHomePage::_buildFuelEmissionsSection(bool light) {
                light));
   column->addWidget(usage);
 
-  auto* savings = new ui::Panel(ui::PanelStyle{ui::tint(light, 0.03), 20, std::nullopt, 1,
-                                               QMargins(18, 20, 18, 18)});
+  auto* savings = new ui::Panel(
+      ui::PanelStyle{ui::tint(light, 0.03), 20, std::nullopt, 1, QMargins(18, 20, 18, 18)});
   auto* top = savings->column();
   top->setSpacing(6);
   top->addWidget(new ui::Glyph(ui::GlyphStyle{QuillonGlyph::LeafCycle, kFuelGreen, 26,

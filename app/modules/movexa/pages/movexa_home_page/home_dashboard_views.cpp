@@ -57,11 +57,13 @@ QWidget* MovexaHomePage::_buildVehicleBlock(bool light) {
     const Json& vehicle = _vehicles[i];
     const bool selected = _selectedVehicle && home::sameVehicle(vehicle, *_selectedVehicle);
     const QColor text = selected ? ui::foreground(!light) : ui::tint(light, 0.7);
-    auto* chip = new ui::Panel(ui::PanelStyle{selected ? ui::foreground(light) : ui::tint(light, 0.06),
-                                              999, std::nullopt, 1, QMargins(14, 8, 14, 8)});
+    auto* chip =
+        new ui::Panel(ui::PanelStyle{selected ? ui::foreground(light) : ui::tint(light, 0.06), 999,
+                                     std::nullopt, 1, QMargins(14, 8, 14, 8)});
     auto* line = ui::row(6);
     line->addWidget(new ui::Glyph(ui::GlyphStyle{home::vehicleIconFor(vehicle), text, 16}));
-    line->addWidget(new ui::Text(home::vehicleChipLabel(vehicle, i), 13, selected ? 700 : 500, text));
+    line->addWidget(
+        new ui::Text(home::vehicleChipLabel(vehicle, i), 13, selected ? 700 : 500, text));
     chip->column()->addLayout(line);
     chip->setObjectName(QStringLiteral("vehicle_chip"));
     chip->setProperty("selected", selected);
@@ -92,8 +94,8 @@ QWidget* MovexaHomePage::_buildVehicleBlock(bool light) {
 QWidget* MovexaHomePage::_buildEarningsCard(bool light) {
   // The hero card is drawn inverted: the page's foreground as its ground.
   const QColor ink = ui::foreground(!light);
-  auto* card = new ui::Panel(ui::PanelStyle{ui::foreground(light), 24, std::nullopt, 1,
-                                            QMargins(24, 22, 24, 22)});
+  auto* card = new ui::Panel(
+      ui::PanelStyle{ui::foreground(light), 24, std::nullopt, 1, QMargins(24, 22, 24, 22)});
   card->setObjectName(QStringLiteral("home_earnings_card"));
   const double amount = home::earningsAmount(_selectedMonth, _stats, _monthlyData);
   auto* value = new ui::Text(settings().formatCurrency(amount), 40, 800, ink);
@@ -128,12 +130,11 @@ QWidget* MovexaHomePage::_buildEarningsCard(bool light) {
 
 QWidget* MovexaHomePage::_buildStatCard(int glyph, bool light, const QString& label,
                                         const QString& value, const QString& type, bool wide) {
-  auto* card = new ui::Panel(ui::PanelStyle{ui::tint(light, 0.04), 20, std::nullopt, 1,
-                                            QMargins(18, 16, 18, 16)});
+  auto* card = new ui::Panel(
+      ui::PanelStyle{ui::tint(light, 0.04), 20, std::nullopt, 1, QMargins(18, 16, 18, 16)});
   auto* top = ui::row(10);
-  top->addWidget(new ui::Glyph(ui::GlyphStyle{static_cast<QuillonGlyph>(glyph),
-                                              ui::foreground(light), 18, ui::tint(light, 0.07),
-                                              36, 11}));
+  top->addWidget(new ui::Glyph(ui::GlyphStyle{
+      static_cast<QuillonGlyph>(glyph), ui::foreground(light), 18, ui::tint(light, 0.07), 36, 11}));
   if (wide) {
     auto* texts = ui::column(2);
     auto* number = new ui::Text(value, 24, 800, ui::foreground(light));
@@ -144,8 +145,8 @@ QWidget* MovexaHomePage::_buildStatCard(int glyph, bool light, const QString& la
   } else {
     top->addStretch(1);
   }
-  top->addWidget(new ui::Glyph(ui::GlyphStyle{QuillonGlyph::BarChart, ui::tint(light, 0.3), 16}),
-                 0, Qt::AlignTop);
+  top->addWidget(new ui::Glyph(ui::GlyphStyle{QuillonGlyph::BarChart, ui::tint(light, 0.3), 16}), 0,
+                 Qt::AlignTop);
   card->column()->addLayout(top);
   if (!wide) {
     card->column()->addSpacing(14);
@@ -176,7 +177,7 @@ QWidget* MovexaHomePage::_buildStatsGrid(bool light) {
                                  s.formatDistance(home::statOf(_stats, "totalDistance")),
                                  QString::fromLatin1(home::kDistanceType), false),
                   1);
-  grid->layout()->addItem(pair);
+  static_cast<QVBoxLayout*>(grid->layout())->addLayout(pair);
   grid->layout()->addWidget(_buildStatCard(int(QuillonGlyph::Star), light, l10n().averageRating(),
                                            s.formatNumber(1, home::statOf(_stats, "averageRating")),
                                            QString::fromLatin1(home::kRatingType), true));
@@ -187,8 +188,8 @@ QWidget* MovexaHomePage::_buildPeriodCard(const QString& title, const char* deli
                                           const char* distanceKey, const char* earningsKey,
                                           bool light) {
   const AppSettings& s = settings();
-  auto* card = new ui::Panel(ui::PanelStyle{ui::tint(light, 0.04), 20, std::nullopt, 1,
-                                            QMargins(18, 16, 18, 16)});
+  auto* card = new ui::Panel(
+      ui::PanelStyle{ui::tint(light, 0.04), 20, std::nullopt, 1, QMargins(18, 16, 18, 16)});
   card->setObjectName(QStringLiteral("period_card"));
   card->column()->addWidget(new ui::Text(title, 15, 700, ui::foreground(light)));
   card->column()->addSpacing(12);
@@ -198,7 +199,8 @@ QWidget* MovexaHomePage::_buildPeriodCard(const QString& title, const char* deli
     QString label;
   };
   const Figure figures[] = {
-      {QuillonGlyph::Box, s.formatNumber(0, home::statOf(_stats, deliveriesKey)), l10n().deliveries()},
+      {QuillonGlyph::Box, s.formatNumber(0, home::statOf(_stats, deliveriesKey)),
+       l10n().deliveries()},
       {QuillonGlyph::Map, s.formatDistance(home::statOf(_stats, distanceKey)), l10n().distance()},
       {QuillonGlyph::CreditCard, s.formatCurrency(home::statOf(_stats, earningsKey)),
        l10n().earnings()},
@@ -207,8 +209,8 @@ QWidget* MovexaHomePage::_buildPeriodCard(const QString& title, const char* deli
   for (int i = 0; i < 3; ++i) {
     if (i > 0) line->addWidget(ui::verticalRule(ui::tint(light, 0.08), 44));
     auto* figure = ui::column(4);
-    figure->addWidget(new ui::Glyph(ui::GlyphStyle{figures[i].glyph, ui::tint(light, 0.6), 18}),
-                      0, Qt::AlignHCenter);
+    figure->addWidget(new ui::Glyph(ui::GlyphStyle{figures[i].glyph, ui::tint(light, 0.6), 18}), 0,
+                      Qt::AlignHCenter);
     auto* value = new ui::Text(figures[i].value, 16, 700, ui::foreground(light));
     value->setAlignment(Qt::AlignHCenter);
     figure->addWidget(value);
@@ -224,11 +226,12 @@ QWidget* MovexaHomePage::_buildPeriodCard(const QString& title, const char* deli
 QWidget* MovexaHomePage::_buildPeriodStatistics(bool light) {
   auto* block = ui::box(ui::column(12));
   block->setObjectName(QStringLiteral("home_period_stats"));
-  block->layout()->addWidget(new ui::Text(l10n().timePeriodStats(), 18, 800, ui::foreground(light)));
+  block->layout()->addWidget(
+      new ui::Text(l10n().timePeriodStats(), 18, 800, ui::foreground(light)));
   block->layout()->addWidget(
       _buildPeriodCard(l10n().today(), "todayDeliveries", "todayDistance", "todayEarnings", light));
-  block->layout()->addWidget(_buildPeriodCard(l10n().thisWeek(), "weekDeliveries", "weekDistance",
-                                              "weekEarnings", light));
+  block->layout()->addWidget(
+      _buildPeriodCard(l10n().thisWeek(), "weekDeliveries", "weekDistance", "weekEarnings", light));
   block->layout()->addWidget(_buildPeriodCard(l10n().thisMonth(), "monthDeliveries",
                                               "monthDistance", "monthEarnings", light));
   return block;

@@ -1,5 +1,7 @@
 #include "modules/movexa/pages/movexa_home_page/home_data_rules.h"
 
+#include <initializer_list>
+
 #include "shared/services/preference_store.h"
 #include "shared/utils/json_read.h"
 

@@ -10,7 +10,6 @@
 // The data rules of the driver's Home tab, apart from the screens.
 namespace tellumo::app::home {
 
-
 // The delivery statistics reply's `data` made the 15 flat keys: counts as integers (from a whole
 // number, a whole real or a text of digits; 0 otherwise), the rest as reals (from a number or
 // a numeric text; 0.0 otherwise). A missing period object counts as empty.

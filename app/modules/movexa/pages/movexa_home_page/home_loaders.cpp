@@ -81,8 +81,8 @@ QCoro::Task<void> MovexaHomePage::_loadDriverVehicles() {
   QPointer self(this);
   _isLoadingVehicles = true;
   scheduleRebuild();
-  ApiRequest request =
-      homeGet(QStringLiteral("/api/movexa/vehicles/") + ApiClient::segment(home::vehiclesDriverId()));
+  ApiRequest request = homeGet(QStringLiteral("/api/movexa/vehicles/") +
+                               ApiClient::segment(home::vehiclesDriverId()));
   const ApiResponse reply = co_await ApiClient::send(std::move(request));
   if (!self) co_return;
   const Json list = reply.member("vehicles");

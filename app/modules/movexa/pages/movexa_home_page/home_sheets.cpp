@@ -6,6 +6,8 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <cmath>
+
 #include "modules/movexa/pages/movexa_home_page/dashboard_rules.h"
 #include "modules/movexa/pages/movexa_home_page/driver_ui.h"
 #include "modules/movexa/pages/movexa_home_page/movexa_home_page.h"
@@ -44,13 +46,14 @@ class HomeSizedSheet final : public QWidget {
 QWidget* homePeriodOption(const QString& title, const QString& subtitle, const QString& amount,
                           QuillonGlyph glyph, bool light, bool selected,
                           std::function<void()> onTap) {
-  auto* row = new ui::Panel(ui::PanelStyle{selected ? ui::tint(light, 0.06) : QColor(Qt::transparent),
-                                           16, std::nullopt, 1, QMargins(14, 12, 14, 12)});
+  auto* row =
+      new ui::Panel(ui::PanelStyle{selected ? ui::tint(light, 0.06) : QColor(Qt::transparent), 16,
+                                   std::nullopt, 1, QMargins(14, 12, 14, 12)});
   row->setObjectName(QStringLiteral("period_option"));
   row->setProperty("selected", selected);
   auto* line = ui::row(12);
-  line->addWidget(new ui::Glyph(ui::GlyphStyle{glyph, ui::foreground(light), 18, ui::tint(light, 0.06),
-                                               38, 12}));
+  line->addWidget(new ui::Glyph(
+      ui::GlyphStyle{glyph, ui::foreground(light), 18, ui::tint(light, 0.06), 38, 12}));
   auto* texts = ui::column(2);
   texts->addWidget(new ui::Text(title, 15, selected ? 800 : 600, ui::foreground(light)));
   texts->addWidget(new ui::Text(subtitle, 12, 500, ui::tint(light, 0.5)));
@@ -142,7 +145,8 @@ void ChartSheet::rebuild() {
     areaLayout->addWidget(_chart);
   } else {
     _chart = nullptr;
-    auto* empty = new ui::Text(QStringLiteral("No data available"), 14, 500, ui::tint(m.light, 0.4));
+    auto* empty =
+        new ui::Text(QStringLiteral("No data available"), 14, 500, ui::tint(m.light, 0.4));
     empty->setObjectName(QStringLiteral("chart_no_data"));
     empty->setAlignment(Qt::AlignCenter);
     areaLayout->addWidget(empty);
@@ -219,19 +223,25 @@ void MovexaHomePage::_showChartModal(const QString& title, const QString& type) 
     m.values = self->_chartData;
     QPointer<MovexaHomePage> page = self;
     if (type == QLatin1String(home::kEarningsType)) {
-      m.formatter = [page](double v) { return page ? page->settings().formatCurrency(v) : QString(); };
+      m.formatter = [page](double v) {
+        return page ? page->settings().formatCurrency(v) : QString();
+      };
     } else if (type == QLatin1String(home::kDistanceType)) {
-      m.formatter = [page](double v) { return page ? page->settings().formatDistance(v) : QString(); };
+      m.formatter = [page](double v) {
+        return page ? page->settings().formatDistance(v) : QString();
+      };
     } else {
-      m.formatter = [page](double v) { return page ? page->settings().formatNumber(0, v) : QString(); };
+      m.formatter = [page](double v) {
+        return page ? page->settings().formatNumber(0, v) : QString();
+      };
     }
     return m;
   };
   auto onPeriod = [self, type](QString key) {
     if (self) self->chooseChartPeriod(key, type);
   };
-  auto* sheet = new ChartSheet(model, onPeriod,
-                               static_cast<int>(homeSheetWindowHeight(this) * 0.75));
+  auto* sheet =
+      new ChartSheet(model, onPeriod, static_cast<int>(homeSheetWindowHeight(this) * 0.75));
   QuillonSheetOptions options;
   (void)QuillonBottomSheet::show(sheet, this, options);
 }

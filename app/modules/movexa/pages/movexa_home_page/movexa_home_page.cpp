@@ -9,6 +9,8 @@
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
+#include <algorithm>
+
 #include "modules/movexa/pages/movexa_home_page/dashboard_rules.h"
 #include "modules/movexa/pages/movexa_home_page/driver_ui.h"
 #include "modules/movexa/pages/movexa_home_page/home_data_rules.h"

@@ -1,5 +1,6 @@
 #include "modules/movexa/pages/movexa_home_page/vehicle_loading_rules.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "shared/services/app_localizations.h"
@@ -146,10 +147,10 @@ QString sectionCapacityText(const AppSettings& settings, double capacity, const 
 }
 
 QString activeVehicleTitle(const Json& vehicle, const AppLocalizations& l10n) {
-  const QString title = joinPresent({vehicleField(vehicle, "vehicle_year"),
-                                     vehicleField(vehicle, "vehicle_make"),
-                                     vehicleField(vehicle, "vehicle_model")},
-                                    QStringLiteral(" "));
+  const QString title =
+      joinPresent({vehicleField(vehicle, "vehicle_year"), vehicleField(vehicle, "vehicle_make"),
+                   vehicleField(vehicle, "vehicle_model")},
+                  QStringLiteral(" "));
   return title.isEmpty() ? l10n.vehicle() : title;
 }
 
@@ -173,9 +174,9 @@ QString selectorTitle(const Json& vehicle, const AppLocalizations& l10n) {
 QString selectorSubtitle(const Json& vehicle, const AppLocalizations& l10n) {
   const QString type = vehicleField(vehicle, "vehicle_type");
   const QString label = type.isEmpty() ? QString() : wagonLabelFromType(type, l10n);
-  return joinPresent({vehicleField(vehicle, "vehicle_year"), vehicleField(vehicle, "license_plate"),
-                      label},
-                     QStringLiteral(" • "));
+  return joinPresent(
+      {vehicleField(vehicle, "vehicle_year"), vehicleField(vehicle, "license_plate"), label},
+      QStringLiteral(" • "));
 }
 
 QString capacityChipText(const Json& vehicle, const AppSettings& settings) {
@@ -191,7 +192,8 @@ QString sectionsChipText(const Json& vehicle) {
                          (flag.is_number_integer() && flag.get<qint64>() == 1);
   if (!sectional) return {};
   const Json& count = loadingMember(vehicle, "number_of_sections");
-  const QString sections = count.is_null() ? QStringLiteral("1") : json::text(count).value_or(QString());
+  const QString sections =
+      count.is_null() ? QStringLiteral("1") : json::text(count).value_or(QString());
   return QStringLiteral("🚛 ") + sections + QStringLiteral(" sections");
 }
 

@@ -73,7 +73,8 @@ class SectionTile final : public QWidget {
 // The truck: rounded clip around the end block and the section tiles.
 class TruckBody final : public QWidget {
  public:
-  TruckBody(QColor ground, QWidget* parent = nullptr) : QWidget(parent), _ground(std::move(ground)) {
+  TruckBody(QColor ground, QWidget* parent = nullptr)
+      : QWidget(parent), _ground(std::move(ground)) {
     setFixedHeight(120);
   }
 
@@ -116,42 +117,47 @@ QWidget* MovexaHomePage::_buildActiveVehicleCard(bool light) {
     auto* text = new ui::Text(l10n().noVehicleSelected(), 15, 600, ui::tint(light, 0.45));
     text->setObjectName(QStringLiteral("active_vehicle_title"));
     line->addWidget(text, 1);
-    line->addWidget(new ui::Glyph(ui::GlyphStyle{QuillonGlyph::ChevronRight, ui::tint(light, 0.25), 16}));
+    line->addWidget(
+        new ui::Glyph(ui::GlyphStyle{QuillonGlyph::ChevronRight, ui::tint(light, 0.25), 16}));
   } else {
     const Json& vehicle = *_selectedVehicle;
     const bool primary = home::isPrimaryVehicle(vehicle);
     auto* icon = new QWidget();
     icon->setFixedSize(56, 56);
     auto* square = new ui::Glyph(
-        ui::GlyphStyle{home::vehicleIconFor(vehicle), primary ? home::kPrimaryGreen : ui::foreground(light),
-                       24, primary ? ui::withAlpha(home::kPrimaryGreen, 0.12) : ui::tint(light, 0.06), 52,
-                       16},
+        ui::GlyphStyle{
+            home::vehicleIconFor(vehicle), primary ? home::kPrimaryGreen : ui::foreground(light),
+            24, primary ? ui::withAlpha(home::kPrimaryGreen, 0.12) : ui::tint(light, 0.06), 52, 16},
         icon);
     square->setGeometry(0, 4, 52, 52);
     if (primary) {
-      auto* badge = new ui::Glyph(ui::GlyphStyle{QuillonGlyph::StarFilled, Qt::white, 10,
-                                                 home::kPrimaryGreen, 18, 9},
-                                  icon);
+      auto* badge = new ui::Glyph(
+          ui::GlyphStyle{QuillonGlyph::StarFilled, Qt::white, 10, home::kPrimaryGreen, 18, 9},
+          icon);
       badge->setObjectName(QStringLiteral("primary_badge"));
       badge->setGeometry(52 - 18 + 4, 0, 18, 18);
     }
     line->addWidget(icon);
     auto* texts = ui::column(3);
-    auto* title = new ui::Text(home::activeVehicleTitle(vehicle, l10n()), 16, 700, ui::foreground(light));
+    auto* title =
+        new ui::Text(home::activeVehicleTitle(vehicle, l10n()), 16, 700, ui::foreground(light));
     title->setObjectName(QStringLiteral("active_vehicle_title"));
     texts->addWidget(title);
     const QString subtitle = home::activeVehicleSubtitle(vehicle, l10n());
-    if (!subtitle.isEmpty()) texts->addWidget(new ui::Text(subtitle, 13, 500, ui::tint(light, 0.5)));
+    if (!subtitle.isEmpty())
+      texts->addWidget(new ui::Text(subtitle, 13, 500, ui::tint(light, 0.5)));
     if (primary) {
-      auto* active = ui::pill(l10n().activeToday(), home::kPrimaryGreen,
-                              ui::withAlpha(home::kPrimaryGreen, 0.12), 11, 700, QuillonGlyph::Check);
+      auto* active =
+          ui::pill(l10n().activeToday(), home::kPrimaryGreen,
+                   ui::withAlpha(home::kPrimaryGreen, 0.12), 11, 700, QuillonGlyph::Check);
       active->setObjectName(QStringLiteral("active_today"));
       texts->addSpacing(4);
       texts->addWidget(active, 0, Qt::AlignLeft);
     }
     line->addLayout(texts, 1);
     if (several) {
-      auto* chevron = new ui::Glyph(ui::GlyphStyle{QuillonGlyph::ChevronRight, ui::tint(light, 0.3), 16});
+      auto* chevron =
+          new ui::Glyph(ui::GlyphStyle{QuillonGlyph::ChevronRight, ui::tint(light, 0.3), 16});
       chevron->setObjectName(QStringLiteral("active_vehicle_chevron"));
       line->addWidget(chevron);
     }
@@ -195,14 +201,12 @@ QWidget* MovexaHomePage::_buildTruckWithSections(bool light) {
   line->setContentsMargins(0, 0, 0, 0);
   line->setSpacing(0);
 
-  auto* cab = new ui::Glyph(ui::GlyphStyle{QuillonGlyph::Box,
-                                           warning ? home::kWarningRed : ui::tint(light, 0.3), 22,
-                                           warning ? ui::withAlpha(home::kWarningRed, 0.3)
-                                                   : ui::tint(light, 0.05),
-                                           0, 0});
-  auto* cabBox = new ui::Panel(ui::PanelStyle{warning ? ui::withAlpha(home::kWarningRed, 0.3)
-                                                      : ui::tint(light, 0.05),
-                                              0, std::nullopt, 1, QMargins()});
+  auto* cab = new ui::Glyph(ui::GlyphStyle{
+      QuillonGlyph::Box, warning ? home::kWarningRed : ui::tint(light, 0.3), 22,
+      warning ? ui::withAlpha(home::kWarningRed, 0.3) : ui::tint(light, 0.05), 0, 0});
+  auto* cabBox = new ui::Panel(
+      ui::PanelStyle{warning ? ui::withAlpha(home::kWarningRed, 0.3) : ui::tint(light, 0.05), 0,
+                     std::nullopt, 1, QMargins()});
   cabBox->setObjectName(QStringLiteral("truck_end_block"));
   cabBox->setFixedWidth(50);
   cabBox->column()->addWidget(cab, 0, Qt::AlignCenter);
@@ -222,8 +226,8 @@ QWidget* MovexaHomePage::_buildTruckWithSections(bool light) {
     number->setAlignment(Qt::AlignHCenter);
     texts->addWidget(number);
     const int share = home::sectionShare(_vehicleSections[i], n);
-    auto* amount = new ui::Text(home::sectionCapacityText(settings(), capacity, unit, share), 11, 600,
-                                home::sectionSubTextColor(light, warning, occupied));
+    auto* amount = new ui::Text(home::sectionCapacityText(settings(), capacity, unit, share), 11,
+                                600, home::sectionSubTextColor(light, warning, occupied));
     amount->setAlignment(Qt::AlignHCenter);
     amount->setElided(true);
     texts->addWidget(amount);
@@ -254,9 +258,10 @@ QWidget* MovexaHomePage::_buildTruckVisualization(bool light) {
     name->setElided(true);
     name->setMaximumWidth(220);
     chipLine->addWidget(name);
-    chipLine->addWidget(new ui::Glyph(ui::GlyphStyle{QuillonGlyph::ChevronDown, ui::foreground(light), 13}));
-    auto* chip = new ui::Panel(ui::PanelStyle{ui::tint(light, 0.06), 999, std::nullopt, 1,
-                                              QMargins(12, 6, 12, 6)});
+    chipLine->addWidget(
+        new ui::Glyph(ui::GlyphStyle{QuillonGlyph::ChevronDown, ui::foreground(light), 13}));
+    auto* chip = new ui::Panel(
+        ui::PanelStyle{ui::tint(light, 0.06), 999, std::nullopt, 1, QMargins(12, 6, 12, 6)});
     chip->column()->addLayout(chipLine);
     QPointer self(this);
     auto* tap = loadingTap(chip, [self] {
@@ -267,8 +272,8 @@ QWidget* MovexaHomePage::_buildTruckVisualization(bool light) {
   }
   column->addLayout(title);
 
-  auto* panel = new ui::Panel(ui::PanelStyle{ui::tint(light, 0.03), 20, std::nullopt, 1,
-                                             QMargins(14, 14, 14, 14)});
+  auto* panel = new ui::Panel(
+      ui::PanelStyle{ui::tint(light, 0.03), 20, std::nullopt, 1, QMargins(14, 14, 14, 14)});
   if (_isLoadingVehicles) {
     auto* spinner = new QWidget();
     spinner->setFixedHeight(120);
@@ -299,7 +304,8 @@ void MovexaHomePage::_showSectionDetails(int index) {
   QStringList keys;
   for (const int key : _occupiedSectionData.keys()) keys << QString::number(key);
   consoleLine(QStringLiteral("📦 _showSectionDetails called:"));
-  consoleLine(QStringLiteral("   index: %1, occupied: %2").arg(index).arg(occupied ? "true" : "false"));
+  consoleLine(
+      QStringLiteral("   index: %1, occupied: %2").arg(index).arg(occupied ? "true" : "false"));
   consoleLine(QStringLiteral("   occupied set: {") + indices.join(QStringLiteral(", ")) +
               QStringLiteral("}, load data keys: [") + keys.join(QStringLiteral(", ")) +
               QStringLiteral("]"));
@@ -316,20 +322,21 @@ void MovexaHomePage::_showSectionDetails(int index) {
   column->addWidget(new DragHandle());
   const QString name = home::vehicleField(section, "name");
   auto* titleLine = ui::row(10);
-  titleLine->addWidget(new ui::Glyph(ui::GlyphStyle{QuillonGlyph::Grid, ui::foreground(isLight), 22}));
-  auto* title = new ui::Text(name.isEmpty() ? l10n().section() + QLatin1Char(' ') + QString::number(index + 1)
-                                            : name,
-                             20, 800, ui::foreground(isLight));
+  titleLine->addWidget(
+      new ui::Glyph(ui::GlyphStyle{QuillonGlyph::Grid, ui::foreground(isLight), 22}));
+  auto* title = new ui::Text(
+      name.isEmpty() ? l10n().section() + QLatin1Char(' ') + QString::number(index + 1) : name, 20,
+      800, ui::foreground(isLight));
   title->setObjectName(QStringLiteral("section_title"));
   titleLine->addWidget(title, 1);
   column->addLayout(titleLine);
-  auto* status = new ui::Text(occupied ? l10n().currentlyOccupied() : l10n().availableForLoading(), 14,
-                              600, occupied ? ui::tint(isLight, 0.5) : home::kFreeGreen);
+  auto* status = new ui::Text(occupied ? l10n().currentlyOccupied() : l10n().availableForLoading(),
+                              14, 600, occupied ? ui::tint(isLight, 0.5) : home::kFreeGreen);
   status->setObjectName(QStringLiteral("section_status"));
   column->addWidget(status);
 
-  auto* figures = new ui::Panel(ui::PanelStyle{ui::tint(isLight, 0.04), 16, std::nullopt, 1,
-                                               QMargins(16, 14, 16, 14)});
+  auto* figures = new ui::Panel(
+      ui::PanelStyle{ui::tint(isLight, 0.04), 16, std::nullopt, 1, QMargins(16, 14, 16, 14)});
   auto* figureLine = ui::row(0);
   auto figure = [isLight](const QString& value, const QString& label, const QString& objectName) {
     auto* box = ui::column(2);
@@ -342,20 +349,20 @@ void MovexaHomePage::_showSectionDetails(int index) {
     box->addWidget(caption);
     return box;
   };
-  figureLine->addLayout(figure(settings().formatNumber(0, home::sectionShareExact(section, n)) +
-                                   QLatin1Char('%'),
-                               l10n().capacity(), QStringLiteral("section_share")),
-                        1);
+  figureLine->addLayout(
+      figure(settings().formatNumber(0, home::sectionShareExact(section, n)) + QLatin1Char('%'),
+             l10n().capacity(), QStringLiteral("section_share")),
+      1);
   figureLine->addWidget(ui::verticalRule(ui::tint(isLight, 0.1), 40));
-  figureLine->addLayout(figure(occupied ? QStringLiteral("1") : QStringLiteral("0"), l10n().orders(),
-                               QStringLiteral("section_orders")),
+  figureLine->addLayout(figure(occupied ? QStringLiteral("1") : QStringLiteral("0"),
+                               l10n().orders(), QStringLiteral("section_orders")),
                         1);
   figures->column()->addLayout(figureLine);
   column->addWidget(figures);
 
   if (occupied) {
-    auto* loadBox = new ui::Panel(ui::PanelStyle{ui::tint(isLight, 0.04), 16, std::nullopt, 1,
-                                                 QMargins(16, 14, 16, 14)});
+    auto* loadBox = new ui::Panel(
+        ui::PanelStyle{ui::tint(isLight, 0.04), 16, std::nullopt, 1, QMargins(16, 14, 16, 14)});
     loadBox->setObjectName(QStringLiteral("section_load"));
     auto* head = ui::row(8);
     head->addWidget(new ui::Glyph(ui::GlyphStyle{QuillonGlyph::Box, ui::foreground(isLight), 16}));
@@ -363,8 +370,8 @@ void MovexaHomePage::_showSectionDetails(int index) {
     loadBox->column()->addLayout(head);
     loadBox->column()->addSpacing(8);
     auto* amountLine = ui::row(6);
-    auto* quantity = new ui::Text(settings().formatNumber(2, load.quantity), 30, 800,
-                                  ui::foreground(isLight));
+    auto* quantity =
+        new ui::Text(settings().formatNumber(2, load.quantity), 30, 800, ui::foreground(isLight));
     quantity->setObjectName(QStringLiteral("section_quantity"));
     amountLine->addWidget(quantity);
     auto* unitText = new ui::Text(load.unit, 16, 600, ui::tint(isLight, 0.5));
@@ -383,7 +390,8 @@ void MovexaHomePage::_showSectionDetails(int index) {
                                                  std::nullopt, 1, QMargins(16, 14, 16, 14)});
     freeBox->setObjectName(QStringLiteral("section_free"));
     auto* line = ui::row(10);
-    line->addWidget(new ui::Glyph(ui::GlyphStyle{QuillonGlyph::CheckCircleFilled, home::kFreeGreen, 22}));
+    line->addWidget(
+        new ui::Glyph(ui::GlyphStyle{QuillonGlyph::CheckCircleFilled, home::kFreeGreen, 22}));
     auto* text = new ui::Text(l10n().sectionEmptyReadyForCargo(), 14, 500, ui::foreground(isLight));
     text->setWordWrap(true);
     line->addWidget(text, 1);
@@ -412,7 +420,8 @@ void MovexaHomePage::_showVehicleSelector() {
   column->setSpacing(10);
   column->addWidget(new DragHandle());
   auto* titleLine = ui::row(10);
-  titleLine->addWidget(new ui::Glyph(ui::GlyphStyle{QuillonGlyph::Car, ui::foreground(isLight), 22}));
+  titleLine->addWidget(
+      new ui::Glyph(ui::GlyphStyle{QuillonGlyph::Car, ui::foreground(isLight), 22}));
   titleLine->addWidget(new ui::Text(l10n().selectVehicle(), 20, 800, ui::foreground(isLight)), 1);
   column->addLayout(titleLine);
 
@@ -420,8 +429,8 @@ void MovexaHomePage::_showVehicleSelector() {
     auto* empty = ui::box(ui::column(8));
     auto* layout = static_cast<QVBoxLayout*>(empty->layout());
     layout->addStretch(1);
-    layout->addWidget(new ui::Glyph(ui::GlyphStyle{QuillonGlyph::Car, ui::tint(isLight, 0.3), 40}), 0,
-                      Qt::AlignHCenter);
+    layout->addWidget(new ui::Glyph(ui::GlyphStyle{QuillonGlyph::Car, ui::tint(isLight, 0.3), 40}),
+                      0, Qt::AlignHCenter);
     auto* text = new ui::Text(l10n().noVehiclesRegistered(), 15, 600, ui::tint(isLight, 0.5));
     text->setAlignment(Qt::AlignHCenter);
     layout->addWidget(text);
@@ -438,24 +447,31 @@ void MovexaHomePage::_showVehicleSelector() {
   QPointer<QWidget> sheetRef(sheet);
   for (const Json& vehicle : _vehicles) {
     const bool selected = _selectedVehicle && home::sameVehicle(vehicle, *_selectedVehicle);
-    auto* row = new ui::Panel(ui::PanelStyle{selected ? ui::tint(isLight, 0.05) : QColor(Qt::transparent),
-                                             16, std::nullopt, 1, QMargins(12, 12, 12, 12)});
+    auto* row =
+        new ui::Panel(ui::PanelStyle{selected ? ui::tint(isLight, 0.05) : QColor(Qt::transparent),
+                                     16, std::nullopt, 1, QMargins(12, 12, 12, 12)});
     row->setObjectName(QStringLiteral("vehicle_row"));
     row->setProperty("selected", selected);
     auto* line = ui::row(12);
-    line->addWidget(new ui::Glyph(ui::GlyphStyle{home::vehicleIconFor(vehicle), ui::foreground(isLight),
-                                                 22, ui::tint(isLight, 0.05), 48, 14}),
-                    0, Qt::AlignTop);
+    line->addWidget(
+        new ui::Glyph(ui::GlyphStyle{home::vehicleIconFor(vehicle), ui::foreground(isLight), 22,
+                                     ui::tint(isLight, 0.05), 48, 14}),
+        0, Qt::AlignTop);
     auto* texts = ui::column(3);
-    texts->addWidget(new ui::Text(home::selectorTitle(vehicle, l10n()), 15, 700, ui::foreground(isLight)));
+    texts->addWidget(
+        new ui::Text(home::selectorTitle(vehicle, l10n()), 15, 700, ui::foreground(isLight)));
     const QString subtitle = home::selectorSubtitle(vehicle, l10n());
-    if (!subtitle.isEmpty()) texts->addWidget(new ui::Text(subtitle, 12, 500, ui::tint(isLight, 0.5)));
+    if (!subtitle.isEmpty())
+      texts->addWidget(new ui::Text(subtitle, 12, 500, ui::tint(isLight, 0.5)));
     auto* chips = ui::row(6);
     const QString capacity = home::capacityChipText(vehicle, settings());
-    if (!capacity.isEmpty()) chips->addWidget(ui::pill(capacity, ui::foreground(isLight), ui::tint(isLight, 0.06), 11, 600));
+    if (!capacity.isEmpty())
+      chips->addWidget(
+          ui::pill(capacity, ui::foreground(isLight), ui::tint(isLight, 0.06), 11, 600));
     const QString sections = home::sectionsChipText(vehicle);
     if (!sections.isEmpty()) {
-      chips->addWidget(ui::pill(sections, home::kFreeGreen, ui::withAlpha(home::kFreeGreen, 0.12), 11, 600));
+      chips->addWidget(
+          ui::pill(sections, home::kFreeGreen, ui::withAlpha(home::kFreeGreen, 0.12), 11, 600));
     }
     chips->addStretch(1);
     if (!capacity.isEmpty() || !sections.isEmpty()) {
@@ -464,7 +480,8 @@ void MovexaHomePage::_showVehicleSelector() {
     }
     line->addLayout(texts, 1);
     if (selected) {
-      line->addWidget(new ui::Glyph(ui::GlyphStyle{QuillonGlyph::CheckCircleFilled, ui::foreground(isLight), 22}));
+      line->addWidget(new ui::Glyph(
+          ui::GlyphStyle{QuillonGlyph::CheckCircleFilled, ui::foreground(isLight), 22}));
     }
     row->column()->addLayout(line);
     auto* tap = loadingTap(row, [self, sheetRef, vehicle] {

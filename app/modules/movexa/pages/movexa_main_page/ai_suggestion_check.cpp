@@ -25,7 +25,8 @@ namespace {
 int gBlockMs = static_cast<int>(ai::kBlockSeconds * 1000);
 
 qint64 aiDriverId() {
-  const std::optional<QString> stored = PreferenceStore::instance().getString(QStringLiteral("user_id"));
+  const std::optional<QString> stored =
+      PreferenceStore::instance().getString(QStringLiteral("user_id"));
   if (!stored) return 0;
   bool ok = false;
   const qint64 id = stored->trimmed().toLongLong(&ok);
@@ -124,18 +125,20 @@ QCoro::Task<void> MovexaMainPage::_checkAiOrderSuggestions() {
   const std::optional<Json> vehicle =
       vehicles.empty() ? std::nullopt : std::optional<Json>(vehicles.front());
   QCoro::Task<Json> shown = _showAiOrderSuggestionSheet(best->record, vehicle);
-  co_await std::move(shown);
+  const Json closedWith = co_await std::move(shown);
+  (void)closedWith;
   if (!self) co_return;
   _isAiSuggestionSheetOpen = false;
   stop();
 }
 
 QCoro::Task<Json> MovexaMainPage::_showAiOrderSuggestionSheet(Json record,
-                                                                std::optional<Json> vehicle) {
+                                                              std::optional<Json> vehicle) {
   QPointer self(this);
   if (_disposed) co_return Json();
   const AppSettings& settings = AppSettings::instance();
-  const AiSuggestionFacts facts = AiSuggestionFacts::of(record, vehicle, settings.isLightMode(this));
+  const AiSuggestionFacts facts =
+      AiSuggestionFacts::of(record, vehicle, settings.isLightMode(this));
   auto* sheet = new AiSuggestionSheet(facts, settings, [self, record, vehicle] {
     if (self) self->_showAiBidNumpad(record, vehicle);
   });
@@ -150,7 +153,8 @@ QCoro::Task<Json> MovexaMainPage::_showAiOrderSuggestionSheet(Json record,
 void MovexaMainPage::_showAiBidNumpad(Json record, std::optional<Json> vehicle) {
   if (_disposed) return;
   const AppSettings& settings = AppSettings::instance();
-  const AiSuggestionFacts facts = AiSuggestionFacts::of(record, vehicle, settings.isLightMode(this));
+  const AiSuggestionFacts facts =
+      AiSuggestionFacts::of(record, vehicle, settings.isLightMode(this));
   QPointer self(this);
   auto* pad = new AiBidPad(facts, settings, [self, record, vehicle](double amount) {
     if (self) (void)self->_submitAiBid(record, vehicle, amount);
@@ -183,7 +187,8 @@ QCoro::Task<void> MovexaMainPage::_submitAiBid(Json record, std::optional<Json> 
   // The banner shows the failure as the error reads, "Exception: " and all.
   auto fail = [self, l10n](const QString& why) {
     if (!self) return;
-    TopNotification::error(self, l10n.tr(QStringLiteral("Bid failed")) + QStringLiteral(": Exception: ") + why);
+    TopNotification::error(
+        self, l10n.tr(QStringLiteral("Bid failed")) + QStringLiteral(": Exception: ") + why);
   };
 
   ApiRequest lookup;
@@ -208,20 +213,23 @@ QCoro::Task<void> MovexaMainPage::_submitAiBid(Json record, std::optional<Json> 
   } else {
     post.path = QStringLiteral("/api/movexa/auctions/") + ApiClient::segment(*auctionId) +
                 QStringLiteral("/bids");
-    post.body = ai::bidBody(driverId, userName.value_or(QString()), amountUsd, vehicle ? &*vehicle : nullptr);
+    post.body = ai::bidBody(driverId, userName.value_or(QString()), amountUsd,
+                            vehicle ? &*vehicle : nullptr);
   }
   const ApiResponse reply = co_await ApiClient::send(std::move(post));
   if (!self) co_return;
   if (!reply.answered()) co_return fail(reply.error);
-  const bool accepted = auctionId ? (reply.status == 200 || reply.status == 201) : reply.status == 200;
+  const bool accepted =
+      auctionId ? (reply.status == 200 || reply.status == 201) : reply.status == 200;
   if (!accepted) co_return fail(QStringLiteral("HTTP %1").arg(reply.status));
   QuillonHaptics::heavyImpact();
   if (auctionId) {
     TopNotification::success(this, QStringLiteral("Bid submitted for Order #") + orderId +
                                        QStringLiteral("  ") + typed + QStringLiteral(" 🎯"));
   } else {
-    TopNotification::success(this, QStringLiteral("Order #") + orderId + QStringLiteral(" accepted! ") +
-                                       typed + QStringLiteral(" 🎯"));
+    TopNotification::success(this, QStringLiteral("Order #") + orderId +
+                                       QStringLiteral(" accepted! ") + typed +
+                                       QStringLiteral(" 🎯"));
   }
 }
 

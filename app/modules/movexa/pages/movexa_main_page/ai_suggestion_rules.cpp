@@ -144,7 +144,8 @@ QString vehicleText(const Json* vehicle, const char* key) {
 
 QString vehicleLabel(const Json* vehicle) {
   if (!vehicle) return {};
-  return (vehicleText(vehicle, "make") + QLatin1Char(' ') + vehicleText(vehicle, "model")).trimmed();
+  return (vehicleText(vehicle, "make") + QLatin1Char(' ') + vehicleText(vehicle, "model"))
+      .trimmed();
 }
 
 QuillonGlyph suggestionVehicleIcon(const QString& type) {

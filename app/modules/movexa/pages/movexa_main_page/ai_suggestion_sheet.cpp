@@ -116,8 +116,8 @@ double aiDisplayRate(const AppSettings& settings) {
 QWidget* buildAiInfoChip(QuillonGlyph icon, bool light, const QString& value, const QString& label,
                          std::optional<QColor> color) {
   const QColor ink = color.value_or(ui::foreground(light));
-  auto* chip = new ui::Panel(ui::PanelStyle{ui::tint(light, 0.06), 14, std::nullopt, 1,
-                                            QMargins(10, 10, 10, 10)});
+  auto* chip = new ui::Panel(
+      ui::PanelStyle{ui::tint(light, 0.06), 14, std::nullopt, 1, QMargins(10, 10, 10, 10)});
   chip->setObjectName(QStringLiteral("ai_info_chip"));
   auto* column = chip->column();
   column->setSpacing(0);
@@ -152,9 +152,11 @@ AiSuggestionSheet::AiSuggestionSheet(const AiSuggestionFacts& facts, const AppSe
   tile.gradient = std::make_pair(kAiBlue, kAiPurple);
   header->addWidget(new ui::Glyph(tile));
   auto* titles = ui::column(2);
-  titles->addWidget(new ui::Text(QStringLiteral("AI Order Suggestion"), 18, 800, ui::foreground(light)));
-  auto* subtitle = new ui::Text(QStringLiteral("Order #") + facts.orderId + QStringLiteral(" · ") + value,
-                                13, 500, ui::tint(light, 0.5));
+  titles->addWidget(
+      new ui::Text(QStringLiteral("AI Order Suggestion"), 18, 800, ui::foreground(light)));
+  auto* subtitle =
+      new ui::Text(QStringLiteral("Order #") + facts.orderId + QStringLiteral(" · ") + value, 13,
+                   500, ui::tint(light, 0.5));
   subtitle->setObjectName(QStringLiteral("ai_sheet_subtitle"));
   titles->addWidget(subtitle);
   header->addLayout(titles, 1);
@@ -162,37 +164,38 @@ AiSuggestionSheet::AiSuggestionSheet(const AiSuggestionFacts& facts, const AppSe
   column->addLayout(header);
 
   // 2. Route.
-  auto* route = new ui::Panel(ui::PanelStyle{ui::tint(light, 0.06), 16, std::nullopt, 1,
-                                             QMargins(14, 12, 14, 12)});
-  route->column()->addWidget(aiRouteLine(kAiGreen, QStringLiteral("PICKUP"),
-                                         facts.pickup.isEmpty() ? QStringLiteral("Pickup Address") : facts.pickup,
-                                         aiKm(settings, facts.pickupMetres), light));
-  auto* connector = new ui::Panel(ui::PanelStyle{ui::tint(light, 0.18), 1, std::nullopt, 1, QMargins()});
+  auto* route = new ui::Panel(
+      ui::PanelStyle{ui::tint(light, 0.06), 16, std::nullopt, 1, QMargins(14, 12, 14, 12)});
+  route->column()->addWidget(
+      aiRouteLine(kAiGreen, QStringLiteral("PICKUP"),
+                  facts.pickup.isEmpty() ? QStringLiteral("Pickup Address") : facts.pickup,
+                  aiKm(settings, facts.pickupMetres), light));
+  auto* connector =
+      new ui::Panel(ui::PanelStyle{ui::tint(light, 0.18), 1, std::nullopt, 1, QMargins()});
   connector->setFixedSize(2, 14);
   auto* connectorRow = ui::row(0);
   connectorRow->addSpacing(5);
   connectorRow->addWidget(connector);
   connectorRow->addStretch(1);
   route->column()->addLayout(connectorRow);
-  route->column()->addWidget(aiRouteLine(kAiRed, QStringLiteral("DELIVERY"),
-                                         facts.delivery.isEmpty() ? QStringLiteral("Delivery Address")
-                                                                  : facts.delivery,
-                                         aiKm(settings, facts.tripMetres), light));
+  route->column()->addWidget(
+      aiRouteLine(kAiRed, QStringLiteral("DELIVERY"),
+                  facts.delivery.isEmpty() ? QStringLiteral("Delivery Address") : facts.delivery,
+                  aiKm(settings, facts.tripMetres), light));
   column->addWidget(route);
 
   // 3. Chips.
   auto* chips = ui::row(8);
-  chips->addWidget(buildAiInfoChip(QuillonGlyph::NavigationArrow, light, aiKm(settings, facts.pickupMetres),
-                                   l10n.toPickup()),
+  chips->addWidget(buildAiInfoChip(QuillonGlyph::NavigationArrow, light,
+                                   aiKm(settings, facts.pickupMetres), l10n.toPickup()),
                    1);
   chips->addWidget(buildAiInfoChip(QuillonGlyph::Lorry, light, aiKm(settings, facts.tripMetres),
                                    l10n.tripDistance()),
                    1);
   if (!facts.vehicleLabel.isEmpty()) {
-    auto* vehicleChip = buildAiInfoChip(ai::suggestionVehicleIcon(facts.vehicleType), light,
-                                        facts.vehicleLabel,
-                                        facts.licensePlate.isEmpty() ? facts.vehicleType : facts.licensePlate,
-                                        kAiBlue);
+    auto* vehicleChip = buildAiInfoChip(
+        ai::suggestionVehicleIcon(facts.vehicleType), light, facts.vehicleLabel,
+        facts.licensePlate.isEmpty() ? facts.vehicleType : facts.licensePlate, kAiBlue);
     vehicleChip->setObjectName(QStringLiteral("ai_vehicle_chip"));
     chips->addWidget(vehicleChip, 1);
   }
@@ -203,7 +206,8 @@ AiSuggestionSheet::AiSuggestionSheet(const AiSuggestionFacts& facts, const AppSe
                                              QMargins(16, 14, 16, 14)});
   auto* fieldLine = ui::row(10);
   fieldLine->addWidget(new ui::Glyph(ui::GlyphStyle{QuillonGlyph::Dollar, kAiGreen, 20}));
-  fieldLine->addWidget(new ui::Text(QStringLiteral("Tap to enter your bid"), 15, 600, ui::tint(light, 0.55)), 1);
+  fieldLine->addWidget(
+      new ui::Text(QStringLiteral("Tap to enter your bid"), 15, 600, ui::tint(light, 0.55)), 1);
   field->column()->addLayout(fieldLine);
   QuillonTapOptions tapOptions;
   tapOptions.onTap = std::move(onBidField);
@@ -243,19 +247,21 @@ AiBidPad::AiBidPad(const AiSuggestionFacts& facts, const AppSettings& settings,
   column->setContentsMargins(16, 0, 16, 12);
   column->setSpacing(12);
   column->addWidget(new DragHandle());
-  column->addWidget(aiRouteLine(kAiGreen, {}, facts.pickup.isEmpty() ? QStringLiteral("Pickup") : facts.pickup,
+  column->addWidget(aiRouteLine(kAiGreen, {},
+                                facts.pickup.isEmpty() ? QStringLiteral("Pickup") : facts.pickup,
                                 aiKm(settings, facts.pickupMetres), light, true));
-  column->addWidget(aiRouteLine(kAiRed, {}, facts.delivery.isEmpty() ? QStringLiteral("Delivery") : facts.delivery,
-                                aiKm(settings, facts.tripMetres), light, true));
+  column->addWidget(aiRouteLine(
+      kAiRed, {}, facts.delivery.isEmpty() ? QStringLiteral("Delivery") : facts.delivery,
+      aiKm(settings, facts.tripMetres), light, true));
   column->addSpacing(6);
   auto* amount = new ui::Text(QString(), 52, 800, ui::foreground(light));
   amount->setObjectName(QStringLiteral("ai_bid_amount"));
   amount->setAlignment(Qt::AlignHCenter);
   _amount = amount;
   column->addWidget(amount);
-  auto* caption = new ui::Text(QStringLiteral("Your Bid  ·  Order value ") +
-                                   settings.formatCurrency(facts.orderValue),
-                               13, 500, ui::tint(light, 0.5));
+  auto* caption = new ui::Text(
+      QStringLiteral("Your Bid  ·  Order value ") + settings.formatCurrency(facts.orderValue), 13,
+      500, ui::tint(light, 0.5));
   caption->setObjectName(QStringLiteral("ai_bid_caption"));
   caption->setAlignment(Qt::AlignHCenter);
   column->addWidget(caption);
@@ -275,7 +281,8 @@ AiBidPad::AiBidPad(const AiSuggestionFacts& facts, const AppSettings& settings,
       keys->addWidget(empty, i / 3, i % 3);
       continue;
     }
-    auto* cell = new ui::Panel(ui::PanelStyle{ui::tint(light, 0.05), 14, std::nullopt, 1, QMargins()});
+    auto* cell =
+        new ui::Panel(ui::PanelStyle{ui::tint(light, 0.05), 14, std::nullopt, 1, QMargins()});
     cell->setFixedHeight(56);
     auto* text = new ui::Text(label, 22, 600, ui::foreground(light));
     text->setAlignment(Qt::AlignCenter);
@@ -291,7 +298,8 @@ AiBidPad::AiBidPad(const AiSuggestionFacts& facts, const AppSettings& settings,
       }
     };
     auto* key = new QuillonTap(cell, std::move(options));
-    key->setObjectName(erase ? QStringLiteral("ai_key_delete") : QStringLiteral("ai_key_%1").arg(digit));
+    key->setObjectName(erase ? QStringLiteral("ai_key_delete")
+                             : QStringLiteral("ai_key_%1").arg(digit));
     keys->addWidget(key, i / 3, i % 3);
   }
   column->addLayout(keys);

@@ -5,6 +5,8 @@
 #include <QTimer>
 #include <QVariantAnimation>
 
+#include <cmath>
+
 #include "config/api_config.h"
 #include "modules/movexa/pages/movexa_account_page/movexa_account_page.h"
 #include "modules/movexa/pages/movexa_home_page/movexa_home_page.h"
@@ -51,18 +53,17 @@ MovexaMainPage::MovexaMainPage(QWidget* parent) : QWidget(parent) {
   layout->setSpacing(0);
   _sidebar = new MovexaSidebar([this](int index) { _navigateToPage(index); }, this);
   layout->addWidget(_sidebar);
-  _handle = new SidebarResizeHandle(
-      SidebarResizeHandle::Actions{
-          [this](bool on) { _isResizeHandleHovered = on; },
-          [this](double dx) { onHandleDrag(dx); },
-          [this] { onHandleDragEnd(); },
-          [this] { onHandleTap(); },
-      },
-      this);
+  _handle = new SidebarResizeHandle(SidebarResizeHandle::Actions{
+                                        [this](bool on) { _isResizeHandleHovered = on; },
+                                        [this](double dx) { onHandleDrag(dx); },
+                                        [this] { onHandleDragEnd(); },
+                                        [this] { onHandleTap(); },
+                                    },
+                                    this);
   layout->addWidget(_handle);
   // 1. The page area: Home and Orders are kept once made, the other tabs start afresh.
-  _pager = new MovexaPager(kMovexaTabCount, [this](int index) { return makePage(index); },
-                           {kHomeTab, kOrdersTab}, this);
+  _pager = new MovexaPager(
+      kMovexaTabCount, [this](int index) { return makePage(index); }, {kHomeTab, kOrdersTab}, this);
   layout->addWidget(_pager, 1);
   connect(_pager, &MovexaPager::pageSettled, this, [this](int index) {
     if (index == _currentIndex) return;
@@ -82,11 +83,12 @@ MovexaMainPage::MovexaMainPage(QWidget* parent) : QWidget(parent) {
   (void)startDriverLocationService();
   // 3. The notifiers.
   _listeners[0] = hideDockNotifier().addListener([this] { _onDockVisibilityChanged(); }, this);
-  _listeners[1] = bottomSheetOpenNotifier().addListener([this] { _onDockVisibilityChanged(); }, this);
+  _listeners[1] =
+      bottomSheetOpenNotifier().addListener([this] { _onDockVisibilityChanged(); }, this);
   _listeners[2] = activeOrderNotifier().addListener([this] { _onActiveOrderChanged(); }, this);
   _listeners[3] = refreshUserDataNotifier().addListener([this] { _onRefreshUserData(); }, this);
-  _listeners[4] =
-      mapsBottomSwipeDirectionNotifier().addListener([this] { _onMapsBottomSwipeNavigation(); }, this);
+  _listeners[4] = mapsBottomSwipeDirectionNotifier().addListener(
+      [this] { _onMapsBottomSwipeNavigation(); }, this);
   // 4. The last side used.
   (void)AppSettings::instance().setLastApp();
   // 5. The user card's profile, not awaited.
@@ -209,8 +211,8 @@ void MovexaMainPage::onHandleTap() {
 void MovexaMainPage::_onDockVisibilityChanged() {
   if (_disposed) return;
   consoleLine(QStringLiteral("[MovexaMainPage] hideDock: %1, bottomSheetOpen: %2")
-                  .arg(hideDockNotifier().value() ? "true" : "false",
-                       bottomSheetOpenNotifier().value() ? "true" : "false"));
+                  .arg(QLatin1String(hideDockNotifier().value() ? "true" : "false"),
+                       QLatin1String(bottomSheetOpenNotifier().value() ? "true" : "false")));
   refreshView();
 }
 
@@ -279,7 +281,8 @@ QCoro::Task<void> MovexaMainPage::_loadUserData() {
   if (!match) co_return;
   // Only the signed-in driver's own entry: a shared e-mail must not hand over another profile.
   if (!mayAdoptDriverEntry(*match, AppSettings::extractUsernameFromToken(settings.authToken()))) {
-    consoleLine(QStringLiteral("⚠️ The driver list entry for this e-mail is not the signed-in user's"));
+    consoleLine(
+        QStringLiteral("⚠️ The driver list entry for this e-mail is not the signed-in user's"));
     co_return;
   }
   const QString username = json::text(match->at("username")).value_or(QString());

@@ -7,6 +7,7 @@
 #include <QVariantAnimation>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <cmath>
 
 namespace tellumo::app {
@@ -22,7 +23,10 @@ qint64 pagerNowMs() { return QDateTime::currentMSecsSinceEpoch(); }
 }  // namespace
 
 MovexaPager::MovexaPager(int count, Factory factory, QSet<int> keepAlive, QWidget* parent)
-    : QWidget(parent), _count(count), _factory(std::move(factory)), _keepAlive(std::move(keepAlive)) {
+    : QWidget(parent),
+      _count(count),
+      _factory(std::move(factory)),
+      _keepAlive(std::move(keepAlive)) {
   setObjectName(QStringLiteral("movexa_pager"));
   for (int i = 0; i < count; ++i) _pages.append(nullptr);
   _slide = new QVariantAnimation(this);
@@ -30,7 +34,8 @@ MovexaPager::MovexaPager(int count, Factory factory, QSet<int> keepAlive, QWidge
   _slide->setEasingCurve(QEasingCurve::OutCubic);
   connect(_slide, &QVariantAnimation::valueChanged, this,
           [this](const QVariant& value) { setPosition(value.toDouble()); });
-  connect(_slide, &QVariantAnimation::finished, this, [this] { settleTo(_current, _notifyOnSettle); });
+  connect(_slide, &QVariantAnimation::finished, this,
+          [this] { settleTo(_current, _notifyOnSettle); });
   qApp->installEventFilter(this);
   ensurePage(0);
   place();
@@ -172,7 +177,8 @@ bool MovexaPager::eventFilter(QObject* watched, QEvent* event) {
         // The press below must not end as a click: release it away from everything.
         if (_pressTarget) {
           QMouseEvent cancel(QEvent::MouseButtonRelease, QPointF(-100000, -100000),
-                             QPointF(-100000, -100000), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+                             QPointF(-100000, -100000), Qt::LeftButton, Qt::NoButton,
+                             Qt::NoModifier);
           _cancelling = true;
           QApplication::sendEvent(_pressTarget, &cancel);
           _cancelling = false;

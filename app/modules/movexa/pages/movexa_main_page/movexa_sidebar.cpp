@@ -80,12 +80,13 @@ class SidebarEntry final : public QWidget {
     const double iconSize = 22;
     const QuillonGlyph glyph = _selected ? _item.activeIcon : _item.icon;
     if (!_wide) {
-      paintQuillonGlyph(p, glyph,
-                        QRectF((width() - iconSize) / 2, (height() - iconSize) / 2, iconSize, iconSize),
-                        colour, 1.8);
+      paintQuillonGlyph(
+          p, glyph, QRectF((width() - iconSize) / 2, (height() - iconSize) / 2, iconSize, iconSize),
+          colour, 1.8);
       return;
     }
-    paintQuillonGlyph(p, glyph, QRectF(14, (height() - iconSize) / 2, iconSize, iconSize), colour, 1.8);
+    paintQuillonGlyph(p, glyph, QRectF(14, (height() - iconSize) / 2, iconSize, iconSize), colour,
+                      1.8);
     QFont f = font();
     f.setPixelSize(15);
     f.setWeight(_selected ? QFont::Bold : QFont::Medium);
@@ -159,7 +160,8 @@ void SidebarLogo::paintEvent(QPaintEvent*) {
     const double w = natural.height() > 0 ? natural.width() * h / natural.height() : h;
     const double x = wide ? 14 : (width() - w) / 2;
     p.setOpacity(opacity);
-    p.drawPixmap(QRectF(x, (height() - h) / 2, w, h), picture, QRectF(QPointF(0, 0), picture.size()));
+    p.drawPixmap(QRectF(x, (height() - h) / 2, w, h), picture,
+                 QRectF(QPointF(0, 0), picture.size()));
   };
   draw(_from, 1 - _fade, !_wide);
   draw(_to, _fade, _wide);
@@ -259,7 +261,8 @@ void MovexaSidebar::rebuildUserCard() {
   QString reference;
   if (_view.userData && _view.userData->is_object()) {
     const auto it = _view.userData->find("profile_image");
-    if (it != _view.userData->end() && !it->is_null()) reference = json::text(*it).value_or(QString());
+    if (it != _view.userData->end() && !it->is_null())
+      reference = json::text(*it).value_or(QString());
   }
   _avatar->setSource(reference, _view.baseUrl, avatarLetter(_view.settingsName), _view.light);
   auto* texts = ui::column(1);
@@ -272,7 +275,8 @@ void MovexaSidebar::rebuildUserCard() {
   subtitle->setElided(true);
   texts->addWidget(subtitle);
   layout->addLayout(texts, 1);
-  layout->addWidget(new ui::Glyph(ui::GlyphStyle{QuillonGlyph::ChevronRight, ui::tint(_view.light, 0.35), 14}));
+  layout->addWidget(
+      new ui::Glyph(ui::GlyphStyle{QuillonGlyph::ChevronRight, ui::tint(_view.light, 0.35), 14}));
 }
 
 void MovexaSidebar::paintEvent(QPaintEvent*) {

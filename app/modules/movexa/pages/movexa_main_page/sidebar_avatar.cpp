@@ -37,7 +37,8 @@ QCoro::Task<QImage> loadAvatarImage(QString url) {
   co_await reply.data();
   if (!reply) co_return QImage();
   const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-  const QByteArray bytes = reply->error() == QNetworkReply::NoError ? reply->readAll() : QByteArray();
+  const QByteArray bytes =
+      reply->error() == QNetworkReply::NoError ? reply->readAll() : QByteArray();
   reply->deleteLater();
   if (status != 200) co_return QImage();
   co_return decodeAvatarImage(bytes);

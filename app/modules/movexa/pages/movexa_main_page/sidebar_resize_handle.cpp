@@ -27,8 +27,9 @@ class SidebarResizeHandle::Strip final : public QWidget {
     bar.setAlphaF(static_cast<float>(0.14 + 0.26 * t));
     p.setPen(Qt::NoPen);
     p.setBrush(bar);
-    p.drawRoundedRect(QRectF((width() - barWidth) / 2, (height() - barHeight) / 2, barWidth, barHeight),
-                      barWidth / 2, barWidth / 2);
+    p.drawRoundedRect(
+        QRectF((width() - barWidth) / 2, (height() - barHeight) / 2, barWidth, barHeight),
+        barWidth / 2, barWidth / 2);
   }
 
  private:
