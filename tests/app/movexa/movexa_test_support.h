@@ -74,7 +74,7 @@ struct DriverEnvironment {
     (void)waitForTask(app::AppSettings::instance().loadUserData());
   }
 
-  void queuePositions(int count = 8) {
+  void queuePositions(int count = 200) {
     app::GeoPosition position;
     position.latitude = kDemoLatitude;
     position.longitude = kDemoLongitude;

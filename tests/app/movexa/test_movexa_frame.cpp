@@ -193,7 +193,7 @@ class TestMovexaFrame final : public QObject {
 
   void pingRunsOnlyWhileTheFrameLives() {
     _env->signIn();
-    _env->queuePositions(200);
+    _env->queuePositions();
     auto frame = openFrame();
     QTRY_VERIFY(_env->server.server().requestCount("/api/driver/location") >= 2);
     QVERIFY(app::driverLocationServiceRunning());
@@ -241,8 +241,8 @@ class TestMovexaFrame final : public QObject {
 
   void gatesAndTheBlock() {
     _env->signIn();
-    _env->queuePositions(20);
-    app::MovexaMainPage::setSuggestionBlockForTesting(300);
+    _env->queuePositions();
+    app::MovexaMainPage::setSuggestionBlockForTesting(1500);
     app::Clock::setNow(QDateTime(QDate(2025, 3, 1), QTime(9, 0)));
     auto frame = openFrame();
     (void)frame->_checkAiOrderSuggestions();

@@ -57,6 +57,8 @@ class TestMovexaHomePage final : public QObject {
     QVERIFY(page->isLoading());
     QVERIFY(page->findChild<QWidget*>("home_first_load")->isVisible());
     QTRY_VERIFY(loaded(*page));
+    QTRY_COMPARE(page->selectedChartPeriod(), QString("sevenDays"));
+    page->rebuildNow();
     QCOMPARE((*page->stats())["totalDeliveries"], Json(868));
     QCOMPARE(page->stats()->size(), 15u);
     QCOMPARE(page->vehicles().size(), 2u);
@@ -65,8 +67,6 @@ class TestMovexaHomePage final : public QObject {
     QCOMPARE(page->occupiedSectionIndices(), QSet<int>({2}));
     QVERIFY(page->hasLoadWarning());
     QCOMPARE(page->userName().value_or(""), QString("demo.driver"));
-    QTRY_COMPARE(page->selectedChartPeriod(), QString("sevenDays"));
-    QTRY_VERIFY(page->findChild<QLabel*>("home_welcome_name"));
     QCOMPARE(page->findChild<QLabel*>("home_welcome_name")->text(), QString("@demo.driver"));
     QCOMPARE(page->findChild<QLabel*>("home_earnings_amount")->text(), QString("$21,783.50"));
     QVERIFY(page->findChild<QWidget*>("truck_drawing")->property("loadWarning").toBool());
@@ -133,11 +133,13 @@ class TestMovexaHomePage final : public QObject {
     QCOMPARE(page->selectedChartPeriod(), QString("oneYear"));
     for (app::SideSheetRoute* s : app::SideSheetRoute::openSheets()) s->closeWith(nullptr);
     QTRY_COMPARE(openSheetCount(), 0);
-    // The rating card's sheet has no monthly series for its statistic: bars of 0.
+    // The rating card's sheet has no monthly series for its statistic.
     page->_showChartModal("Average Rating", "averageRating");
     QTRY_VERIFY(topSheet<app::ChartSheet>());
     QCOMPARE(topSheet<QLabel>("chart_headline")->text(), QString("4.8"));
     QVERIFY(!topSheet<QWidget>("chart_change_indicator"));
+    QVERIFY(topSheet<QLabel>("chart_no_data"));
+    QVERIFY(page->chartData().empty());
   }
 
   void periodSheetChoosesAMonth() {

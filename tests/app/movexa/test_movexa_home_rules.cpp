@@ -253,9 +253,9 @@ void TestMovexaHomeRules::seriesByPeriod() {
   QCOMPARE(home::chartSeries(homeRulesMonths({{"2025-01", 1}, {"2025-02", 2}}), "earnings", period)
                .size(),
            2u);
-  // The rating card's statistic has no monthly values: every bar is 0.
-  const std::vector<double> rating = home::chartSeries(rows, "averageRating", period);
-  QVERIFY(std::all_of(rating.begin(), rating.end(), [](double v) { return v == 0; }));
+  // A key the rows do not carry reads as 0.
+  const std::vector<double> missing = home::chartSeries(rows, "distance", period);
+  QVERIFY(std::all_of(missing.begin(), missing.end(), [](double v) { return v == 0; }));
 }
 
 void TestMovexaHomeRules::percentChange() {

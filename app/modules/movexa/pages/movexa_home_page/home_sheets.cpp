@@ -174,10 +174,13 @@ void ChartSheet::rebuild() {
 
 std::vector<double> MovexaHomePage::_buildRealChartData(const QString& type,
                                                         const QString& periodKey) const {
+  // The monthly rows carry no rating: its sheet has no series rather than bars of zeros.
+  if (type == QLatin1String(home::kRatingType)) return {};
   return home::chartSeries(_monthlyData, type, periodKey);
 }
 
 double MovexaHomePage::_calcPercentChange(const QString& type) const {
+  if (type == QLatin1String(home::kRatingType)) return 0;
   return home::percentChange(_monthlyData, type);
 }
 

@@ -131,10 +131,8 @@ void MovexaHomePage::rebuild() {
   _scroll->setWidget(_content);
   _stack->setCurrentIndex(1);
   _scroll->verticalScrollBar()->setValue(scrolled);
-  if (previous) {
-    previous->hide();
-    previous->deleteLater();
-  }
+  // Rebuilds run from the event loop, never inside a handler of the old content.
+  delete previous;
   _cardsShown = true;
   emit rebuilt();
 }

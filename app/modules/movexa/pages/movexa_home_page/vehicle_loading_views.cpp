@@ -8,6 +8,7 @@
 #include <QVariantAnimation>
 
 #include "modules/movexa/pages/movexa_home_page/driver_ui.h"
+#include "modules/movexa/pages/movexa_home_page/home_data_rules.h"
 #include "modules/movexa/pages/movexa_home_page/movexa_home_page.h"
 #include "modules/movexa/pages/movexa_home_page/vehicle_loading_rules.h"
 #include "shared/services/app_localizations.h"

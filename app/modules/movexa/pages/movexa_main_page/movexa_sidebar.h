@@ -78,7 +78,7 @@ class MovexaSidebar final : public QWidget {
   QWidget* _entries = nullptr;
   QVBoxLayout* _entriesLayout = nullptr;
   QWidget* _userCard = nullptr;
-  QPointer<SidebarAvatar> _avatar;
+  SidebarAvatar* _avatar = nullptr;
 };
 
 }  // namespace tellumo::app
