@@ -2,6 +2,7 @@
 // afresh, the notifier reactions, the ping only while the frame lives, the AI suggestion check
 // with a scripted position through to the bid and the direct acceptance, and the frame going
 // away in the middle of everything.
+#include <QLabel>
 #include <QPointer>
 #include <QtTest>
 #include "support/test_main.h"

@@ -93,6 +93,10 @@ ChartSheet::ChartSheet(std::function<ChartSheetModel()> model,
 
 QSize ChartSheet::sizeHint() const { return {480, _height}; }
 
+QuillonBarChart* ChartSheet::chart() const { return _chart; }
+
+QuillonPeriodSegmented* ChartSheet::periods() const { return _periods; }
+
 void ChartSheet::rebuild() {
   const ChartSheetModel m = _model();
   if (_body) {

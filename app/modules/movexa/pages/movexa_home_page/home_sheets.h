@@ -36,8 +36,8 @@ class ChartSheet final : public QWidget {
 
   void rebuild();
   [[nodiscard]] QSize sizeHint() const override;
-  [[nodiscard]] QuillonBarChart* chart() const { return _chart; }
-  [[nodiscard]] QuillonPeriodSegmented* periods() const { return _periods; }
+  [[nodiscard]] QuillonBarChart* chart() const;
+  [[nodiscard]] QuillonPeriodSegmented* periods() const;
 
  private:
   std::function<ChartSheetModel()> _model;
