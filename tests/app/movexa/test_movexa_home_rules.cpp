@@ -327,6 +327,7 @@ void TestMovexaHomeRules::fuelExample() {
 void TestMovexaHomeRules::fuelWithoutData() {
   AppSettings settings;
   QVERIFY(settings.setMovexaDistanceUnit("Kilometers"));
+  QVERIFY(settings.setMovexaWeightUnit("Kilograms"));
   QVERIFY(settings.setMovexaCurrency("Dollar"));
   home::FuelEmissionsTexts t =
       home::fuelEmissionsTexts(std::nullopt, Json::array(), settings, nullptr);

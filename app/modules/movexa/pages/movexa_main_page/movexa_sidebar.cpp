@@ -249,12 +249,10 @@ void MovexaSidebar::rebuildUserCard() {
   _userCard->setVisible(_view.wide);
   if (!_view.wide) return;
   auto* layout = static_cast<QHBoxLayout*>(_userCard->layout());
+  // The card takes no taps, so its old texts can go at once.
   while (layout->count() > 1) {
     QLayoutItem* item = layout->takeAt(1);
-    if (QWidget* w = item->widget()) {
-      w->hide();
-      w->deleteLater();
-    }
+    delete item->widget();
     delete item;
   }
   const AppLocalizations& l10n = AppLocalizations::ofOrEnglish(this);
