@@ -167,9 +167,8 @@ QCoro::Task<void> MovexaHomePage::_setVehicleAsPrimary(Json vehicle) {
     co_await _loadDriverVehicles();
     co_return;
   }
-  if (!reply.answered()) {
-    consoleLine(QStringLiteral("❌ Error setting primary vehicle from home: ") + reply.error);
-  }
+  consoleLine(QStringLiteral("❌ Error setting primary vehicle from home: ") +
+              (reply.answered() ? QStringLiteral("HTTP %1").arg(reply.status) : reply.error));
   TopNotification::error(this, l10n().errorSettingPrimaryVehicle());
 }
 
