@@ -200,10 +200,11 @@ class TestMovexaFrame final : public QObject {
     QVERIFY(app::driverLocationServiceRunning());
     frame.reset();
     QVERIFY(!app::driverLocationServiceRunning());
+    // Pings already under way end within their waits; no new tick starts one.
+    QTest::qWait(2500);
     const int after = _env->server.server().requestCount("/api/driver/location");
-    QTest::qWait(350);
-    // A ping already under way may still land; no new tick starts one.
-    QVERIFY(_env->server.server().requestCount("/api/driver/location") <= after + 1);
+    QTest::qWait(500);
+    QCOMPARE(_env->server.server().requestCount("/api/driver/location"), after);
     QVERIFY(app::AppSettings::instance().lastApp().value_or("") == "movexa");
   }
 

@@ -272,7 +272,7 @@ void MovexaSidebar::rebuildUserCard() {
   auto* subtitle = new ui::Text(l10n.driverLabel(), 12, 500, ui::tint(_view.light, 0.5));
   subtitle->setElided(true);
   texts->addWidget(subtitle);
-  layout->addLayout(texts, 1);
+  layout->addWidget(ui::box(texts), 1);
   layout->addWidget(
       new ui::Glyph(ui::GlyphStyle{QuillonGlyph::ChevronRight, ui::tint(_view.light, 0.35), 14}));
 }
