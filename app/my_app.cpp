@@ -13,7 +13,7 @@
 #include "auth/pages/login_page.h"
 #include "auth/pages/register_page.h"
 #include "desktop_scroll_behavior.h"
-#include "modules/movexa/pages/movexa_main_page.h"
+#include "modules/movexa/pages/movexa_main_page/movexa_main_page.h"
 #include "onboarding_page.h"
 #include "shared/l10n/app_locales.h"
 #include "shared/platform/window_manager_client.h"
