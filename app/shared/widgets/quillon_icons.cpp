@@ -1,5 +1,7 @@
 #include "shared/widgets/quillon_icons.h"
 
+#include "shared/widgets/quillon_icons_delivery.h"
+
 #include <QIconEngine>
 #include <QPainter>
 #include <QPainterPath>
@@ -111,37 +113,6 @@ QPainterPath cutOut(const QPainterPath& shape, const QPainterPath& line, double 
   return shape.subtracted(strokedArea(line, width, Qt::RoundCap, Qt::RoundJoin));
 }
 
-void addHouseBody(QPainterPath& p) {
-  addPolyline(p, {{3, 11}, {12, 3.5}, {21, 11}});
-  addPolyline(p, {{5.5, 9.2}, {5.5, 20.5}, {18.5, 20.5}, {18.5, 9.2}});
-}
-
-QPainterPath houseShape() {
-  QPainterPath p;
-  p.moveTo(12, 3.5);
-  p.lineTo(18.5, 9);
-  p.lineTo(18.5, 20.5);
-  p.lineTo(5.5, 20.5);
-  p.lineTo(5.5, 9);
-  p.closeSubpath();
-  return p;
-}
-
-// The outline of a cube seen from above one corner.
-QPainterPath cubeHull() {
-  QPainterPath p;
-  addPolyline(p, {{12, 3}, {20, 7.5}, {20, 16.5}, {12, 21}, {4, 16.5}, {4, 7.5}});
-  p.closeSubpath();
-  return p;
-}
-
-QPainterPath cubeEdges() {
-  QPainterPath p;
-  addPolyline(p, {{4, 7.5}, {12, 12}, {20, 7.5}});
-  addLine(p, {12, 12}, {12, 21});
-  return p;
-}
-
 QPainterPath documentShape() {
   QPainterPath p;
   addPolyline(p, {{6, 3}, {14, 3}, {19, 8}, {19, 21}, {6, 21}});
@@ -159,21 +130,11 @@ QPainterPath documentLines() {
 // A speech bubble with its tail at the lower left, as one closed outline.
 QPainterPath bubbleShape() {
   QPainterPath body;
-  body.addRoundedRect(QRectF(3.5, 4, 17, 13), 4.5, 4.5);
+  body.addRoundedRect(QRectF(3, 4, 18, 12.5), 4.5, 4.5);
   QPainterPath tail;
-  addPolyline(tail, {{7, 16}, {6, 20.5}, {12, 16.5}});
+  addPolyline(tail, {{7, 16}, {6, 20.5}, {12.5, 16}});
   tail.closeSubpath();
   return body.united(tail);
-}
-
-QPainterPath personShape() {
-  QPainterPath p;
-  addCircle(p, {12, 7.8}, 4.2);
-  p.moveTo(4, 20.5);
-  p.cubicTo(4.8, 15.6, 8.2, 13.6, 12, 13.6);
-  p.cubicTo(15.8, 13.6, 19.2, 15.6, 20, 20.5);
-  p.closeSubpath();
-  return p;
 }
 
 // A calendar sheet: the rounded card, the header rule and the two rings.
@@ -346,14 +307,6 @@ QPainterPath strokeGlyph(QuillonGlyph glyph) {
       addBadgeRing(p);
       addPolyline(p, {{7.8, 12.3}, {10.8, 15.3}, {16.4, 8.9}});
       break;
-    case QuillonGlyph::House:
-      addHouseBody(p);
-      addPolyline(p, {{10, 20.5}, {10, 15}, {14, 15}, {14, 20.5}});
-      break;
-    case QuillonGlyph::CubeBox:
-      p.addPath(cubeHull());
-      p.addPath(cubeEdges());
-      break;
     case QuillonGlyph::ChatBubble:
       p.addPath(bubbleShape());
       break;
@@ -368,11 +321,6 @@ QPainterPath strokeGlyph(QuillonGlyph glyph) {
       addPolyline(p, {{5.5, 8}, {18.5, 8}, {19.5, 20.5}, {4.5, 20.5}});
       p.closeSubpath();
       addArc(p, QRectF(8.5, 4, 7, 8), 180, -180);
-      break;
-    case QuillonGlyph::BarChart:
-      addLine(p, {6, 19}, {6, 13});
-      addLine(p, {12, 19}, {12, 5.5});
-      addLine(p, {18, 19}, {18, 10});
       break;
     case QuillonGlyph::Infinity:
       p.moveTo(12, 12);
@@ -402,15 +350,8 @@ QPainterPath strokeGlyph(QuillonGlyph glyph) {
       addPolyline(p, {{3.2, 7.5}, {4.5, 10.7}, {7.6, 9.3}});
       addPolyline(p, {{12, 7.5}, {12, 12}, {15, 14}});
       break;
-    case QuillonGlyph::ArrowUpRight:
-      addLine(p, {6.5, 17.5}, {17, 7});
-      addPolyline(p, {{9, 7}, {17, 7}, {17, 15}});
-      break;
-    case QuillonGlyph::ArrowDownRight:
-      addLine(p, {6.5, 6.5}, {17, 17});
-      addPolyline(p, {{17, 9}, {17, 17}, {9, 17}});
-      break;
     default:
+      p = deliveryStrokeGlyph(glyph);
       break;
   }
   return p;
@@ -485,28 +426,8 @@ QPainterPath fillGlyph(QuillonGlyph glyph) {
       p = p.subtracted(strokedArea(check, 2, Qt::RoundCap, Qt::RoundJoin));
       break;
     }
-    case QuillonGlyph::HouseFilled: {
-      QPainterPath roof;
-      addPolyline(roof, {{3, 11}, {12, 3.5}, {21, 11}});
-      QPainterPath door;
-      door.addRoundedRect(QRectF(10, 14.5, 4, 7), 1, 1);
-      p = solidOf(houseShape())
-              .united(strokedArea(roof, kQuillonGlyphStroke, Qt::RoundCap, Qt::RoundJoin))
-              .subtracted(door);
-      break;
-    }
-    case QuillonGlyph::CubeBoxFilled:
-      p = cutOut(solidOf(cubeHull()), cubeEdges(), 1.4);
-      break;
     case QuillonGlyph::DocumentFilled:
       p = cutOut(solidOf(documentShape()), documentLines());
-      break;
-    case QuillonGlyph::ChatBubbleFilled:
-      p = solidOf(bubbleShape());
-      break;
-    case QuillonGlyph::PersonFilled:
-      p = personShape();
-      p.setFillRule(Qt::WindingFill);
       break;
     case QuillonGlyph::SplitColumnsFilled:
       for (double x : {3.0, 9.3, 15.6}) p.addRoundedRect(QRectF(x, 5, 5.4, 14), 1.5, 1.5);
@@ -540,6 +461,7 @@ QPainterPath fillGlyph(QuillonGlyph glyph) {
       break;
     }
     default:
+      p = deliveryFillGlyph(glyph);
       break;
   }
   return p;

@@ -52,16 +52,40 @@ enum class QuillonGlyph {
   // The outlined lock and the solid check disc, for screens whose icons are all line work.
   LockOutline,
   CheckCircleFilled,
-  // The seller's pages, outline and filled: the sidebar marks the selected page with the solid
-  // form.
+  // The driver screens: tab entries (outline and filled), vehicles and what the dashboard shows.
   House,
   HouseFilled,
+  Map,
+  MapFilled,
   CubeBox,
   CubeBoxFilled,
-  DocumentFilled,
-  ChatBubble,
+  Conversation,
   ChatBubbleFilled,
   PersonFilled,
+  Sparkle,
+  NavigationArrow,
+  Lorry,
+  Bus,
+  Box,
+  Dollar,
+  DollarCircle,
+  Gavel,
+  Star,
+  StarFilled,
+  BarChart,
+  Loop,
+  ArrowUpRight,
+  ArrowDownRight,
+  CreditCard,
+  Speedometer,
+  Cloud,
+  LeafCycle,
+  Info,
+  Grid,
+  // The seller's frame: the messenger entry's outline and the orders entry's solid form (the
+  // sidebar marks the selected page with the solid one).
+  ChatBubble,
+  DocumentFilled,
   // Desktop tabs and the split view.
   SplitColumnsFilled,
   SplitRect,
@@ -71,14 +95,11 @@ enum class QuillonGlyph {
   CloseCircleFilled,
   // Dashboard figures and periods.
   Bag,
-  BarChart,
   Infinity,
   CalendarMonth,
   DateRange,
   EventNote,
   History,
-  ArrowUpRight,
-  ArrowDownRight,
 };
 
 // Line weights on the 24-unit grid: the kit's controls draw glyphs at the regular weight; icons

@@ -145,7 +145,7 @@ void TestMainNavigation::sidebarShowsOnePageAtATime() {
 
 void TestMainNavigation::resizeHandleCollapsesAndResizes() {
   MainNavigationPage* shell = openShell();
-  SidebarResizeHandle* handle = shell->resizeHandle();
+  ShellResizeHandle* handle = shell->resizeHandle();
   ShellSidebar* sidebar = shell->sidebarView();
   QCOMPARE(handle->width(), 6);
   QCOMPARE(handle->cursor().shape(), Qt::SplitHCursor);
@@ -407,7 +407,7 @@ void TestMainNavigation::hostedPagesReachThePageSwitch() {
 void TestMainNavigation::entranceRunsOnceAfterTheFirstFrame() {
   _window = std::make_unique<BusinessWindow>();
   auto* shell = new MainNavigationPage();
-  SidebarLogo* logo = shell->sidebarView()->logo();
+  ShellLogo* logo = shell->sidebarView()->logo();
   // Before the first frame: everything still waits for its entrance.
   QCOMPARE(logo->entranceOpacity(), 0.0);
   QCOMPARE(logo->entranceScale(), 0.8);
@@ -421,14 +421,14 @@ void TestMainNavigation::entranceRunsOnceAfterTheFirstFrame() {
   QTRY_COMPARE(itemsDone.count(), 1);
   QCOMPARE(logo->entranceOpacity(), 1.0);
   QCOMPARE(logo->entranceScale(), 1.0);
-  for (SidebarEntry* entry : shell->sidebarView()->entries()) QCOMPARE(entry->entrance(), 1.0);
+  for (ShellSidebarEntry* entry : shell->sidebarView()->entries()) QCOMPARE(entry->entrance(), 1.0);
 }
 
 void TestMainNavigation::profileBlockFromTheStandIn() {
   BusinessConsoleCapture console;
   MainNavigationPage* shell = openShell();
   QVERIFY(shell->userData());
-  SidebarProfileBlock* profile = shell->sidebarView()->profile();
+  ShellProfileBlock* profile = shell->sidebarView()->profile();
   QCOMPARE(profile->handle(), QStringLiteral("@demo.seller"));
   QCOMPARE(profile->business(), QStringLiteral("Lindqvist Orchard Goods"));
   // A path on the backend: loaded from the base URL, without any credential.
@@ -517,7 +517,7 @@ void TestMainNavigation::profileFailuresKeepTheFallbacks() {
   _env->server.server().setFault("/api/business/profile", devserver::Fault{.status = 500});
   MainNavigationPage* shell = openShell();
   QVERIFY(!shell->userData());
-  SidebarProfileBlock* profile = shell->sidebarView()->profile();
+  ShellProfileBlock* profile = shell->sidebarView()->profile();
   QCOMPARE(profile->handle(), QStringLiteral("@demo.seller"));
   QCOMPARE(profile->business(), QStringLiteral("Business"));
   QVERIFY(profile->showsInitial());

@@ -111,21 +111,21 @@ void MainNavigationPage::_buildMacOSSidebarInterface(bool isLight) {
 
   _sidebarView = new ShellSidebar(this);
   for (int i = 0; i < business_pages::kPageCount; ++i) {
-    auto* entry = new SidebarEntry(i, kShellPageGlyphs[i].outline, kShellPageGlyphs[i].filled);
+    auto* entry = new ShellSidebarEntry(i, kShellPageGlyphs[i].outline, kShellPageGlyphs[i].filled);
     _sidebarView->addEntry(entry, [this, i] { _onBottomNavTapped(i); });
   }
   row->addWidget(_sidebarView);
 
-  _handle = new SidebarResizeHandle(this);
-  connect(_handle, &SidebarResizeHandle::clicked, this, [this] {
+  _handle = new ShellResizeHandle(this);
+  connect(_handle, &ShellResizeHandle::clicked, this, [this] {
     _sidebar.click();
     _applySidebar();
   });
-  connect(_handle, &SidebarResizeHandle::dragUpdated, this, [this](double dx) {
+  connect(_handle, &ShellResizeHandle::dragUpdated, this, [this](double dx) {
     _sidebar.dragUpdate(dx);
     _applySidebar();
   });
-  connect(_handle, &SidebarResizeHandle::dragEnded, this, [this] {
+  connect(_handle, &ShellResizeHandle::dragEnded, this, [this] {
     _sidebar.dragEnd();
     _applySidebar();
   });
@@ -171,7 +171,7 @@ void MainNavigationPage::_applySidebar() {
 
 void MainNavigationPage::_refresh() {
   const AppLocalizations& l10n = AppLocalizations::ofOrEnglish(this);
-  for (SidebarEntry* entry : _sidebarView->entries()) {
+  for (ShellSidebarEntry* entry : _sidebarView->entries()) {
     entry->setLabel(shellPageLabel(l10n, entry->index()));
     entry->setSelected(entry->index() == _tabs.currentIndex);
     entry->update();
@@ -257,7 +257,7 @@ void MainNavigationPage::_onLogoTick(double value) {
 
 void MainNavigationPage::_onItemsTick(double value) {
   const QEasingCurve curve(QEasingCurve::OutCubic);
-  for (SidebarEntry* entry : _sidebarView->entries()) {
+  for (ShellSidebarEntry* entry : _sidebarView->entries()) {
     const double p = std::clamp((value - 0.1 * entry->index()) / 0.4, 0.0, 1.0);
     entry->setEntrance(curve.valueForProgress(p));
   }

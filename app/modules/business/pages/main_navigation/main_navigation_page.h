@@ -21,7 +21,7 @@ class DesktopPageArea;
 class DesktopTabBar;
 class LocalizationScope;
 class ShellSidebar;
-class SidebarResizeHandle;
+class ShellResizeHandle;
 
 // The seller's root view after sign-in, a desktop frame from left to right: the sidebar (logo,
 // the five pages, the profile block), its resize handle, the main area (tab bar over one page or
@@ -61,7 +61,7 @@ class MainNavigationPage final : public QWidget, public BusinessShellNavigation 
   [[nodiscard]] bool isUserDataLoading() const { return _loadingUserData; }
 
   [[nodiscard]] ShellSidebar* sidebarView() const { return _sidebarView; }
-  [[nodiscard]] SidebarResizeHandle* resizeHandle() const { return _handle; }
+  [[nodiscard]] ShellResizeHandle* resizeHandle() const { return _handle; }
   [[nodiscard]] DesktopTabBar* tabBar() const { return _tabBar; }
   [[nodiscard]] DesktopPageArea* pageArea() const { return _pageArea; }
   [[nodiscard]] QWidget* panelBox() const { return _panel; }
@@ -100,7 +100,7 @@ class MainNavigationPage final : public QWidget, public BusinessShellNavigation 
   int _panelWidth = 0;
 
   ShellSidebar* _sidebarView = nullptr;
-  SidebarResizeHandle* _handle = nullptr;
+  ShellResizeHandle* _handle = nullptr;
   DesktopTabBar* _tabBar = nullptr;
   DesktopPageArea* _pageArea = nullptr;
   QWidget* _panel = nullptr;

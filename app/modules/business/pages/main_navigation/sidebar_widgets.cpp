@@ -41,7 +41,7 @@ QColor sidebarMuted(const QWidget* w) {
 
 // --- Logo ---------------------------------------------------------------------------------
 
-SidebarLogo::SidebarLogo(QWidget* parent)
+ShellLogo::ShellLogo(QWidget* parent)
     : QWidget(parent),
       _form(new QuillonAnimatedValue(1, 250, QEasingCurve::Linear, this)),
       _align(new QuillonAnimatedValue(1, 200, QEasingCurve::OutCubic, this)) {
@@ -57,7 +57,7 @@ SidebarLogo::SidebarLogo(QWidget* parent)
   }
 }
 
-void SidebarLogo::setWide(bool wide) {
+void ShellLogo::setWide(bool wide) {
   if (_wide == wide) return;
   _wide = wide;
   _form->setTarget(wide ? 1 : 0);
@@ -65,25 +65,25 @@ void SidebarLogo::setWide(bool wide) {
   update();
 }
 
-void SidebarLogo::setEntrance(double scale, double opacity) {
+void ShellLogo::setEntrance(double scale, double opacity) {
   _scale = scale;
   _opacity = opacity;
   update();
 }
 
-QString SidebarLogo::assetKey() const {
+QString ShellLogo::assetKey() const {
   if (!_wide) return QStringLiteral("logo/tellumo_logo.png");
   return QuillonTheme::isLight(this) ? QStringLiteral("assets/images/tellumo_logo_dark.png")
                                      : QStringLiteral("assets/images/tellumo_logo_light.png");
 }
 
-bool SidebarLogo::hasImage() const {
+bool ShellLogo::hasImage() const {
   return _wide ? !fullLogo(QuillonTheme::isLight(this)).isNull() : !_mark.isNull();
 }
 
-const QPixmap& SidebarLogo::fullLogo(bool light) const { return light ? _fullLight : _fullDark; }
+const QPixmap& ShellLogo::fullLogo(bool light) const { return light ? _fullLight : _fullDark; }
 
-QImage SidebarLogo::tintedMark(const QColor& color) const {
+QImage ShellLogo::tintedMark(const QColor& color) const {
   QImage tinted = _mark.convertToFormat(QImage::Format_ARGB32_Premultiplied);
   QPainter p(&tinted);
   p.setCompositionMode(QPainter::CompositionMode_SourceIn);
@@ -91,7 +91,7 @@ QImage SidebarLogo::tintedMark(const QColor& color) const {
   return tinted;
 }
 
-void SidebarLogo::paintEvent(QPaintEvent*) {
+void ShellLogo::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   p.setRenderHint(QPainter::SmoothPixmapTransform);
@@ -154,7 +154,7 @@ void SidebarLogo::paintEvent(QPaintEvent*) {
 
 // --- Entry --------------------------------------------------------------------------------
 
-SidebarEntry::SidebarEntry(int index, QuillonGlyph outline, QuillonGlyph filled, QWidget* parent)
+ShellSidebarEntry::ShellSidebarEntry(int index, QuillonGlyph outline, QuillonGlyph filled, QWidget* parent)
     : QWidget(parent),
       _index(index),
       _outline(outline),
@@ -170,14 +170,14 @@ SidebarEntry::SidebarEntry(int index, QuillonGlyph outline, QuillonGlyph filled,
   }
 }
 
-void SidebarEntry::setLabel(const QString& label) {
+void ShellSidebarEntry::setLabel(const QString& label) {
   if (_label == label) return;
   _label = label;
   setToolTip(label);
   update();
 }
 
-void SidebarEntry::setSelected(bool selected) {
+void ShellSidebarEntry::setSelected(bool selected) {
   if (_selected == selected) return;
   _selected = selected;
   _fill->setTarget(selected ? 1 : 0);
@@ -185,25 +185,25 @@ void SidebarEntry::setSelected(bool selected) {
   update();
 }
 
-void SidebarEntry::setWide(bool wide) {
+void ShellSidebarEntry::setWide(bool wide) {
   if (_wide == wide) return;
   _wide = wide;
   _padding->setTarget(wide ? 1 : 0);
   update();
 }
 
-void SidebarEntry::setEntrance(double progress) {
+void ShellSidebarEntry::setEntrance(double progress) {
   _entrance = std::clamp(progress, 0.0, 1.0);
   update();
 }
 
-QuillonGlyph SidebarEntry::shownGlyph() const { return _icon->value() >= 0.5 ? _filled : _outline; }
+QuillonGlyph ShellSidebarEntry::shownGlyph() const { return _icon->value() >= 0.5 ? _filled : _outline; }
 
-QColor SidebarEntry::contentColor() const {
+QColor ShellSidebarEntry::contentColor() const {
   return lerpColor(sidebarMuted(this), QuillonTheme::surfaceColor(this), _fill->value());
 }
 
-void SidebarEntry::paintEvent(QPaintEvent*) {
+void ShellSidebarEntry::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   p.setOpacity(_entrance);
@@ -248,9 +248,9 @@ void SidebarEntry::paintEvent(QPaintEvent*) {
 // --- Profile block ------------------------------------------------------------------------
 
 // The avatar's fallback: the initial in the surface colour on a disc of the foreground colour.
-class SidebarInitialAvatar final : public QWidget {
+class ShellInitialAvatar final : public QWidget {
  public:
-  explicit SidebarInitialAvatar(QWidget* parent = nullptr) : QWidget(parent) {
+  explicit ShellInitialAvatar(QWidget* parent = nullptr) : QWidget(parent) {
     setObjectName(QStringLiteral("profile_initial"));
   }
   void setInitial(const QString& initial) {
@@ -294,10 +294,10 @@ class SidebarChevron final : public QWidget {
 
 }  // namespace
 
-SidebarProfileBlock::SidebarProfileBlock(QWidget* parent)
+ShellProfileBlock::ShellProfileBlock(QWidget* parent)
     : QWidget(parent),
       _avatar(new NetworkImageView({.circle = true}, this)),
-      _initial(new SidebarInitialAvatar()),
+      _initial(new ShellInitialAvatar()),
       _handle(new QuillonTextLine(
           {},
           [](const QWidget* w) {
@@ -331,7 +331,7 @@ SidebarProfileBlock::SidebarProfileBlock(QWidget* parent)
   row->addWidget(new SidebarChevron(this), 0, Qt::AlignVCenter);
 }
 
-void SidebarProfileBlock::setProfile(const QString& handle, const QString& business,
+void ShellProfileBlock::setProfile(const QString& handle, const QString& business,
                                      const QString& initial, const shell_profile::Avatar& avatar,
                                      const QString& imageUrl) {
   _handle->setText(handle);
@@ -358,15 +358,15 @@ void SidebarProfileBlock::setProfile(const QString& handle, const QString& busin
   }
 }
 
-QString SidebarProfileBlock::handle() const { return _handle->text(); }
+QString ShellProfileBlock::handle() const { return _handle->text(); }
 
-QString SidebarProfileBlock::business() const { return _business->text(); }
+QString ShellProfileBlock::business() const { return _business->text(); }
 
-bool SidebarProfileBlock::showsInitial() const {
+bool ShellProfileBlock::showsInitial() const {
   return _avatar->state() != NetworkImageView::State::Loaded;
 }
 
-void SidebarProfileBlock::paintEvent(QPaintEvent*) {
+void ShellProfileBlock::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   QPainterPath card;
@@ -376,9 +376,9 @@ void SidebarProfileBlock::paintEvent(QPaintEvent*) {
 
 // --- Resize handle ------------------------------------------------------------------------
 
-class SidebarHandleFace final : public QWidget {
+class ShellHandleFace final : public QWidget {
  public:
-  explicit SidebarHandleFace(const SidebarResizeHandle* handle, QWidget* parent = nullptr)
+  explicit ShellHandleFace(const ShellResizeHandle* handle, QWidget* parent = nullptr)
       : QWidget(parent), _handle(handle) {}
 
  protected:
@@ -393,15 +393,15 @@ class SidebarHandleFace final : public QWidget {
   }
 
  private:
-  const SidebarResizeHandle* _handle;
+  const ShellResizeHandle* _handle;
 };
 
-SidebarResizeHandle::SidebarResizeHandle(QWidget* parent)
+ShellResizeHandle::ShellResizeHandle(QWidget* parent)
     : QWidget(parent), _bar(new QuillonAnimatedValue(1, 150, QEasingCurve::OutQuad, this)) {
   setObjectName(QStringLiteral("sidebar_resize_handle"));
   setFixedWidth(6);
   setCursor(Qt::SplitHCursor);
-  _face = new SidebarHandleFace(this);
+  _face = new ShellHandleFace(this);
   QuillonTapOptions options;
   options.onTap = [this] { emit clicked(); };
   options.gestures.onHorizontalDragUpdate = [this](double dx) { emit dragUpdated(dx); };
@@ -416,15 +416,15 @@ SidebarResizeHandle::SidebarResizeHandle(QWidget* parent)
   connect(_bar, &QuillonAnimatedValue::changed, _face, qOverload<>(&QWidget::update));
 }
 
-double SidebarResizeHandle::barWidth() const { return _bar->value(); }
+double ShellResizeHandle::barWidth() const { return _bar->value(); }
 
-QColor SidebarResizeHandle::barColor() const {
+QColor ShellResizeHandle::barColor() const {
   if (!_hovered) return QuillonTheme::withAlpha(QuillonTheme::textColor(this), 0.08);
   return QuillonTheme::isLight(this) ? QColor(0, 0, 0, qRound(0.25 * 255))
                                      : QColor(255, 255, 255, qRound(0.40 * 255));
 }
 
-void SidebarResizeHandle::setHovered(bool hovered) {
+void ShellResizeHandle::setHovered(bool hovered) {
   if (_hovered == hovered) return;
   _hovered = hovered;
   setFixedWidth(hovered ? 8 : 6);
@@ -437,9 +437,9 @@ void SidebarResizeHandle::setHovered(bool hovered) {
 
 ShellSidebar::ShellSidebar(QWidget* parent)
     : QWidget(parent),
-      _logo(new SidebarLogo(this)),
+      _logo(new ShellLogo(this)),
       _scroll(new QScrollArea(this)),
-      _profile(new SidebarProfileBlock(this)),
+      _profile(new ShellProfileBlock(this)),
       _width(new QuillonAnimatedValue(260, kWidthAnimationMs, QEasingCurve::OutCubic, this)) {
   setObjectName(QStringLiteral("shell_sidebar"));
   setFixedWidth(260);
@@ -472,7 +472,7 @@ ShellSidebar::ShellSidebar(QWidget* parent)
           [this](double value) { setFixedWidth(int(std::lround(value))); });
 }
 
-void ShellSidebar::addEntry(SidebarEntry* entry, std::function<void()> onTap) {
+void ShellSidebar::addEntry(ShellSidebarEntry* entry, std::function<void()> onTap) {
   QuillonTapOptions options;
   options.onTap = std::move(onTap);
   options.borderRadius = kSidebarEntryRadius;
@@ -490,7 +490,7 @@ double ShellSidebar::targetWidth() const { return _width->target(); }
 
 void ShellSidebar::setWide(bool wide) {
   _logo->setWide(wide);
-  for (SidebarEntry* entry : _entries) entry->setWide(wide);
+  for (ShellSidebarEntry* entry : _entries) entry->setWide(wide);
   _profile->setVisible(wide);
 }
 

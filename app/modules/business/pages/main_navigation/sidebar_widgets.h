@@ -17,20 +17,20 @@ namespace tellumo::app {
 
 class NetworkImageView;
 class QuillonAnimatedValue;
-class SidebarHandleFace;
-class SidebarInitialAvatar;
+class ShellHandleFace;
+class ShellInitialAvatar;
 class QuillonTap;
 class QuillonTextLine;
 
 // The logo block at the top of the sidebar: the full logo left-aligned while the sidebar is
 // wide, the mark centred and tinted while it is narrow. The two forms cross-fade (250 ms) and
 // the alignment moves (200 ms); the whole block scales and fades in with the shell's entrance.
-class SidebarLogo final : public QWidget {
+class ShellLogo final : public QWidget {
   Q_OBJECT
  public:
   static constexpr int kHeight = 76;
 
-  explicit SidebarLogo(QWidget* parent = nullptr);
+  explicit ShellLogo(QWidget* parent = nullptr);
 
   void setWide(bool wide);
   [[nodiscard]] bool isWide() const { return _wide; }
@@ -62,12 +62,12 @@ class SidebarLogo final : public QWidget {
 
 // One entry of the sidebar: the page's icon (filled while selected) and, while the sidebar is
 // wide, its label. Selected entries sit on a rounded fill in the foreground colour.
-class SidebarEntry final : public QWidget {
+class ShellSidebarEntry final : public QWidget {
   Q_OBJECT
  public:
   static constexpr int kHeight = 44;
 
-  SidebarEntry(int index, QuillonGlyph outline, QuillonGlyph filled, QWidget* parent = nullptr);
+  ShellSidebarEntry(int index, QuillonGlyph outline, QuillonGlyph filled, QWidget* parent = nullptr);
 
   [[nodiscard]] int index() const { return _index; }
   void setLabel(const QString& label);
@@ -104,10 +104,10 @@ class SidebarEntry final : public QWidget {
 
 // The seller's card at the foot of a wide sidebar: a 34 px avatar, the handle, the business name
 // and a chevron. It does nothing when clicked.
-class SidebarProfileBlock final : public QWidget {
+class ShellProfileBlock final : public QWidget {
   Q_OBJECT
  public:
-  explicit SidebarProfileBlock(QWidget* parent = nullptr);
+  explicit ShellProfileBlock(QWidget* parent = nullptr);
 
   // `imageUrl` is where a network avatar loads from (unused for the other kinds).
   void setProfile(const QString& handle, const QString& business, const QString& initial,
@@ -123,7 +123,7 @@ class SidebarProfileBlock final : public QWidget {
 
  private:
   NetworkImageView* _avatar;
-  SidebarInitialAvatar* _initial;
+  ShellInitialAvatar* _initial;
   QuillonTextLine* _handle;
   QuillonTextLine* _business;
   QString _avatarKey;
@@ -131,10 +131,10 @@ class SidebarProfileBlock final : public QWidget {
 
 // The strip between the sidebar and the main area: 6 px (8 while hovered) with a rounded bar in
 // its middle. A click collapses or restores the sidebar; a horizontal drag resizes it.
-class SidebarResizeHandle final : public QWidget {
+class ShellResizeHandle final : public QWidget {
   Q_OBJECT
  public:
-  explicit SidebarResizeHandle(QWidget* parent = nullptr);
+  explicit ShellResizeHandle(QWidget* parent = nullptr);
 
   [[nodiscard]] bool isHovered() const { return _hovered; }
   [[nodiscard]] double barWidth() const;
@@ -151,7 +151,7 @@ class SidebarResizeHandle final : public QWidget {
   void setHovered(bool hovered);
 
   QuillonTap* _tap;
-  SidebarHandleFace* _face;
+  ShellHandleFace* _face;
   QuillonAnimatedValue* _bar;
   bool _hovered = false;
 };
@@ -166,12 +166,12 @@ class ShellSidebar final : public QWidget {
 
   explicit ShellSidebar(QWidget* parent = nullptr);
 
-  [[nodiscard]] SidebarLogo* logo() const { return _logo; }
-  [[nodiscard]] const QList<SidebarEntry*>& entries() const { return _entries; }
+  [[nodiscard]] ShellLogo* logo() const { return _logo; }
+  [[nodiscard]] const QList<ShellSidebarEntry*>& entries() const { return _entries; }
   [[nodiscard]] QList<QuillonTap*> entryTaps() const { return _taps; }
-  [[nodiscard]] SidebarProfileBlock* profile() const { return _profile; }
+  [[nodiscard]] ShellProfileBlock* profile() const { return _profile; }
 
-  void addEntry(SidebarEntry* entry, std::function<void()> onTap);
+  void addEntry(ShellSidebarEntry* entry, std::function<void()> onTap);
   // The width the sidebar settles on (animated from where it is now).
   void setTargetWidth(double width);
   [[nodiscard]] double targetWidth() const;
@@ -181,12 +181,12 @@ class ShellSidebar final : public QWidget {
   void paintEvent(QPaintEvent* event) override;
 
  private:
-  SidebarLogo* _logo;
+  ShellLogo* _logo;
   QScrollArea* _scroll;
   QVBoxLayout* _list;
-  QList<SidebarEntry*> _entries;
+  QList<ShellSidebarEntry*> _entries;
   QList<QuillonTap*> _taps;
-  SidebarProfileBlock* _profile;
+  ShellProfileBlock* _profile;
   QuillonAnimatedValue* _width;
 };
 
