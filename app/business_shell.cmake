@@ -21,8 +21,6 @@ add_library(tellumo_app_business_shell STATIC
   modules/business/pages/main_navigation/shell_assets.h
   modules/business/pages/main_navigation/shell_profile.cpp
   modules/business/pages/main_navigation/shell_profile.h
-  modules/business/pages/main_navigation/sidebar_model.cpp
-  modules/business/pages/main_navigation/sidebar_model.h
   modules/business/pages/main_navigation/sidebar_widgets.cpp
   modules/business/pages/main_navigation/sidebar_widgets.h
   modules/business/pages/messenger_page/messenger_page.cpp

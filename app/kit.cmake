@@ -1,5 +1,7 @@
 # Library of the kit area: the theme and the painted controls every screen is built from.
 add_library(tellumo_app_kit STATIC
+  shared/utils/sidebar_geometry.cpp
+  shared/utils/sidebar_geometry.h
   shared/widgets/page_indicator.cpp
   shared/widgets/page_indicator.h
   shared/widgets/quillon_activity_spinner.cpp
@@ -29,9 +31,9 @@ add_library(tellumo_app_kit STATIC
   shared/widgets/quillon_progress_ring.cpp
   shared/widgets/quillon_progress_ring.h
   shared/widgets/quillon_scale_effect.cpp
+  shared/widgets/quillon_scale_effect.h
   shared/widgets/quillon_scroll_bar.cpp
   shared/widgets/quillon_scroll_bar.h
-  shared/widgets/quillon_scale_effect.h
   shared/widgets/quillon_section_header.cpp
   shared/widgets/quillon_section_header.h
   shared/widgets/quillon_switch.cpp

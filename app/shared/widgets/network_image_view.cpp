@@ -161,7 +161,8 @@ QCoro::Task<void> NetworkImageView::_loadCandidates(quint64 generation, QStringL
         image = decode(*bytes);
       }
     } else {
-      image = co_await networkImageFetch(url, timeoutMs);
+      QCoro::Task<QImage> fetching = networkImageFetch(url, timeoutMs);
+      image = co_await std::move(fetching);
       if (!self) co_return;
     }
     if (generation != _generation) co_return;

@@ -5,7 +5,7 @@
 
 #include "modules/business/pages/main_navigation/desktop_tabs_model.h"
 #include "modules/business/pages/main_navigation/shell_profile.h"
-#include "modules/business/pages/main_navigation/sidebar_model.h"
+#include "shared/utils/sidebar_geometry.h"
 
 using namespace tellumo;
 using namespace tellumo::app;
@@ -13,14 +13,14 @@ using namespace tellumo::app;
 namespace {
 
 // "d+40" drags by 40, "e" ends the drag, "c" clicks the handle.
-void runSidebarSteps(SidebarModel& model, const QString& steps) {
+void runSidebarSteps(SidebarGeometry& model, const QString& steps) {
   for (const QString& step : steps.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
     if (step == QLatin1String("c")) {
-      model.click();
+      model.tap();
     } else if (step == QLatin1String("e")) {
-      model.dragEnd();
+      model.endDrag();
     } else {
-      model.dragUpdate(step.mid(1).toDouble());
+      model.dragBy(step.mid(1).toDouble());
     }
   }
 }
@@ -104,12 +104,12 @@ void TestShellModels::sidebarWidths() {
   QFETCH(bool, collapsed);
   QFETCH(double, remembered);
   QFETCH(bool, wide);
-  SidebarModel model;
+  SidebarGeometry model;
   runSidebarSteps(model, steps);
   QCOMPARE(model.width, width);
   QCOMPARE(model.collapsed, collapsed);
-  QCOMPARE(model.lastExpandedWidth, remembered);
-  QCOMPARE(model.isWide(), wide);
+  QCOMPARE(model.widthBeforeCollapse, remembered);
+  QCOMPARE(model.wide(), wide);
 }
 
 void TestShellModels::desktopTabs_data() {

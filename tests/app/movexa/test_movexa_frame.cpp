@@ -2,6 +2,8 @@
 // afresh, the notifier reactions, the ping only while the frame lives, the AI suggestion check
 // with a scripted position through to the bid and the direct acceptance, and the frame going
 // away in the middle of everything.
+#include <QBuffer>
+#include <QImage>
 #include <QLabel>
 #include <QPointer>
 #include <QtTest>
@@ -10,6 +12,8 @@
 #include "modules/movexa/pages/movexa_main_page/ai_suggestion_sheet.h"
 #include "modules/movexa/pages/movexa_main_page/movexa_notifiers.h"
 #include "modules/movexa/pages/movexa_main_page/movexa_pager.h"
+#include "modules/movexa/pages/movexa_main_page/sidebar_avatar.h"
+#include "shared/widgets/network_image_view.h"
 #include "movexa_test_support.h"
 #include "shared/utils/clock.h"
 #include "shared/widgets/quillon_button.h"
@@ -110,6 +114,40 @@ class TestMovexaFrame final : public QObject {
     // The card falls back to the signed-in name and its letter.
     QCOMPARE(frame->sidebar()->findChild<QLabel*>("user_card_title")->text(),
              QString("Jonas Berger"));
+  }
+
+  void avatarOfTheProfileImage_data() {
+    QTest::addColumn<QString>("reference");
+    QTest::addColumn<bool>("picture");
+    QImage dot(4, 4, QImage::Format_ARGB32);
+    dot.fill(Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    dot.save(&buffer, "PNG");
+    const QString dataUri = "data:image/png;base64," + QString::fromLatin1(png.toBase64());
+    QTest::addRow("path on the host") << "/uploads/profile-images/profile-demo-seller.png" << true;
+    QTest::addRow("missing picture") << "/uploads/nobody.png" << false;
+    QTest::addRow("data uri") << dataUri << true;
+    QTest::addRow("damaged data uri") << dataUri.chopped(3) + "@@@" << false;
+    QTest::addRow("svg text") << "<svg xmlns='http://www.w3.org/2000/svg'/>" << false;
+  }
+
+  void avatarOfTheProfileImage() {
+    QFETCH(QString, reference);
+    QFETCH(bool, picture);
+    _env->server.server().withState([&reference](ds::DevState& state) {
+      state.movexaDrivers.front()["profile"]["profile_image"] = reference.toStdString();
+    });
+    _env->signIn();
+    auto frame = openFrame();
+    QTRY_VERIFY(frame->userData().has_value());
+    auto* avatar = frame->sidebar()->findChild<app::SidebarAvatar*>("sidebar_avatar");
+    QVERIFY(avatar);
+    QTRY_VERIFY(avatar->picture()->state() != app::NetworkImageView::State::Loading);
+    QCOMPARE(avatar->showsImage(), picture);
+    // The letter stands in whenever no picture shows.
+    QCOMPARE(avatar->picture()->fallback()->isVisible(), !picture);
   }
 
   void tabsKeptAndMadeAfresh() {

@@ -118,15 +118,15 @@ void MainNavigationPage::_buildMacOSSidebarInterface(bool isLight) {
 
   _handle = new ShellResizeHandle(this);
   connect(_handle, &ShellResizeHandle::clicked, this, [this] {
-    _sidebar.click();
+    _sidebar.tap();
     _applySidebar();
   });
   connect(_handle, &ShellResizeHandle::dragUpdated, this, [this](double dx) {
-    _sidebar.dragUpdate(dx);
+    _sidebar.dragBy(dx);
     _applySidebar();
   });
   connect(_handle, &ShellResizeHandle::dragEnded, this, [this] {
-    _sidebar.dragEnd();
+    _sidebar.endDrag();
     _applySidebar();
   });
   row->addWidget(_handle);
@@ -166,7 +166,7 @@ void MainNavigationPage::_buildMacOSSidebarInterface(bool isLight) {
 
 void MainNavigationPage::_applySidebar() {
   _sidebarView->setTargetWidth(_sidebar.width);
-  _sidebarView->setWide(_sidebar.isWide());
+  _sidebarView->setWide(_sidebar.wide());
 }
 
 void MainNavigationPage::_refresh() {

@@ -8,7 +8,7 @@
 
 #include "modules/business/pages/main_navigation/business_shell_navigation.h"
 #include "modules/business/pages/main_navigation/desktop_tabs_model.h"
-#include "modules/business/pages/main_navigation/sidebar_model.h"
+#include "shared/utils/sidebar_geometry.h"
 #include "shared/widgets/quillon_icons.h"
 #include "tellumo/engine/json.h"
 
@@ -54,7 +54,7 @@ class MainNavigationPage final : public QWidget, public BusinessShellNavigation 
   [[nodiscard]] static int _desktopRightPanelWidth(const QWidget* context);
 
   [[nodiscard]] const DesktopTabsModel& tabs() const { return _tabs; }
-  [[nodiscard]] const SidebarModel& sidebarModel() const { return _sidebar; }
+  [[nodiscard]] const SidebarGeometry& sidebarModel() const { return _sidebar; }
   [[nodiscard]] int currentIndex() const { return _tabs.currentIndex; }
   // The seller's profile as the profile request returned it; none until it did.
   [[nodiscard]] const std::optional<Json>& userData() const { return _userData; }
@@ -93,7 +93,7 @@ class MainNavigationPage final : public QWidget, public BusinessShellNavigation 
 
   AppSettings* _appSettings;
   DesktopTabsModel _tabs;
-  SidebarModel _sidebar;
+  SidebarGeometry _sidebar;
   std::optional<Json> _userData;
   bool _loadingUserData = false;
   bool _isLight = true;

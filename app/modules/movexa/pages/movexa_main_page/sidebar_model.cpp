@@ -17,29 +17,6 @@ QList<NavItem> movexaNavItems(const AppLocalizations& l10n) {
   };
 }
 
-void SidebarGeometry::dragBy(double dx) {
-  width = std::clamp(width + dx, kMinWidth, kMaxWidth);
-  collapsed = width <= kCollapsedAtMost;
-}
-
-void SidebarGeometry::endDrag() {
-  if (width < kSnapBelow) {
-    width = kMinWidth;
-    collapsed = true;
-  }
-}
-
-void SidebarGeometry::tap() {
-  if (collapsed) {
-    width = widthBeforeCollapse;
-    collapsed = false;
-  } else {
-    widthBeforeCollapse = width;
-    width = kMinWidth;
-    collapsed = true;
-  }
-}
-
 std::optional<int> mapsSwipeTarget(int current, int direction) {
   if (direction == 0 || current != kMapsTab) return std::nullopt;
   const int target = direction < 0 ? current - 1 : current + 1;
@@ -70,11 +47,6 @@ AvatarSource avatarSourceOf(const QString& reference) {
   }
   if (reference.startsWith(QLatin1String("data:image"))) return AvatarSource::DataUri;
   return AvatarSource::Url;
-}
-
-QByteArray avatarDataPayload(const QString& reference) {
-  const qsizetype comma = reference.lastIndexOf(QLatin1Char(','));
-  return reference.mid(comma + 1).toLatin1();
 }
 
 QString movexaImageUrl(const QString& reference, const QString& baseUrl) {
