@@ -10,12 +10,17 @@
 
 #include "request_log.h"
 #include "server_core.h"
+#include "tellumo/engine/json_text.h"
 
 namespace tellumo::devserver {
 
 namespace {
 
 constexpr std::size_t kMaxPayload = 64 * 1024 * 1024;
+constexpr std::size_t kMaxCountedPaths = 4096;
+constexpr std::size_t kMaxCountedPathLength = 512;
+// JSON bodies are records, far smaller than uploads.
+constexpr JsonLimits kBodyLimits{.maxBytes = 16 * 1024 * 1024, .maxDepth = kJsonMaxDepth};
 constexpr std::array<const char*, 4> kOwnIdKeys = {"userId", "user_id", "driverId", "driver_id"};
 
 std::optional<Method> methodOf(const std::string& name) {
@@ -68,10 +73,19 @@ std::optional<Reply> readBody(const httplib::Request& raw, BodyRule rule, Json& 
     if (rule == BodyRule::Required) return fail(400, "Expected a JSON body");
     return std::nullopt;
   }
-  Json parsed = Json::parse(raw.body, nullptr, false);
-  if (parsed.is_discarded()) return fail(400, "Malformed JSON body");
-  if (!parsed.is_object()) return fail(400, "JSON body must be an object");
-  out = std::move(parsed);
+  ParsedJson parsed = parseJson(raw.body, kBodyLimits);
+  switch (parsed.failure) {
+    case JsonFailure::None:
+      break;
+    case JsonFailure::Malformed:
+      return fail(400, "Malformed JSON body");
+    case JsonFailure::TooLarge:
+      return fail(413, "JSON body " + parsed.error());
+    case JsonFailure::TooDeep:
+      return fail(400, "JSON body " + parsed.error());
+  }
+  if (!parsed.value.is_object()) return fail(400, "JSON body must be an object");
+  out = std::move(parsed.value);
   return std::nullopt;
 }
 
@@ -182,7 +196,13 @@ void DevServer::Core::log(const std::string& line) {
 std::optional<Fault> DevServer::Core::takeFault(const std::string& path,
                                                 const std::string& pattern) {
   std::lock_guard lock(controlMutex);
-  ++counts[path];
+  // Route patterns are few; request paths are the client's choice, so only so many of them
+  // get a counter of their own.
+  if (auto it = counts.find(path); it != counts.end()) {
+    ++it->second;
+  } else if (counts.size() < kMaxCountedPaths && path.size() <= kMaxCountedPathLength) {
+    counts.emplace(path, 1);
+  }
   if (!pattern.empty() && pattern != path) ++counts[pattern];
   auto it = faults.find(path);
   if (it == faults.end() && !pattern.empty()) it = faults.find(pattern);

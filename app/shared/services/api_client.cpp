@@ -106,6 +106,30 @@ ApiRequest jsonRequest(QByteArray method, QString path, std::optional<Json> body
   return request;
 }
 
+QString replyTooLarge() {
+  return QStringLiteral("The reply is larger than %1 bytes").arg(ApiClient::kMaxReplyBytes);
+}
+
+void readJsonBody(ApiResponse& response) {
+  ParsedJson parsed =
+      parseJson(std::string_view(response.body.constData(), std::size_t(response.body.size())));
+  response.json = std::move(parsed.value);
+  switch (parsed.failure) {
+    case JsonFailure::None:
+      break;
+    case JsonFailure::Malformed:
+      response.jsonError = QStringLiteral("The reply is not JSON");
+      break;
+    case JsonFailure::TooLarge:
+      response.jsonError = replyTooLarge();
+      break;
+    case JsonFailure::TooDeep:
+      response.jsonError =
+          QStringLiteral("The reply is nested deeper than %1 levels").arg(parsed.limits.maxDepth);
+      break;
+  }
+}
+
 Json renewalBody() {
   const AppSettings& settings = AppSettings::instance();
   Json body = Json::object();
@@ -181,6 +205,14 @@ QCoro::Task<ApiResponse> ApiClient::send(ApiRequest request) {
     if (reply) reply->abort();
   });
   timer.start(request.timeoutMs > 0 ? request.timeoutMs : kDefaultTimeoutMs);
+  // A body larger than any reply the client reads is not held in memory.
+  auto tooLarge = std::make_shared<bool>(false);
+  QObject::connect(reply, &QNetworkReply::downloadProgress, reply,
+                   [tooLarge, reply](qint64 received, qint64) {
+                     if (received <= kMaxReplyBytes || *tooLarge) return;
+                     *tooLarge = true;
+                     if (reply) reply->abort();
+                   });
   co_await reply.data();
   timer.stop();
 
@@ -192,11 +224,14 @@ QCoro::Task<ApiResponse> ApiClient::send(ApiRequest request) {
   if (*timedOut) {
     response.timedOut = true;
     response.error = QStringLiteral("Request timeout");
+  } else if (*tooLarge) {
+    response.status = status.isValid() ? status.toInt() : 0;
+    response.error = replyTooLarge();
+    response.jsonError = response.error;
   } else if (status.isValid()) {
     response.status = status.toInt();
     response.body = reply->readAll();
-    response.json =
-        Json::parse(response.body.constBegin(), response.body.constEnd(), nullptr, false);
+    readJsonBody(response);
   } else {
     response.error = reply->errorString();
   }
