@@ -1,5 +1,7 @@
 // One request from the socket to the reply: route, fault, identity, body, handler.
 #include <httplib.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 
 #include <algorithm>
@@ -154,6 +156,9 @@ void DevServer::Core::configure(httplib::Server& http) {
   http.set_socket_options([](socket_t sock) {
     int yes = 1;
     setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
+    // Accepted sockets inherit it: a reply's header and body go out as separate writes, and
+    // without it the body waits for the client's delayed ACK, 40 ms per keep-alive request.
+    setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof(yes));
   });
   const httplib::Server::Handler handler = [this](const httplib::Request& raw,
                                                   httplib::Response& res) { handle(raw, res); };

@@ -18,6 +18,8 @@ namespace tellumo::app {
 
 namespace {
 
+qint64 gMaxReplyBytes = ApiClient::kMaxReplyBytes;
+
 QString jsonText(const Json& value) {
   return value.is_string() ? QString::fromStdString(value.get<std::string>()) : QString();
 }
@@ -107,12 +109,13 @@ ApiRequest jsonRequest(QByteArray method, QString path, std::optional<Json> body
 }
 
 QString replyTooLarge() {
-  return QStringLiteral("The reply is larger than %1 bytes").arg(ApiClient::kMaxReplyBytes);
+  return QStringLiteral("The reply is larger than %1 bytes").arg(gMaxReplyBytes);
 }
 
 void readJsonBody(ApiResponse& response) {
   ParsedJson parsed =
-      parseJson(std::string_view(response.body.constData(), std::size_t(response.body.size())));
+      parseJson(std::string_view(response.body.constData(), std::size_t(response.body.size())),
+                {.maxBytes = std::size_t(gMaxReplyBytes)});
   response.json = std::move(parsed.value);
   switch (parsed.failure) {
     case JsonFailure::None:
@@ -190,6 +193,10 @@ QByteArray ApiClient::userAgent() {
   return QStringLiteral("TellumoBusiness/%1 (Linux; Qt %2)").arg(version, qVersion()).toUtf8();
 }
 
+void ApiClient::setMaxReplyBytesForTesting(qint64 bytes) {
+  gMaxReplyBytes = bytes > 0 ? bytes : kMaxReplyBytes;
+}
+
 QCoro::Task<ApiResponse> ApiClient::send(ApiRequest request) {
   ApiResponse response;
   const std::optional<QString> token = tokenFor(request);
@@ -209,7 +216,7 @@ QCoro::Task<ApiResponse> ApiClient::send(ApiRequest request) {
   auto tooLarge = std::make_shared<bool>(false);
   QObject::connect(reply, &QNetworkReply::downloadProgress, reply,
                    [tooLarge, reply](qint64 received, qint64) {
-                     if (received <= kMaxReplyBytes || *tooLarge) return;
+                     if (received <= gMaxReplyBytes || *tooLarge) return;
                      *tooLarge = true;
                      if (reply) reply->abort();
                    });

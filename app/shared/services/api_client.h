@@ -142,6 +142,9 @@ class ApiClient final {
 
   [[nodiscard]] static QByteArray userAgent();
 
+  // Lowers the reply limit (0: back to kMaxReplyBytes), so tests need no huge bodies.
+  static void setMaxReplyBytesForTesting(qint64 bytes);
+
   // The URL a request goes to (for logs and tests).
   [[nodiscard]] static QUrl urlOf(const ApiRequest& request);
 };

@@ -261,12 +261,12 @@ class JsonObjectMap {
   // Positions are kept in 32 bits.
   static constexpr size_type kMaxMembers = size_type(1) << 31;
 
-  // Open addressing with linear probing; a slot holds the low 32 bits of the key's hash
-  // over its position + 1 (0 is an empty slot), so growing needs no hashing.
+  // Open addressing with linear probing; an entry holds the low 32 bits of the key's hash
+  // over its position + 1 (0 is an empty one), so growing needs no hashing.
   struct Index {
     std::uint64_t k0 = json_object_map_detail::freshKey();
     std::uint64_t k1 = json_object_map_detail::freshKey();
-    std::vector<std::uint64_t> slots;
+    std::vector<std::uint64_t> table;
   };
 
   static difference_type offset(size_type at) { return static_cast<difference_type>(at); }
@@ -292,24 +292,24 @@ class JsonObjectMap {
       }
       return npos;
     }
-    const std::vector<std::uint64_t>& slots = _index->slots;
-    const size_type mask = slots.size() - 1;
+    const std::vector<std::uint64_t>& table = _index->table;
+    const size_type mask = table.size() - 1;
     const auto low = static_cast<std::uint32_t>(hash);
     for (size_type i = low & mask;; i = (i + 1) & mask) {
-      const std::uint64_t slot = slots[i];
-      if (slot == 0) return npos;
-      if (static_cast<std::uint32_t>(slot >> 32) == low) {
-        const size_type at = static_cast<std::uint32_t>(slot) - 1;
+      const std::uint64_t entry = table[i];
+      if (entry == 0) return npos;
+      if (static_cast<std::uint32_t>(entry >> 32) == low) {
+        const size_type at = static_cast<std::uint32_t>(entry) - 1;
         if (_entries[at].first == key) return at;
       }
     }
   }
 
-  static void place(std::vector<std::uint64_t>& slots, std::uint32_t low, size_type at) {
-    const size_type mask = slots.size() - 1;
+  static void place(std::vector<std::uint64_t>& table, std::uint32_t low, size_type at) {
+    const size_type mask = table.size() - 1;
     size_type i = low & mask;
-    while (slots[i] != 0) i = (i + 1) & mask;
-    slots[i] = (static_cast<std::uint64_t>(low) << 32) | static_cast<std::uint64_t>(at + 1);
+    while (table[i] != 0) i = (i + 1) & mask;
+    table[i] = (static_cast<std::uint64_t>(low) << 32) | static_cast<std::uint64_t>(at + 1);
   }
 
   // The last member was just appended; `hash` is its hash under the current index (0
@@ -319,18 +319,18 @@ class JsonObjectMap {
       if (_entries.size() > kLinearLimit) rebuildIndex();
       return;
     }
-    std::vector<std::uint64_t>& slots = _index->slots;
-    if (_entries.size() * 2 > slots.size()) {
-      std::vector<std::uint64_t> grown(slots.size() * 2, 0);
-      for (const std::uint64_t slot : slots) {
-        if (slot != 0) {
-          place(grown, static_cast<std::uint32_t>(slot >> 32),
-                static_cast<std::uint32_t>(slot) - 1);
+    std::vector<std::uint64_t>& table = _index->table;
+    if (_entries.size() * 2 > table.size()) {
+      std::vector<std::uint64_t> grown(table.size() * 2, 0);
+      for (const std::uint64_t entry : table) {
+        if (entry != 0) {
+          place(grown, static_cast<std::uint32_t>(entry >> 32),
+                static_cast<std::uint32_t>(entry) - 1);
         }
       }
-      slots.swap(grown);
+      table.swap(grown);
     }
-    place(slots, static_cast<std::uint32_t>(hash), _entries.size() - 1);
+    place(table, static_cast<std::uint32_t>(hash), _entries.size() - 1);
   }
 
   void rebuildIndex() {
@@ -341,11 +341,11 @@ class JsonObjectMap {
     if (!_index) _index = std::make_unique<Index>();
     size_type capacity = 16;
     while (capacity < _entries.size() * 2) capacity *= 2;
-    _index->slots.assign(capacity, 0);
+    _index->table.assign(capacity, 0);
     for (size_type i = 0; i < _entries.size(); ++i) {
       const std::uint64_t hash =
           json_object_map_detail::sipHash13(_index->k0, _index->k1, _entries[i].first);
-      place(_index->slots, static_cast<std::uint32_t>(hash), i);
+      place(_index->table, static_cast<std::uint32_t>(hash), i);
     }
   }
 
