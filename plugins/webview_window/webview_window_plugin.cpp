@@ -5,11 +5,11 @@
 #include <QWidget>
 #include <cmath>
 
+#include "tellumo/engine/json_text.h"
 #include "tellumo/engine/plugin_registrar.h"
 #include "tellumo/plugins/channel_names.h"
 #include "webview_window/callback_schemes.h"
 #include "webview_window/host_launch.h"
-#include "tellumo/engine/json_text.h"
 
 namespace tellumo::plugins {
 

@@ -1,9 +1,9 @@
 // What a hostile client cannot do to the stand-in: crash it with nesting, make it parse in
 // quadratic time, make it keep megabytes, or keep a session past a password reset.
-#include "support/test_main.h"
 #include <httplib.h>
 #include <QTest>
 #include <ctime>
+#include "support/test_main.h"
 
 #include "http_probe.h"
 #include "support/devserver_fixture.h"
@@ -22,9 +22,7 @@ constexpr std::int64_t kLimitsSellerId = 1001;
 const QByteArray kLimitsSellerLogin = "demo.seller";
 const QByteArray kLimitsSellerPassword = "SellerDemo#2025";
 
-QByteArray nestedArrays(int depth) {
-  return QByteArray(depth, '[') + QByteArray(depth, ']');
-}
+QByteArray nestedArrays(int depth) { return QByteArray(depth, '[') + QByteArray(depth, ']'); }
 
 QByteArray nestedObjects(int depth) {
   QByteArray text;
@@ -94,15 +92,15 @@ void TestDevServerLimits::initTestCase() {
   _fixture = std::make_unique<DevServerFixture>();
   QVERIFY2(_fixture->isRunning(), qPrintable(_fixture->error()));
   _http = std::make_unique<HttpProbe>();
-  _fixture->server().router().post(
-      "/test/limits/count", {.access = Access::Public, .body = BodyRule::Required},
-      [](const Request& request, DevState&) {
-        Json body = Json::object();
-        body["members"] = request.body.size();
-        body["first"] = request.body.begin().key();
-        body["last"] = (--request.body.end()).key();
-        return ok(std::move(body));
-      });
+  _fixture->server().router().post("/test/limits/count",
+                                   {.access = Access::Public, .body = BodyRule::Required},
+                                   [](const Request& request, DevState&) {
+                                     Json body = Json::object();
+                                     body["members"] = request.body.size();
+                                     body["first"] = request.body.begin().key();
+                                     body["last"] = (--request.body.end()).key();
+                                     return ok(std::move(body));
+                                   });
 }
 
 void TestDevServerLimits::cleanupTestCase() {
@@ -187,8 +185,8 @@ void TestDevServerLimits::storedFieldsHaveSizeLimits_data() {
   QTest::addColumn<QByteArray>("username");
   QTest::addColumn<QByteArray>("description");
   QTest::addColumn<int>("status");
-  QTest::newRow("a 5 MB description") << QByteArray("big.shop") << QByteArray(5'000'000, 'x')
-                                      << 413;
+  QTest::newRow("a 5 MB description")
+      << QByteArray("big.shop") << QByteArray(5'000'000, 'x') << 413;
   QTest::newRow("one byte past the limit")
       << QByteArray("edge.shop") << QByteArray(8 * 1024 + 1, 'x') << 413;
   QTest::newRow("at the limit") << QByteArray("fits.shop") << QByteArray(8 * 1024, 'x') << 201;
@@ -207,7 +205,8 @@ void TestDevServerLimits::storedFieldsHaveSizeLimits() {
   const std::size_t after =
       _fixture->server().withState([](DevState& state) { return state.users.all().size(); });
   QCOMPARE(after - before, std::size_t(status == 201 ? 1 : 0));
-  if (status == 413) QVERIFY2(errorOf(result).contains("is longer than"), qPrintable(errorOf(result)));
+  if (status == 413)
+    QVERIFY2(errorOf(result).contains("is longer than"), qPrintable(errorOf(result)));
 }
 
 void TestDevServerLimits::requestRecordIsABoundedRing() {
@@ -217,8 +216,8 @@ void TestDevServerLimits::requestRecordIsABoundedRing() {
   const std::string agent(8000, 'A');
   const int total = int(kMaxRecordedRequests) + 20;
   for (int i = 0; i < total; ++i) {
-    const auto result = client.Get("/tiles/load/" + std::to_string(i) + "/0/0.png",
-                                   {{"User-Agent", agent}});
+    const auto result =
+        client.Get("/tiles/load/" + std::to_string(i) + "/0/0.png", {{"User-Agent", agent}});
     QVERIFY(result);
   }
   client.stop();
@@ -263,13 +262,13 @@ void TestDevServerLimits::passwordResetEndsEarlierSessions() {
 
   const QByteArray email = R"("email":"seller@tellumo.example")";
   QCOMPARE(_http->postJson(url("/api/auth/forgot-password"), "{" + email + "}").status, 200);
-  const auto code = _fixture->server().codes().peek(std::to_string(kLimitsSellerId),
-                                                    "password_reset");
+  const auto code =
+      _fixture->server().codes().peek(std::to_string(kLimitsSellerId), "password_reset");
   QVERIFY(code);
   const QByteArray codeMember = ",\"code\":\"" + QByteArray::fromStdString(*code) + "\"";
-  QCOMPARE(_http->postJson(url("/api/auth/verify-reset-code"), "{" + email + codeMember + "}")
-               .status,
-           200);
+  QCOMPARE(
+      _http->postJson(url("/api/auth/verify-reset-code"), "{" + email + codeMember + "}").status,
+      200);
   QCOMPARE(_http
                ->postJson(url("/api/auth/reset-password"),
                           "{" + email + codeMember + R"(,"newPassword":"Orchard#2026"})")

@@ -1,15 +1,15 @@
 // The tellumo_devserver program itself: start, answer, stop on a signal, refuse bad input,
 // keep its memory under load.
-#include "support/test_main.h"
 #include <httplib.h>
 #include <unistd.h>
 #include <QDir>
 #include <QFile>
-#include <QProcessEnvironment>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QTest>
 #include <csignal>
+#include "support/test_main.h"
 
 #include "http_probe.h"
 #include "support/devserver_fixture.h"
@@ -32,9 +32,9 @@ class TestDevServerProgram final : public QObject {
 
  private:
   // Starts the program and waits for its "listening" line; 0 when it did not come.
-  [[nodiscard]] int launch(const QStringList& arguments,
-                           const QProcessEnvironment& environment =
-                               QProcessEnvironment::systemEnvironment());
+  [[nodiscard]] int launch(
+      const QStringList& arguments,
+      const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment());
 
   std::unique_ptr<QProcess> _process;
 };
@@ -183,8 +183,8 @@ void TestDevServerProgram::residentMemoryStaysBoundedUnderLoad() {
   environment.insert(QStringLiteral("ASAN_OPTIONS"),
                      (asan.isEmpty() ? QString() : asan + ':') +
                          QStringLiteral("quarantine_size_mb=0:thread_local_quarantine_size_kb=0"));
-  const int port = launch({"--port", "0", "--fixtures", DevServerFixture::fixturesDir()},
-                          environment);
+  const int port =
+      launch({"--port", "0", "--fixtures", DevServerFixture::fixturesDir()}, environment);
   QVERIFY2(port > 0, _process ? _process->readAllStandardError().constData() : "");
   const qint64 pid = _process->processId();
   // The log goes to the program's stderr; read it away so the pipe never fills.
@@ -206,9 +206,10 @@ void TestDevServerProgram::residentMemoryStaysBoundedUnderLoad() {
   const qint64 after = residentBytesOf(pid);
   client.stop();
   const qint64 grownKb = (after - before) / 1024;
-  qInfo("stand-in resident size: %lld KB before, %lld KB after 20,000 tile requests and 40 "
-        "registrations (%+lld KB)",
-        before / 1024, after / 1024, grownKb);
+  qInfo(
+      "stand-in resident size: %lld KB before, %lld KB after 20,000 tile requests and 40 "
+      "registrations (%+lld KB)",
+      before / 1024, after / 1024, grownKb);
   QVERIFY2(grownKb < 6 * 1024, qPrintable(QString::number(grownKb)));
 }
 

@@ -83,7 +83,8 @@ PreferenceFileRead readPreferenceFile(const QString& folder, const QString& path
     }
     target = *resolved;
   }
-  const int fd = ::open(target.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  const int fd =
+      ::open(target.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) return refusedPreferenceFile(QStringLiteral("unreadable"));
   PreferenceFileRead read;
   read.outcome = PreferenceFileRead::Outcome::Read;
@@ -99,7 +100,8 @@ PreferenceFileRead readPreferenceFile(const QString& folder, const QString& path
     read.bytes.resize(qsizetype(info.st_size) + 1);
     qsizetype filled = 0;
     while (filled < read.bytes.size()) {
-      const ssize_t got = ::read(fd, read.bytes.data() + filled, std::size_t(read.bytes.size() - filled));
+      const ssize_t got =
+          ::read(fd, read.bytes.data() + filled, std::size_t(read.bytes.size() - filled));
       if (got < 0 && errno == EINTR) continue;
       if (got < 0) {
         read = refusedPreferenceFile(QStringLiteral("unreadable"));
@@ -292,8 +294,9 @@ void PreferenceStore::reload() {
     keepAside(read.reason);
     return;
   }
-  ParsedJson parsed = parseJson(std::string_view(read.bytes.constData(), std::size_t(read.bytes.size())),
-                                {.maxBytes = std::size_t(kMaxFileBytes)});
+  ParsedJson parsed =
+      parseJson(std::string_view(read.bytes.constData(), std::size_t(read.bytes.size())),
+                {.maxBytes = std::size_t(kMaxFileBytes)});
   if (parsed.failure == JsonFailure::TooDeep) {
     keepAside(QString::fromStdString(parsed.error()));
     return;

@@ -29,9 +29,9 @@ inline constexpr std::size_t kLongFieldBytes = 8 * 1024;
   for (const FieldLimit& limit : limits) {
     const auto it = body.find(limit.name);
     if (it == body.end()) continue;
-    const std::size_t size =
-        it->is_string() ? it->get_ref<const std::string&>().size()
-                        : it->dump(-1, ' ', false, Json::error_handler_t::replace).size();
+    const std::size_t size = it->is_string()
+                                 ? it->get_ref<const std::string&>().size()
+                                 : it->dump(-1, ' ', false, Json::error_handler_t::replace).size();
     if (size > limit.maxBytes) {
       Reply reply = fail(413, std::string(limit.name) + " is longer than " +
                                   std::to_string(limit.maxBytes) + " bytes");

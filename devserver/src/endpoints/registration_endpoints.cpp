@@ -98,21 +98,20 @@ Reply checkEmail(const Request& request, DevState& state) {
 
 Reply registerSeller(const Request& request, DevState& state) {
   const Json& body = request.body;
-  if (auto refused = refuseOversizedFields(
-          body, {{"username", kShortFieldBytes},
-                 {"email", kShortFieldBytes},
-                 {"password", kShortFieldBytes},
-                 {"firstname", kShortFieldBytes},
-                 {"lastname", kShortFieldBytes},
-                 {"birthdate", kShortFieldBytes},
-                 {"companyName", kShortFieldBytes},
-                 {"businessAddress", kShortFieldBytes},
-                 {"businessCountry", kShortFieldBytes},
-                 {"businessSize", kShortFieldBytes},
-                 {"phone", kShortFieldBytes},
-                 {"website", kShortFieldBytes},
-                 {"ein", kShortFieldBytes},
-                 {"businessDescription", kLongFieldBytes}})) {
+  if (auto refused = refuseOversizedFields(body, {{"username", kShortFieldBytes},
+                                                  {"email", kShortFieldBytes},
+                                                  {"password", kShortFieldBytes},
+                                                  {"firstname", kShortFieldBytes},
+                                                  {"lastname", kShortFieldBytes},
+                                                  {"birthdate", kShortFieldBytes},
+                                                  {"companyName", kShortFieldBytes},
+                                                  {"businessAddress", kShortFieldBytes},
+                                                  {"businessCountry", kShortFieldBytes},
+                                                  {"businessSize", kShortFieldBytes},
+                                                  {"phone", kShortFieldBytes},
+                                                  {"website", kShortFieldBytes},
+                                                  {"ein", kShortFieldBytes},
+                                                  {"businessDescription", kLongFieldBytes}})) {
     return *refused;
   }
   const std::string username = lower(trimmed(text(body, "username")));

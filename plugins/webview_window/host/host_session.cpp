@@ -11,9 +11,9 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "tellumo/engine/json_text.h"
 #include "webview_window/host/auth_window.h"
 #include "webview_window/host/callback_scheme_handler.h"
-#include "tellumo/engine/json_text.h"
 
 namespace tellumo::plugins {
 

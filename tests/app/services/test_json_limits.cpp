@@ -1,12 +1,12 @@
 // What a hostile backend or a planted file cannot do to the program through JSON: crash it
 // with nesting, exhaust it with size, or freeze it with an object of very many members.
-#include "support/test_main.h"
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 #include <ctime>
 #include <mutex>
+#include "support/test_main.h"
 
 #include "config/api_config.h"
 #include "shared/services/api_client.h"
@@ -121,7 +121,8 @@ class TestJsonLimits final : public QObject {
     QTest::addColumn<qint64>("limit");
     QTest::addColumn<QString>("error");
     const QString tooDeep = QStringLiteral("The reply is nested deeper than 256 levels");
-    QTest::newRow("100,000 nested arrays") << jsonLimitsNestedArrays(100000) << qint64(0) << tooDeep;
+    QTest::newRow("100,000 nested arrays")
+        << jsonLimitsNestedArrays(100000) << qint64(0) << tooDeep;
     QTest::newRow("100,000 nested objects")
         << jsonLimitsNestedObjects(100000) << qint64(0) << tooDeep;
     QTest::newRow("one level past the limit")

@@ -1,4 +1,3 @@
-#include "support/test_main.h"
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <QDir>
@@ -6,6 +5,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
+#include "support/test_main.h"
 
 #include "shared/services/preference_store.h"
 #include "tellumo/engine/json.h"
@@ -215,13 +215,20 @@ void TestPreferenceStore::corruptFileKeptAside() {
 void TestPreferenceStore::fileThatIsNoBoundedRegularFileIsSetAside_data() {
   QTest::addColumn<QString>("kind");
   QTest::addColumn<QString>("reason");
-  QTest::newRow("FIFO") << "fifo" << "not a regular file";
-  QTest::newRow("link to /dev/zero") << "zero" << "a link out of its folder";
-  QTest::newRow("link to a file out of the folder") << "outside" << "a link out of its folder";
-  QTest::newRow("link inside the folder to a FIFO") << "inner-fifo" << "not a regular file";
-  QTest::newRow("dangling link") << "dangling" << "a link out of its folder";
-  QTest::newRow("one byte over the size limit") << "oversized" << "larger than 16777216 bytes";
-  QTest::newRow("nested too deep") << "deep" << "nested deeper than 256 levels";
+  QTest::newRow("FIFO") << "fifo"
+                        << "not a regular file";
+  QTest::newRow("link to /dev/zero") << "zero"
+                                     << "a link out of its folder";
+  QTest::newRow("link to a file out of the folder") << "outside"
+                                                    << "a link out of its folder";
+  QTest::newRow("link inside the folder to a FIFO") << "inner-fifo"
+                                                    << "not a regular file";
+  QTest::newRow("dangling link") << "dangling"
+                                 << "a link out of its folder";
+  QTest::newRow("one byte over the size limit") << "oversized"
+                                                << "larger than 16777216 bytes";
+  QTest::newRow("nested too deep") << "deep"
+                                   << "nested deeper than 256 levels";
 }
 
 // Each of these would block the start or exhaust it if it were read as a file.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <compare>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -189,9 +190,13 @@ class JsonObjectMap {
   std::pair<iterator, bool> insert(const value_type& value) {
     return emplace(value.first, value.second);
   }
-  template <class InputIt, class = std::enable_if_t<std::is_convertible_v<
-                               typename std::iterator_traits<InputIt>::iterator_category,
-                               std::input_iterator_tag>>>
+  // The position is only a hint, as for a map: new members go last.
+  iterator insert(const_iterator, value_type&& value) { return insert(std::move(value)).first; }
+  iterator insert(const_iterator, const value_type& value) { return insert(value).first; }
+  template <
+      class InputIt,
+      class = std::enable_if_t<std::is_convertible_v<
+          typename std::iterator_traits<InputIt>::iterator_category, std::input_iterator_tag>>>
   void insert(InputIt first, InputIt last) {
     for (; first != last; ++first) emplace(first->first, first->second);
   }
@@ -252,8 +257,8 @@ class JsonObjectMap {
     return a._entries == b._entries;
   }
   friend bool operator!=(const JsonObjectMap& a, const JsonObjectMap& b) { return !(a == b); }
-  friend bool operator<(const JsonObjectMap& a, const JsonObjectMap& b) {
-    return a._entries < b._entries;
+  friend auto operator<=>(const JsonObjectMap& a, const JsonObjectMap& b) {
+    return a._entries <=> b._entries;
   }
 
  private:
