@@ -167,7 +167,15 @@ void TestDevServerLimits::bodiesWithManyKeysParseInLinearTime() {
   const ParsedJson parsed = parseJson(body);
   const double parseMs = limitsThreadCpuMs() - started;
   QVERIFY(parsed.ok());
-  QVERIFY2(parseMs < 1000, qPrintable(QString::number(parseMs)));
+#if defined(__SANITIZE_ADDRESS__)
+  // The address sanitizer makes this code several times slower; a linear scan per member
+  // would still take minutes.
+  constexpr double kBudgetMs = 6000;
+#else
+  constexpr double kBudgetMs = 1000;
+#endif
+  qInfo("parsing %d members: %.0f ms of CPU", kKeys, parseMs);
+  QVERIFY2(parseMs < kBudgetMs, qPrintable(QString::number(parseMs)));
   QCOMPARE(parsed.value.size(), std::size_t(kKeys));
   QCOMPARE(parsed.value["k1"].get<int>(), kKeys - 1);
 

@@ -51,7 +51,7 @@ void TestJsonObjectMap::editsKeepOrderAndLookups() {
   expected.push_back("added.after");
   const Json copy = object;
 
-  for (const Json* value : {&object, &copy}) {
+  for (const Json* value : std::initializer_list<const Json*>{&object, &copy}) {
     std::vector<std::string> order;
     for (const auto& item : value->items()) order.push_back(item.key());
     QVERIFY(order == expected);

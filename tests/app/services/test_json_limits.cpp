@@ -44,11 +44,27 @@ Json jsonLimitsManyKeys(int count) {
   return object;
 }
 
-// CPU time of the whole process (client and in-process stand-in): the bound holds on a
-// busy machine too.
-double jsonLimitsCpuMs() {
+// A second for reading 200,000 members; the address sanitizer makes this code several
+// times slower, and a linear scan per member would still take minutes.
+double jsonLimitsBudgetMs() {
+#if defined(__SANITIZE_ADDRESS__)
+  return 6000;
+#else
+  return 1000;
+#endif
+}
+
+// Wall time for the calls (the stand-in works on its own thread), CPU time of this thread for
+// the preference file, which is read right here.
+double jsonLimitsWallMs() {
   timespec now{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return double(now.tv_sec) * 1000.0 + double(now.tv_nsec) / 1e6;
+}
+
+double jsonLimitsThreadCpuMs() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
   return double(now.tv_sec) * 1000.0 + double(now.tv_nsec) / 1e6;
 }
 
@@ -183,15 +199,15 @@ class TestJsonLimits final : public QObject {
     double spentMs = 0;
     if (channel == "reply") {
       setJsonLimitsReply(text);
-      const double started = jsonLimitsCpuMs();
-      const auto reply = tt::waitForTask(ApiClient::get("/api/test/limits/reply"));
-      spentMs = jsonLimitsCpuMs() - started;
+      const double started = jsonLimitsWallMs();
+      const auto reply = tt::waitForTask(ApiClient::get("/api/test/limits/reply"), 60000);
+      spentMs = jsonLimitsWallMs() - started;
       QVERIFY(reply);
       read = reply->json;
     } else if (channel == "body") {
-      const double started = jsonLimitsCpuMs();
-      const auto reply = tt::waitForTask(ApiClient::post("/api/test/limits/count", many));
-      spentMs = jsonLimitsCpuMs() - started;
+      const double started = jsonLimitsWallMs();
+      const auto reply = tt::waitForTask(ApiClient::post("/api/test/limits/count", many), 60000);
+      spentMs = jsonLimitsWallMs() - started;
       QVERIFY(reply);
       QCOMPARE(reply->status, 200);
       QVERIFY(reply->member("members") == Json(kKeys));
@@ -203,9 +219,9 @@ class TestJsonLimits final : public QObject {
       QVERIFY(file.open(QIODevice::WriteOnly));
       QCOMPARE(file.write(text.data(), qint64(text.size())), qint64(text.size()));
       file.close();
-      const double started = jsonLimitsCpuMs();
+      const double started = jsonLimitsThreadCpuMs();
       PreferenceStore store(_prefs->path());
-      spentMs = jsonLimitsCpuMs() - started;
+      spentMs = jsonLimitsThreadCpuMs() - started;
       QCOMPARE(store.lastError(), QString());
       const QStringList keys = store.keys();
       QCOMPARE(keys.size(), kKeys);
@@ -214,8 +230,8 @@ class TestJsonLimits final : public QObject {
       QCOMPARE(store.getInt(QStringLiteral("k1")), std::optional<qint64>(kKeys - 1));
       read = many;
     }
-    qInfo("%s with %d keys: %.0f ms of CPU", qPrintable(channel), kKeys, spentMs);
-    QVERIFY2(spentMs < 1000, qPrintable(QString::number(spentMs)));
+    qInfo("%s with %d keys: %.0f ms", qPrintable(channel), kKeys, spentMs);
+    QVERIFY2(spentMs < jsonLimitsBudgetMs(), qPrintable(QString::number(spentMs)));
     QCOMPARE(read.size(), std::size_t(kKeys));
     QCOMPARE(read.begin().key(), std::string("k200000"));
     QCOMPARE((--read.end()).key(), std::string("k1"));
