@@ -34,7 +34,8 @@ class TestDevServerProgram final : public QObject {
   // Starts the program and waits for its "listening" line; 0 when it did not come.
   [[nodiscard]] int launch(
       const QStringList& arguments,
-      const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment());
+      const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment(),
+      bool discardLog = false);
 
   std::unique_ptr<QProcess> _process;
 };
@@ -49,8 +50,10 @@ void TestDevServerProgram::cleanup() {
 }
 
 int TestDevServerProgram::launch(const QStringList& arguments,
-                                 const QProcessEnvironment& environment) {
+                                 const QProcessEnvironment& environment, bool discardLog) {
   _process = std::make_unique<QProcess>();
+  // A load test reads no log, and a full pipe would stop the server mid-request.
+  if (discardLog) _process->setStandardErrorFile(QProcess::nullDevice());
   _process->setProgram(QStringLiteral(TELLUMO_DEVSERVER_PROGRAM));
   _process->setArguments(arguments);
   _process->setProcessEnvironment(environment);
@@ -167,7 +170,11 @@ bool sendProgramRegistrations(httplib::Client& client, int first, int count) {
     body["email"] = "load" + std::to_string(i) + "@shop.example";
     body["password"] = "Secret#2025";
     body["businessDescription"] = description;
-    const auto reply = client.Post("/api/auth/register", body.dump(), "application/json");
+    // A connection of its own for each 5 MB body, with time to read it on a busy machine.
+    httplib::Client once(client.host(), client.port());
+    once.set_read_timeout(30, 0);
+    once.set_write_timeout(30, 0);
+    const auto reply = once.Post("/api/auth/register", body.dump(), "application/json");
     if (!reply || reply->status != 413) return false;
   }
   return true;
@@ -184,13 +191,9 @@ void TestDevServerProgram::residentMemoryStaysBoundedUnderLoad() {
                      (asan.isEmpty() ? QString() : asan + ':') +
                          QStringLiteral("quarantine_size_mb=0:thread_local_quarantine_size_kb=0"));
   const int port =
-      launch({"--port", "0", "--fixtures", DevServerFixture::fixturesDir()}, environment);
+      launch({"--port", "0", "--fixtures", DevServerFixture::fixturesDir()}, environment, true);
   QVERIFY2(port > 0, _process ? _process->readAllStandardError().constData() : "");
   const qint64 pid = _process->processId();
-  // The log goes to the program's stderr; read it away so the pipe never fills.
-  connect(_process.get(), &QProcess::readyReadStandardError, _process.get(),
-          [process = _process.get()] { process->readAllStandardError(); });
-
   httplib::Client client("127.0.0.1", port);
   client.set_keep_alive(true);
   // Warm-up: thread stacks, allocator pools and the first counters exist afterwards.
