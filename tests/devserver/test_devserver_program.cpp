@@ -162,7 +162,7 @@ bool sendProgramLoad(httplib::Client& client, int first, int count) {
   return true;
 }
 
-bool sendProgramRegistrations(httplib::Client& client, int first, int count) {
+bool sendProgramRegistrations(int port, int first, int count) {
   const std::string description(5'000'000, 'x');
   for (int i = first; i < first + count; ++i) {
     tellumo::Json body = tellumo::Json::object();
@@ -171,7 +171,7 @@ bool sendProgramRegistrations(httplib::Client& client, int first, int count) {
     body["password"] = "Secret#2025";
     body["businessDescription"] = description;
     // A connection of its own for each 5 MB body, with time to read it on a busy machine.
-    httplib::Client once(client.host(), client.port());
+    httplib::Client once("127.0.0.1", port);
     once.set_read_timeout(30, 0);
     once.set_write_timeout(30, 0);
     const auto reply = once.Post("/api/auth/register", body.dump(), "application/json");
@@ -198,13 +198,13 @@ void TestDevServerProgram::residentMemoryStaysBoundedUnderLoad() {
   client.set_keep_alive(true);
   // Warm-up: thread stacks, allocator pools and the first counters exist afterwards.
   QVERIFY(sendProgramLoad(client, 0, 2000));
-  QVERIFY(sendProgramRegistrations(client, 0, 4));
+  QVERIFY(sendProgramRegistrations(port, 0, 4));
   QCoreApplication::processEvents();
   const qint64 before = residentBytesOf(pid);
   QVERIFY(before > 0);
 
   QVERIFY(sendProgramLoad(client, 2000, 20000));
-  QVERIFY(sendProgramRegistrations(client, 4, 40));
+  QVERIFY(sendProgramRegistrations(port, 4, 40));
   QCoreApplication::processEvents();
   const qint64 after = residentBytesOf(pid);
   client.stop();
