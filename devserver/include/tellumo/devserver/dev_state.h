@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <map>
+#include <string>
+#include <vector>
 
 #include "tellumo/devserver/code_store.h"
 #include "tellumo/devserver/fixtures.h"
@@ -20,6 +22,10 @@ struct DevState {
   CodeStore codes;
   // The last position each driver reported, by driver id: {"lat", "lng", "updated_at"}.
   std::map<std::int64_t, Json> driverLocations;
+  // The stand-in's own origin while it serves ("http://127.0.0.1:3006").
+  std::string origin;
+  // DevServerOptions::oauthRedirectUris.
+  std::vector<std::string> oauthRedirectUris;
 };
 
 // Fills the state from its fixtures; false with `error` set when they do not fit.
