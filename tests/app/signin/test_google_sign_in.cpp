@@ -52,8 +52,8 @@ class FakeSignInWindow final {
     follow(QUrl(url), scheme, std::move(result), 0);
   }
 
-  void follow(const QUrl& url, const QString& scheme,
-              std::shared_ptr<engine::MethodResult> result, int hops, bool signIn = false) {
+  void follow(const QUrl& url, const QString& scheme, std::shared_ptr<engine::MethodResult> result,
+              int hops, bool signIn = false) {
     if (url.scheme() == scheme) {
       QUrl callback = url;
       QUrlQuery query(callback);
