@@ -22,7 +22,6 @@ constexpr const char* kStaticPendingPurpose = "two_factor_static_pending";
 // Wrong static codes against one session at the start-up unlock, keyed by its token.
 constexpr const char* kUnlockPurpose = "two_factor_unlock";
 constexpr const char* kLockedMessage = "Too many wrong codes. Please sign in again";
-constexpr int kCodeDigits = 8;
 
 Reply withStatus(int status, Json body) {
   Reply reply;
@@ -108,7 +107,7 @@ void clearChallenges(DevState& state, const std::string& subject) {
 Reply startEmailStep(const User& user, DevState& state, bool again = false) {
   const std::string subject = std::to_string(user.id);
   std::string code = text(user.record, "demo_email_code");
-  if (code.empty()) code = CodeStore::randomDigits(kCodeDigits);
+  if (code.empty()) code = CodeStore::randomDigits(kMailedCodeDigits);
   if (!again || !state.codes.renew(subject, kEmailPurpose, code)) {
     state.codes.set(subject, kEmailPurpose, code);
   }
@@ -149,7 +148,7 @@ Reply login(const Request& request, DevState& state) {
   if (method == "email" || code.empty()) {
     clearChallenges(state, subject);
     if (method == "email") return startEmailStep(*user, state);
-    (void)state.codes.issue(subject, kStaticPendingPurpose, kCodeDigits);
+    (void)state.codes.issue(subject, kStaticPendingPurpose, kMailedCodeDigits);
     return twoFactorRequest(*user, "static_code", "Please enter your 2FA code");
   }
   // The code step of a sign-in whose password step asked for it, within that step's tries.

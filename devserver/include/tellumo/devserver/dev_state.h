@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,15 @@ struct DevState {
   std::string origin;
   // DevServerOptions::oauthRedirectUris.
   std::vector<std::string> oauthRedirectUris;
+  // The driver area: per driver {"user_id", "profile", "stats", "monthly", "vehicles",
+  // "occupied_sections" by vehicle id}; open last-mile orders and auctions; what was bid and
+  // accepted; order ids no longer open.
+  std::vector<Json> movexaDrivers;
+  std::vector<Json> movexaOpportunities;
+  std::vector<Json> movexaAuctions;
+  std::vector<Json> movexaBids;
+  std::vector<Json> movexaAcceptances;
+  std::set<std::string> movexaTakenOrders;
 };
 
 // Fills the state from its fixtures; false with `error` set when they do not fit.
