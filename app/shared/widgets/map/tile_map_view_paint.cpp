@@ -2,11 +2,13 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QRegion>
+#include <QTransform>
 #include <QTimer>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
+#include "shared/widgets/map/marker_stamp.h"
 #include "shared/widgets/map/polyline_cache.h"
 #include "shared/widgets/map/tile_map_view.h"
 #include "shared/widgets/map/tile_store.h"
@@ -25,6 +27,12 @@ constexpr int kOverlayMargin = 256;
 constexpr int kPiecePoints = 32;
 // Device pixels of a cell of the layer translucent lines are drawn through.
 constexpr int kLayerCell = 32;
+// During a zoom or turn the lines' picture is drawn scaled and turned until it
+// is this far from the camera; then it is drawn again for the camera's zoom.
+constexpr double kMaxPictureScale = 1.5;
+constexpr double kMaxPictureTurn = 30;
+// Rows of a band markers are blended in: a band of a wide view fits the cache.
+constexpr int kStampBandRows = 32;
 
 bool roundLine(const MapPolyline& line) {
   return line.cap == Qt::RoundCap && line.join == Qt::RoundJoin;
@@ -48,22 +56,36 @@ double snap(double value, qreal dpr) { return std::round(value * dpr) / dpr; }
 }  // namespace
 
 void TileMapView::paintEvent(QPaintEvent* /*event*/) {
+  // A zoom or turn keeps the frames in motion until it has rested a moment; a
+  // pan alone draws at rest.
+  const bool turned = _framed && (_camera.zoom != _lastFrameZoom ||
+                                  _camera.rotation != _lastFrameRotation);
+  if (turned) _restTimer->start();
+  const bool moving = turned || _restTimer->isActive();
+  _framed = true;
+  _lastFrameZoom = _camera.zoom;
+  _lastFrameRotation = _camera.rotation;
+  _lastFrameAtRest = !moving;
+
   QPainter painter(this);
   const QColor ground = _tiles && _tiles->options().background.isValid()
                             ? _tiles->options().background
                             : _options.background;
+  if (moving && _paintedMarkers) {
+    paintMovingFrame(painter, ground);
+    return;
+  }
   painter.fillRect(rect(), ground);
-  paintTiles(painter);
-  paintOverlay(painter);
+  paintTiles(painter, !moving);
+  if (moving) {
+    paintMovingLines(painter);
+  } else {
+    paintOverlay(painter);
+  }
 }
 
 void TileMapView::paintOverlay(QPainter& painter) {
-  const bool paintedMarkers =
-      std::any_of(_markers.begin(), _markers.end(), [](const MapMarker& m) { return !m.widget; });
-  if (_circles.empty() && _lines.empty() && !paintedMarkers) return;
-  const bool steady = _camera.zoom == _lastFrameZoom && _camera.rotation == _lastFrameRotation;
-  _lastFrameZoom = _camera.zoom;
-  _lastFrameRotation = _camera.rotation;
+  if (!hasLines() && !_paintedMarkers) return;
   const qreal dpr = devicePixelRatioF();
   const auto shiftOf = [this](const MapCamera& cached) {
     // Where the cached picture's centre lies in this frame, less the view's centre.
@@ -75,21 +97,12 @@ void TileMapView::paintOverlay(QPainter& painter) {
        _overlay.image.devicePixelRatio() != dpr)) {
     _overlay.valid = false;
   }
-  if (!_overlay.valid && !steady) {
-    paintLayers(painter, _camera, QRectF(rect()));
-    return;
-  }
   if (!_overlay.valid) {
-    MapCamera wide = _camera;
-    wide.size = QSizeF(width() + 2 * kOverlayMargin, height() + 2 * kOverlayMargin);
-    const QSize pixels = (wide.size * dpr).toSize();
-    if (_overlay.image.size() != pixels) {
-      _overlay.image = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
-    }
-    _overlay.image.setDevicePixelRatio(dpr);
-    _overlay.camera = wide;
-    _overlay.drawn = QRect();
-    _overlay.valid = true;
+    resetOverlay(true);
+  } else if (!_overlay.markers) {
+    // The lines of the last zoom frame are this zoom's already: the markers go over them.
+    _overlay.markers = true;
+    if (!_overlay.drawn.isEmpty()) stampMarkers(_overlay.image, _overlay.camera, _overlay.drawn);
   }
   QPointF shift = shiftOf(_overlay.camera);
   if (std::abs(shift.x()) > kOverlayMargin || std::abs(shift.y()) > kOverlayMargin) {
@@ -103,6 +116,79 @@ void TileMapView::paintOverlay(QPainter& painter) {
                       static_cast<int>(std::lround(-at.y() * dpr)));
   extendOverlay(QRect(origin, (QSizeF(size()) * dpr).toSize()));
   painter.drawImage(at, _overlay.image);
+}
+
+void TileMapView::paintMovingFrame(QPainter& painter, const QColor& ground) {
+  // Tiles and lines into a frame of our own, so the markers can be blended in
+  // without a painter call each, then one copy onto the screen.
+  const qreal dpr = devicePixelRatioF();
+  const QSize pixels = (QSizeF(size()) * dpr).toSize();
+  if (pixels.isEmpty()) return;
+  if (_frame.size() != pixels) _frame = QImage(pixels, QImage::Format_RGB32);
+  _frame.setDevicePixelRatio(dpr);
+  {
+    QPainter frame(&_frame);
+    frame.fillRect(rect(), ground);
+    paintTiles(frame, false);
+    paintMovingLines(frame);
+  }
+  stampMarkers(_frame, _camera, _frame.rect());
+  painter.drawImage(QPointF(0, 0), _frame);
+}
+
+void TileMapView::paintMovingLines(QPainter& painter) {
+  if (!hasLines()) return;
+  const qreal dpr = devicePixelRatioF();
+  const QRectF view(rect());
+  QTransform toScreen;
+  QRect needed;
+  const auto place = [&]() {
+    // The picture's pixels at its own zoom, scaled and turned to this camera's.
+    const double scale = std::exp2(_camera.zoom - _overlay.camera.zoom);
+    toScreen = _overlay.camera.worldToScreen().inverted() * QTransform::fromScale(scale, scale) *
+               _camera.worldToScreen();
+    const QRectF area = toScreen.inverted().mapRect(view);
+    needed = QRectF(area.topLeft() * dpr, area.size() * dpr).toAlignedRect().adjusted(-1, -1, 1, 1);
+  };
+  bool usable = _overlay.valid && !_overlay.markers && _overlay.image.devicePixelRatio() == dpr;
+  if (usable) {
+    const double scale = std::exp2(_camera.zoom - _overlay.camera.zoom);
+    const double turn = std::remainder(_camera.rotation - _overlay.camera.rotation, 360.0);
+    usable = scale <= kMaxPictureScale && scale >= 1 / kMaxPictureScale &&
+             std::abs(turn) <= kMaxPictureTurn;
+  }
+  if (usable) {
+    place();
+    usable = _overlay.image.rect().contains(needed);
+  }
+  if (!usable) {
+    resetOverlay(false);
+    place();
+    needed = needed.intersected(_overlay.image.rect());
+  }
+  extendOverlay(needed);
+  const QRect source = needed.intersected(_overlay.drawn);
+  if (source.isEmpty()) return;
+  painter.save();
+  painter.setTransform(toScreen, true);
+  painter.drawImage(QRectF(QPointF(source.topLeft()) / dpr, QSizeF(source.size()) / dpr),
+                    _overlay.image, QRectF(source));
+  painter.restore();
+}
+
+void TileMapView::resetOverlay(bool withMarkers) {
+  const qreal dpr = devicePixelRatioF();
+  MapCamera wide = _camera;
+  wide.size = QSizeF(width() + 2 * kOverlayMargin, height() + 2 * kOverlayMargin);
+  const QSize pixels = (wide.size * dpr).toSize();
+  if (_overlay.image.size() != pixels) {
+    _overlay.image = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+  }
+  _overlay.image.setDevicePixelRatio(dpr);
+  _overlay.camera = wide;
+  _overlay.drawn = QRect();
+  _overlay.valid = true;
+  _overlay.markers = withMarkers;
 }
 
 void TileMapView::scrollOverlay(QPoint devicePixels) {
@@ -139,26 +225,31 @@ void TileMapView::extendOverlay(const QRect& needed) {
   const QRect target = _overlay.drawn.isEmpty() ? wanted : (_overlay.drawn | wanted);
   const QRegion missing = QRegion(target).subtracted(QRegion(_overlay.drawn));
   const qreal dpr = _overlay.image.devicePixelRatio();
-  QPainter layer(&_overlay.image);
-  for (const QRect& band : missing) {
-    const QRectF area(QPointF(band.topLeft()) / dpr, QSizeF(band.size()) / dpr);
-    layer.setClipRect(area);
-    layer.setCompositionMode(QPainter::CompositionMode_Source);
-    layer.fillRect(area, Qt::transparent);
-    layer.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    paintLayers(layer, _overlay.camera, area);
+  {
+    QPainter layer(&_overlay.image);
+    for (const QRect& band : missing) {
+      const QRectF area(QPointF(band.topLeft()) / dpr, QSizeF(band.size()) / dpr);
+      layer.setClipRect(area);
+      layer.setCompositionMode(QPainter::CompositionMode_Source);
+      layer.fillRect(area, Qt::transparent);
+      layer.setCompositionMode(QPainter::CompositionMode_SourceOver);
+      paintLines(layer, _overlay.camera, area);
+    }
+  }
+  // Markers over the lines of each band, cut at its edges like the lines.
+  if (_overlay.markers) {
+    for (const QRect& band : missing) stampMarkers(_overlay.image, _overlay.camera, band);
   }
   _overlay.drawn = target;
 }
 
-void TileMapView::paintLayers(QPainter& painter, const MapCamera& camera, const QRectF& area) {
+void TileMapView::paintLines(QPainter& painter, const MapCamera& camera, const QRectF& area) {
   painter.setRenderHint(QPainter::Antialiasing);
   paintCircles(painter, camera, area);
   paintPolylines(painter, camera, area);
-  paintMarkers(painter, camera, area);
 }
 
-void TileMapView::paintTiles(QPainter& painter) {
+void TileMapView::paintTiles(QPainter& painter, bool smooth) {
   if (!_tiles) return;
   const int z = tileZoom();
   const double span = mercator::worldSize(_camera.zoom) / std::exp2(z);
@@ -173,7 +264,7 @@ void TileMapView::paintTiles(QPainter& painter) {
     painter.translate(screenCentre);
     painter.rotate(_camera.rotation);
     painter.translate(-screenCentre);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
   }
   const int fadeMs = _tiles->options().fadeInMs;
   const qint64 now = _tiles->nowMs();
@@ -204,7 +295,7 @@ void TileMapView::paintTiles(QPainter& painter) {
           std::abs(bottom - top - device.height()) < 1e-6) {
         painter.drawPixmap(QPointF(left, top), tile->pixmap);
       } else {
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
         painter.drawPixmap(QRectF(left, top, right - left, bottom - top), tile->pixmap,
                            QRectF(QPointF(0, 0), tile->pixmap.size()));
       }
@@ -350,11 +441,18 @@ void TileMapView::strokeThroughLayer(QPainter& painter, const std::vector<QPolyg
   painter.restore();
 }
 
-void TileMapView::paintMarkers(QPainter& painter, const MapCamera& camera, const QRectF& area) {
-  if (_markers.empty()) return;
+void TileMapView::stampMarkers(QImage& target, const MapCamera& camera, const QRect& deviceClip) {
+  if (!_paintedMarkers || deviceClip.isEmpty()) return;
+  const qreal dpr = target.devicePixelRatio();
   const QTransform toScreen = camera.worldToScreen();
   const double scale = mercator::worldSize(camera.zoom);
-  const qreal dpr = painter.device()->devicePixelRatioF();
+  const QRectF area(QPointF(deviceClip.topLeft()) / dpr, QSizeF(deviceClip.size()) / dpr);
+  // Thousands of markers over a large picture: blended a band of rows at a time,
+  // so the rows stay in the cache, each band's markers in the markers' order
+  // (the later one on top).
+  const int bands = (deviceClip.height() + kStampBandRows - 1) / kStampBandRows;
+  _stampBands.resize(std::size_t(bands));
+  for (auto& band : _stampBands) band.clear();
   for (std::size_t i = 0; i < _markers.size(); ++i) {
     const MapMarker& marker = _markers[i];
     if (marker.widget) continue;
@@ -363,15 +461,61 @@ void TileMapView::paintMarkers(QPainter& painter, const MapCamera& camera, const
                      p.y() - marker.anchor.y() * marker.size.height(), marker.size.width(),
                      marker.size.height());
     if (!box.intersects(area)) continue;
-    if (!marker.picture.isNull()) {
-      // On whole device pixels the picture is copied, not resampled.
-      painter.drawPixmap(QPointF(snap(box.left(), dpr), snap(box.top(), dpr)), marker.picture);
-    } else if (marker.paint) {
-      painter.save();
-      marker.paint(painter, box);
-      painter.restore();
-    }
+    const MarkerStamp* stamp = stampOf(i, dpr);
+    if (!stamp) continue;
+    // On whole device pixels the picture is copied, not resampled.
+    const QPoint at(static_cast<int>(std::lround(box.left() * dpr)),
+                    static_cast<int>(std::lround(box.top() * dpr)));
+    const QRect reach = stamp->deviceBounds(at);
+    const int first = std::max(0, (reach.top() - deviceClip.top()) / kStampBandRows);
+    const int last = std::min(bands - 1, (reach.bottom() - deviceClip.top()) / kStampBandRows);
+    for (int b = std::max(0, first); b <= last; ++b) _stampBands[b].push_back({stamp, at});
   }
+  uchar* bits = target.bits();
+  const qsizetype stride = target.bytesPerLine();
+  const auto bandRows = [&](int b) {
+    return QRect(deviceClip.left(), deviceClip.top() + b * kStampBandRows, deviceClip.width(),
+                 kStampBandRows)
+        .intersected(deviceClip);
+  };
+  const auto fetchBand = [&](int b) {
+    // Markers fall anywhere in a band: its rows are asked for in order, at the
+    // pace memory delivers them, instead of one miss at a time.
+    if (b >= bands || _stampBands[b].empty()) return;
+    const QRect rows = bandRows(b);
+    for (int y = rows.top(); y <= rows.bottom(); ++y) {
+      const uchar* row = bits + y * stride + qsizetype(rows.left()) * 4;
+      for (qsizetype x = 0; x < qsizetype(rows.width()) * 4; x += 64) __builtin_prefetch(row + x, 1);
+    }
+  };
+  fetchBand(0);
+  for (int b = 0; b < bands; ++b) {
+    fetchBand(b + 1);
+    const QRect clip = bandRows(b);
+    for (const StampAt& item : _stampBands[b]) item.stamp->blendInto(bits, stride, item.at, clip);
+  }
+}
+
+const MarkerStamp* TileMapView::stampOf(std::size_t index, qreal dpr) {
+  if (_stampDpr != dpr) {
+    std::fill(_markerStamps.begin(), _markerStamps.end(), nullptr);
+    _pictureStamps.clear();
+    _stampDpr = dpr;
+  }
+  std::shared_ptr<const MarkerStamp>& slot = _markerStamps[index];
+  if (slot) return slot.get();
+  const MapMarker& marker = _markers[index];
+  if (!marker.picture.isNull()) {
+    // Equal markers share one picture, and so one stamp.
+    const qint64 key = marker.picture.cacheKey();
+    auto found = _pictureStamps.find(key);
+    if (found == _pictureStamps.end())
+      found = _pictureStamps.insert(key, MarkerStamp::fromPicture(marker.picture, dpr));
+    slot = *found;
+  } else if (marker.paint) {
+    slot = MarkerStamp::fromPaint(marker.paint, marker.size, dpr);
+  }
+  return slot.get();
 }
 
 }  // namespace tellumo::app
