@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QPolygonF>
 #include <QWidget>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -163,8 +164,14 @@ class TileMapView final : public QWidget {
   void paintMovingFrame(QPainter& painter, const QColor& ground);
   void paintMovingLines(QPainter& painter);
   void resetOverlay(bool withMarkers);
-  // Brings the part `needed` (device pixels) of the cached picture up to date.
-  void extendOverlay(const QRect& needed);
+  // Brings the part `needed` (device pixels) of the cached picture up to date;
+  // `onePass`: what is missing is drawn in one go, not band by band.
+  void extendOverlay(const QRect& needed, bool onePass);
+  // Hands `draw` the parts of `window` (device pixels of the picture) that hold something.
+  void drawOverlayCells(const QRect& window, const std::function<void(const QRect&)>& draw);
+  // Device pixels of the cached picture that something was drawn into.
+  void markOverlay(const QRect& devicePixels);
+  [[nodiscard]] QRect deviceRect(const QRectF& logical) const;
   void scrollOverlay(QPoint devicePixels);
   void strokeThroughLayer(QPainter& painter, const std::vector<QPolygonF>& runs, const QPen& pen,
                           double opacity, const QRectF& area);
@@ -202,6 +209,9 @@ class TileMapView final : public QWidget {
     QRect drawn;  // device pixels of `image` that hold the layers
     bool valid = false;
     bool markers = false;  // painted markers are in it (at rest)
+    std::vector<uchar> used;  // per cell: something was drawn into it
+    int columns = 0;
+    int rows = 0;
   };
   Overlay _overlay;
   QImage _strokeLayer;  // translucent lines are drawn opaque here, then blended once
@@ -218,6 +228,7 @@ class TileMapView final : public QWidget {
   QTimer* _restTimer = nullptr;
   bool _framed = false;
   bool _lastFrameAtRest = true;
+  bool _zoomingOut = false;
   double _lastFrameZoom = 0;
   double _lastFrameRotation = 0;
 };

@@ -31,6 +31,9 @@ constexpr int kLayerCell = 32;
 // is this far from the camera; then it is drawn again for the camera's zoom.
 constexpr double kMaxPictureScale = 1.5;
 constexpr double kMaxPictureTurn = 30;
+// Device pixels of a cell of the cached picture that is blended only when
+// something was drawn into it.
+constexpr int kOverlayCell = 64;
 // Rows of a band markers are blended in: a band of a wide view fits the cache.
 constexpr int kStampBandRows = 32;
 
@@ -62,6 +65,7 @@ void TileMapView::paintEvent(QPaintEvent* /*event*/) {
                                   _camera.rotation != _lastFrameRotation);
   if (turned) _restTimer->start();
   const bool moving = turned || _restTimer->isActive();
+  if (turned) _zoomingOut = _camera.zoom < _lastFrameZoom;
   _framed = true;
   _lastFrameZoom = _camera.zoom;
   _lastFrameRotation = _camera.rotation;
@@ -114,8 +118,48 @@ void TileMapView::paintOverlay(QPainter& painter) {
   const QPointF at(snap(shift.x() - kOverlayMargin, dpr), snap(shift.y() - kOverlayMargin, dpr));
   const QPoint origin(static_cast<int>(std::lround(-at.x() * dpr)),
                       static_cast<int>(std::lround(-at.y() * dpr)));
-  extendOverlay(QRect(origin, (QSizeF(size()) * dpr).toSize()));
-  painter.drawImage(at, _overlay.image);
+  const QRect window(origin, (QSizeF(size()) * dpr).toSize());
+  extendOverlay(window, false);
+  drawOverlayCells(window, [&](const QRect& part) {
+    painter.drawImage(at + QPointF(part.topLeft()) / dpr, _overlay.image, QRectF(part));
+  });
+}
+
+void TileMapView::drawOverlayCells(const QRect& window,
+                                   const std::function<void(const QRect&)>& draw) {
+  // Lines and markers cover little of a wide picture: only its cells that hold
+  // something are blended, each row of cells as runs side by side.
+  const QRect wanted = window.intersected(_overlay.drawn);
+  if (wanted.isEmpty()) return;
+  const int firstColumn = wanted.left() / kOverlayCell;
+  const int lastColumn = wanted.right() / kOverlayCell;
+  for (int row = wanted.top() / kOverlayCell; row <= wanted.bottom() / kOverlayCell; ++row) {
+    const uchar* used = _overlay.used.data() + std::size_t(row) * _overlay.columns;
+    for (int column = firstColumn; column <= lastColumn; ++column) {
+      if (!used[column]) continue;
+      int last = column;
+      while (last + 1 <= lastColumn && used[last + 1]) ++last;
+      const QRect part = QRect(column * kOverlayCell, row * kOverlayCell,
+                               (last - column + 1) * kOverlayCell, kOverlayCell)
+                             .intersected(wanted);
+      draw(part);
+      column = last;
+    }
+  }
+}
+
+QRect TileMapView::deviceRect(const QRectF& logical) const {
+  const qreal dpr = _overlay.image.devicePixelRatio();
+  return QRectF(logical.topLeft() * dpr, logical.size() * dpr).toAlignedRect();
+}
+
+void TileMapView::markOverlay(const QRect& devicePixels) {
+  const QRect cells = devicePixels.intersected(_overlay.image.rect());
+  if (cells.isEmpty()) return;
+  for (int row = cells.top() / kOverlayCell; row <= cells.bottom() / kOverlayCell; ++row) {
+    uchar* used = _overlay.used.data() + std::size_t(row) * _overlay.columns;
+    std::fill(used + cells.left() / kOverlayCell, used + cells.right() / kOverlayCell + 1, 1);
+  }
 }
 
 void TileMapView::paintMovingFrame(QPainter& painter, const QColor& ground) {
@@ -165,14 +209,19 @@ void TileMapView::paintMovingLines(QPainter& painter) {
     resetOverlay(false);
     place();
     needed = needed.intersected(_overlay.image.rect());
+    // Zooming out, the view soon takes in the whole margin: drawn in one go now
+    // rather than as a ring in every frame.
+    if (_zoomingOut) needed = _overlay.image.rect();
+  } else if (!_overlay.drawn.contains(needed)) {
+    needed = _overlay.image.rect();
   }
-  extendOverlay(needed);
-  const QRect source = needed.intersected(_overlay.drawn);
-  if (source.isEmpty()) return;
+  extendOverlay(needed, true);
   painter.save();
   painter.setTransform(toScreen, true);
-  painter.drawImage(QRectF(QPointF(source.topLeft()) / dpr, QSizeF(source.size()) / dpr),
-                    _overlay.image, QRectF(source));
+  drawOverlayCells(needed, [&](const QRect& part) {
+    painter.drawImage(QRectF(QPointF(part.topLeft()) / dpr, QSizeF(part.size()) / dpr),
+                      _overlay.image, QRectF(part));
+  });
   painter.restore();
 }
 
@@ -189,6 +238,9 @@ void TileMapView::resetOverlay(bool withMarkers) {
   _overlay.drawn = QRect();
   _overlay.valid = true;
   _overlay.markers = withMarkers;
+  _overlay.columns = (pixels.width() + kOverlayCell - 1) / kOverlayCell;
+  _overlay.rows = (pixels.height() + kOverlayCell - 1) / kOverlayCell;
+  _overlay.used.assign(std::size_t(_overlay.columns) * _overlay.rows, 0);
 }
 
 void TileMapView::scrollOverlay(QPoint devicePixels) {
@@ -202,6 +254,23 @@ void TileMapView::scrollOverlay(QPoint devicePixels) {
   // The picture moved the other way on screen: what it keeps moves along by as much.
   const QRect kept = _overlay.drawn.translated(devicePixels).intersected(_overlay.image.rect());
   _overlay.drawn = kept;
+  // A cell holds something when any cell it came from did.
+  std::vector<uchar> used(_overlay.used.size(), 0);
+  for (int row = 0; row < _overlay.rows; ++row) {
+    for (int column = 0; column < _overlay.columns; ++column) {
+      const QRect from =
+          QRect(column * kOverlayCell, row * kOverlayCell, kOverlayCell, kOverlayCell)
+              .translated(-devicePixels)
+              .intersected(_overlay.image.rect());
+      if (from.isEmpty()) continue;
+      bool any = false;
+      for (int r = from.top() / kOverlayCell; r <= from.bottom() / kOverlayCell && !any; ++r)
+        for (int c = from.left() / kOverlayCell; c <= from.right() / kOverlayCell && !any; ++c)
+          any = _overlay.used[std::size_t(r) * _overlay.columns + c];
+      used[std::size_t(row) * _overlay.columns + column] = any;
+    }
+  }
+  _overlay.used = std::move(used);
   if (kept.isEmpty()) return;
   // Rows move in place, in the order that reads each row before it is overwritten.
   uchar* bits = _overlay.image.bits();
@@ -219,21 +288,33 @@ void TileMapView::scrollOverlay(QPoint devicePixels) {
   }
 }
 
-void TileMapView::extendOverlay(const QRect& needed) {
+void TileMapView::extendOverlay(const QRect& needed, bool onePass) {
   const QRect wanted = needed.intersected(_overlay.image.rect());
   if (wanted.isEmpty() || _overlay.drawn.contains(wanted)) return;
   const QRect target = _overlay.drawn.isEmpty() ? wanted : (_overlay.drawn | wanted);
   const QRegion missing = QRegion(target).subtracted(QRegion(_overlay.drawn));
   const qreal dpr = _overlay.image.devicePixelRatio();
+  const auto logical = [dpr](const QRect& r) {
+    return QRectF(QPointF(r.topLeft()) / dpr, QSizeF(r.size()) / dpr);
+  };
   {
     QPainter layer(&_overlay.image);
     for (const QRect& band : missing) {
-      const QRectF area(QPointF(band.topLeft()) / dpr, QSizeF(band.size()) / dpr);
-      layer.setClipRect(area);
       layer.setCompositionMode(QPainter::CompositionMode_Source);
-      layer.fillRect(area, Qt::transparent);
-      layer.setCompositionMode(QPainter::CompositionMode_SourceOver);
-      paintLines(layer, _overlay.camera, area);
+      layer.fillRect(logical(band), Qt::transparent);
+    }
+    layer.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    if (onePass) {
+      // A ring around what is there: the lines are found and stroked once for it.
+      QRegion clip;
+      for (const QRect& band : missing) clip += logical(band).toAlignedRect();
+      layer.setClipRegion(clip);
+      paintLines(layer, _overlay.camera, logical(missing.boundingRect()));
+    } else {
+      for (const QRect& band : missing) {
+        layer.setClipRect(logical(band));
+        paintLines(layer, _overlay.camera, logical(band));
+      }
     }
   }
   // Markers over the lines of each band, cut at its edges like the lines.
@@ -329,6 +410,8 @@ void TileMapView::paintCircles(QPainter& painter, const MapCamera& camera, const
       painter.setPen(Qt::NoPen);
     }
     painter.drawEllipse(centre, radius, radius);
+    markOverlay(deviceRect(QRectF(centre - QPointF(reach, reach), QSizeF(2 * reach, 2 * reach)))
+                    .intersected(deviceRect(area)));
   }
   painter.setBrush(Qt::NoBrush);
 }
@@ -344,6 +427,15 @@ void TileMapView::paintPolylines(QPainter& painter, const MapCamera& camera, con
     prepared->visibleRuns(camera.zoom, world.adjusted(-reach, -reach, reach, reach), &runs);
     if (runs.empty()) continue;
     for (QPolygonF& run : runs) run = toScreen.map(run);
+    const QRect within = deviceRect(area);
+    for (const QPolygonF& run : runs) {
+      for (qsizetype i = 0; i < run.size(); ++i) {
+        const QPointF a = run[i];
+        const QPointF b = run[i + 1 < run.size() ? i + 1 : i];
+        const QRectF box = QRectF(a, b).normalized().adjusted(-reach, -reach, reach, reach);
+        markOverlay(deviceRect(box).intersected(within));
+      }
+    }
     const double opacity = std::clamp(line.opacity, 0.0, 1.0);
     const auto stroke = [&](const QColor& colour, double width) {
       const QPen pen(colour, width, Qt::SolidLine, line.cap, line.join);
@@ -467,6 +559,7 @@ void TileMapView::stampMarkers(QImage& target, const MapCamera& camera, const QR
     const QPoint at(static_cast<int>(std::lround(box.left() * dpr)),
                     static_cast<int>(std::lround(box.top() * dpr)));
     const QRect reach = stamp->deviceBounds(at);
+    if (&target == &_overlay.image) markOverlay(reach.intersected(deviceClip));
     const int first = std::max(0, (reach.top() - deviceClip.top()) / kStampBandRows);
     const int last = std::min(bands - 1, (reach.bottom() - deviceClip.top()) / kStampBandRows);
     for (int b = std::max(0, first); b <= last; ++b) _stampBands[b].push_back({stamp, at});
