@@ -164,9 +164,8 @@ class TileMapView final : public QWidget {
   void paintMovingFrame(QPainter& painter, const QColor& ground);
   void paintMovingLines(QPainter& painter);
   void resetOverlay(bool withMarkers);
-  // Brings the part `needed` (device pixels) of the cached picture up to date;
-  // `onePass`: what is missing is drawn in one go, not band by band.
-  void extendOverlay(const QRect& needed, bool onePass);
+  // Brings the part `needed` (device pixels) of the cached picture up to date.
+  void extendOverlay(const QRect& needed);
   // Hands `draw` the parts of `window` (device pixels of the picture) that hold something.
   void drawOverlayCells(const QRect& window, const std::function<void(const QRect&)>& draw);
   // Device pixels of the cached picture that something was drawn into.
@@ -228,7 +227,6 @@ class TileMapView final : public QWidget {
   QTimer* _restTimer = nullptr;
   bool _framed = false;
   bool _lastFrameAtRest = true;
-  bool _zoomingOut = false;
   double _lastFrameZoom = 0;
   double _lastFrameRotation = 0;
 };

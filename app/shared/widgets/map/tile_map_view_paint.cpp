@@ -65,7 +65,6 @@ void TileMapView::paintEvent(QPaintEvent* /*event*/) {
                                   _camera.rotation != _lastFrameRotation);
   if (turned) _restTimer->start();
   const bool moving = turned || _restTimer->isActive();
-  if (turned) _zoomingOut = _camera.zoom < _lastFrameZoom;
   _framed = true;
   _lastFrameZoom = _camera.zoom;
   _lastFrameRotation = _camera.rotation;
@@ -119,7 +118,7 @@ void TileMapView::paintOverlay(QPainter& painter) {
   const QPoint origin(static_cast<int>(std::lround(-at.x() * dpr)),
                       static_cast<int>(std::lround(-at.y() * dpr)));
   const QRect window(origin, (QSizeF(size()) * dpr).toSize());
-  extendOverlay(window, false);
+  extendOverlay(window);
   drawOverlayCells(window, [&](const QRect& part) {
     painter.drawImage(at + QPointF(part.topLeft()) / dpr, _overlay.image, QRectF(part));
   });
@@ -209,13 +208,9 @@ void TileMapView::paintMovingLines(QPainter& painter) {
     resetOverlay(false);
     place();
     needed = needed.intersected(_overlay.image.rect());
-    // Zooming out, the view soon takes in the whole margin: drawn in one go now
-    // rather than as a ring in every frame.
-    if (_zoomingOut) needed = _overlay.image.rect();
-  } else if (!_overlay.drawn.contains(needed)) {
-    needed = _overlay.image.rect();
   }
-  extendOverlay(needed, true);
+  // Zooming out uncovers a thin ring of the picture each frame.
+  extendOverlay(needed);
   painter.save();
   painter.setTransform(toScreen, true);
   drawOverlayCells(needed, [&](const QRect& part) {
@@ -288,33 +283,21 @@ void TileMapView::scrollOverlay(QPoint devicePixels) {
   }
 }
 
-void TileMapView::extendOverlay(const QRect& needed, bool onePass) {
+void TileMapView::extendOverlay(const QRect& needed) {
   const QRect wanted = needed.intersected(_overlay.image.rect());
   if (wanted.isEmpty() || _overlay.drawn.contains(wanted)) return;
   const QRect target = _overlay.drawn.isEmpty() ? wanted : (_overlay.drawn | wanted);
   const QRegion missing = QRegion(target).subtracted(QRegion(_overlay.drawn));
   const qreal dpr = _overlay.image.devicePixelRatio();
-  const auto logical = [dpr](const QRect& r) {
-    return QRectF(QPointF(r.topLeft()) / dpr, QSizeF(r.size()) / dpr);
-  };
   {
     QPainter layer(&_overlay.image);
     for (const QRect& band : missing) {
+      const QRectF area(QPointF(band.topLeft()) / dpr, QSizeF(band.size()) / dpr);
+      layer.setClipRect(area);
       layer.setCompositionMode(QPainter::CompositionMode_Source);
-      layer.fillRect(logical(band), Qt::transparent);
-    }
-    layer.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    if (onePass) {
-      // A ring around what is there: the lines are found and stroked once for it.
-      QRegion clip;
-      for (const QRect& band : missing) clip += logical(band).toAlignedRect();
-      layer.setClipRegion(clip);
-      paintLines(layer, _overlay.camera, logical(missing.boundingRect()));
-    } else {
-      for (const QRect& band : missing) {
-        layer.setClipRect(logical(band));
-        paintLines(layer, _overlay.camera, logical(band));
-      }
+      layer.fillRect(area, Qt::transparent);
+      layer.setCompositionMode(QPainter::CompositionMode_SourceOver);
+      paintLines(layer, _overlay.camera, area);
     }
   }
   // Markers over the lines of each band, cut at its edges like the lines.
