@@ -59,6 +59,10 @@ Scene& scene() {
                         "/tiles/{s}/rastertiles/voyager/{z}/{x}/{y}{r}.png";
     tiles.cacheFolder = made->cache.path();
     tiles.fadeInMs = 0;
+    // Zooming about a point off the centre shifts the kept rows and columns
+    // from zoom to zoom; a wider keep buffer holds every tile the animations
+    // pass, so their frames draw and never decode.
+    tiles.keepBuffer = 6;
     made->view->setTileLayer(tiles);
     // Room for the tiles of the three zooms the animations pass, so that no
     // timed frame waits for a decode.
