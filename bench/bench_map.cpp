@@ -155,8 +155,9 @@ constexpr int kAnimationSteps = 60;
 const QPointF kZoomAnchor(980, 310);
 MapCamera animationCamera(const MapCamera& start, int step) {
   const int phase = step % kAnimationSteps;
-  const double level = phase < 15 ? phase / 15.0 : phase < 45 ? 1 - (phase - 15) / 15.0
-                                                               : -1 + (phase - 45) / 15.0;
+  const double level = phase < 15   ? phase / 15.0
+                       : phase < 45 ? 1 - (phase - 15) / 15.0
+                                    : -1 + (phase - 45) / 15.0;
   return start.zoomedAround(kZoomAnchor, kZoom + level);
 }
 

@@ -81,7 +81,7 @@ void MarkerStamp::blendInto(uchar* bits, qsizetype stride, QPoint boxAt, const Q
   const QPoint origin = boxAt - _boxOffset;
   const int firstRow = std::max(0, clip.top() - origin.y());
   const int lastRow = std::min(_pixels.height() - 1, clip.bottom() - origin.y());
-  const int left = clip.left() - origin.x();   // first stamp column inside the clip
+  const int left = clip.left() - origin.x();    // first stamp column inside the clip
   const int right = clip.right() - origin.x();  // last one
   for (int y = firstRow; y <= lastRow; ++y) {
     const Span& span = _rows[std::size_t(y)];

@@ -46,8 +46,8 @@ class MarkerStamp final {
 
   MarkerStamp(QImage pixels, QPoint boxOffset, qreal dpr);
 
-  QImage _pixels;       // ARGB32_Premultiplied
-  QPoint _boxOffset;    // device pixel of `_pixels` on the box's top-left corner
+  QImage _pixels;     // ARGB32_Premultiplied
+  QPoint _boxOffset;  // device pixel of `_pixels` on the box's top-left corner
   qreal _dpr = 1;
   std::vector<Span> _rows;
 };

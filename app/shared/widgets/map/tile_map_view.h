@@ -207,7 +207,7 @@ class TileMapView final : public QWidget {
     MapCamera camera;
     QRect drawn;  // device pixels of `image` that hold the layers
     bool valid = false;
-    bool markers = false;  // painted markers are in it (at rest)
+    bool markers = false;     // painted markers are in it (at rest)
     std::vector<uchar> used;  // per cell: something was drawn into it
     int columns = 0;
     int rows = 0;
@@ -215,7 +215,7 @@ class TileMapView final : public QWidget {
   Overlay _overlay;
   QImage _strokeLayer;  // translucent lines are drawn opaque here, then blended once
   QImage _frame;        // a frame of a zoom or turn is put together here
-  std::vector<std::shared_ptr<const MarkerStamp>> _markerStamps;  // per marker, on first use
+  std::vector<std::shared_ptr<const MarkerStamp>> _markerStamps;     // per marker, on first use
   QHash<qint64, std::shared_ptr<const MarkerStamp>> _pictureStamps;  // shared pictures, by key
   struct StampAt {
     const MarkerStamp* stamp;

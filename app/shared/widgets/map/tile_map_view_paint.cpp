@@ -2,8 +2,8 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QRegion>
-#include <QTransform>
 #include <QTimer>
+#include <QTransform>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -61,8 +61,8 @@ double snap(double value, qreal dpr) { return std::round(value * dpr) / dpr; }
 void TileMapView::paintEvent(QPaintEvent* /*event*/) {
   // A zoom or turn keeps the frames in motion until it has rested a moment; a
   // pan alone draws at rest.
-  const bool turned = _framed && (_camera.zoom != _lastFrameZoom ||
-                                  _camera.rotation != _lastFrameRotation);
+  const bool turned =
+      _framed && (_camera.zoom != _lastFrameZoom || _camera.rotation != _lastFrameRotation);
   if (turned) _restTimer->start();
   const bool moving = turned || _restTimer->isActive();
   _framed = true;
@@ -561,7 +561,8 @@ void TileMapView::stampMarkers(QImage& target, const MapCamera& camera, const QR
     const QRect rows = bandRows(b);
     for (int y = rows.top(); y <= rows.bottom(); ++y) {
       const uchar* row = bits + y * stride + qsizetype(rows.left()) * 4;
-      for (qsizetype x = 0; x < qsizetype(rows.width()) * 4; x += 64) __builtin_prefetch(row + x, 1);
+      for (qsizetype x = 0; x < qsizetype(rows.width()) * 4; x += 64)
+        __builtin_prefetch(row + x, 1);
     }
   };
   fetchBand(0);
