@@ -1,5 +1,7 @@
 #include "shared/widgets/quillon_icons.h"
 
+#include "shared/widgets/quillon_icons_delivery.h"
+
 #include <QIconEngine>
 #include <QPainter>
 #include <QPainterPath>
@@ -252,6 +254,7 @@ QPainterPath strokeGlyph(QuillonGlyph glyph) {
       addPolyline(p, {{7.8, 12.3}, {10.8, 15.3}, {16.4, 8.9}});
       break;
     default:
+      p = deliveryStrokeGlyph(glyph);
       break;
   }
   return p;
@@ -337,6 +340,7 @@ QPainterPath fillGlyph(QuillonGlyph glyph) {
       break;
     }
     default:
+      p = deliveryFillGlyph(glyph);
       break;
   }
   return p;
