@@ -15,6 +15,9 @@ class QuillonScrollBarLook final : public QObject {
  public:
   explicit QuillonScrollBarLook(QAbstractScrollArea* area) : QObject(area), _area(area) {
     area->installEventFilter(this);
+    for (QScrollBar* bar : {area->verticalScrollBar(), area->horizontalScrollBar()}) {
+      connect(bar, &QScrollBar::rangeChanged, this, [this] { apply(); });
+    }
     apply();
   }
 
@@ -26,25 +29,33 @@ class QuillonScrollBarLook final : public QObject {
 
  private:
   void apply() {
+    for (QScrollBar* bar : {_area->verticalScrollBar(), _area->horizontalScrollBar()}) {
+      // A bar kept on screen over content that fits shows no thumb, not one as long as the bar.
+      const QString sheet = sheetFor(bar->maximum() > bar->minimum());
+      if (bar->styleSheet() != sheet) bar->setStyleSheet(sheet);
+    }
+  }
+
+  [[nodiscard]] QString sheetFor(bool scrollable) const {
     const QColor ink = QuillonTheme::textColor(_area);
     const QString rgb =
         QStringLiteral("%1, %2, %3").arg(ink.red()).arg(ink.green()).arg(ink.blue());
+    const double rest = scrollable ? 0.22 : 0.0;
+    const double hover = scrollable ? 0.38 : 0.0;
     // Style sheets are the one way to reach the bar's sub-controls without a style of our own.
-    const QString sheet =
-        QStringLiteral(
-            "QScrollBar { background: transparent; border: none; margin: 2px; }"
-            "QScrollBar:vertical { width: 10px; }"
-            "QScrollBar:horizontal { height: 10px; }"
-            "QScrollBar::handle { background: rgba(%1, 0.22); border-radius: 3px; }"
-            "QScrollBar::handle:hover { background: rgba(%1, 0.38); }"
-            "QScrollBar::handle:vertical { min-height: 36px; margin: 0 2px; }"
-            "QScrollBar::handle:horizontal { min-width: 36px; margin: 2px 0; }"
-            "QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; border: none; }"
-            "QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }")
-            .arg(rgb);
-    for (QScrollBar* bar : {_area->verticalScrollBar(), _area->horizontalScrollBar()}) {
-      if (bar->styleSheet() != sheet) bar->setStyleSheet(sheet);
-    }
+    return QStringLiteral(
+               "QScrollBar { background: transparent; border: none; margin: 2px; }"
+               "QScrollBar:vertical { width: 10px; }"
+               "QScrollBar:horizontal { height: 10px; }"
+               "QScrollBar::handle { background: rgba(%1, %2); border-radius: 3px; }"
+               "QScrollBar::handle:hover { background: rgba(%1, %3); }"
+               "QScrollBar::handle:vertical { min-height: 36px; margin: 0 2px; }"
+               "QScrollBar::handle:horizontal { min-width: 36px; margin: 2px 0; }"
+               "QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; border: none; }"
+               "QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }")
+        .arg(rgb)
+        .arg(rest)
+        .arg(hover);
   }
 
   QAbstractScrollArea* _area;

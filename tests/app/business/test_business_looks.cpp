@@ -3,9 +3,9 @@
 // kept in the build folder for a person to look at; the checks make sure each part is drawn.
 #include <QDir>
 #include <QImage>
-#include <QTest>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTest>
 #include <QVariantAnimation>
 #include "support/test_main.h"
 
@@ -132,12 +132,13 @@ void TestBusinessLooks::screens() {
   // Animations of the look (fills, widths) settle.
   QTest::qWait(260);
 
-  {
-    auto* area = shell->tabBar()->findChild<QScrollArea*>();
-    qWarning() << "DBG scroll" << area->geometry() << area->viewport()->width() << area->widget()->geometry()
-               << area->horizontalScrollBar()->value() << area->horizontalScrollBar()->maximum()
-               << area->maximumWidth();
-    for (auto* chip : shell->tabBar()->chips()) qWarning() << "DBG chip" << chip->geometry() << chip->sizeHint() << chip->parentWidget()->geometry() << chip->parentWidget()->parentWidget()->geometry();
+  // Every tab fits: the row shows from its first tab on, none is cut at the left.
+  auto* tabScroll = shell->tabBar()->findChild<QScrollArea*>();
+  QCOMPARE(tabScroll->width(), tabScroll->maximumWidth());
+  QCOMPARE(tabScroll->horizontalScrollBar()->value(), 0);
+  // Chips measured in the window's font: the label is not cut.
+  for (DesktopTabChip* chip : shell->tabBar()->chips()) {
+    QCOMPARE(chip->width(), chip->sizeHint().width());
   }
   const QImage shot = _window->grab().toImage();
   QVERIFY(shot.save(

@@ -8,6 +8,7 @@
 #include "modules/movexa/pages/movexa_main_page/profile_rules.h"
 #include "modules/movexa/pages/movexa_main_page/sidebar_model.h"
 #include "shared/services/app_localizations.h"
+#include "shared/utils/base64_image.h"
 #include "shared/utils/geo_distance.h"
 
 using namespace tellumo::app;
@@ -149,7 +150,9 @@ void TestMovexaFrameRules::imageReferences() {
   QFETCH(QString, url);
   QCOMPARE(int(avatarSourceOf(reference)), source);
   QCOMPARE(movexaImageUrl(reference, "http://b"), url);
-  QCOMPARE(avatarDataPayload("data:image/png;base64,a,b,QUJD"), QByteArray("QUJD"));
+  // The avatar decodes the text after the last comma of a data URI.
+  QCOMPARE(base64_image::afterLastComma(u"data:image/png;base64,a,b,QUJD").toString(),
+           QString("QUJD"));
 }
 
 void TestMovexaFrameRules::notifiersInformOnlyOnChange() {

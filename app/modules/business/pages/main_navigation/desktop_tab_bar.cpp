@@ -82,6 +82,7 @@ class DesktopSplitBadge final : public QWidget {
     const QFontMetrics metrics(font12());
     return {metrics.horizontalAdvance(text()) + 20, metrics.height() + 10};
   }
+  [[nodiscard]] QSize minimumSizeHint() const override { return sizeHint(); }
 
  protected:
   void paintEvent(QPaintEvent*) override {
@@ -182,6 +183,9 @@ QSize DesktopTabChip::sizeHint() const {
 
 void DesktopTabChip::changeEvent(QEvent* event) {
   QWidget::changeEvent(event);
+  // The label is measured in the font the chip inherits; it changes when the shell moves into
+  // its window or the text size changes.
+  if (event->type() == QEvent::FontChange) updateGeometry();
   if (event->type() != QEvent::PaletteChange) return;
   // A theme switch shows at once, not as a fade.
   _fromFill = _toFill = targetFill();
@@ -209,7 +213,12 @@ void DesktopTabChip::paintChip(QPainter& p, const QColor& fill, const QColor& in
   const int left = kTabChipPadH + kTabChipIcon + kTabChipGap;
   int right = width() - kTabChipPadH;
   if (_look.closable) right -= kTabChipGap + kTabChipCross;
-  const QString shown = QFontMetrics(font).elidedText(_look.label, Qt::ElideRight, right - left);
+  // Cut only when the chip is narrower than its label: the eliding measure can come out a pixel
+  // wider than the advance the chip was sized by.
+  const QFontMetrics metrics(font);
+  const QString shown = metrics.horizontalAdvance(_look.label) <= right - left
+                            ? _look.label
+                            : metrics.elidedText(_look.label, Qt::ElideRight, right - left);
   p.drawText(QRect(left, 0, right - left, height()), Qt::AlignVCenter | Qt::AlignLeft, shown);
 }
 
@@ -245,7 +254,7 @@ DesktopTabBar::DesktopTabBar(QWidget* parent)
   _scroll->setWidgetResizable(true);
   _scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  _scroll->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  _scroll->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
   _scroll->setAutoFillBackground(false);
   _scroll->viewport()->setAutoFillBackground(false);
   _rowLayout = new QHBoxLayout(_row);
@@ -265,7 +274,9 @@ DesktopTabBar::DesktopTabBar(QWidget* parent)
   auto* layout = new QHBoxLayout(this);
   layout->setContentsMargins(16, 10, 12, 10);
   layout->setSpacing(0);
-  layout->addWidget(_scroll, 1);
+  // No stretch of its own: the trailing stretch takes the spare room, so the area keeps the
+  // row's width and gives way only when the bar is too narrow for every tab.
+  layout->addWidget(_scroll);
   layout->addSpacing(2);
   layout->addWidget(_badge);
   layout->addSpacing(8);
@@ -349,6 +360,19 @@ void DesktopTabBar::sync(const DesktopTabsModel& model, const std::function<QStr
   }
   _badge->setVisible(model.split);
   _badge->update();
+  fitRow();
+  if (model.isValidTab(model.activeTab)) {
+    _scroll->ensureWidgetVisible(_taps[model.activeTab], 16, 0);
+  }
+}
+
+void DesktopTabBar::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  // The chips got the new font first; the row follows their new widths.
+  if (event->type() == QEvent::FontChange) fitRow();
+}
+
+void DesktopTabBar::fitRow() {
   // As wide as its tabs, so "+" follows the last one; narrower only when the bar runs out of
   // room, and then the row scrolls.
   int rowWidth = 0;
@@ -362,9 +386,6 @@ void DesktopTabBar::sync(const DesktopTabsModel& model, const std::function<QStr
   _scroll->setFixedHeight(rowHeight);
   _row->setMinimumWidth(rowWidth);
   _scroll->updateGeometry();
-  if (model.isValidTab(model.activeTab)) {
-    _scroll->ensureWidgetVisible(_taps[model.activeTab], 16, 0);
-  }
 }
 
 int DesktopTabBar::chipAt(const QPoint& globalPos) const {

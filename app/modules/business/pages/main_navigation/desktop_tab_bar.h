@@ -99,8 +99,13 @@ class DesktopTabBar final : public QWidget {
   void addRequested();
   void splitRequested(int dragged, int target);
 
+ protected:
+  void changeEvent(QEvent* event) override;
+
  private:
   void addChip();
+  // Sizes the scrolling row to the chips' widths.
+  void fitRow();
   [[nodiscard]] int positionOf(const QObject* tapOrChip) const;
   [[nodiscard]] int chipAt(const QPoint& globalPos) const;
   void beginDrag(int position, QPointF grabPoint);

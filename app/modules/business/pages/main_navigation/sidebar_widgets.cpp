@@ -154,7 +154,8 @@ void ShellLogo::paintEvent(QPaintEvent*) {
 
 // --- Entry --------------------------------------------------------------------------------
 
-ShellSidebarEntry::ShellSidebarEntry(int index, QuillonGlyph outline, QuillonGlyph filled, QWidget* parent)
+ShellSidebarEntry::ShellSidebarEntry(int index, QuillonGlyph outline, QuillonGlyph filled,
+                                     QWidget* parent)
     : QWidget(parent),
       _index(index),
       _outline(outline),
@@ -197,7 +198,9 @@ void ShellSidebarEntry::setEntrance(double progress) {
   update();
 }
 
-QuillonGlyph ShellSidebarEntry::shownGlyph() const { return _icon->value() >= 0.5 ? _filled : _outline; }
+QuillonGlyph ShellSidebarEntry::shownGlyph() const {
+  return _icon->value() >= 0.5 ? _filled : _outline;
+}
 
 QColor ShellSidebarEntry::contentColor() const {
   return lerpColor(sidebarMuted(this), QuillonTheme::surfaceColor(this), _fill->value());
@@ -332,8 +335,8 @@ ShellProfileBlock::ShellProfileBlock(QWidget* parent)
 }
 
 void ShellProfileBlock::setProfile(const QString& handle, const QString& business,
-                                     const QString& initial, const shell_profile::Avatar& avatar,
-                                     const QString& imageUrl) {
+                                   const QString& initial, const shell_profile::Avatar& avatar,
+                                   const QString& imageUrl) {
   _handle->setText(handle);
   _business->setText(business);
   _initial->setInitial(initial);

@@ -67,7 +67,8 @@ class ShellSidebarEntry final : public QWidget {
  public:
   static constexpr int kHeight = 44;
 
-  ShellSidebarEntry(int index, QuillonGlyph outline, QuillonGlyph filled, QWidget* parent = nullptr);
+  ShellSidebarEntry(int index, QuillonGlyph outline, QuillonGlyph filled,
+                    QWidget* parent = nullptr);
 
   [[nodiscard]] int index() const { return _index; }
   void setLabel(const QString& label);

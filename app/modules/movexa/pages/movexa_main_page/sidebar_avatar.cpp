@@ -68,8 +68,7 @@ void SidebarAvatar::setSource(const QString& reference, const QString& baseUrl,
       _picture->clear();
       break;
     case AvatarSource::DataUri:
-      if (const auto bytes =
-              base64_image::decodeStrict(base64_image::afterLastComma(reference))) {
+      if (const auto bytes = base64_image::decodeStrict(base64_image::afterLastComma(reference))) {
         _picture->setImageBytes(*bytes);
       } else {
         _picture->clear();
