@@ -134,6 +134,10 @@ void Engine::ForceRedraw() {
       frame.fill(Qt::transparent);
       _view->render(&frame);
     }
+    // The frame is drawn even when the view's own paint was skipped: a page that fills its
+    // background and covers the whole view paints in its place, and then the callbacks would
+    // wait for ever. Without callbacks left (the paint took them) this does nothing.
+    onFrameDrawn();
   });
 }
 

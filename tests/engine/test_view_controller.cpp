@@ -111,6 +111,32 @@ class TestViewController final : public QObject {
     QTRY_VERIFY(drawn);
   }
 
+  // A page that fills its background and covers the view paints in the view's place; the
+  // frame counts all the same.
+  void coveredViewReportsFrames_data() {
+    QTest::addColumn<bool>("shown");
+    QTest::newRow("shown") << true;
+    QTest::newRow("hidden") << false;
+  }
+
+  void coveredViewReportsFrames() {
+    QFETCH(bool, shown);
+    auto engine = Engine::createWithoutApplication({}, QSize(200, 100));
+    auto* page = new QWidget(engine->view());
+    page->setAutoFillBackground(true);
+    page->setGeometry(engine->view()->rect());
+    if (shown) {
+      engine->view()->show();
+      QVERIFY(QTest::qWaitForWindowExposed(engine->view()));
+    }
+    int frames = 0;
+    for (int i = 1; i <= 3; ++i) {
+      engine->SetNextFrameCallback([&]() { ++frames; });
+      engine->ForceRedraw();
+      QTRY_COMPARE(frames, i);
+    }
+  }
+
   void registrarsKeepFirstRequestOrder() {
     auto engine = Engine::createWithoutApplication();
     PluginRegistrar* a = engine->GetRegistrarForPlugin("A");
