@@ -18,6 +18,8 @@ namespace tellumo::app {
 
 namespace {
 
+qint64 gMaxReplyBytes = ApiClient::kMaxReplyBytes;
+
 QString jsonText(const Json& value) {
   return value.is_string() ? QString::fromStdString(value.get<std::string>()) : QString();
 }
@@ -110,6 +112,31 @@ ApiRequest jsonRequest(QByteArray method, QString path, std::optional<Json> body
   return request;
 }
 
+QString replyTooLarge() {
+  return QStringLiteral("The reply is larger than %1 bytes").arg(gMaxReplyBytes);
+}
+
+void readJsonBody(ApiResponse& response) {
+  ParsedJson parsed =
+      parseJson(std::string_view(response.body.constData(), std::size_t(response.body.size())),
+                {.maxBytes = std::size_t(gMaxReplyBytes)});
+  response.json = std::move(parsed.value);
+  switch (parsed.failure) {
+    case JsonFailure::None:
+      break;
+    case JsonFailure::Malformed:
+      response.jsonError = QStringLiteral("The reply is not JSON");
+      break;
+    case JsonFailure::TooLarge:
+      response.jsonError = replyTooLarge();
+      break;
+    case JsonFailure::TooDeep:
+      response.jsonError =
+          QStringLiteral("The reply is nested deeper than %1 levels").arg(parsed.limits.maxDepth);
+      break;
+  }
+}
+
 Json renewalBody() {
   const AppSettings& settings = AppSettings::instance();
   Json body = Json::object();
@@ -170,6 +197,10 @@ QByteArray ApiClient::userAgent() {
   return QStringLiteral("TellumoBusiness/%1 (Linux; Qt %2)").arg(version, qVersion()).toUtf8();
 }
 
+void ApiClient::setMaxReplyBytesForTesting(qint64 bytes) {
+  gMaxReplyBytes = bytes > 0 ? bytes : kMaxReplyBytes;
+}
+
 QCoro::Task<ApiResponse> ApiClient::send(ApiRequest request) {
   ApiResponse response;
   const std::optional<QString> token = tokenFor(request);
@@ -185,6 +216,14 @@ QCoro::Task<ApiResponse> ApiClient::send(ApiRequest request) {
     if (reply) reply->abort();
   });
   timer.start(request.timeoutMs > 0 ? request.timeoutMs : kDefaultTimeoutMs);
+  // A body larger than any reply the client reads is not held in memory.
+  auto tooLarge = std::make_shared<bool>(false);
+  QObject::connect(reply, &QNetworkReply::downloadProgress, reply,
+                   [tooLarge, reply](qint64 received, qint64) {
+                     if (received <= gMaxReplyBytes || *tooLarge) return;
+                     *tooLarge = true;
+                     if (reply) reply->abort();
+                   });
   co_await reply.data();
   timer.stop();
 
@@ -196,11 +235,14 @@ QCoro::Task<ApiResponse> ApiClient::send(ApiRequest request) {
   if (*timedOut) {
     response.timedOut = true;
     response.error = QStringLiteral("Request timeout");
+  } else if (*tooLarge) {
+    response.status = status.isValid() ? status.toInt() : 0;
+    response.error = replyTooLarge();
+    response.jsonError = response.error;
   } else if (status.isValid()) {
     response.status = status.toInt();
     response.body = reply->readAll();
-    response.json =
-        Json::parse(response.body.constBegin(), response.body.constEnd(), nullptr, false);
+    readJsonBody(response);
   } else {
     response.error = reply->errorString();
   }

@@ -11,6 +11,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "tellumo/engine/json.h"
+#include "tellumo/engine/json_text.h"
 
 namespace tellumo::app {
 
@@ -21,6 +22,9 @@ struct ApiResponse {
   QByteArray body;
   // The parsed body; discarded (see hasJson) when the body is not JSON.
   Json json = Json(Json::value_t::discarded);
+  // Why an answered body gave no JSON ("The reply is not JSON", too deep, too large);
+  // empty when it did.
+  QString jsonError;
   // No answer within the call's total wait.
   bool timedOut = false;
   // Transport failure text (refused, unknown host, time-out); empty when the
@@ -110,6 +114,9 @@ class ApiClient final {
  public:
   // Generous: a call that names no time-out still cannot hang a sheet.
   static constexpr int kDefaultTimeoutMs = 60000;
+  // A reply body beyond this is cut off unread; replies are read with the JSON limits of
+  // tellumo/engine/json_text.h.
+  static constexpr qint64 kMaxReplyBytes = qint64(kJsonMaxBytes);
 
   [[nodiscard]] static QCoro::Task<ApiResponse> send(ApiRequest request);
   // send(), and on 401/403 one token renewal followed by one repeat.
@@ -134,6 +141,9 @@ class ApiClient final {
   [[nodiscard]] static QString segment(qint64 value) { return QString::number(value); }
 
   [[nodiscard]] static QByteArray userAgent();
+
+  // Lowers the reply limit (0: back to kMaxReplyBytes), so tests need no huge bodies.
+  static void setMaxReplyBytesForTesting(qint64 bytes);
 
   // The URL a request goes to (for logs and tests).
   [[nodiscard]] static QUrl urlOf(const ApiRequest& request);

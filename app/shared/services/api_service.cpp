@@ -51,8 +51,9 @@ std::optional<CallError> replyError(const ApiResponse& reply) {
                      QStringLiteral("ClientException: ") + reply.error};
   }
   if (!reply.hasJson()) {
-    return CallError{QStringLiteral("FormatException"),
-                     QStringLiteral("FormatException: The reply is not JSON")};
+    const QString why =
+        reply.jsonError.isEmpty() ? QStringLiteral("The reply is not JSON") : reply.jsonError;
+    return CallError{QStringLiteral("FormatException"), QStringLiteral("FormatException: ") + why};
   }
   if (!reply.isObject()) {
     return CallError{QStringLiteral("TypeError"),
