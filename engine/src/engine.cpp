@@ -230,7 +230,8 @@ ViewController::ViewController(int width, int height, const EngineProject& proje
   Engine* raw = engine.get();
   view->setFrameObserver([raw]() { raw->onFrameDrawn(); });
   engine->_view = view;
-  engine->EnsureBundledFonts();
+  // The first frame draws no text: the fonts wait until it is on screen.
+  engine->AfterFirstShownFrame([raw]() { raw->EnsureBundledFonts(); });
   _engine = std::move(engine);
   _engine->startApplication();
 }
