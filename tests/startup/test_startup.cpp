@@ -151,7 +151,8 @@ class TestStartup final : public QObject {
     QVERIFY(app.process.waitForStarted());
     QVERIFY2(app.waitForLine("[app] first content shown", 60000), qPrintable(app.output));
     QVERIFY(app.output.contains("[runner] first frame shown"));
-    QVERIFY(app.output.contains("🚀 Initializing network connectivity..."));
+    // Discovery may start after the first frame; the start screen is on show while it waits.
+    QVERIFY(app.waitForLine("🚀 Initializing network connectivity...", 30000));
     QVERIFY(!app.output.contains("[DEBUG] Root view started"));
 
     ::kill(static_cast<pid_t>(app.process.processId()), SIGTERM);
