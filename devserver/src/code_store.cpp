@@ -4,13 +4,18 @@
 
 namespace tellumo::devserver {
 
-std::string CodeStore::issue(const std::string& subject, const std::string& purpose, int digits) {
+std::string CodeStore::randomDigits(int digits) {
   std::string code;
   while (static_cast<int>(code.size()) < digits) {
     // Bytes of 250 and above are dropped so that every digit is equally likely.
     const auto byte = static_cast<unsigned char>(crypto::randomBytes(1)[0]);
     if (byte < 250) code.push_back(static_cast<char>('0' + byte % 10));
   }
+  return code;
+}
+
+std::string CodeStore::issue(const std::string& subject, const std::string& purpose, int digits) {
+  std::string code = randomDigits(digits);
   set(subject, purpose, code);
   return code;
 }
@@ -57,6 +62,15 @@ bool CodeStore::verify(const std::string& subject, const std::string& purpose,
   }
   if (--it->second.attemptsLeft <= 0) _codes.erase(it);
   return false;
+}
+
+bool CodeStore::renew(const std::string& subject, const std::string& purpose,
+                      const std::string& code) {
+  std::lock_guard lock(_mutex);
+  const auto it = _codes.find({subject, purpose});
+  if (it == _codes.end()) return false;
+  it->second.code = code;
+  return true;
 }
 
 std::optional<std::string> CodeStore::peek(const std::string& subject,

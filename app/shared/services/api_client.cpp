@@ -12,6 +12,7 @@
 
 #include "config/api_config.h"
 #include "shared/services/app_settings.h"
+#include "shared/services/console_log.h"
 #include "shared/services/network_access.h"
 
 namespace tellumo::app {
@@ -42,7 +43,38 @@ std::optional<QString> tokenFor(const ApiRequest& request) {
   return std::nullopt;
 }
 
-QNetworkRequest buildRequest(const ApiRequest& request, const std::optional<QString>& token) {
+// Why `path` could reach beyond the backend's origin, or empty. Once a path begins with "/"
+// and holds no "//", an "@" or ":" in it can only ever be part of the path.
+QString apiClientPathRefusal(const QString& path) {
+  if (!path.startsWith(QLatin1Char('/'))) {
+    return QStringLiteral("the path does not begin with \"/\"");
+  }
+  if (path.contains(QLatin1String("//"))) return QStringLiteral("the path holds \"//\"");
+  if (path.contains(QLatin1Char('\\'))) return QStringLiteral("the path holds a backslash");
+  if (path.contains(QLatin1Char('?')) || path.contains(QLatin1Char('#'))) {
+    return QStringLiteral("the path holds \"?\" or \"#\" (query values go in the query)");
+  }
+  if (path.size() > ApiClient::kMaxPathLength) {
+    return QStringLiteral("the path is longer than %1 characters").arg(ApiClient::kMaxPathLength);
+  }
+  return {};
+}
+
+// Scheme, host and port only: never user information, never a path that may hold an id.
+QString apiClientOriginText(const QUrl& url) {
+  return url
+      .adjusted(QUrl::RemoveUserInfo | QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment)
+      .toString();
+}
+
+ApiResponse apiClientRefusal(const QString& reason) {
+  consoleLine(QStringLiteral("⛔ ApiClient: request not sent: ") + reason);
+  ApiResponse response;
+  response.error = QStringLiteral("Request refused: ") + reason;
+  return response;
+}
+
+QNetworkRequest buildRequest(const ApiRequest& request) {
   QNetworkRequest networkRequest(ApiClient::urlOf(request));
   networkRequest.setHeader(QNetworkRequest::UserAgentHeader, ApiClient::userAgent());
   if (request.parts.isEmpty() && (request.body || request.jsonContentType)) {
@@ -52,7 +84,6 @@ QNetworkRequest buildRequest(const ApiRequest& request, const std::optional<QStr
   if (request.acceptJson) {
     networkRequest.setRawHeader("Accept", QByteArrayLiteral("application/json"));
   }
-  if (token) networkRequest.setRawHeader("Authorization", "Bearer " + token->toUtf8());
   for (const auto& [name, value] : request.headers) networkRequest.setRawHeader(name, value);
   return networkRequest;
 }
@@ -181,10 +212,30 @@ MultipartPart MultipartPart::file(QString name, QString fileName, QByteArray dat
 }
 
 QUrl ApiClient::urlOf(const ApiRequest& request) {
+  if (!apiClientPathRefusal(request.path).isEmpty()) return {};
   const QString base = request.baseUrl.isEmpty() ? ApiConfig::baseUrl() : request.baseUrl;
-  QUrl url(base + request.path, QUrl::TolerantMode);
+  QUrl url(base.trimmed(), QUrl::TolerantMode);
+  if (!url.isValid() || url.host().isEmpty()) return {};
+  // The authority comes from the base alone; the path can only ever extend its path.
+  url.setUserInfo(QString());
+  url.setQuery(QString());
+  url.setFragment(QString());
+  QString prefix = url.path(QUrl::FullyEncoded);
+  if (prefix.endsWith(QLatin1Char('/'))) prefix.chop(1);
+  url.setPath(prefix + request.path, QUrl::TolerantMode);
   if (!request.query.isEmpty()) url.setQuery(encodeQuery(request.query), QUrl::StrictMode);
   return url;
+}
+
+QString ApiClient::refusalOf(const ApiRequest& request) {
+  const QString pathRefusal = apiClientPathRefusal(request.path);
+  if (!pathRefusal.isEmpty()) return pathRefusal;
+  const QUrl url = urlOf(request);
+  if (!url.isValid()) return QStringLiteral("the base URL is not a valid URL");
+  if (!ApiConfig::isBackendOrigin(url)) {
+    return apiClientOriginText(url) + QStringLiteral(" is not the backend's origin");
+  }
+  return {};
 }
 
 QString ApiClient::segment(const QString& value) {
@@ -202,10 +253,22 @@ void ApiClient::setMaxReplyBytesForTesting(qint64 bytes) {
 }
 
 QCoro::Task<ApiResponse> ApiClient::send(ApiRequest request) {
+  if (const QString refusal = refusalOf(request); !refusal.isEmpty()) {
+    co_return apiClientRefusal(refusal);
+  }
   ApiResponse response;
+  QNetworkRequest networkRequest = buildRequest(request);
   const std::optional<QString> token = tokenFor(request);
+  if (token) {
+    // Checked once more where the token joins the request: nothing may have moved it.
+    if (!ApiConfig::isBackendOrigin(networkRequest.url())) {
+      co_return apiClientRefusal(apiClientOriginText(networkRequest.url()) +
+                                 QStringLiteral(" may not receive the session token"));
+    }
+    networkRequest.setRawHeader("Authorization", "Bearer " + token->toUtf8());
+  }
   response.signedIn = token.has_value();
-  QPointer<QNetworkReply> reply = dispatch(buildRequest(request, token), request);
+  QPointer<QNetworkReply> reply = dispatch(networkRequest, request);
 
   // A total wait: Qt's transfer time-out only counts inactivity.
   auto timedOut = std::make_shared<bool>(false);
@@ -232,7 +295,9 @@ QCoro::Task<ApiResponse> ApiClient::send(ApiRequest request) {
     co_return response;
   }
   const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-  if (*timedOut) {
+  if (redirectWasRefused(reply)) {
+    response.error = QStringLiteral("Request refused: a redirect left the backend's origin");
+  } else if (*timedOut) {
     response.timedOut = true;
     response.error = QStringLiteral("Request timeout");
   } else if (*tooLarge) {

@@ -61,8 +61,11 @@ struct MultipartPart {
 // Everything a call may vary. Defaults follow the backend's conventions.
 struct ApiRequest {
   QByteArray method = "GET";
-  // Begins with "/api/"; joined to ApiConfig::baseUrl() unless `baseUrl` is set.
+  // Begins with "/api/"; set as the path of ApiConfig::baseUrl(), or of `baseUrl` when set,
+  // never joined as text. A path that could name another host ("@h/x", "//h", "\\h", a
+  // scheme) or that holds "?" or "#" is refused before anything is sent.
   QString path;
+  // Another backend origin (the driver location ping's); anything else is refused.
   QString baseUrl;
   QUrlQuery query;
   // Sent as JSON with "Content-Type: application/json"; DELETE may carry one.
@@ -108,8 +111,10 @@ struct ApiRequest {
 //                              {MultipartPart::file("image", "a.jpg", bytes, "image/jpeg")});
 //
 // Every call goes through the backend network manager (same-origin redirects,
-// no disk cache) with an explicit User-Agent. Nothing is logged here: bodies
-// may hold secrets.
+// no disk cache) with an explicit User-Agent, and only to a backend origin
+// (ApiConfig::isBackendOrigin): the bearer token goes nowhere else. A refused
+// call answers status 0 with the reason in `error` and one console line.
+// Nothing else is logged here: bodies may hold secrets.
 class ApiClient final {
  public:
   // Generous: a call that names no time-out still cannot hang a sheet.
@@ -145,8 +150,13 @@ class ApiClient final {
   // Lowers the reply limit (0: back to kMaxReplyBytes), so tests need no huge bodies.
   static void setMaxReplyBytesForTesting(qint64 bytes);
 
-  // The URL a request goes to (for logs and tests).
+  // Paths longer than this are refused: no server reads such a request line.
+  static constexpr int kMaxPathLength = 8192;
+
+  // The URL a request goes to (for logs and tests); invalid when the request is refused.
   [[nodiscard]] static QUrl urlOf(const ApiRequest& request);
+  // Why the request is not sent, or empty when it may be.
+  [[nodiscard]] static QString refusalOf(const ApiRequest& request);
 };
 
 }  // namespace tellumo::app

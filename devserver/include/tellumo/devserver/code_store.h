@@ -24,10 +24,15 @@ class CodeStore final {
   // purpose ("email_verification", "two_factor", ...); replaces an earlier one.
   [[nodiscard]] std::string issue(const std::string& subject, const std::string& purpose,
                                   int digits = 6);
+  // `digits` random decimal digits, each equally likely.
+  [[nodiscard]] static std::string randomDigits(int digits);
   // A known code, for demo accounts that have no mailbox.
   void set(const std::string& subject, const std::string& purpose, const std::string& code);
   [[nodiscard]] bool verify(const std::string& subject, const std::string& purpose,
                             std::string_view code);
+  // Replaces a pending code but keeps its tries left, so that sending a code again grants
+  // no fresh guesses. False when none is pending.
+  bool renew(const std::string& subject, const std::string& purpose, const std::string& code);
   // What was "sent", for tests that play the user reading their mail.
   [[nodiscard]] std::optional<std::string> peek(const std::string& subject,
                                                 const std::string& purpose) const;

@@ -20,6 +20,9 @@ struct DevServerOptions {
   bool demoData = false;
   // One line per request; null writes to stderr. Called one line at a time.
   std::function<void(std::string_view line)> log;
+  // The redirect addresses the authorization page stand-in accepts, compared exactly;
+  // empty: the stand-in's own redirect page, baseUrl() + "/auth/google-business-callback".
+  std::vector<std::string> oauthRedirectUris;
 };
 
 // A request kept for tests by the areas that record theirs (the raster tiles): the
