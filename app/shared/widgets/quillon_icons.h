@@ -52,6 +52,24 @@ enum class QuillonGlyph {
   // The outlined lock and the solid check disc, for screens whose icons are all line work.
   LockOutline,
   CheckCircleFilled,
+  // The driver registration's line icons and its solid cross disc.
+  PersonAdd,
+  Hourglass,
+  Refresh,
+  Seal,
+  LightBulb,
+  ThumbsUp,
+  Question,
+  Warning,
+  Bug,
+  Clock,
+  DocumentSearch,
+  DocumentCheck,
+  Pencil,
+  Info,
+  ArrowRight,
+  Exclamation,
+  CloseCircleFilled,
 };
 
 // Line weights on the 24-unit grid: the kit's controls draw glyphs at the regular weight; icons

@@ -12,6 +12,7 @@ void addAuth(Router& router);   // sign-in, sessions, user settings, driver loca
 void addTiles(Router& router);  // generated raster map tiles
 void addIban(Router& router);   // the IBAN lookup service
 void addRegistration(Router& router);  // seller sign-up and its e-mailed code
+void addDriverRegistration(Router& router);  // driver sign-up, its tax form and e-mailed code
 
 // Every area, in the order above. A new area adds its function here and in endpoints.cpp.
 void addAll(Router& router);

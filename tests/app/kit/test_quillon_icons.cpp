@@ -1,5 +1,5 @@
-#include "support/test_main.h"
 #include <QtTest>
+#include "support/test_main.h"
 
 #include <QIcon>
 #include <QImage>
@@ -13,7 +13,7 @@ using namespace tellumo::app;
 namespace {
 
 constexpr int kFirstGlyph = static_cast<int>(QuillonGlyph::Check);
-constexpr int kLastGlyph = static_cast<int>(QuillonGlyph::CheckCircleFilled);
+constexpr int kLastGlyph = static_cast<int>(QuillonGlyph::CloseCircleFilled);
 
 QImage blank(int side) {
   QImage image(side, side, QImage::Format_ARGB32_Premultiplied);

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <map>
+#include <string>
 
 #include "tellumo/devserver/code_store.h"
 #include "tellumo/devserver/fixtures.h"
@@ -20,6 +21,14 @@ struct DevState {
   CodeStore codes;
   // The last position each driver reported, by driver id: {"lat", "lng", "updated_at"}.
   std::map<std::int64_t, Json> driverLocations;
+  // The stand-in of the payment processor's tax forms: accounts by id, and the form pages
+  // (by their random session part) that fill them in.
+  struct TaxAccount {
+    std::string email;
+    bool completed = false;
+  };
+  std::map<std::string, TaxAccount> taxAccounts;
+  std::map<std::string, std::string> taxFormSessions;
 };
 
 // Fills the state from its fixtures; false with `error` set when they do not fit.
