@@ -3,7 +3,7 @@
 #include <QVBoxLayout>
 
 #include "modules/business/pages/main_navigation.h"
-#include "modules/movexa/pages/movexa_home_page.h"
+#include "modules/movexa/pages/movexa_home_page/movexa_home_page.h"
 #include "shared/services/app_settings.h"
 
 namespace tellumo::app {

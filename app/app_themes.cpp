@@ -37,9 +37,10 @@ SwitchColors AppThemes::switchColors(Brightness b) {
 }
 
 QPalette AppThemes::palette(Brightness b) {
-  // Neutral surfaces of a scheme seeded from white (light) or black (dark).
+  // Neutral surfaces of a scheme seeded from white (light) or black (dark); the page ground is
+  // the seed itself, the ground every control of the kit is drawn for.
   const bool dark = isDark(b);
-  const QColor surface = dark ? QColor(0x13, 0x13, 0x13) : QColor(0xFC, 0xFC, 0xFC);
+  const QColor surface = dark ? QColor(Qt::black) : QColor(Qt::white);
   const QColor container = dark ? QColor(0x20, 0x1F, 0x1F) : QColor(0xF0, 0xF0, 0xF0);
   const QColor onSurface = dark ? QColor(0xE5, 0xE2, 0xE1) : QColor(0x1C, 0x1B, 0x1B);
   const QColor outline = dark ? QColor(0x44, 0x47, 0x48) : QColor(0xC4, 0xC7, 0xC7);

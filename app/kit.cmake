@@ -22,6 +22,8 @@ add_library(tellumo_app_kit STATIC
   shared/widgets/quillon_hover_tint.h
   shared/widgets/quillon_icons.cpp
   shared/widgets/quillon_icons.h
+  shared/widgets/quillon_icons_delivery.cpp
+  shared/widgets/quillon_icons_delivery.h
   shared/widgets/quillon_list_tile.cpp
   shared/widgets/quillon_list_tile.h
   shared/widgets/quillon_scale_effect.cpp

@@ -13,9 +13,10 @@
 #include "auth/pages/login_page.h"
 #include "auth/pages/register_page.h"
 #include "desktop_scroll_behavior.h"
-#include "modules/movexa/pages/movexa_main_page.h"
+#include "modules/movexa/pages/movexa_main_page/movexa_main_page.h"
 #include "onboarding_page.h"
 #include "shared/l10n/app_locales.h"
+#include "shared/platform/window_manager_client.h"
 #include "shared/services/app_localizations.h"
 #include "shared/services/app_localizations_scope.h"
 #include "shared/services/app_settings.h"
@@ -230,12 +231,11 @@ void MyApp::_onSettingsChanged() {
 void MyApp::_applySettings() {
   if (!_settings) return;
   _applying = true;
+  const Brightness before = _brightness;
   _brightness = AppThemes::brightnessFor(_settings->selectedTheme(), AppThemes::systemBrightness());
-  setPalette(AppThemes::palette(_brightness));
   setAutoFillBackground(true);
 
   _textScale = AppThemes::textScaleFactor(_settings->movexaTextSize());
-  ThemeContext::setTextScale(this, _textScale);
   QFont font = QApplication::font();
   font.setFamily(QStringLiteral("Poppins"));
   if (font.pointSizeF() > 0) {
@@ -243,7 +243,13 @@ void MyApp::_applySettings() {
   } else if (font.pixelSize() > 0) {
     font.setPixelSize(qRound(QApplication::font().pixelSize() * _textScale));
   }
-  setFont(font);
+  // One place for the page tree and the sheets and banners beside it.
+  ThemeContext::applyRootTheme(this, AppThemes::palette(_brightness), font, _textScale);
+  if (!_brightnessSent || before != _brightness) {
+    _brightnessSent = true;
+    // The window's title strip lies over this view: its glyphs follow the view's ground.
+    (void)WindowManager().setBrightness(_brightness == Brightness::Dark);
+  }
 
   const std::optional<Locale> wanted = _settings->appLocale();
   const Locale resolved = resolveLocale(wanted ? *wanted : AppSettings::platformLocale());

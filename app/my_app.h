@@ -78,6 +78,7 @@ class MyApp final : public QWidget {
   double _textScale = 1.0;
   Locale _locale{QStringLiteral("en"), QStringLiteral("US")};
   bool _applying = false;
+  bool _brightnessSent = false;
 };
 
 }  // namespace tellumo::app

@@ -25,12 +25,12 @@ namespace {
 
 constexpr int kPages = 3;
 
-double& timeScale() {
+double& onboardingTimeScale() {
   static double scale = 1.0;
   return scale;
 }
 
-int scaled(int ms) { return std::max(1, static_cast<int>(ms * timeScale())); }
+int onboardingScaled(int ms) { return std::max(1, static_cast<int>(ms * onboardingTimeScale())); }
 
 QEasingCurve bezier(double x1, double y1, double x2, double y2) {
   QEasingCurve curve(QEasingCurve::BezierSpline);
@@ -53,7 +53,7 @@ const QEasingCurve& easeOutCubic() {
 
 }  // namespace
 
-void OnboardingPage::setTimeScaleForTesting(double scale) { timeScale() = scale; }
+void OnboardingPage::setTimeScaleForTesting(double scale) { onboardingTimeScale() = scale; }
 
 OnboardingPage::OnboardingPage(QWidget* parent, AppSettings* settings)
     : QWidget(parent),
@@ -133,12 +133,12 @@ OnboardingPage::OnboardingPage(QWidget* parent, AppSettings* settings)
     timeline->setEndValue(1.0);
     connect(timeline, &QVariantAnimation::valueChanged, this, &OnboardingPage::applyEntrance);
   }
-  _slideController->setDuration(scaled(600));
+  _slideController->setDuration(onboardingScaled(600));
   _slideController->setEasingCurve(easeOut());
-  _scaleController->setDuration(scaled(400));
+  _scaleController->setDuration(onboardingScaled(400));
   _scaleController->setEasingCurve(easeOutBack());
   _scaleDelay->setSingleShot(true);
-  _scaleDelay->setInterval(scaled(80));
+  _scaleDelay->setInterval(onboardingScaled(80));
   connect(_scaleDelay, &QTimer::timeout, _scaleController, [this] { _scaleController->start(); });
 
   applyTheme();
@@ -217,14 +217,14 @@ void OnboardingPage::showEvent(QShowEvent* event) {
 
 void OnboardingPage::nextPage() {
   if (_currentIndex < kPages - 1) {
-    _pager->animateToPage(_currentIndex + 1, scaled(500), easeOutCubic());
+    _pager->animateToPage(_currentIndex + 1, onboardingScaled(500), easeOutCubic());
   } else {
     _completeOnboarding();
   }
 }
 
 void OnboardingPage::previousPage() {
-  if (_currentIndex > 0) _pager->animateToPage(_currentIndex - 1, scaled(500), easeOutCubic());
+  if (_currentIndex > 0) _pager->animateToPage(_currentIndex - 1, onboardingScaled(500), easeOutCubic());
 }
 
 void OnboardingPage::_completeOnboarding() {
@@ -263,7 +263,7 @@ bool OnboardingPage::eventFilter(QObject* watched, QEvent* event) {
       if (std::abs(velocity) > 400 && target == static_cast<int>(std::lround(_dragStartPosition))) {
         target += velocity < 0 ? 1 : -1;
       }
-      _pager->animateToPage(std::clamp(target, 0, kPages - 1), scaled(300), easeOutCubic());
+      _pager->animateToPage(std::clamp(target, 0, kPages - 1), onboardingScaled(300), easeOutCubic());
       return true;
     }
     default:

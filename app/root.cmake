@@ -57,10 +57,6 @@ add_library(tellumo_app_root STATIC
   desktop_scroll_behavior.h
   modules/business/pages/main_navigation.cpp
   modules/business/pages/main_navigation.h
-  modules/movexa/pages/movexa_home_page.cpp
-  modules/movexa/pages/movexa_home_page.h
-  modules/movexa/pages/movexa_main_page.cpp
-  modules/movexa/pages/movexa_main_page.h
   modules/placeholder_title.cpp
   modules/placeholder_title.h
   my_app.cpp
@@ -70,5 +66,6 @@ add_library(tellumo_app_root STATIC
 )
 target_link_libraries(tellumo_app_root PUBLIC
   tellumo_app_core tellumo_app_l10n tellumo_app_settings tellumo_app_small_controls
-  tellumo_app_auth_pages tellumo_app_driver_registration QCoro6::Core Qt6::Widgets)
+  tellumo_app_auth_pages tellumo_app_driver_registration tellumo_app_movexa_main QCoro6::Core
+  Qt6::Widgets)
 tellumo_target(tellumo_app_root PCH)

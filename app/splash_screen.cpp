@@ -17,7 +17,7 @@ namespace tellumo::app {
 
 namespace {
 
-double& timeScale() {
+double& splashTimeScale() {
   static double scale = 1.0;
   return scale;
 }
@@ -27,7 +27,7 @@ QString& assetsOverride() {
   return directory;
 }
 
-int scaled(int ms) { return std::max(1, static_cast<int>(ms * timeScale())); }
+int splashScaled(int ms) { return std::max(1, static_cast<int>(ms * splashTimeScale())); }
 
 // Progress of an interval [begin, end] of a 0..1 timeline, eased.
 double interval(double t, double begin, double end, const QEasingCurve& curve) {
@@ -43,7 +43,7 @@ QEasingCurve elasticOut() {
 
 }  // namespace
 
-void SplashScreen::setTimeScaleForTesting(double scale) { timeScale() = scale; }
+void SplashScreen::setTimeScaleForTesting(double scale) { splashTimeScale() = scale; }
 
 void SplashScreen::setAssetsDirectoryForTesting(const QString& directory) {
   assetsOverride() = directory;
@@ -74,13 +74,14 @@ SplashScreen::SplashScreen(QWidget* parent, AppSettings* settings)
     timeline->setEndValue(1.0);
     connect(timeline, &QVariantAnimation::valueChanged, this, qOverload<>(&QWidget::update));
   }
-  _animationController->setDuration(scaled(2000));
-  _splitController->setDuration(scaled(1200));
+  _animationController->setDuration(splashScaled(2000));
+  _splitController->setDuration(splashScaled(1200));
   _animationController->start();
+  _sinceStart.start();
 
-  QTimer::singleShot(scaled(400), this, [] { QuillonHaptics::lightImpact(); });
-  QTimer::singleShot(scaled(1800), this, [this] { startFadeOut(); });
-  QTimer::singleShot(scaled(3200), this, [this] { leave(); });
+  QTimer::singleShot(splashScaled(400), this, [] { QuillonHaptics::lightImpact(); });
+  QTimer::singleShot(splashScaled(1800), this, [this] { startFadeOut(); });
+  QTimer::singleShot(splashScaled(3200), this, [this] { leave(); });
 }
 
 double SplashScreen::fadeIn() const {
@@ -99,6 +100,11 @@ double SplashScreen::fadeOut() const {
 }
 
 void SplashScreen::startFadeOut() {
+  // On a busy machine the entrance may not have ticked yet; the logo the fade-out starts from is
+  // the one the elapsed time gives.
+  const int elapsed = static_cast<int>(
+      std::min<qint64>(_sinceStart.elapsed(), _animationController->duration()));
+  if (_animationController->currentTime() < elapsed) _animationController->setCurrentTime(elapsed);
   _splitController->start();
   QuillonHaptics::mediumImpact();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QPixmap>
 #include <QWidget>
 
@@ -40,6 +41,7 @@ class SplashScreen final : public QWidget {
 
   QVariantAnimation* _animationController;
   QVariantAnimation* _splitController;
+  QElapsedTimer _sinceStart;
   bool _light = true;
   QPixmap _logo;
 };

@@ -1,4 +1,4 @@
-# Warnings, sanitizers and the precompiled Qt header, applied per target.
+# Warnings, sanitizers, hardening and the shared precompiled headers, applied per target.
 
 set(TELLUMO_WARNINGS -Wall -Wextra -Wno-missing-field-initializers)
 
@@ -8,15 +8,58 @@ if(TELLUMO_SANITIZE)
   add_link_options(-fsanitize=address,undefined -fno-sanitize=vptr)
 endif()
 
-set(TELLUMO_PCH_HEADER ${CMAKE_CURRENT_LIST_DIR}/tellumo_pch.h)
+# Hardening for every binary: stack protector, checked libc calls, read-only relocations bound
+# at start, position-independent executables.
+add_compile_options(-fstack-protector-strong)
+add_compile_definitions($<$<NOT:$<CONFIG:Debug>>:_FORTIFY_SOURCE=2>)
+if(TELLUMO_SANITIZE)
+  # The CI build is a Debug build at -O1: fortified calls need optimisation, which it has.
+  add_compile_definitions(_FORTIFY_SOURCE=2)
+endif()
+add_link_options(-Wl,-z,relro,-z,now)
+# Every object is position-independent code, libraries and executables alike, so one precompiled
+# header serves both (GCC refuses a header built with other -fpic/-fpie settings); executables
+# are still linked as PIE.
+add_compile_options(-fPIC)
+add_link_options($<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:-pie>)
 
-# tellumo_target(target [PCH]): warnings for every target; the precompiled Qt
-# header only where a target has enough sources to pay for building it.
+set(TELLUMO_PCH_HEADER ${CMAKE_CURRENT_LIST_DIR}/tellumo_pch.h)
+set(TELLUMO_SERVER_PCH_HEADER ${CMAKE_CURRENT_LIST_DIR}/tellumo_server_pch.h)
+
+# The precompiled headers, each built once and reused by every target of its kind: Qt targets
+# (test executables among them) and the Qt-free stand-in. Qt Test stays out of the header: it
+# defines the test target's own folder, which differs from target to target. A target that reuses one links its
+# anchor library, which brings the compile definitions the header was built with.
+function(tellumo_create_pch_targets)
+  set(_anchor ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/pch_anchor.cpp)
+  add_library(tellumo_pch_qt STATIC ${_anchor})
+  target_link_libraries(tellumo_pch_qt PUBLIC Qt6::Widgets nlohmann_json::nlohmann_json)
+  target_precompile_headers(tellumo_pch_qt PRIVATE ${TELLUMO_PCH_HEADER})
+
+  add_library(tellumo_pch_server STATIC ${_anchor})
+  target_link_libraries(tellumo_pch_server PUBLIC nlohmann_json::nlohmann_json PkgConfig::HTTPLIB)
+  target_precompile_headers(tellumo_pch_server PRIVATE ${TELLUMO_SERVER_PCH_HEADER})
+  foreach(t tellumo_pch_qt tellumo_pch_server)
+    set_target_properties(${t} PROPERTIES UNITY_BUILD OFF AUTOMOC OFF)
+  endforeach()
+endfunction()
+
+# tellumo_target(target [PCH|TEST|SERVER]): warnings for every target, and the shared precompiled
+# header of its kind: PCH for Qt libraries and programs, TEST for test executables (the same
+# header), SERVER for the Qt-free stand-in.
 function(tellumo_target target)
-  cmake_parse_arguments(T "PCH;TEST" "" "" ${ARGN})
+  cmake_parse_arguments(T "PCH;TEST;SERVER" "" "" ${ARGN})
   target_compile_options(${target} PRIVATE ${TELLUMO_WARNINGS})
   if(T_PCH)
-    target_precompile_headers(${target} PRIVATE ${TELLUMO_PCH_HEADER})
+    set(_pch tellumo_pch_qt)
+  elseif(T_TEST)
+    set(_pch tellumo_pch_qt)
+  elseif(T_SERVER)
+    set(_pch tellumo_pch_server)
+  endif()
+  if(_pch)
+    target_link_libraries(${target} PRIVATE ${_pch})
+    target_precompile_headers(${target} REUSE_FROM ${_pch})
   endif()
 endfunction()
 
@@ -53,6 +96,8 @@ function(_tellumo_finish_test_target target)
   list(REMOVE_DUPLICATES _sources)
   list(REMOVE_DUPLICATES _libs)
   add_executable(${target} ${_sources})
+  # Suites keep their own file-local helpers; they are compiled one by one.
+  set_target_properties(${target} PROPERTIES UNITY_BUILD OFF)
   target_link_libraries(${target} PRIVATE tellumo_test_main Qt6::Test ${_libs})
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests ${_includes})
   if(_defines)

@@ -1,13 +1,29 @@
 #!/usr/bin/env bash
-# Runs the program against the local stand-in backend with demo data.
+# Runs the program against the local stand-in backend with demo data. The position is a replay
+# of a drive near the demo orders. With --driver the demo driver's sign-in is stored first, so
+# the program opens the driver side (in a private keyring session when none is running).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+driver=0
+args=()
+for arg in "$@"; do
+  if [ "$arg" = "--driver" ]; then driver=1; else args+=("$arg"); fi
+done
+
+if [ "$driver" = 1 ] && [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ] && [ -z "${TELLUMO_RUN_SESSION:-}" ]; then
+  scripts/setup.sh
+  export TELLUMO_RUN_SESSION=1
+  exec dbus-run-session -- "$0" "$@"
+fi
 
 scripts/setup.sh
 cmake --preset dev >/dev/null
 cmake --build --preset dev -j "$(nproc)"
 
 build=build/dev
+python3 scripts/demo_drive.py "$build/demo"
+
 "$build/tellumo_devserver" --port 3006 --demo &
 server=$!
 trap 'kill "$server" 2>/dev/null || true; wait "$server" 2>/dev/null || true' EXIT
@@ -17,7 +33,18 @@ for _ in $(seq 50); do
   sleep 0.1
 done
 
-export TELLUMO_CONFIG="$PWD/scripts/demo-config.json"
+export TELLUMO_CONFIG="$PWD/$build/demo/demo-config.json"
+if [ "$driver" = 1 ]; then
+  if [ -n "${TELLUMO_RUN_SESSION:-}" ]; then
+    # The private session's keyring, unlocked with a throwaway password.
+    echo -n demo | gnome-keyring-daemon --unlock --components=secrets >/dev/null
+  fi
+  # The demo driver's preferences stay apart from the user's own.
+  export TELLUMO_PREFERENCES_DIR="$PWD/$build/demo/driver-preferences"
+  rm -rf "$TELLUMO_PREFERENCES_DIR"
+  mkdir -p "$TELLUMO_PREFERENCES_DIR"
+  "$build/tellumo_demo_session" --backend http://127.0.0.1:3006
+fi
 # The web view's sandbox refuses to start as root.
 if [ "$(id -u)" -eq 0 ]; then export QTWEBENGINE_DISABLE_SANDBOX=1; fi
-"$build/tellumo_business" "$@"
+"$build/tellumo_business" "${args[@]+"${args[@]}"}"

@@ -19,7 +19,6 @@ QString digitsOf(const QString& text) {
   return digits;
 }
 
-QuillonEditValue atEnd(const QString& text) { return {text, static_cast<int>(text.size())}; }
 
 // The digits as an integer; none when there are more than the field may hold.
 std::optional<qint64> readDigits(const QString& digits) {
@@ -41,20 +40,20 @@ QString hundredths(qint64 cents, QChar groupSeparator, QChar decimalMark, bool g
 QuillonEditValue CurrencyInputFormatter::operator()(const QuillonEditValue& before,
                                                     const QuillonEditValue& after) const {
   const QString digits = digitsOf(after.text);
-  if (digits.isEmpty()) return atEnd(QStringLiteral("0.00"));
+  if (digits.isEmpty()) return QuillonEditValue::atEnd(QStringLiteral("0.00"));
   const std::optional<qint64> cents = readDigits(digits);
   if (!cents) return before;
   const bool german = useGermanNumberFormat();
-  return atEnd(hundredths(*cents, german ? u'.' : u',', german ? u',' : u'.', true));
+  return QuillonEditValue::atEnd(hundredths(*cents, german ? u'.' : u',', german ? u',' : u'.', true));
 }
 
 QuillonEditValue IntegerInputFormatter::operator()(const QuillonEditValue& before,
                                                    const QuillonEditValue& after) const {
   const QString digits = digitsOf(after.text);
-  if (digits.isEmpty()) return atEnd(QStringLiteral("0"));
+  if (digits.isEmpty()) return QuillonEditValue::atEnd(QStringLiteral("0"));
   const std::optional<qint64> value = readDigits(digits);
   if (!value) return before;
-  return atEnd(QString::number(*value));
+  return QuillonEditValue::atEnd(QString::number(*value));
 }
 
 QuillonEditValue GermanNumberFormatter::operator()(const QuillonEditValue& before,
@@ -63,7 +62,7 @@ QuillonEditValue GermanNumberFormatter::operator()(const QuillonEditValue& befor
   if (digits.isEmpty()) return {};
   const std::optional<qint64> cents = readDigits(digits);
   if (!cents) return before;
-  return atEnd(_settings->formatNumber(2, static_cast<double>(*cents) / 100.0));
+  return QuillonEditValue::atEnd(_settings->formatNumber(2, static_cast<double>(*cents) / 100.0));
 }
 
 QuillonEditValue FuelEconomyFormatter::operator()(const QuillonEditValue& before,
@@ -72,7 +71,7 @@ QuillonEditValue FuelEconomyFormatter::operator()(const QuillonEditValue& before
   if (digits.isEmpty()) return {};
   const std::optional<qint64> cents = readDigits(digits);
   if (!cents) return before;
-  return atEnd(hundredths(*cents, QChar(), u'.', false));
+  return QuillonEditValue::atEnd(hundredths(*cents, QChar(), u'.', false));
 }
 
 double GermanNumberFormatter::parseGermanNumber(const QString& text) {

@@ -1,11 +1,14 @@
 #include "tellumo/devserver/dev_state.h"
 
+#include "endpoints/endpoints.h"
+
 namespace tellumo::devserver {
 
 bool seedState(DevState& state, std::string* error) {
   if (Json* users = state.fixtures.find("users.json")) {
     if (!state.users.load(*users, error)) return false;
   }
+  endpoints::seedMovexaDriver(state);
   // Seed further collections here, one block per fixture file.
   return true;
 }

@@ -53,7 +53,11 @@ TitleStrip::Button TitleStrip::buttonAt(const QPoint& pos) const {
 }
 
 bool TitleStrip::darkAppearance() const {
-  return _window && _window->property(kDarkTitleBarProperty).toBool();
+  if (!_window) return false;
+  // The strip is drawn over the application, so the application's ground decides.
+  const QVariant app = _window->property(kAppBrightnessProperty);
+  if (app.isValid()) return app.toString() == QLatin1String("dark");
+  return _window->property(kDarkTitleBarProperty).toBool();
 }
 
 void TitleStrip::followWindow() {

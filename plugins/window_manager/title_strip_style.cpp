@@ -5,7 +5,9 @@ namespace tellumo::plugins {
 const TitleStripStyle& TitleStripStyle::standard() {
   static const TitleStripStyle style = [] {
     TitleStripStyle s;
-    s.light = {QColor(28, 28, 28), QColor(0, 0, 0, 24), QColor(0, 0, 0, 48)};
+    // Black, not a soft grey: the strip lies over the application, and a sheet's barrier can
+    // dim a light ground to mid grey under it.
+    s.light = {QColor(0, 0, 0), QColor(0, 0, 0, 24), QColor(0, 0, 0, 48)};
     s.dark = {QColor(242, 242, 242), QColor(255, 255, 255, 24), QColor(255, 255, 255, 48)};
     s.closeHover = QColor(196, 43, 28);
     s.closePressed = QColor(200, 64, 52);

@@ -31,5 +31,8 @@ struct TitleStripStyle {
 
 // Name of the dynamic property on the window that says the title strip is drawn dark.
 inline constexpr const char* kDarkTitleBarProperty = "darkTitleBar";
+// The application's own brightness under the strip ("light" or "dark"); once set it decides
+// over `darkTitleBar`, which follows the system.
+inline constexpr const char* kAppBrightnessProperty = "appBrightness";
 
 }  // namespace tellumo::plugins

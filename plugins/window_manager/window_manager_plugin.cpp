@@ -116,6 +116,7 @@ const std::map<std::string, WindowManagerPlugin::Handler>& WindowManagerPlugin::
       {"restore", &WindowManagerPlugin::restore},
       {"close", &WindowManagerPlugin::close},
       {"setTitle", &WindowManagerPlugin::setTitle},
+      {"setBrightness", &WindowManagerPlugin::setBrightness},
       {"startDragging", &WindowManagerPlugin::startDragging},
   };
   return table;
@@ -338,6 +339,16 @@ WindowManagerPlugin::Outcome WindowManagerPlugin::setTitle(QWidget* window, cons
     return Outcome::badArguments("title must be a text");
   }
   window->setWindowTitle(QString::fromStdString(it->get<std::string>()));
+  return Outcome::ok();
+}
+
+WindowManagerPlugin::Outcome WindowManagerPlugin::setBrightness(QWidget* window,
+                                                                const Json& arguments) {
+  const auto it = arguments.find("brightness");
+  if (it == arguments.end() || !it->is_string() || (*it != "light" && *it != "dark")) {
+    return Outcome::badArguments("brightness must be \"light\" or \"dark\"");
+  }
+  window->setProperty(kAppBrightnessProperty, QString::fromStdString(it->get<std::string>()));
   return Outcome::ok();
 }
 

@@ -73,6 +73,7 @@ class WindowManagerPlugin final : public QObject {
   Outcome restore(QWidget* window, const Json& arguments);
   Outcome close(QWidget* window, const Json& arguments);
   Outcome setTitle(QWidget* window, const Json& arguments);
+  Outcome setBrightness(QWidget* window, const Json& arguments);
   Outcome startDragging(QWidget* window, const Json& arguments);
 
   void applyTitleBar(std::optional<bool> hidden, std::optional<bool> buttonsVisible);

@@ -29,6 +29,24 @@ class TestConsoleLog final : public QObject {
     QTest::newRow("word inside another") << "postcode=12345 barcode: 7"
                                          << "postcode=12345 barcode: 7";
     QTest::newRow("tokens as prose") << "no tokens here" << "no tokens here";
+    // Values that are no secret: the sign-in lines keep what they are for.
+    QTest::newRow("status code") << "📥 Status code: 200" << "📥 Status code: 200";
+    QTest::newRow("status code, other spelling") << "HTTP code=503" << "HTTP code=503";
+    QTest::newRow("error code") << "Error code: E_TIMEOUT" << "Error code: E_TIMEOUT";
+    QTest::newRow("country code") << R"(Country code: "DE")" << R"(Country code: "DE")";
+    QTest::newRow("flag true") << "🔑 Has 2FA Code: true" << "🔑 Has 2FA Code: true";
+    QTest::newRow("flags in json") << R"({"code":false,"token":null})"
+                                   << R"({"code":false,"token":null})";
+    // Secrets behind a label of their own stay masked.
+    QTest::newRow("two-factor code in prose") << "2FA Code: 13572468" << "2FA Code: ***";
+    QTest::newRow("verification code") << "Verification code = 99881234"
+                                       << "Verification code = ***";
+    QTest::newRow("code in json") << R"({"twoFACode":"13572468","userId":7})"
+                                  << R"({"twoFACode":***,"userId":7})";
+    QTest::newRow("account number") << R"({"account_number":"000123456789","accountNumber":"9"})"
+                                    << R"({"account_number":***,"accountNumber":***})";
+    QTest::newRow("password next to a flag") << "remember: true password=hunter2"
+                                             << "remember: true password=***";
   }
   void masksSecrets() {
     QFETCH(QString, line);

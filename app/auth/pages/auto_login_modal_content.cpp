@@ -25,7 +25,7 @@ namespace tellumo::app {
 
 namespace {
 
-const QColor kGreen(0xFF34C759);
+const QColor kReauthGreen(0xFF34C759);
 const QColor kBlue(0xFF007AFF);
 const QColor kDarkSheet(0xFF0B0B0D);
 
@@ -37,13 +37,13 @@ bool flagOn(const Json& summary, const char* key) {
   return it != summary.end() && it->is_number_integer() && it->get<int>() == 1;
 }
 
-bool isTrue(const Json& body, const char* key) {
+bool replyFlag(const Json& body, const char* key) {
   if (!body.is_object()) return false;
   const auto it = body.find(key);
   return it != body.end() && it->is_boolean() && it->get<bool>();
 }
 
-QString transportText(const ApiResponse& reply) {
+QString reauthTransportText(const ApiResponse& reply) {
   return reply.timedOut ? QStringLiteral("Request timeout") : reply.error;
 }
 
@@ -51,8 +51,7 @@ QString transportText(const ApiResponse& reply) {
 
 AutoLoginModalContent::AutoLoginModalContent(AppSettings& settings, bool isLight,
                                              Json securitySummary,
-                                             std::function<void()> onAuthenticated,
-                                             QWidget* parent)
+                                             std::function<void()> onAuthenticated, QWidget* parent)
     : QWidget(parent),
       _settings(settings),
       _isLight(isLight),
@@ -69,16 +68,16 @@ AutoLoginModalContent::AutoLoginModalContent(AppSettings& settings, bool isLight
   headRow->setContentsMargins(0, 0, 0, 0);
   headRow->setSpacing(12);
   headRow->addStretch(1);
-  headRow->addWidget(new SignInIcon(driver ? QuillonGlyph::Car : QuillonGlyph::Briefcase, 22,
-                                    foreground(), head));
-  QLabel* welcome = signInLabel(l10n.welcomeBack(), 22, 700, 1.0, head, foreground());
+  headRow->addWidget(
+      new SignInIcon(driver ? QuillonGlyph::Car : QuillonGlyph::Briefcase, 22, foreground(), head));
+  QLabel* welcome = signInLabel(l10n.welcomeBack(), 22, 700, 1.0, head, foreground(), -0.4);
   welcome->setWordWrap(false);
   headRow->addWidget(welcome);
   headRow->addStretch(1);
   column->addWidget(head);
   column->addSpacing(6);
   QLabel* side = signInLabel(driver ? l10n.movexaLabel() : l10n.business(), 15, 500, 1.0, this,
-                             driver ? kGreen : kBlue);
+                             driver ? kReauthGreen : kBlue);
   side->setObjectName(QStringLiteral("side_label"));
   side->setAlignment(Qt::AlignHCenter);
   column->addWidget(side);
@@ -93,22 +92,11 @@ AutoLoginModalContent::AutoLoginModalContent(AppSettings& settings, bool isLight
   }
   column->addSpacing(28);
 
-  auto* options = new QVBoxLayout();
-  options->setSpacing(8);
-  if (flagOn(_securitySummary, "biometric_enabled")) {
-    options->addWidget(_buildAuthOption(QuillonGlyph::Hand,
-                                        [this] { (void)_authenticateWithBiometric(); },
-                                        l10n.useBiometric(), QStringLiteral("option_biometric")));
-  }
-  if (flagOn(_securitySummary, "has_2fa_enabled")) {
-    options->addWidget(_buildAuthOption(QuillonGlyph::Shield,
-                                        [this] { openSmall(SmallSheet::CodeOnly); },
-                                        l10n.twoFactorCode(), QStringLiteral("option_two_factor")));
-  }
-  options->addWidget(_buildAuthOption(QuillonGlyph::LockOutline,
-                                      [this] { _showPasswordInput(); }, l10n.usePassword(),
-                                      QStringLiteral("option_password")));
-  column->addLayout(options);
+  // The notice of an unanswered check goes here, above the ways of proof.
+  _options = new QWidget(this);
+  _options->setObjectName(QStringLiteral("auth_options"));
+  column->addWidget(_options);
+  _buildOptions();
   column->addSpacing(24);
 
   auto* buttons = new QHBoxLayout();
@@ -136,6 +124,91 @@ AutoLoginModalContent::AutoLoginModalContent(AppSettings& settings, bool isLight
   column->addStretch(1);
 }
 
+void AutoLoginModalContent::_buildOptions() {
+  const AppLocalizations& l10n = AppLocalizations::ofOrEnglish(this);
+  // A new summary rebuilds the rows in place; the old ones go with their layout.
+  delete _options->layout();
+  QList<QPointer<QWidget>> rows;
+  for (QWidget* row : _options->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) rows << row;
+  // One row may own another (a tap holds its box): delete what is still there.
+  for (const QPointer<QWidget>& row : rows) delete row.data();
+  auto* options = new QVBoxLayout(_options);
+  options->setContentsMargins(0, 0, 0, 0);
+  options->setSpacing(8);
+  if (flagOn(_securitySummary, "biometric_enabled")) {
+    options->addWidget(_buildAuthOption(
+        QuillonGlyph::Hand, [this] { (void)_authenticateWithBiometric(); }, l10n.useBiometric(),
+        QStringLiteral("option_biometric")));
+  }
+  if (flagOn(_securitySummary, "has_2fa_enabled")) {
+    options->addWidget(_buildAuthOption(
+        QuillonGlyph::Shield, [this] { openSmall(SmallSheet::CodeOnly); }, l10n.twoFactorCode(),
+        QStringLiteral("option_two_factor")));
+  }
+  options->addWidget(_buildAuthOption(
+      QuillonGlyph::LockOutline, [this] { _showPasswordInput(); }, l10n.usePassword(),
+      QStringLiteral("option_password")));
+}
+
+void AutoLoginModalContent::showServerUnreachable(std::function<void()> onRetry) {
+  if (_notice) return;
+  const AppLocalizations& l10n = AppLocalizations::ofOrEnglish(this);
+  auto* column = qobject_cast<QVBoxLayout*>(layout());
+  const int at = column->indexOf(_options);
+  _notice = new SignInTintBox(0.05, 16, this);
+  _notice->setObjectName(QStringLiteral("server_unreachable_notice"));
+  auto* row = new QHBoxLayout(_notice);
+  row->setContentsMargins(16, 14, 14, 14);
+  row->setSpacing(12);
+  row->addWidget(new SignInIcon(QuillonGlyph::Globe, 20, std::nullopt, _notice), 0,
+                 Qt::AlignVCenter);
+  auto* texts = new QVBoxLayout();
+  texts->setSpacing(2);
+  QLabel* title = signInLabel(l10n.connectionError(), 15, 600, 1.0, _notice);
+  title->setObjectName(QStringLiteral("notice_title"));
+  texts->addWidget(title);
+  QLabel* line = signInLabel(l10n.pleaseCheckYourConnection(), 13, 400, 0.6, _notice);
+  line->setObjectName(QStringLiteral("notice_line"));
+  texts->addWidget(line);
+  row->addLayout(texts, 1);
+  QuillonButtonOptions retry;
+  retry.label = l10n.retry();
+  retry.onPressed = std::move(onRetry);
+  retry.height = 36;
+  _retry = new QuillonButton(std::move(retry), _notice);
+  _retry->setObjectName(QStringLiteral("retry_button"));
+  _retry->setMinimumWidth(96);
+  row->addWidget(_retry, 0, Qt::AlignVCenter);
+  column->insertWidget(at, _notice);
+  column->insertSpacing(at + 1, 16);
+}
+
+void AutoLoginModalContent::showAnsweredCheck(Json securitySummary) {
+  _securitySummary = std::move(securitySummary);
+  if (_notice) {
+    auto* column = qobject_cast<QVBoxLayout*>(layout());
+    const int at = column->indexOf(_notice);
+    // The spacing after the notice goes with it.
+    if (QLayoutItem* gap = column->takeAt(at + 1)) delete gap;
+    delete _notice.data();
+  }
+  _retry = nullptr;
+  _buildOptions();
+}
+
+void AutoLoginModalContent::setRetrying(bool retrying) {
+  _retrying = retrying;
+  if (!_retry) return;
+  QuillonButtonOptions options = _retry->options();
+  options.isLoading = retrying;
+  _retry->setOptions(std::move(options));
+}
+
+void AutoLoginModalContent::closeResumed() {
+  closeSmall();
+  if (auto* scope = QuillonBottomSheetScope::of(this)) scope->closeSheet(true);
+}
+
 bool AutoLoginModalContent::isDriver() const {
   return _settings.userType() == QLatin1String("Driver");
 }
@@ -144,19 +217,16 @@ QColor AutoLoginModalContent::foreground() const {
   return _isLight ? QColor(Qt::black) : QColor(Qt::white);
 }
 
-QuillonTap* AutoLoginModalContent::_buildAuthOption(QuillonGlyph glyph, std::function<void()> action,
+QuillonTap* AutoLoginModalContent::_buildAuthOption(QuillonGlyph glyph,
+                                                    std::function<void()> action,
                                                     const QString& label, const QString& name) {
-  auto* box = new QWidget(this);
+  auto* box = new QWidget(_options);
   auto* row = new QHBoxLayout(box);
   row->setContentsMargins(16, 14, 16, 14);
   row->setSpacing(12);
-  row->addWidget(new SignInIcon(glyph, 20,
-                                QuillonTheme::withAlpha(foreground(), 0.6), box));
-  QLabel* text = signInLabel(label, 16, 500, 1.0, box, foreground());
+  row->addWidget(new SignInIcon(glyph, 20, QuillonTheme::withAlpha(foreground(), 0.6), box));
+  QLabel* text = signInLabel(label, 16, 500, 1.0, box, foreground(), -0.2);
   text->setWordWrap(false);
-  QFont font = text->font();
-  font.setLetterSpacing(QFont::AbsoluteSpacing, -0.2);
-  text->setFont(font);
   row->addWidget(text, 1);
   row->addWidget(new SignInIcon(QuillonGlyph::ChevronRight, 14,
                                 QuillonTheme::withAlpha(foreground(), 0.3), box,
@@ -164,7 +234,7 @@ QuillonTap* AutoLoginModalContent::_buildAuthOption(QuillonGlyph glyph, std::fun
   QuillonTapOptions options;
   options.onTap = std::move(action);
   options.borderRadius = 20;
-  auto* tap = new QuillonTap(box, std::move(options), this);
+  auto* tap = new QuillonTap(box, std::move(options), _options);
   tap->setObjectName(name);
   return tap;
 }
@@ -228,8 +298,9 @@ void AutoLoginModalContent::openSmall(SmallSheet kind) {
 
   QuillonTextField* field = nullptr;
   if (password) {
-    field = QuillonTextField::password(l10n.password(), QuillonIcon{QuillonGlyph::Lock}, true,
-                                       [this](const QString& text) { _passwordText = text; }, sheet);
+    field = QuillonTextField::password(
+        l10n.password(), QuillonIcon{QuillonGlyph::Lock}, true,
+        [this](const QString& text) { _passwordText = text; }, sheet);
     field->setText(_passwordText);
   } else {
     field = QuillonTextField::code(sheet);
@@ -253,7 +324,7 @@ void AutoLoginModalContent::openSmall(SmallSheet kind) {
       false, 48, sheet);
   cancel->setObjectName(QStringLiteral("small_cancel_button"));
   QuillonButton* primary =
-      signInButton(password ? l10n.login() : l10n.verify(), {}, true, 48, sheet, kGreen);
+      signInButton(password ? l10n.login() : l10n.verify(), {}, true, 48, sheet, kReauthGreen);
   primary->setObjectName(QStringLiteral("small_primary_button"));
   buttons->addWidget(cancel, 1);
   buttons->addWidget(primary, 1);
@@ -299,7 +370,10 @@ void AutoLoginModalContent::closeWithoutProof() {
 QCoro::Task<void> AutoLoginModalContent::switchAccount() {
   QPointer self(this);
   co_await _settings.logout();
-  if (self) closeWithoutProof();
+  if (!self) co_return;
+  closeSmall();
+  if (auto* scope = QuillonBottomSheetScope::of(this))
+    scope->closeSheet(Json(kSwitchAccountResult));
 }
 
 QCoro::Task<void> AutoLoginModalContent::_authenticateWithBiometric() {
@@ -348,7 +422,7 @@ QCoro::Task<ApiResponse> postLogin(const AppSettings& settings, QString password
 }
 
 bool acceptedSignIn(const ApiResponse& reply) {
-  return reply.status == 200 && isTrue(reply.json, "success") &&
+  return reply.status == 200 && replyFlag(reply.json, "success") &&
          !signin::textOf(reply.json, "token").isEmpty();
 }
 
@@ -375,7 +449,8 @@ QCoro::Task<void> AutoLoginModalContent::_authenticateWithPassword() {
   const AppLocalizations& l10n = AppLocalizations::ofOrEnglish(this);
   QWidget* context = _small ? _small.data() : this;
   if (!reply.answered()) {
-    TopNotification::error(context, l10n.loginFailed() + QStringLiteral(": ") + transportText(reply));
+    TopNotification::error(context,
+                           l10n.loginFailed() + QStringLiteral(": ") + reauthTransportText(reply));
   } else if (acceptedSignIn(reply)) {
     co_await finishProof(reply.json);
     co_return;
@@ -383,7 +458,7 @@ QCoro::Task<void> AutoLoginModalContent::_authenticateWithPassword() {
     const QString message = signin::textOf(reply.json, "message");
     TopNotification::error(context, message.isEmpty() ? l10n.incorrectPassword() : message);
   } else if (reply.status == 202) {
-    if (isTrue(reply.json, "requiresTwoFA")) {
+    if (replyFlag(reply.json, "requiresTwoFA")) {
       setLoading(false);
       _show2FAInput();
       co_return;
@@ -408,8 +483,8 @@ QCoro::Task<void> AutoLoginModalContent::_verify2FA() {
   if (!self) co_return;
   QWidget* context = _small ? _small.data() : this;
   if (!reply.answered()) {
-    TopNotification::error(context, l10n.twoFaVerificationFailed() + QStringLiteral(": ") +
-                                        transportText(reply));
+    TopNotification::error(
+        context, l10n.twoFaVerificationFailed() + QStringLiteral(": ") + reauthTransportText(reply));
   } else if (acceptedSignIn(reply)) {
     co_await finishProof(reply.json);
     co_return;
@@ -456,10 +531,10 @@ QCoro::Task<void> AutoLoginModalContent::_verify2FAOnly() {
   setLoading(false);
   context = _small ? _small.data() : this;
   if (!reply.answered()) {
-    TopNotification::error(context, l10n.twoFaVerificationFailed() + QStringLiteral(": ") +
-                                        transportText(reply));
-  } else if (reply.status == 200 && isTrue(reply.json, "success") &&
-             isTrue(reply.json, "codeVerified")) {
+    TopNotification::error(
+        context, l10n.twoFaVerificationFailed() + QStringLiteral(": ") + reauthTransportText(reply));
+  } else if (reply.status == 200 && replyFlag(reply.json, "success") &&
+             replyFlag(reply.json, "codeVerified")) {
     _navigateToHome();
   } else if (reply.status == 200) {
     TopNotification::error(context, l10n.invalid2faCode());

@@ -29,6 +29,20 @@ class AutoLoginModalContent final : public QWidget {
   AutoLoginModalContent(AppSettings& settings, bool isLight, Json securitySummary,
                         std::function<void()> onAuthenticated, QWidget* parent = nullptr);
 
+  // The value the sheet closes with after Switch Account (the user's own sign-out).
+  static constexpr const char* kSwitchAccountResult = "switch_account";
+
+  // The two-factor check got no answer: a notice says the server cannot be reached, with a
+  // Retry that runs `onRetry`.
+  void showServerUnreachable(std::function<void()> onRetry);
+  // An answered check replaces the notice: the options follow `securitySummary`.
+  void showAnsweredCheck(Json securitySummary);
+  [[nodiscard]] bool showsServerUnreachable() const { return _notice != nullptr; }
+  [[nodiscard]] bool isRetrying() const { return _retrying; }
+  void setRetrying(bool retrying);
+  // Closes the sheet because nothing is left to prove.
+  void closeResumed();
+
   [[nodiscard]] bool isLoading() const { return _loading; }
   // The smaller sheet open over this one, and its field and primary button.
   [[nodiscard]] SmallSheet openSmallSheet() const;
@@ -44,6 +58,7 @@ class AutoLoginModalContent final : public QWidget {
   [[nodiscard]] QColor foreground() const;
   QuillonTap* _buildAuthOption(QuillonGlyph glyph, std::function<void()> action,
                                const QString& label, const QString& name);
+  void _buildOptions();
   void setLoading(bool loading);
   void refreshSmallPrimary();
   void openSmall(SmallSheet kind);
@@ -72,6 +87,10 @@ class AutoLoginModalContent final : public QWidget {
   QString _codeText;
   bool _loading = false;
   bool _biometricStarted = false;
+  bool _retrying = false;
+  QPointer<QWidget> _options;
+  QPointer<QWidget> _notice;
+  QPointer<QuillonButton> _retry;
   SmallSheet _smallKind = SmallSheet::None;
   QPointer<QWidget> _small;
   QPointer<QuillonTextField> _smallField;

@@ -12,6 +12,7 @@
 #include "auth/pages/auto_login_modal_content.h"
 #include "shared/navigation/navigator.h"
 #include "shared/services/api_client.h"
+#include "shared/services/app_localizations.h"
 #include "shared/services/app_settings.h"
 #include "shared/services/biometric_service.h"
 #include "shared/services/console_log.h"
@@ -19,6 +20,7 @@
 #include "shared/widgets/quillon_bottom_sheet.h"
 #include "shared/widgets/quillon_theme.h"
 #include "shared/widgets/tellumo_loading_indicator.h"
+#include "shared/widgets/top_notification.h"
 
 namespace tellumo::app {
 
@@ -27,7 +29,9 @@ namespace {
 constexpr int kCheckTimeoutMs = 5000;
 int gCheckTimeoutMs = kCheckTimeoutMs;
 
-enum class TwoFactorState { Off, On, Unknown };
+// Unknown: the backend answered, but not with a readable verdict. Unreachable: no answer at
+// all (refused, timed out, no route), which says nothing about the account.
+enum class TwoFactorState { Off, On, Unknown, Unreachable };
 
 QString storedText(const std::optional<QString>& value) { return value.value_or(QString()); }
 
@@ -42,10 +46,27 @@ QCoro::Task<TwoFactorState> checkTwoFactor(QString email, bool isMovexaMode) {
   body["isMovexaMode"] = isMovexaMode;
   request.body = std::move(body);
   const ApiResponse reply = co_await ApiClient::send(std::move(request));
+  if (!reply.answered()) co_return TwoFactorState::Unreachable;
   if (reply.status != 200 || !reply.isObject()) co_return TwoFactorState::Unknown;
   const Json flag = reply.member("requiresTwoFA");
   co_return flag.is_boolean() && flag.get<bool>() ? TwoFactorState::On : TwoFactorState::Off;
 }
+
+Json autoLoginSummaryOf(bool biometric, TwoFactorState twoFactor) {
+  Json summary = Json::object();
+  summary["biometric_enabled"] = biometric ? 1 : 0;
+  summary["has_2fa_enabled"] = twoFactor == TwoFactorState::On ? 1 : 0;
+  summary["twofa"] = nullptr;
+  return summary;
+}
+
+QString autoLoginCheckEmail(const AppSettings& settings) {
+  QString email = storedText(settings.userEmail());
+  if (email.isEmpty()) email = storedText(settings.userName());
+  return email;
+}
+
+bool autoLoginIsDriver(const QString& userType) { return userType == QLatin1String("Driver"); }
 
 // Deletes what is inside `folder`, never the folder itself; entries that resist are skipped.
 void emptyFolder(const QString& folder) {
@@ -114,28 +135,26 @@ QCoro::Task<void> AutoLoginPage::_doCheckSilentLogin() {
   AppSettings& settings = AppSettings::instance();
   co_await settings.loadUserData();
   if (!self) co_return;
-  const bool biometric = co_await BiometricService::getLocalBiometricEnabled();
+  _biometric = co_await BiometricService::getLocalBiometricEnabled();
   if (!self) co_return;
-  QString email = storedText(settings.userEmail());
-  if (email.isEmpty()) email = storedText(settings.userName());
-  const TwoFactorState twoFactor =
-      co_await checkTwoFactor(email, settings.userType() == QLatin1String("Driver"));
+  const QString email = autoLoginCheckEmail(settings);
+  const bool driver = autoLoginIsDriver(settings.userType());
+  const TwoFactorState twoFactor = co_await checkTwoFactor(email, driver);
   if (!self) co_return;
-  if (twoFactor == TwoFactorState::Unknown) {
+  _unreachable = twoFactor == TwoFactorState::Unreachable;
+  if (_unreachable) {
+    consoleLine(QStringLiteral("⚠️ Two-factor check got no answer; offering Retry"));
+  } else if (twoFactor == TwoFactorState::Unknown) {
     consoleLine(QStringLiteral("⚠️ Two-factor check unavailable; asking for a proof"));
   }
 
-  Json summary = Json::object();
-  summary["biometric_enabled"] = biometric ? 1 : 0;
-  summary["has_2fa_enabled"] = twoFactor == TwoFactorState::On ? 1 : 0;
-  summary["twofa"] = nullptr;
-  _securitySummary = summary;
+  _securitySummary = autoLoginSummaryOf(_biometric, twoFactor);
   const QString userType = settings.userType();
 
   // An account whose protection could not be learned is not resumed from the token alone.
-  if (biometric || twoFactor != TwoFactorState::Off) {
+  if (_biometric || twoFactor != TwoFactorState::Off) {
     co_await _showLoginModalFromContext(settings);
-    if (!self || !_authenticated) co_return;
+    if (!self || !(_authenticated || _resumed)) co_return;
   }
   _leaveFor(userType);
 }
@@ -143,10 +162,17 @@ QCoro::Task<void> AutoLoginPage::_doCheckSilentLogin() {
 QCoro::Task<void> AutoLoginPage::_showLoginModalFromContext(AppSettings& settings) {
   QPointer self(this);
   _authenticated = false;
+  _resumed = false;
   const bool light = settings.isLightMode(this);
   auto* content = new AutoLoginModalContent(settings, light, _securitySummary, [self] {
     if (self) self->_authenticated = true;
   });
+  if (_unreachable) {
+    content->showServerUnreachable([self] {
+      if (self) (void)self->_retryCheck();
+    });
+  }
+  _sheet = content;
   QuillonSheetOptions options;
   options.maxHeight = 820;
   options.backgroundColor = light ? QColor(Qt::white) : QColor(0xFF0B0B0D);
@@ -155,9 +181,44 @@ QCoro::Task<void> AutoLoginPage::_showLoginModalFromContext(AppSettings& setting
   options.useRootNavigator = true;
   auto shown = QuillonBottomSheet::show(content, this, options);
   emit checkFinished();
-  (void)co_await std::move(shown);
+  const Json closedWith = co_await std::move(shown);
   if (!self) co_return;
-  if (!_authenticated) co_await _forceLogoutAndClearLocalData();
+  if (_authenticated || _resumed) co_return;
+  // Without any answer from the backend nothing speaks against the stored session: leaving
+  // the sheet must not cost the preferences. Switch Account is the user's own sign-out.
+  if (_unreachable && closedWith != Json(AutoLoginModalContent::kSwitchAccountResult)) {
+    _leaveKeepingLocalData();
+    co_return;
+  }
+  co_await _forceLogoutAndClearLocalData();
+}
+
+QCoro::Task<void> AutoLoginPage::_retryCheck() {
+  QPointer self(this);
+  QPointer<AutoLoginModalContent> sheet(_sheet);
+  if (!sheet || sheet->isRetrying()) co_return;
+  sheet->setRetrying(true);
+  AppSettings& settings = AppSettings::instance();
+  const QString email = autoLoginCheckEmail(settings);
+  const bool driver = autoLoginIsDriver(settings.userType());
+  const TwoFactorState twoFactor = co_await checkTwoFactor(email, driver);
+  if (!self || !sheet) co_return;
+  sheet->setRetrying(false);
+  if (twoFactor == TwoFactorState::Unreachable) {
+    TopNotification::error(sheet, AppLocalizations::ofOrEnglish(sheet).connectionError());
+    co_return;
+  }
+  _unreachable = false;
+  _securitySummary = autoLoginSummaryOf(_biometric, twoFactor);
+  if (!_biometric && twoFactor == TwoFactorState::Off) {
+    _resumed = true;
+    sheet->closeResumed();
+    co_return;
+  }
+  if (twoFactor == TwoFactorState::Unknown) {
+    consoleLine(QStringLiteral("⚠️ Two-factor check unavailable; asking for a proof"));
+  }
+  sheet->showAnsweredCheck(_securitySummary);
 }
 
 QCoro::Task<void> AutoLoginPage::_forceLogoutAndClearLocalData() {
@@ -166,6 +227,14 @@ QCoro::Task<void> AutoLoginPage::_forceLogoutAndClearLocalData() {
   (void)PreferenceStore::instance().clear();
   emptyFolder(temporaryFolder());
   if (!self) co_return;
+  if (Navigator* navigator = Navigator::of(this)) {
+    navigator->showNamedAndRemoveUntil(QStringLiteral("/login"),
+                                       [](const RouteSettings&) { return false; });
+  }
+}
+
+void AutoLoginPage::_leaveKeepingLocalData() {
+  consoleLine(QStringLiteral("[DEBUG] Re-authentication left offline; stored data kept"));
   if (Navigator* navigator = Navigator::of(this)) {
     navigator->showNamedAndRemoveUntil(QStringLiteral("/login"),
                                        [](const RouteSettings&) { return false; });

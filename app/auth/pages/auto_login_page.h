@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
@@ -10,11 +11,13 @@
 namespace tellumo::app {
 
 class AppSettings;
+class AutoLoginModalContent;
 
 // The first screen when a session token is stored: resumes the stored user, after a proof of
 // identity in the re-authentication sheet when the account is protected (biometric unlock
 // on, two-factor protection, or a two-factor check that could not be made). A sheet closed
-// without proof ends in the forced logout and the login page.
+// without proof ends in the forced logout and the login page, except while the backend gave
+// no answer at all: then the sheet offers Retry, and leaving it keeps everything stored.
 class AutoLoginPage final : public QWidget {
   Q_OBJECT
 
@@ -24,6 +27,8 @@ class AutoLoginPage final : public QWidget {
   // {"biometric_enabled": 1|0, "has_2fa_enabled": 1|0, "twofa": null}; null before the check.
   [[nodiscard]] const Json& securitySummary() const { return _securitySummary; }
   [[nodiscard]] bool isAuthenticated() const { return _authenticated; }
+  // The last two-factor check got no answer (refused, timed out, no route).
+  [[nodiscard]] bool isServerUnreachable() const { return _unreachable; }
 
   // The time-out of the start-up two-factor check; tests shorten it (0 restores 5 s).
   static void setCheckTimeoutForTesting(int ms);
@@ -43,11 +48,20 @@ class AutoLoginPage final : public QWidget {
   QCoro::Task<void> _doCheckSilentLogin();
   QCoro::Task<void> _showLoginModalFromContext(AppSettings& settings);
   QCoro::Task<void> _forceLogoutAndClearLocalData();
+  // Repeats the two-factor check for the sheet's Retry and goes on as an answered check would.
+  QCoro::Task<void> _retryCheck();
+  // The login page with everything stored left as it is.
+  void _leaveKeepingLocalData();
   void _leaveFor(const QString& userType);
 
   Json _securitySummary;
   bool _authenticated = false;
+  // An answered retry found nothing to prove: the user resumes as at a start with the backend up.
+  bool _resumed = false;
+  bool _biometric = false;
+  bool _unreachable = false;
   bool _started = false;
+  QPointer<AutoLoginModalContent> _sheet;
 };
 
 }  // namespace tellumo::app

@@ -36,7 +36,7 @@ namespace {
 
 constexpr int kHealthTimeoutMs = 8000;
 constexpr int kResendTimeoutMs = 15000;
-const QColor kGreen(0xFF34C759);
+const QColor kLoginGreen(0xFF34C759);
 // The page signs in sellers only: every request says so, whichever account signs in, and the
 // session is stored as a seller's.
 constexpr bool kIsMovexaMode = false;
@@ -48,7 +48,7 @@ std::chrono::milliseconds stepDelay(int ms) {
 
 QString messageOf(const Json& result) { return signin::textOf(result, "message"); }
 
-bool isTrue(const Json& result, const char* key) {
+bool loginResultFlag(const Json& result, const char* key) {
   if (!result.is_object()) return false;
   const auto it = result.find(key);
   return it != result.end() && it->is_boolean() && it->get<bool>();
@@ -62,38 +62,13 @@ QuillonTap* buildLink(QLabel* label, std::function<void()> onTap, QWidget* paren
   return tap;
 }
 
-// Fills its rect (rounded) with the foreground at an opacity, read at paint time so it follows
-// a theme switch at once.
-class ForegroundFill final : public QWidget {
- public:
-  ForegroundFill(double opacity, double radius, QWidget* parent)
-      : QWidget(parent), _opacity(opacity), _radius(radius) {}
-
-  [[nodiscard]] QColor fill() const {
-    return QuillonTheme::withAlpha(signInForeground(this), _opacity);
-  }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(fill());
-    p.drawRoundedRect(QRectF(rect()), _radius, _radius);
-  }
-
- private:
-  double _opacity;
-  double _radius;
-};
-
 QWidget* buildDivider(const QString& text, QWidget* parent) {
   auto* row = new QWidget(parent);
   auto* layout = new QHBoxLayout(row);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(16);
   for (int i = 0; i < 2; ++i) {
-    auto* rule = new ForegroundFill(0.08, 0, row);
+    auto* rule = new SignInTintBox(0.08, 0, row);
     rule->setObjectName(QStringLiteral("divider_line"));
     rule->setFixedHeight(1);
     layout->addWidget(rule, 1, Qt::AlignVCenter);
@@ -152,9 +127,15 @@ void LoginPage::build() {
   auto* centre = new QHBoxLayout(body);
   centre->setContentsMargins(24, 0, 24, 0);
   _content = new QWidget(body);
+  _content->setObjectName(QStringLiteral("login_column"));
+  // As wide as the window allows up to 600: a horizontal alignment would hold the column to its
+  // natural width, so equal stretches on both sides centre it instead.
   _content->setMaximumWidth(600);
-  centre->addWidget(_content, 1, Qt::AlignHCenter | Qt::AlignTop);
-  _content->setMinimumWidth(360);
+  _content->setMinimumWidth(300);
+  _content->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+  centre->addStretch(1);
+  centre->addWidget(_content, 1000, Qt::AlignTop);
+  centre->addStretch(1);
 
   auto* column = new QVBoxLayout(_content);
   column->setContentsMargins(0, 0, 0, 0);
@@ -163,12 +144,10 @@ void LoginPage::build() {
   _wordMark = new SignInWordMark(_content);
   column->addWidget(_wordMark, 0, Qt::AlignHCenter);
   column->addSpacing(24);
-  QLabel* title = signInLabel(QStringLiteral("Seller Login"), 24, 700, 1.0, _content);
+  QLabel* title =
+      signInLabel(QStringLiteral("Seller Login"), 24, 700, 1.0, _content, std::nullopt, -0.5);
   title->setObjectName(QStringLiteral("login_title"));
   title->setAlignment(Qt::AlignHCenter);
-  QFont titleFont = title->font();
-  titleFont.setLetterSpacing(QFont::AbsoluteSpacing, -0.5);
-  title->setFont(titleFont);
   column->addWidget(title);
   column->addSpacing(6);
   QLabel* subtitle =
@@ -222,7 +201,7 @@ void LoginPage::build() {
   column->addWidget(buildDivider(l10n.orLabel(), _content));
   column->addSpacing(28);
 
-  auto* googleBox = new ForegroundFill(0.04, 20, _content);
+  auto* googleBox = new SignInTintBox(0.04, 20, _content);
   googleBox->setFixedHeight(42);
   googleBox->setObjectName(QStringLiteral("google_box"));
   auto* googleRow = new QHBoxLayout(googleBox);
@@ -328,7 +307,7 @@ void LoginPage::showEvent(QShowEvent* event) {
 
 void LoginPage::readRouteArguments() {
   const Json arguments = Navigator::settingsOf(this).arguments;
-  if (!arguments.is_object() || !isTrue(arguments, "registrationSuccess")) return;
+  if (!arguments.is_object() || !loginResultFlag(arguments, "registrationSuccess")) return;
   const auto message = arguments.find("message");
   if (message == arguments.end() || !message->is_string()) return;
   _showSuccessDialog(QString::fromStdString(message->get<std::string>()));
@@ -371,7 +350,7 @@ QCoro::Task<void> LoginPage::_login() {
   }
 
   const Json result = co_await ApiService::login(identifier, kIsMovexaMode, password);
-  if (isTrue(result, "success")) {
+  if (loginResultFlag(result, "success")) {
     const std::optional<QString> refused = co_await signin::storeSession(
         result, {.isDriver = false, .method = QStringLiteral("email"), .withProfile = true});
     if (!self) co_return;
@@ -383,13 +362,13 @@ QCoro::Task<void> LoginPage::_login() {
     }
   } else if (!self) {
     co_return;
-  } else if (isTrue(result, "requiresEmailVerification")) {
+  } else if (loginResultFlag(result, "requiresEmailVerification")) {
     const QString message = messageOf(result);
     TopNotification::error(
         this, message.isEmpty()
                   ? QStringLiteral("Please verify your email address before signing in.")
                   : message);
-  } else if (isTrue(result, "requiresTwoFA")) {
+  } else if (loginResultFlag(result, "requiresTwoFA")) {
     setLoading(false);
     const Json userId = result.value("userId", Json());
     const QString step = signin::textOf(result, "step");
@@ -426,7 +405,7 @@ void LoginPage::_showSuccessDialog(const QString& message) {
   rowLayout->setContentsMargins(0, 0, 0, 0);
   rowLayout->setSpacing(12);
   rowLayout->addWidget(new SignInIcon(QuillonGlyph::CheckCircleFilled, 22, std::nullopt, row));
-  QLabel* title = signInLabel(l10n.success(), 22, 700, 1.0, row, kGreen);
+  QLabel* title = signInLabel(l10n.success(), 22, 700, 1.0, row, kLoginGreen);
   rowLayout->addWidget(title, 1);
   column->addWidget(row);
   column->addSpacing(16);
@@ -440,7 +419,7 @@ void LoginPage::_showSuccessDialog(const QString& message) {
       [sheet] {
         if (auto* scope = QuillonBottomSheetScope::of(sheet)) scope->closeSheet();
       },
-      true, 48, sheet, kGreen);
+      true, 48, sheet, kLoginGreen);
   ok->setObjectName(QStringLiteral("ok_button"));
   column->addWidget(ok);
   column->addSpacing(16);
@@ -478,7 +457,7 @@ QCoro::Task<void> LoginPage::_verifyCode(QString code) {
     result = co_await ApiService::verify2FA(code, kIsMovexaMode, userId);
   }
   const AppLocalizations& l10n = AppLocalizations::ofOrEnglish(self ? self.data() : nullptr);
-  if (isTrue(result, "success")) {
+  if (loginResultFlag(result, "success")) {
     // The sign-in method of the stored session stays as it was.
     const std::optional<QString> refused =
         co_await signin::storeSession(result, {.isDriver = false});
@@ -494,7 +473,7 @@ QCoro::Task<void> LoginPage::_verifyCode(QString code) {
     }
   } else if (!self) {
     co_return;
-  } else if (isTrue(result, "requiresTwoFA") &&
+  } else if (loginResultFlag(result, "requiresTwoFA") &&
              signin::textOf(result, "step") == QLatin1String("email_code")) {
     if (sheet) sheet->close();
     setLoading(false);

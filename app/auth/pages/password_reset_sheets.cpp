@@ -28,7 +28,7 @@ QCoro::Task<ApiResponse> postAnonymous(QString path, Json body) {
   return ApiClient::send(std::move(request));
 }
 
-QString transportText(const ApiResponse& reply) {
+QString resetTransportText(const ApiResponse& reply) {
   if (reply.timedOut) return QStringLiteral("Request timeout");
   if (!reply.answered()) return reply.error;
   return QStringLiteral("The reply is not JSON");
@@ -41,7 +41,7 @@ QString replyMessage(const ApiResponse& reply) {
 
 void showTransportError(QWidget* context, const ApiResponse& reply) {
   TopNotification::error(context, AppLocalizations::ofOrEnglish(context).errorPrefix() +
-                                      QStringLiteral(": ") + transportText(reply));
+                                      QStringLiteral(": ") + resetTransportText(reply));
 }
 
 // Head of every reset sheet: grip, icon and title, the centred description.
@@ -85,7 +85,7 @@ void setBusy(QuillonButton* button, bool busy, const QString& label,
   button->setOptions(std::move(options));
 }
 
-void closeWith(QWidget* sheet, Json value) {
+void closeResetSheetWith(QWidget* sheet, Json value) {
   if (auto* scope = QuillonBottomSheetScope::of(sheet)) scope->closeSheet(std::move(value));
 }
 
@@ -140,7 +140,7 @@ QCoro::Task<void> ForgotPasswordSheet::_sendCode() {
   if (!reply.answered()) {
     showTransportError(this, reply);
   } else if (reply.status == 200) {
-    closeWith(this, Json{{"email", email.toStdString()}});
+    closeResetSheetWith(this, Json{{"email", email.toStdString()}});
   } else {
     TopNotification::error(this, AppLocalizations::ofOrEnglish(this).failedToSendResetCode());
   }
@@ -191,7 +191,7 @@ QCoro::Task<void> VerifyResetCodeSheet::_verifyCode() {
   if (!reply.answered() || (reply.status == 200 && !reply.hasJson())) {
     showTransportError(this, reply);
   } else if (reply.status == 200 && reply.success()) {
-    closeWith(this, Json{{"code", code.toStdString()}});
+    closeResetSheetWith(this, Json{{"code", code.toStdString()}});
   } else if (reply.status == 200) {
     const QString message = replyMessage(reply);
     TopNotification::error(this, message.isEmpty() ? tr.invalidOrExpiredCode() : message);
@@ -255,7 +255,7 @@ QCoro::Task<void> NewPasswordSheet::_resetPassword() {
   if (!reply.answered() || (reply.status == 200 && !reply.hasJson())) {
     showTransportError(this, reply);
   } else if (reply.status == 200 && reply.success()) {
-    closeWith(this, true);
+    closeResetSheetWith(this, true);
   } else if (reply.status == 200) {
     const QString message = replyMessage(reply);
     TopNotification::error(this, message.isEmpty() ? tr.failedToResetPassword() : message);

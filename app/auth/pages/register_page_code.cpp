@@ -23,7 +23,7 @@ namespace tellumo::app {
 
 namespace {
 
-QString jsonText(const Json& value) {
+QString codeReplyText(const Json& value) {
   return value.is_string() ? QString::fromStdString(value.get<std::string>()) : QString();
 }
 
@@ -204,8 +204,8 @@ QCoro::Task<void> RegisterPage::submit() {
     const Json verification = reply.member("requiresVerification");
     const bool needsCode = verification.is_boolean() && verification.get<bool>();
     if (ok && (reply.status == 201 || (reply.status == 200 && needsCode))) {
-      const QString username = jsonText(reply.member("username"));
-      const QString email = jsonText(reply.member("email"));
+      const QString username = codeReplyText(reply.member("username"));
+      const QString email = codeReplyText(reply.member("email"));
       _registeredUsername = username.isEmpty() ? text(Username).trimmed().toLower() : username;
       _registeredEmail = email.isEmpty() ? text(Email).trimmed() : email;
       _codePage->setSubtitle(t("We sent an 8-digit code to") + QLatin1Char(' ') + _registeredEmail);
@@ -214,7 +214,7 @@ QCoro::Task<void> RegisterPage::submit() {
         if (self && self->_code->editor()) self->_code->editor()->setFocus();
       });
     } else {
-      const QString message = jsonText(reply.member("message"));
+      const QString message = codeReplyText(reply.member("message"));
       showError(message.isEmpty() ? t("Registration failed") : message);
     }
   }
@@ -258,7 +258,7 @@ QCoro::Task<void> RegisterPage::verifyCode() {
       showError(t("Connection error"));
     }
   } else {
-    const QString message = jsonText(reply.member("message"));
+    const QString message = codeReplyText(reply.member("message"));
     showError(message.isEmpty() ? t("Invalid code") : message);
   }
   _verifying = false;
@@ -267,15 +267,15 @@ QCoro::Task<void> RegisterPage::verifyCode() {
 
 QCoro::Task<bool> RegisterPage::writeSession(Json reply) {
   const Json& user = reply["user"];
-  const QString token = jsonText(reply.value("token", Json()));
+  const QString token = codeReplyText(reply.value("token", Json()));
   const SecureStorage secure;
   if (!co_await secure.write(QStringLiteral("auth_token"), token)) co_return false;
   PreferenceStore& prefs = PreferenceStore::instance();
   const bool written =
-      prefs.setString(QStringLiteral("username"), jsonText(user.value("username", Json()))) &&
+      prefs.setString(QStringLiteral("username"), codeReplyText(user.value("username", Json()))) &&
       prefs.setString(QStringLiteral("company_name"),
-                      jsonText(user.value("companyName", Json()))) &&
-      prefs.setString(QStringLiteral("email"), jsonText(user.value("email", Json())));
+                      codeReplyText(user.value("companyName", Json()))) &&
+      prefs.setString(QStringLiteral("email"), codeReplyText(user.value("email", Json())));
   co_return written;
 }
 
@@ -296,7 +296,7 @@ QCoro::Task<void> RegisterPage::resendCode() {
     _code->setText(QString());
     refreshCodeBoxes();
   } else {
-    const QString message = jsonText(reply.member("message"));
+    const QString message = codeReplyText(reply.member("message"));
     showError(message.isEmpty() ? t("Could not resend code") : message);
   }
   _resending = false;

@@ -14,7 +14,7 @@ namespace tellumo::app {
 
 namespace {
 
-QString jsonText(const Json& value) {
+QString pickerReplyText(const Json& value) {
   return value.is_string() ? QString::fromStdString(value.get<std::string>()) : QString();
 }
 
@@ -33,7 +33,7 @@ QCoro::Task<void> RegisterPage::showCountryPicker() {
       new CountryPickerSheet(_phoneCountry, light(), static_cast<int>(windowHeight(this))), this,
       options);
   if (!self || !chosen.is_string()) co_return;
-  setPhoneCountry(registerCountryNamed(jsonText(chosen), _phoneCountry));
+  setPhoneCountry(registerCountryNamed(pickerReplyText(chosen), _phoneCountry));
 }
 
 QCoro::Task<void> RegisterPage::pickBusinessCountry() {
@@ -45,7 +45,7 @@ QCoro::Task<void> RegisterPage::pickBusinessCountry() {
       new CountryPickerSheet(selected, light(), static_cast<int>(windowHeight(this))), this,
       options);
   if (!self || !chosen.is_string()) co_return;
-  _businessCountry = jsonText(chosen);
+  _businessCountry = pickerReplyText(chosen);
   _fields[BusinessCountry]->setText(_businessCountry);
 }
 
@@ -54,7 +54,7 @@ QCoro::Task<void> RegisterPage::pickBusinessSize() {
   const Json chosen =
       co_await QuillonBottomSheet::show(new BusinessSizePickerSheet(_businessSize, light()), this);
   if (!self || !chosen.is_string()) co_return;
-  _businessSize = jsonText(chosen);
+  _businessSize = pickerReplyText(chosen);
   _fields[BusinessSize]->setText(_businessSize);
 }
 
@@ -69,7 +69,7 @@ QCoro::Task<void> RegisterPage::pickBirthdate() {
   const Json chosen = co_await QuillonBottomSheet::show(
       new BirthdateSheet(light(), initial, earliest, latest), this, options);
   if (!self || !chosen.is_string()) co_return;
-  _fields[Birthdate]->setText(jsonText(chosen));
+  _fields[Birthdate]->setText(pickerReplyText(chosen));
 }
 
 void RegisterPage::openTerms() { openLegal(QStringLiteral("business_terms")); }

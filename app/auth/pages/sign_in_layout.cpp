@@ -94,6 +94,21 @@ void SignInWordMark::paintEvent(QPaintEvent*) {
   }
 }
 
+SignInTintBox::SignInTintBox(double opacity, double radius, QWidget* parent)
+    : QWidget(parent), _opacity(opacity), _radius(radius) {}
+
+QColor SignInTintBox::fill() const {
+  return QuillonTheme::withAlpha(signInForeground(this), _opacity);
+}
+
+void SignInTintBox::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(Qt::NoPen);
+  p.setBrush(fill());
+  p.drawRoundedRect(QRectF(rect()), _radius, _radius);
+}
+
 QString signInAssetPath(const QString& key) {
   QString directory;
   if (auto* engine = FrameScheduler::engine()) directory = engine->assetsDirectory();
@@ -128,7 +143,9 @@ class SignInLabel final : public QLabel {
   void recolour() {
     // The label's own palette answers the theme: only WindowText is set on it.
     const QColor base = _color.value_or(signInForeground(this));
-    const QColor wanted = QuillonTheme::withAlpha(base, base.alphaF() * _opacity);
+    QColor wanted = QuillonTheme::withAlpha(base, base.alphaF() * _opacity);
+    // Softer tones stay readable on the theme's ground (4.5:1); full colours stay as they are.
+    wanted = QuillonTheme::readableOn(wanted, QuillonTheme::surfaceColor(this));
     if (palette().color(QPalette::WindowText) == wanted) return;
     QPalette shown = palette();
     shown.setColor(QPalette::WindowText, wanted);
@@ -145,13 +162,13 @@ class SignInLabel final : public QLabel {
 }  // namespace
 
 QLabel* signInLabel(const QString& text, double pixelSize, int weight, double opacity,
-                    QWidget* parent, std::optional<QColor> color) {
+                    QWidget* parent, std::optional<QColor> color,
+                    std::optional<double> letterSpacing) {
   auto* label = new SignInLabel(opacity, color, parent);
   label->setTextFormat(Qt::PlainText);
   label->setText(text);
   label->setWordWrap(true);
-  QuillonTextStyle style{pixelSize, weight, std::nullopt, QColor()};
-  label->setFont(style.font(parent));
+  QuillonTextStyle{pixelSize, weight, letterSpacing, QColor()}.applyTo(label);
   return label;
 }
 
@@ -162,12 +179,9 @@ QWidget* signInTitleRow(QuillonGlyph glyph, const QString& title, QWidget* paren
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(12);
   layout->addWidget(new SignInIcon(glyph, 22, std::nullopt, row));
-  QLabel* label = signInLabel(title, 22, 700, 1.0, row, titleColor);
+  QLabel* label = signInLabel(title, 22, 700, 1.0, row, titleColor, -0.4);
   label->setObjectName(QStringLiteral("sheet_title"));
   label->setWordWrap(false);
-  QFont font = label->font();
-  font.setLetterSpacing(QFont::AbsoluteSpacing, -0.4);
-  label->setFont(font);
   layout->addWidget(label, 1);
   return row;
 }

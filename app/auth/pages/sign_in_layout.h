@@ -62,6 +62,22 @@ class SignInWordMark final : public QWidget {
   SignInIcon* _briefcase = nullptr;
 };
 
+// Fills its rect, rounded, with the foreground at an opacity, read at paint time so it follows
+// a theme switch at once (tinted boxes and rules).
+class SignInTintBox final : public QWidget {
+  Q_OBJECT
+ public:
+  SignInTintBox(double opacity, double radius, QWidget* parent = nullptr);
+  [[nodiscard]] QColor fill() const;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  double _opacity;
+  double _radius;
+};
+
 // The file of a bundled asset key such as "assets/logo/x.png": inside the engine's asset
 // folder, or relative to the working folder without an engine.
 [[nodiscard]] QString signInAssetPath(const QString& key);
@@ -71,8 +87,10 @@ class SignInWordMark final : public QWidget {
 
 // A plain-text label (server texts never become rich text) with size, weight and the
 // foreground at `opacity`; `color` replaces the foreground when given.
+// The size follows the text scale of the label's tree.
 QLabel* signInLabel(const QString& text, double pixelSize, int weight, double opacity,
-                    QWidget* parent, std::optional<QColor> color = std::nullopt);
+                    QWidget* parent, std::optional<QColor> color = std::nullopt,
+                    std::optional<double> letterSpacing = std::nullopt);
 
 // The row that opens every sign-in sheet: icon (22 px), 12 px, bold title (22 px).
 QWidget* signInTitleRow(QuillonGlyph glyph, const QString& title, QWidget* parent,

@@ -11,7 +11,7 @@ namespace {
 
 constexpr double kEarthRadiusMetres = 6378137.0;
 
-double number(const Json& json, const char* name) {
+double positionNumber(const Json& json, const char* name) {
   const auto it = json.find(name);
   return it != json.end() && it->is_number() ? it->get<double>() : 0.0;
 }
@@ -42,11 +42,11 @@ std::optional<GeoPosition> GeoPosition::fromJson(const Json& json) {
   GeoPosition position;
   position.latitude = latitude->get<double>();
   position.longitude = longitude->get<double>();
-  position.accuracy = number(json, "accuracy");
-  position.altitude = number(json, "altitude");
-  position.heading = number(json, "heading");
-  position.speed = number(json, "speed");
-  position.timestamp = static_cast<qint64>(number(json, "timestamp"));
+  position.accuracy = positionNumber(json, "accuracy");
+  position.altitude = positionNumber(json, "altitude");
+  position.heading = positionNumber(json, "heading");
+  position.speed = positionNumber(json, "speed");
+  position.timestamp = static_cast<qint64>(positionNumber(json, "timestamp"));
   return position;
 }
 

@@ -6,7 +6,7 @@ namespace tellumo::app {
 
 namespace {
 
-QCoro::Task<bool> askFlag(ChannelClient channel, std::string method, Json arguments = nullptr) {
+QCoro::Task<bool> askLocalAuthFlag(ChannelClient channel, std::string method, Json arguments = nullptr) {
   const MethodResponse response = co_await channel.invoke(method, arguments);
   co_return response.ok() && response.result.is_boolean() && response.result.get<bool>();
 }
@@ -16,11 +16,11 @@ QCoro::Task<bool> askFlag(ChannelClient channel, std::string method, Json argume
 LocalAuth::LocalAuth() : _channel(plugins::kLocalAuthChannel) {}
 
 QCoro::Task<bool> LocalAuth::isDeviceSupported() const {
-  return askFlag(_channel, "isDeviceSupported");
+  return askLocalAuthFlag(_channel, "isDeviceSupported");
 }
 
 QCoro::Task<bool> LocalAuth::canCheckBiometrics() const {
-  return askFlag(_channel, "canCheckBiometrics");
+  return askLocalAuthFlag(_channel, "canCheckBiometrics");
 }
 
 QCoro::Task<QStringList> LocalAuth::getAvailableBiometrics() const {
@@ -34,13 +34,13 @@ QCoro::Task<QStringList> LocalAuth::getAvailableBiometrics() const {
 }
 
 QCoro::Task<bool> LocalAuth::authenticate(QString localizedReason, bool biometricOnly) const {
-  return askFlag(
+  return askLocalAuthFlag(
       _channel, "authenticate",
       Json{{"localizedReason", localizedReason.toStdString()}, {"biometricOnly", biometricOnly}});
 }
 
 QCoro::Task<bool> LocalAuth::stopAuthentication() const {
-  return askFlag(_channel, "stopAuthentication");
+  return askLocalAuthFlag(_channel, "stopAuthentication");
 }
 
 }  // namespace tellumo::app

@@ -6,7 +6,7 @@ namespace tellumo::app {
 
 namespace {
 
-std::optional<double> number(const Json& object, const char* key) {
+std::optional<double> screenNumber(const Json& object, const char* key) {
   const auto it = object.find(key);
   if (it == object.end() || !it->is_number()) return std::nullopt;
   return it->get<double>();
@@ -15,16 +15,16 @@ std::optional<double> number(const Json& object, const char* key) {
 std::optional<QSizeF> sizeAt(const Json& object, const char* key) {
   const auto it = object.find(key);
   if (it == object.end() || !it->is_object()) return std::nullopt;
-  const auto width = number(*it, "width");
-  const auto height = number(*it, "height");
+  const auto width = screenNumber(*it, "width");
+  const auto height = screenNumber(*it, "height");
   if (!width || !height) return std::nullopt;
   return QSizeF(*width, *height);
 }
 
 std::optional<QPointF> offset(const Json& object) {
   if (!object.is_object()) return std::nullopt;
-  const auto dx = number(object, "dx");
-  const auto dy = number(object, "dy");
+  const auto dx = screenNumber(object, "dx");
+  const auto dy = screenNumber(object, "dy");
   if (!dx || !dy) return std::nullopt;
   return QPointF(*dx, *dy);
 }
@@ -79,7 +79,7 @@ std::optional<DisplayInfo> ScreenInfo::displayFromJson(const Json& json) {
   const auto size = sizeAt(json, "size");
   const auto visibleSize = sizeAt(json, "visibleSize");
   const auto position = offset(*visiblePosition);
-  const auto scale = number(json, "scaleFactor");
+  const auto scale = screenNumber(json, "scaleFactor");
   if (!size || !visibleSize || !position || !scale) return std::nullopt;
   DisplayInfo display;
   display.id = QString::fromStdString(id->get<std::string>());

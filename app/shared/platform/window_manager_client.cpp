@@ -15,7 +15,7 @@ QCoro::Task<bool> succeeded(ChannelClient client, std::string method, Json argum
   co_return response.ok();
 }
 
-QCoro::Task<std::optional<bool>> askFlag(ChannelClient client, std::string method) {
+QCoro::Task<std::optional<bool>> askWindowFlag(ChannelClient client, std::string method) {
   const MethodResponse response = co_await client.invoke(std::move(method));
   if (!response.ok() || !response.result.is_boolean()) co_return std::nullopt;
   co_return response.result.get<bool>();
@@ -92,13 +92,13 @@ QCoro::Task<bool> WindowManager::hide() const { return succeeded(_client, "hide"
 QCoro::Task<bool> WindowManager::focus() const { return succeeded(_client, "focus"); }
 
 QCoro::Task<std::optional<bool>> WindowManager::isVisible() const {
-  return askFlag(_client, "isVisible");
+  return askWindowFlag(_client, "isVisible");
 }
 QCoro::Task<std::optional<bool>> WindowManager::isFocused() const {
-  return askFlag(_client, "isFocused");
+  return askWindowFlag(_client, "isFocused");
 }
 QCoro::Task<std::optional<bool>> WindowManager::isMaximized() const {
-  return askFlag(_client, "isMaximized");
+  return askWindowFlag(_client, "isMaximized");
 }
 
 QCoro::Task<bool> WindowManager::maximize() const { return succeeded(_client, "maximize"); }
@@ -106,7 +106,7 @@ QCoro::Task<bool> WindowManager::unmaximize() const { return succeeded(_client, 
 QCoro::Task<bool> WindowManager::minimize() const { return succeeded(_client, "minimize"); }
 
 QCoro::Task<std::optional<bool>> WindowManager::isMinimized() const {
-  return askFlag(_client, "isMinimized");
+  return askWindowFlag(_client, "isMinimized");
 }
 
 QCoro::Task<bool> WindowManager::restore() const { return succeeded(_client, "restore"); }
@@ -116,8 +116,12 @@ QCoro::Task<bool> WindowManager::setTitle(const QString& title) const {
   return succeeded(_client, "setTitle", Json{{"title", title.toStdString()}});
 }
 
+QCoro::Task<bool> WindowManager::setBrightness(bool dark) const {
+  return succeeded(_client, "setBrightness", Json{{"brightness", dark ? "dark" : "light"}});
+}
+
 QCoro::Task<bool> WindowManager::startDragging() const {
-  const auto started = co_await askFlag(_client, "startDragging");
+  const auto started = co_await askWindowFlag(_client, "startDragging");
   co_return started.value_or(false);
 }
 

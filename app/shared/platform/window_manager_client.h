@@ -61,6 +61,8 @@ class WindowManager final {
   [[nodiscard]] QCoro::Task<bool> restore() const;
   [[nodiscard]] QCoro::Task<bool> close() const;
   [[nodiscard]] QCoro::Task<bool> setTitle(const QString& title) const;
+  // How dark the application draws under the window's own buttons, so they stay readable.
+  [[nodiscard]] QCoro::Task<bool> setBrightness(bool dark) const;
   // True when the window system took over moving the window.
   [[nodiscard]] QCoro::Task<bool> startDragging() const;
 

@@ -95,7 +95,11 @@ QNetworkReply* dispatch(const QNetworkRequest& networkRequest, const ApiRequest&
                                      QByteArray::fromStdString(request.body->dump()));
   }
   if (request.method == "GET") return manager.get(networkRequest);
-  return manager.sendCustomRequest(networkRequest, request.method);
+  if (request.method == "DELETE" || request.method == "HEAD") {
+    return manager.sendCustomRequest(networkRequest, request.method);
+  }
+  // An empty upload, so the request says "Content-Length: 0": servers refuse a PUT without it.
+  return manager.sendCustomRequest(networkRequest, request.method, QByteArray());
 }
 
 ApiRequest jsonRequest(QByteArray method, QString path, std::optional<Json> body) {

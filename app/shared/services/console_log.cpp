@@ -13,15 +13,38 @@ const QRegularExpression& bearerPattern() {
   return re;
 }
 
-// "token": "x", token=x, password: x ... in JSON bodies, query strings and prose.
+// "token": "x", token=x, password: x ... in JSON bodies, query strings and prose. A word in
+// front of the key ("Status code: 200") is captured: with some words the key names no secret.
 const QRegularExpression& fieldPattern() {
   static const QRegularExpression re(
       QStringLiteral(
+          R"((?:\b([A-Za-z0-9]+) )?)"
           R"((["']?\b(?:auth_token|access_token|refresh_token|id_token|token|password|new_password|)"
-          R"(current_password|passwd|secret|api_key|apikey|key|code|two_factor_code|otp|cvc|cvv|)"
-          R"(card_number|cardNumber|iban)\b["']?\s*[:=]\s*)("[^"]*"|'[^']*'|[^\s,&}\]"']+))"),
+          R"(current_password|passwd|secret|api_key|apikey|key|code|two_factor_code|twoFACode|)"
+          R"(otp|cvc|cvv|card_number|cardNumber|account_number|accountNumber|iban)\b["']?\s*[:=]\s*))"
+          R"(("[^"]*"|'[^']*'|[^\s,&}\]"']+))"),
       QRegularExpression::CaseInsensitiveOption);
   return re;
+}
+
+// "Status code", "Error code", "Country code": the key is a label of its own, not a secret.
+bool consoleLogNamesNoSecret(const QString& word, const QString& key) {
+  static const QStringList harmless = {
+      QStringLiteral("status"),   QStringLiteral("error"),    QStringLiteral("exit"),
+      QStringLiteral("http"),     QStringLiteral("response"), QStringLiteral("country"),
+      QStringLiteral("dial"),     QStringLiteral("postal"),   QStringLiteral("zip"),
+      QStringLiteral("language"), QStringLiteral("currency")};
+  const QString bare = key.trimmed().remove(QLatin1Char('"')).remove(QLatin1Char('\''));
+  const int end = bare.indexOf(QRegularExpression(QStringLiteral("[\\s:=]")));
+  const QString name = (end < 0 ? bare : bare.left(end)).toLower();
+  return name == QLatin1String("code") && harmless.contains(word.toLower());
+}
+
+// true, false and null carry no secret ("Has 2FA Code: true").
+bool consoleLogIsFlag(const QString& value) {
+  return value.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0 ||
+         value.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0 ||
+         value.compare(QLatin1String("null"), Qt::CaseInsensitive) == 0;
 }
 
 void sink(QtMsgType type, const QMessageLogContext&, const QString& message) {
@@ -38,8 +61,19 @@ void sink(QtMsgType type, const QMessageLogContext&, const QString& message) {
 QString maskSecrets(const QString& text) {
   QString masked = text;
   masked.replace(bearerPattern(), QStringLiteral("\\1***"));
-  masked.replace(fieldPattern(), QStringLiteral("\\1***"));
-  return masked;
+  QString out;
+  qsizetype from = 0;
+  for (QRegularExpressionMatchIterator it = fieldPattern().globalMatch(masked); it.hasNext();) {
+    const QRegularExpressionMatch match = it.next();
+    if (consoleLogIsFlag(match.captured(3)) ||
+        consoleLogNamesNoSecret(match.captured(1), match.captured(2)))
+      continue;
+    out += QStringView(masked).mid(from, match.capturedStart(3) - from);
+    out += QStringLiteral("***");
+    from = match.capturedEnd(3);
+  }
+  out += QStringView(masked).mid(from);
+  return out;
 }
 
 void installConsoleSink() { qInstallMessageHandler(sink); }

@@ -11,7 +11,7 @@ namespace tellumo::app {
 
 namespace {
 
-QColor whiteAt(double alpha) { return QuillonTheme::withAlpha(QColor(Qt::white), alpha); }
+QColor painterWhiteAt(double alpha) { return QuillonTheme::withAlpha(QColor(Qt::white), alpha); }
 
 constexpr QRgb kGoldDark = 0xFFB8962E;
 constexpr QRgb kGold = 0xFFD4AF37;
@@ -24,7 +24,7 @@ void paintCardCrosshatch(QPainter& p, QSizeF size) {
   const double h = size.height();
   p.save();
   p.setRenderHint(QPainter::Antialiasing);
-  p.setPen(QPen(whiteAt(0.035), 0.6));
+  p.setPen(QPen(painterWhiteAt(0.035), 0.6));
   for (double b = -h; b < w + h; b += 14) p.drawLine(QPointF(b, 0), QPointF(b + h, h));
   for (double b = 0; b < w + h; b += 14) p.drawLine(QPointF(b, 0), QPointF(b - h, h));
   p.restore();
@@ -34,7 +34,7 @@ void paintCardDotGrid(QPainter& p, QSizeF size) {
   p.save();
   p.setRenderHint(QPainter::Antialiasing);
   p.setPen(Qt::NoPen);
-  p.setBrush(whiteAt(0.07));
+  p.setBrush(painterWhiteAt(0.07));
   for (double x = 18; x < size.width(); x += 18) {
     for (double y = 18; y < size.height(); y += 18) p.drawEllipse(QPointF(x, y), 1, 1);
   }
@@ -44,9 +44,9 @@ void paintCardDotGrid(QPainter& p, QSizeF size) {
 void paintCardShimmerBand(QPainter& p, QSizeF size) {
   QLinearGradient gradient(QPointF(0, 0), QPointF(size.width(), size.height()));
   gradient.setColorAt(0, Qt::transparent);
-  gradient.setColorAt(0.35, whiteAt(0));
-  gradient.setColorAt(0.5, whiteAt(0.05));
-  gradient.setColorAt(0.65, whiteAt(0));
+  gradient.setColorAt(0.35, painterWhiteAt(0));
+  gradient.setColorAt(0.5, painterWhiteAt(0.05));
+  gradient.setColorAt(0.65, painterWhiteAt(0));
   gradient.setColorAt(1, Qt::transparent);
   p.fillRect(QRectF(QPointF(0, 0), size), gradient);
 }

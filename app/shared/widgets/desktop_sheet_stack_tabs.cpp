@@ -19,12 +19,12 @@ namespace {
 
 constexpr int kPadH = 12;
 constexpr int kPadV = 8;
-constexpr int kGlyph = 15;
+constexpr int kTabGlyph = 15;
 constexpr int kCross = 12;
 constexpr int kGap = 6;
 constexpr int kMaxTitle = 176;
 constexpr int kMaxTitleWithClose = 152;
-constexpr double kRadius = 10;
+constexpr double kTabRadius = 10;
 constexpr int kFillMs = 180;
 
 QColor alpha(QColor c, double a) { return QuillonTheme::withAlpha(c, a); }
@@ -125,9 +125,9 @@ int DesktopSheetTabChip::titleWidth() const {
 }
 
 QSize DesktopSheetTabChip::sizeHint() const {
-  int w = kPadH + kGlyph + kGap + titleWidth() + kPadH;
+  int w = kPadH + kTabGlyph + kGap + titleWidth() + kPadH;
   if (_closable) w += kGap + kCross;
-  const int h = kPadV + std::max({kGlyph, QFontMetrics(titleFont()).height(), kCross}) + kPadV;
+  const int h = kPadV + std::max({kTabGlyph, QFontMetrics(titleFont()).height(), kCross}) + kPadV;
   return {w, h};
 }
 
@@ -192,7 +192,7 @@ void DesktopSheetTabChip::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   QPainterPath shape;
-  shape.addRoundedRect(QRectF(rect()), kRadius, kRadius);
+  shape.addRoundedRect(QRectF(rect()), kTabRadius, kTabRadius);
   p.fillPath(shape, _fill);
   const QColor base = _dark ? QColor(Qt::white) : QColor(Qt::black);
   if (_pressed) {
@@ -209,12 +209,12 @@ void DesktopSheetTabChip::paintEvent(QPaintEvent*) {
                         ? QuillonTheme::surfaceColor(this)
                         : (_dark ? alpha(QColor(Qt::white), 0.70) : alpha(QColor(Qt::black), 0.54));
   const double cy = height() / 2.0;
-  paintStackGlyph(p, QRectF(kPadH, cy - kGlyph / 2.0, kGlyph, kGlyph), fg);
+  paintStackGlyph(p, QRectF(kPadH, cy - kTabGlyph / 2.0, kTabGlyph, kTabGlyph), fg);
 
   const QFont font = titleFont();
   p.setFont(font);
   p.setPen(fg);
-  const int tx = kPadH + kGlyph + kGap;
+  const int tx = kPadH + kTabGlyph + kGap;
   const int tw = titleWidth();
   const QString shown = QFontMetrics(font).elidedText(_title, Qt::ElideRight, tw);
   p.drawText(QRect(tx, 0, tw, height()), Qt::AlignVCenter | Qt::AlignLeft, shown);

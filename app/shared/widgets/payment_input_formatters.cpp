@@ -42,7 +42,6 @@ QString groupsOfFour(const QString& text) {
   return out;
 }
 
-QuillonEditValue atEnd(const QString& text) { return {text, static_cast<int>(text.size())}; }
 
 }  // namespace
 
@@ -67,29 +66,29 @@ QuillonEditValue IbanInputFormatter::operator()(const QuillonEditValue& /*before
           iban, IbanLookupClient{_context, _hasContext, _onBankDetected, _onBicDetected});
     }
   }
-  return atEnd(groupsOfFour(iban));
+  return QuillonEditValue::atEnd(groupsOfFour(iban));
 }
 
 QuillonEditValue BicInputFormatter::operator()(const QuillonEditValue& /*before*/,
                                                const QuillonEditValue& after) const {
-  return atEnd(alnumUpper(after.text, 11));
+  return QuillonEditValue::atEnd(alnumUpper(after.text, 11));
 }
 
 QuillonEditValue CardNumberInputFormatter::operator()(const QuillonEditValue& /*before*/,
                                                       const QuillonEditValue& after) const {
-  return atEnd(groupsOfFour(digits(after.text, 16)));
+  return QuillonEditValue::atEnd(groupsOfFour(digits(after.text, 16)));
 }
 
 QuillonEditValue CardExpiryInputFormatter::operator()(const QuillonEditValue& /*before*/,
                                                       const QuillonEditValue& after) const {
   QString d = digits(after.text, 4);
   if (d.size() > 2) d.insert(2, u'/');
-  return atEnd(d);
+  return QuillonEditValue::atEnd(d);
 }
 
 QuillonEditValue CardCvcInputFormatter::operator()(const QuillonEditValue& /*before*/,
                                                    const QuillonEditValue& after) const {
-  return atEnd(digits(after.text, 4));
+  return QuillonEditValue::atEnd(digits(after.text, 4));
 }
 
 RoutingNumberInputFormatter::RoutingNumberInputFormatter(TextCallback onRoutingNumberComplete,
@@ -110,7 +109,7 @@ QuillonEditValue RoutingNumberInputFormatter::operator()(const QuillonEditValue&
           Qt::QueuedConnection);
     }
   }
-  return atEnd(routing);
+  return QuillonEditValue::atEnd(routing);
 }
 
 }  // namespace tellumo::app

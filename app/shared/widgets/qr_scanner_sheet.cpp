@@ -330,14 +330,12 @@ int QrScannerSheetContent::scannerAreaHeight() const {
 void QrScannerSheetContent::refreshLook() {
   const bool light = QuillonTheme::isLight(this);
   const QColor ink = light ? QuillonTheme::withAlpha(Qt::black, 0.87) : QColor(Qt::white);
-  QFont title = fontOf(this, 20, 700, -0.5);
-  title.setFamilies({QStringLiteral("Poppins"), title.family()});
-  _title->setFont(title);
+  QuillonTextStyle{20, 700, -0.5, {}}.applyTo(_title);
   QPalette titlePalette = _title->palette();
   titlePalette.setColor(QPalette::WindowText, ink);
   _title->setPalette(titlePalette);
   _title->setText(titleText());
-  _hint->setFont(fontOf(this, 14, 500));
+  QuillonTextStyle{14, 500, std::nullopt, {}}.applyTo(_hint);
   QPalette hintPalette = _hint->palette();
   hintPalette.setColor(QPalette::WindowText,
                        QuillonTheme::withAlpha(light ? Qt::black : Qt::white, 0.35));

@@ -35,6 +35,7 @@ QCoro::Task<Json> QuillonBottomSheet::show(QWidget* content, QWidget* context,
   side.backgroundColor = options.backgroundColor;
   side.dismissible = options.isDismissible;
   side.maxHeight = options.maxHeight;
+  side.themeSource = context;
   new SideSheetRoute(window, content, side, result);
   return SheetResult::wait(std::move(result));
 }

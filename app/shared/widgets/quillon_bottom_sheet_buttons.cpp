@@ -11,7 +11,7 @@ namespace tellumo::app {
 
 namespace {
 constexpr int kHoverMs = 120;
-constexpr double kRadius = 4;
+constexpr double kSheetButtonRadius = 4;
 }  // namespace
 
 SheetWindowButton::SheetWindowButton(Kind kind, bool light, QWidget* parent)
@@ -82,7 +82,7 @@ void SheetWindowButton::paintEvent(QPaintEvent*) {
   QColor fill = _light ? QColor(0, 0, 0) : QColor(255, 255, 255);
   fill.setAlphaF(static_cast<float>((_light ? 0.14 : 0.18) * _hoverLevel));
   QPainterPath box;
-  box.addRoundedRect(QRectF(rect()), kRadius, kRadius);
+  box.addRoundedRect(QRectF(rect()), kSheetButtonRadius, kSheetButtonRadius);
   p.fillPath(box, fill);
   if (hasFocus()) {
     QColor ring = _light ? QColor(0, 0, 0, 90) : QColor(255, 255, 255, 110);

@@ -29,7 +29,7 @@ constexpr double kCornerRadius = 20;
 double gAnimationScale = 1.0;
 QList<QPointer<SideSheetRoute>> gOpen;
 
-int scaled(int ms) { return static_cast<int>(ms * gAnimationScale); }
+int sideSheetScaled(int ms) { return static_cast<int>(ms * gAnimationScale); }
 
 void dropClosed() {
   gOpen.erase(std::remove_if(gOpen.begin(), gOpen.end(), [](const auto& r) { return !r; }),
@@ -55,8 +55,11 @@ SideSheetRoute::SideSheetRoute(QWidget* window, QWidget* content, const Options&
   setObjectName(QStringLiteral("sideSheetRoute"));
   setAttribute(Qt::WA_NoSystemBackground);
   setGeometry(window->rect());
+  // The sheet lies over the root view, not inside it: without this its content would take the
+  // window's font, size and colours instead of the application's.
+  ThemeContext::adoptRootTheme(this, options.themeSource);
 
-  const bool dark = ThemeContext::isDark(window);
+  const bool dark = ThemeContext::isDark(this);
   DesktopSheetContent::Config config;
   config.content = content;
   config.embedded = false;
@@ -74,6 +77,8 @@ SideSheetRoute::SideSheetRoute(QWidget* window, QWidget* content, const Options&
       },
       this);
   _scope->setObjectName(QStringLiteral("sideSheetPanel"));
+  // The content was built, and measured, before it lay in this sheet.
+  ThemeContext::refreshScaledFonts(_scope);
   _scope->setGraphicsEffect(new QGraphicsOpacityEffect(_scope));
 
   connect(_chrome, &DesktopSheetContent::maximizedChanged, this, [this] { relayout(true); });
@@ -106,7 +111,7 @@ SideSheetRoute::SideSheetRoute(QWidget* window, QWidget* content, const Options&
   raise();
   TopNotification::keepOnTop();
 
-  const int enterMs = scaled(kEnterMs);
+  const int enterMs = sideSheetScaled(kEnterMs);
   if (enterMs > 0) {
     _slide.setDuration(enterMs);
     _slide.start();
@@ -146,7 +151,7 @@ double SideSheetRoute::eased() const {
 
 void SideSheetRoute::relayout(bool animate) {
   const QRectF target = targetPanelRect();
-  const int ms = scaled(kResizeMs);
+  const int ms = sideSheetScaled(kResizeMs);
   if (!animate || ms <= 0 || _panelRect.isNull()) {
     _resize.stop();
     _panelRect = target;
@@ -181,7 +186,7 @@ void SideSheetRoute::closeWith(Json value) {
   _closing = true;
   _closeValue = std::move(value);
   _resize.stop();
-  const int ms = scaled(kExitMs);
+  const int ms = sideSheetScaled(kExitMs);
   if (ms <= 0) {
     finishClose();
     return;

@@ -28,6 +28,8 @@ class SideSheetRoute final : public QWidget {
     std::optional<QColor> backgroundColor;
     bool dismissible = true;
     std::optional<double> maxHeight;
+    // The opener: the sheet takes the theme, font and text scale of its root view.
+    const QWidget* themeSource = nullptr;
   };
 
   static constexpr int kEnterMs = 300;

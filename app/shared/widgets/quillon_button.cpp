@@ -30,6 +30,8 @@ QuillonTextStyle labelStyle(const QuillonButtonStyle& s) {
 
 }  // namespace
 
+QFont QuillonButton::labelFont() const { return labelStyle(_style).font(this); }
+
 double QuillonButton::resolveLabelButtonHeight(double height) {
   if (height == 56) return 48;
   if (height == 48) return 40;
@@ -256,7 +258,7 @@ void QuillonButton::paintEvent(QPaintEvent*) {
   } else {
     const QMargins pad = resolvedPadding();
     const QRectF inner = box.adjusted(pad.left(), pad.top(), -pad.right(), -pad.bottom());
-    const QFont font = labelStyle(_style).font(this);
+    const QFont font = labelFont();
     const QFontMetricsF fm(font);
     const bool hasIcon = !_options.leadingIcon.isNull();
     const double iconW = hasIcon ? _options.leadingIcon.size.value_or(_style.iconSize) : 0;

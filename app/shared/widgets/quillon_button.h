@@ -82,6 +82,8 @@ class QuillonButton : public QWidget {
   // The colours the button settles on for its present state (before the blend animation).
   [[nodiscard]] QColor targetBackground() const;
   [[nodiscard]] QColor targetForeground() const;
+  // The label's font as painted now: the style's size times the tree's text scale, its weight.
+  [[nodiscard]] QFont labelFont() const;
 
   [[nodiscard]] QSize sizeHint() const override;
   [[nodiscard]] QSize minimumSizeHint() const override;

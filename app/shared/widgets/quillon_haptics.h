@@ -9,12 +9,13 @@ namespace tellumo::app {
 class QuillonHaptics final : public QObject {
   Q_OBJECT
  public:
-  enum class Kind { LightImpact, MediumImpact, SelectionClick };
+  enum class Kind { LightImpact, MediumImpact, HeavyImpact, SelectionClick };
   Q_ENUM(Kind)
 
   static QuillonHaptics& instance();
   static void lightImpact() { instance().request(Kind::LightImpact); }
   static void mediumImpact() { instance().request(Kind::MediumImpact); }
+  static void heavyImpact() { instance().request(Kind::HeavyImpact); }
   static void selectionClick() { instance().request(Kind::SelectionClick); }
 
  signals:

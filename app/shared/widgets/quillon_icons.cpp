@@ -1,5 +1,7 @@
 #include "shared/widgets/quillon_icons.h"
 
+#include "shared/widgets/quillon_icons_delivery.h"
+
 #include <QIconEngine>
 #include <QPainter>
 #include <QPainterPath>
@@ -339,11 +341,6 @@ QPainterPath strokeGlyph(QuillonGlyph glyph) {
       p.closeSubpath();
       addLine(p, {13.3, 7.3}, {16.7, 10.7});
       break;
-    case QuillonGlyph::Info:
-      addBadgeRing(p);
-      addLine(p, {12, 11}, {12, 16.5});
-      addCircle(p, {12, 7.8}, 0.35);
-      break;
     case QuillonGlyph::ArrowRight:
       addLine(p, {4.5, 12}, {19, 12});
       addChevron(p, {19, 12}, Heading::Right, 6);
@@ -354,6 +351,7 @@ QPainterPath strokeGlyph(QuillonGlyph glyph) {
       addCircle(p, {12, 16.4}, 0.35);
       break;
     default:
+      p = deliveryStrokeGlyph(glyph);
       break;
   }
   return p;
@@ -447,6 +445,7 @@ QPainterPath fillGlyph(QuillonGlyph glyph) {
       break;
     }
     default:
+      p = deliveryFillGlyph(glyph);
       break;
   }
   return p;

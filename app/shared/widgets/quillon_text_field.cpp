@@ -69,13 +69,15 @@ class QuillonTextFieldSurface final : public QWidget {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const double r = QuillonTheme::inputSurfaceBorderRadius;
-    const QRectF box = QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75);
+    // The pen lies just inside the box, so a one-pixel edge covers whole pixels.
+    const double inset = _field->outlineWidth() / 2;
+    const QRectF box = QRectF(rect()).adjusted(inset, inset, -inset, -inset);
     QPainterPath shape;
     shape.addRoundedRect(box, r, r);
     p.fillPath(shape, _field->surfaceFillColor());
     const QColor outline = _field->outlineColor();
     if (outline.alpha() > 0) {
-      p.setPen(QPen(outline, 1.5));
+      p.setPen(QPen(outline, _field->outlineWidth()));
       p.drawPath(shape);
     }
   }
@@ -164,16 +166,20 @@ QuillonTextStyle QuillonTextField::resolvedTextStyle() const {
 }
 
 QuillonTextStyle QuillonTextField::resolvedHintStyle() const {
+  QuillonTextStyle h;
   if (_options.hintStyle) {
-    QuillonTextStyle h = *_options.hintStyle;
+    h = *_options.hintStyle;
     if (!h.color.isValid()) h.color = QuillonTheme::hintColor(this, 0.3);
-    return h;
+  } else {
+    const QuillonTextStyle text = resolvedTextStyle();
+    h = QuillonTheme::inputHintStyle(this);
+    h.pixelSize = text.pixelSize;
+    h.weight = text.weight;
+    h.letterSpacing = text.letterSpacing;
   }
-  const QuillonTextStyle text = resolvedTextStyle();
-  QuillonTextStyle h = QuillonTheme::inputHintStyle(this);
-  h.pixelSize = text.pixelSize;
-  h.weight = text.weight;
-  h.letterSpacing = text.letterSpacing;
+  // The hint is the only text an empty field shows: it stays readable on the field's surface.
+  const QColor ground = QuillonTheme::surfaceColor(this);
+  h.color = QuillonTheme::readableOn(h.color, QuillonTheme::composite(surfaceFillColor(), ground));
   return h;
 }
 
@@ -186,7 +192,23 @@ QColor QuillonTextField::surfaceFillColor() const {
 
 QColor QuillonTextField::outlineColor() const {
   const QColor base = QuillonTheme::isLight(this) ? QColor(Qt::black) : QColor(Qt::white);
-  return QuillonTheme::withAlpha(base, 0.4 * _focusLevel->value());
+  const double focus = _focusLevel->value();
+  // A filled field keeps an edge that tells it from the ground (3:1) at rest; the focus
+  // outline is stronger still. A field without a surface shows none at rest.
+  const double rest = _options.filled ? restOutlineAlpha() : 0.0;
+  return QuillonTheme::withAlpha(base, rest + (kFocusOutlineAlpha - rest) * focus);
+}
+
+double QuillonTextField::restOutlineAlpha() const {
+  const QColor ground = QuillonTheme::surfaceColor(this);
+  const QColor base = QuillonTheme::isLight(this) ? QColor(Qt::black) : QColor(Qt::white);
+  return QuillonTheme::readableOn(QuillonTheme::withAlpha(base, 0.2), ground,
+                                  QuillonTheme::kPartContrast + 0.3)
+      .alphaF();
+}
+
+double QuillonTextField::outlineWidth() const {
+  return kRestOutlineWidth + (kFocusOutlineWidth - kRestOutlineWidth) * _focusLevel->value();
 }
 
 QWidget* QuillonTextField::editor() const {
@@ -337,7 +359,7 @@ void QuillonTextField::applyLook() {
   const QuillonTextStyle text = resolvedTextStyle();
   const QuillonTextStyle hint = resolvedHintStyle();
   QWidget* ed = editor();
-  ed->setFont(text.font(this));
+  text.applyTo(ed);
   QPalette pal = ed->palette();
   QColor shown = text.color;
   if (!_options.enabled) shown = QuillonTheme::withAlpha(shown, 0.5);

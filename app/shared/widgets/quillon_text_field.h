@@ -38,6 +38,8 @@ struct QuillonEditValue {
   QString text;
   int cursor = 0;
   bool operator==(const QuillonEditValue&) const = default;
+  // The text with the cursor after its last character.
+  static QuillonEditValue atEnd(const QString& text) { return {text, static_cast<int>(text.size())}; }
 };
 // Sees the value before and after an edit and returns what the field keeps.
 using QuillonInputFormatter =
@@ -115,8 +117,16 @@ class QuillonTextField final : public QWidget {
   [[nodiscard]] QuillonTextStyle resolvedTextStyle() const;
   [[nodiscard]] QuillonTextStyle resolvedHintStyle() const;
   [[nodiscard]] QColor surfaceFillColor() const;
-  // Outline now (animated): alpha 0 when not focused.
+  // Outline now (animated): the resting edge of a filled field (none without a surface),
+  // turning into the stronger focus outline while focused.
   [[nodiscard]] QColor outlineColor() const;
+  [[nodiscard]] double outlineWidth() const;
+  // The least alpha of the foreground that gives a filled field's edge 3:1 on its ground.
+  [[nodiscard]] double restOutlineAlpha() const;
+
+  static constexpr double kRestOutlineWidth = 1.0;
+  static constexpr double kFocusOutlineWidth = 1.5;
+  static constexpr double kFocusOutlineAlpha = 0.87;
   [[nodiscard]] std::optional<QString> errorText() const { return _error; }
   [[nodiscard]] QString counterShown() const;
   [[nodiscard]] QWidget* editor() const;

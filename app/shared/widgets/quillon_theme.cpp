@@ -31,6 +31,10 @@ QFont QuillonTextStyle::font(const QWidget* context) const {
   return f;
 }
 
+void QuillonTextStyle::applyTo(QWidget* widget) const {
+  ThemeContext::setScaledFont(widget, pixelSize, weight, letterSpacing);
+}
+
 bool QuillonTheme::isLight(const QWidget* context) {
   return ThemeContext::brightnessOf(context) == Brightness::Light;
 }
@@ -38,6 +42,44 @@ bool QuillonTheme::isLight(const QWidget* context) {
 QColor QuillonTheme::withAlpha(QColor color, double alpha) {
   color.setAlphaF(static_cast<float>(std::clamp(alpha, 0.0, 1.0)));
   return color;
+}
+
+namespace {
+
+double quillonThemeLinear(double channel) {
+  return channel <= 0.04045 ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
+}
+
+double quillonThemeLuminance(const QColor& c) {
+  return 0.2126 * quillonThemeLinear(c.redF()) + 0.7152 * quillonThemeLinear(c.greenF()) +
+         0.0722 * quillonThemeLinear(c.blueF());
+}
+
+}  // namespace
+
+double QuillonTheme::contrastRatio(const QColor& a, const QColor& b) {
+  const double la = quillonThemeLuminance(a);
+  const double lb = quillonThemeLuminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QColor QuillonTheme::composite(const QColor& over, const QColor& under) {
+  const double a = over.alphaF();
+  auto mix = [a](double top, double bottom) { return top * a + bottom * (1.0 - a); };
+  return QColor::fromRgbF(static_cast<float>(mix(over.redF(), under.redF())),
+                          static_cast<float>(mix(over.greenF(), under.greenF())),
+                          static_cast<float>(mix(over.blueF(), under.blueF())));
+}
+
+QColor QuillonTheme::readableOn(const QColor& ink, const QColor& ground, double ratio) {
+  if (contrastRatio(composite(ink, ground), ground) >= ratio) return ink;
+  QColor shown = ink;
+  // A hundredth at a time: the first alpha that reads is the softest readable tone.
+  for (int step = static_cast<int>(std::lround(ink.alphaF() * 100)); step <= 100; ++step) {
+    shown.setAlphaF(static_cast<float>(step / 100.0));
+    if (contrastRatio(composite(shown, ground), ground) >= ratio) return shown;
+  }
+  return shown;
 }
 
 QColor QuillonTheme::textColor(const QWidget* context) { return base(context); }

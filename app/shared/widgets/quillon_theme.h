@@ -19,6 +19,9 @@ struct QuillonTextStyle {
 
   // The widget's font with this size (times the tree's text scale), weight and spacing.
   [[nodiscard]] QFont font(const QWidget* context) const;
+  // Gives `widget` this size, weight and spacing for good: it follows the text scale of its tree
+  // from now on (for labels and editors whose font is set when they are built).
+  void applyTo(QWidget* widget) const;
   [[nodiscard]] QuillonTextStyle withColor(const QColor& c) const {
     QuillonTextStyle s = *this;
     s.color = c;
@@ -54,6 +57,18 @@ class QuillonTheme final {
 
   // `color` with its alpha replaced (not multiplied) by `alpha` in 0..1.
   [[nodiscard]] static QColor withAlpha(QColor color, double alpha);
+
+  // Minimum contrast ratios: text, and the parts that tell a control from its ground.
+  static constexpr double kTextContrast = 4.5;
+  static constexpr double kPartContrast = 3.0;
+  // The contrast ratio of two opaque colours (1 to 21), by relative luminance.
+  [[nodiscard]] static double contrastRatio(const QColor& a, const QColor& b);
+  // `over` painted on the opaque `under`.
+  [[nodiscard]] static QColor composite(const QColor& over, const QColor& under);
+  // `ink` with its alpha raised, when needed, to the least value that reaches `ratio` on the
+  // opaque `ground`; softer tones stay as soft as readability allows.
+  [[nodiscard]] static QColor readableOn(const QColor& ink, const QColor& ground,
+                                         double ratio = kTextContrast);
 
   [[nodiscard]] static QuillonTextStyle titleLarge(const QWidget* context);
   [[nodiscard]] static QuillonTextStyle titleMedium(const QWidget* context);

@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include "shared/services/app_localizations.h"
+#include "shared/theme/theme_context.h"
 #include "shared/widgets/top_notification_widget.h"
 
 namespace tellumo::app {
@@ -101,6 +102,8 @@ void TopNotification::show(QWidget* context, const QString& message, Notificatio
   if (!overlay) return;
   const QString shownTitle = title.value_or(defaultTitle(context, type));
   auto* banner = new TopNotificationWidget(message, type, shownTitle, overlay);
+  // Banners lie over the root view: they take its font and text scale like the page below.
+  ThemeContext::adoptRootTheme(banner, context);
   const quint64 serial = ++s.serial;
   s.current = banner;
   s.visible = true;

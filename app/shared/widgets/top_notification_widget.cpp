@@ -20,8 +20,8 @@ constexpr int kInsetLeft = 16;
 constexpr int kInsetTop = 25;  // plus the top safe-area inset, none on a desktop window
 constexpr int kInsetRight = 14;
 constexpr int kInsetBottom = 14;
-constexpr int kGlyph = 20;
-constexpr int kBadge = kGlyph + 2 * 6;
+constexpr int kBannerGlyph = 20;
+constexpr int kBadge = kBannerGlyph + 2 * 6;
 constexpr int kBadgeGap = 10;
 constexpr int kClose = 22;
 constexpr int kCloseBox = kClose + 2 * 4;
@@ -32,7 +32,7 @@ constexpr double kPressScale = 0.97;
 constexpr int kPressMs = 100;
 constexpr qint64 kVelocityWindowMs = 100;
 
-int scaled(int ms) { return static_cast<int>(ms * TopNotification::timeScale()); }
+int bannerScaled(int ms) { return static_cast<int>(ms * TopNotification::timeScale()); }
 
 QFont bannerFont(const QWidget* context, int weight) {
   QuillonTextStyle style;
@@ -293,8 +293,8 @@ void TopNotificationWidget::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   if (_started) return;
   _started = true;
-  const int slideMs = scaled(kSlideInMs);
-  const int fadeMs = scaled(kFadeInMs);
+  const int slideMs = bannerScaled(kSlideInMs);
+  const int fadeMs = bannerScaled(kFadeInMs);
   if (slideMs <= 0 || fadeMs <= 0) {
     _slide = 0;
     _opacity = 1;
@@ -316,7 +316,7 @@ void TopNotificationWidget::dismiss() {
     QTimer::singleShot(0, this, [this] { emit dismissed(); });
     return;
   }
-  const int ms = scaled(kSlideOutMs);
+  const int ms = bannerScaled(kSlideOutMs);
   _slideAnimation.stop();
   if (ms <= 0) {
     _slide = -1;

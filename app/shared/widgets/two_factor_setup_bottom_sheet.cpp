@@ -190,16 +190,15 @@ QCoro::Task<void> TwoFactorSetupBottomSheet::loadLocalCode() {
 
 void TwoFactorSetupBottomSheet::refreshLook() {
   const QColor ink = QuillonTheme::textColor(this);
-  _title->setFont(QuillonTextStyle{20, 700, {}, {}}.font(this));
+  QuillonTextStyle{20, 700, {}, {}}.applyTo(_title);
   setInk(_title, ink);
   _title->setText(titleText());
-  _subtitle->setFont(QuillonTextStyle{14, 400, {}, {}}.font(this));
+  QuillonTextStyle{14, 400, {}, {}}.applyTo(_subtitle);
   // The theme's text colour: a fixed black would vanish on the dark sheet.
   setInk(_subtitle, QuillonTheme::withAlpha(ink, 0.5));
-  QFont notesTitle = QuillonTextStyle{14, 700, {}, {}}.font(this);
-  _notesTitle->setFont(notesTitle);
+  QuillonTextStyle{14, 700, {}, {}}.applyTo(_notesTitle);
   setInk(_notesTitle, ink);
-  _notesText->setFont(QuillonTextStyle{12, 400, {}, {}}.font(this));
+  QuillonTextStyle{12, 400, {}, {}}.applyTo(_notesText);
   setInk(_notesText, QuillonTheme::withAlpha(ink, 0.7));
   for (QWidget* glyph : _glyphs) glyph->update();
   _notes->update();

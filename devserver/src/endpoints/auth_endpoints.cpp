@@ -18,7 +18,6 @@ namespace {
 constexpr const char* kEmailPurpose = "two_factor_email";
 // Set by a right password, so the static code alone never opens a session.
 constexpr const char* kStaticPendingPurpose = "two_factor_static_pending";
-constexpr int kCodeDigits = 8;
 
 
 Reply withStatus(int status, Json body) {
@@ -93,7 +92,7 @@ Reply startEmailStep(const User& user, DevState& state) {
   if (!demoCode.empty()) {
     state.codes.set(subject, kEmailPurpose, demoCode);
   } else {
-    (void)state.codes.issue(subject, kEmailPurpose, kCodeDigits);
+    (void)state.codes.issue(subject, kEmailPurpose, kMailedCodeDigits);
   }
   return twoFactorRequest(user, "email_code", "A verification code has been sent to your email");
 }
@@ -132,7 +131,7 @@ Reply login(const Request& request, DevState& state) {
   if (method == "email") return startEmailStep(*user, state);
   const auto code = body.find("twoFACode");
   if (code == body.end() || !code->is_string() || code->get<std::string>().empty()) {
-    (void)state.codes.issue(subject, kStaticPendingPurpose, kCodeDigits);
+    (void)state.codes.issue(subject, kStaticPendingPurpose, kMailedCodeDigits);
     return twoFactorRequest(*user, "static_code", "Please enter your 2FA code");
   }
   if (!staticCodeMatches(*user, code->get<std::string>())) {

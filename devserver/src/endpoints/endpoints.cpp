@@ -8,6 +8,7 @@ void addAll(Router& router) {
   addTiles(router);
   addIban(router);
   addRegistration(router);
+  addMovexaDriver(router);
   addDriverRegistration(router);
 }
 

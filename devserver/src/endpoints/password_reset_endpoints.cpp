@@ -16,11 +16,10 @@ constexpr const char* kResetPurpose = "password_reset";
 // Set once the mailed code was checked, so reset-password needs that same code again and a
 // checked code is good for one reset only.
 constexpr const char* kResetCheckedPurpose = "password_reset_checked";
-constexpr int kCodeDigits = 8;
 constexpr std::size_t kMinPasswordLength = 8;
 
 // The store hands out const users; the password is the one member a reset may change.
-User* mutableUser(DevState& state, const std::string& email) {
+User* userByEmailForReset(DevState& state, const std::string& email) {
   return const_cast<User*>(state.users.byLogin(email));
 }
 
@@ -34,7 +33,7 @@ Reply forgotPassword(const Request& request, DevState& state) {
     if (!demoCode.empty()) {
       state.codes.set(subject, kResetPurpose, demoCode);
     } else {
-      (void)state.codes.issue(subject, kResetPurpose, kCodeDigits);
+      (void)state.codes.issue(subject, kResetPurpose, kMailedCodeDigits);
     }
   }
   return ok(Json{{"message", "If the address is registered, a reset code has been sent"}});
@@ -64,7 +63,7 @@ Reply resetPassword(const Request& request, DevState& state) {
     crypto::cleanse(password);
     return refusal(400, "Password must be at least 8 characters");
   }
-  User* user = mutableUser(state, text(body, "email"));
+  User* user = userByEmailForReset(state, text(body, "email"));
   if (!user || !state.codes.verify(std::to_string(user->id), kResetCheckedPurpose, code)) {
     crypto::cleanse(password);
     return refusal(400, "Invalid or expired code");

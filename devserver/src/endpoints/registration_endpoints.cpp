@@ -15,15 +15,8 @@ namespace tellumo::devserver::endpoints {
 namespace {
 
 constexpr const char* kPurpose = "email_verification";
-constexpr int kCodeDigits = 8;
 // With demo data on there is no mailbox to read, so every registration code is this one.
 constexpr const char* kDemoCode = "20252025";
-
-std::string lower(std::string value) {
-  std::transform(value.begin(), value.end(), value.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return value;
-}
 
 std::string trimmed(const std::string& value) {
   const auto first = value.find_first_not_of(" \t\r\n");
@@ -39,17 +32,17 @@ bool validUsername(const std::string& name) {
 }
 
 const User* byUsername(const DevState& state, const std::string& name) {
-  const std::string wanted = lower(name);
+  const std::string wanted = lowerAscii(name);
   for (const User& user : state.users.all()) {
-    if (lower(user.username) == wanted) return &user;
+    if (lowerAscii(user.username) == wanted) return &user;
   }
   return nullptr;
 }
 
 const User* byEmail(const DevState& state, const std::string& email) {
-  const std::string wanted = lower(trimmed(email));
+  const std::string wanted = lowerAscii(trimmed(email));
   for (const User& user : state.users.all()) {
-    if (!user.email.empty() && lower(user.email) == wanted) return &user;
+    if (!user.email.empty() && lowerAscii(user.email) == wanted) return &user;
   }
   return nullptr;
 }
@@ -61,7 +54,7 @@ bool verified(const User& user) {
 
 // The store hands out const users only; the records themselves live in the (non-const) state,
 // so confirming an address may change one.
-User* mutableUser(DevState&, const User* user) { return const_cast<User*>(user); }
+User* registeredUserForUpdate(DevState&, const User* user) { return const_cast<User*>(user); }
 
 // "Sends" the code: issued (or, with demo data, set) on the server and never in a reply.
 void sendCode(DevState& state, const User& user) {
@@ -69,11 +62,11 @@ void sendCode(DevState& state, const User& user) {
   if (state.demoData) {
     state.codes.set(subject, kPurpose, kDemoCode);
   } else {
-    (void)state.codes.issue(subject, kPurpose, kCodeDigits);
+    (void)state.codes.issue(subject, kPurpose, kMailedCodeDigits);
   }
 }
 
-Json publicUser(const User& user) {
+Json registeredUserRecord(const User& user) {
   Json record = user.record;
   record["companyName"] = user.companyName;
   return record;
@@ -90,7 +83,7 @@ Reply checkUsername(const Request& request, DevState& state) {
   const std::string name = trimmed(request.queryValue("username").value_or(""));
   if (name.empty()) return refusal(400, "username is required");
   const bool seller = request.queryValue("scope").value_or("") == "seller";
-  const bool valid = seller ? validUsername(lower(name)) : validDriverUsername(name);
+  const bool valid = seller ? validUsername(lowerAscii(name)) : validDriverUsername(name);
   Json reply = Json::object();
   reply["available"] = valid && byUsername(state, name) == nullptr;
   return ok(std::move(reply));
@@ -106,7 +99,7 @@ Reply checkEmail(const Request& request, DevState& state) {
 
 Reply registerSeller(const Request& request, DevState& state) {
   const Json& body = request.body;
-  const std::string username = lower(trimmed(text(body, "username")));
+  const std::string username = lowerAscii(trimmed(text(body, "username")));
   const std::string email = trimmed(text(body, "email"));
   std::string password = text(body, "password");
   const std::string firstName = trimmed(text(body, "firstname"));
@@ -181,7 +174,7 @@ Reply verifyEmail(const Request& request, DevState& state) {
   const std::string username = trimmed(text(request.body, "username"));
   const std::string code = trimmed(text(request.body, "code"));
   if (username.empty() || code.empty()) return refusal(400, "username and code are required");
-  User* user = mutableUser(state, byUsername(state, username));
+  User* user = registeredUserForUpdate(state, byUsername(state, username));
   if (!user || verified(*user)) return refusal(400, "Invalid or expired code");
   if (!state.codes.verify(std::to_string(user->id), kPurpose, code)) {
     return refusal(400, "Invalid verification code");
@@ -190,7 +183,7 @@ Reply verifyEmail(const Request& request, DevState& state) {
   Json reply = Json::object();
   reply["message"] = "Email verified successfully";
   reply["token"] = state.sessions.issue(user->identity());
-  reply["user"] = publicUser(*user);
+  reply["user"] = registeredUserRecord(*user);
   return ok(std::move(reply));
 }
 

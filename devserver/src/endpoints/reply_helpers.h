@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+#include <cctype>
 #include <string>
 
 #include "tellumo/devserver/http.h"
@@ -12,6 +14,15 @@ inline Reply refusal(int status, const std::string& text) {
   Reply reply = fail(status, text);
   reply.body["message"] = text;
   return reply;
+}
+
+// Length of every code the stand-in mails (sign-in, reset, registration).
+constexpr int kMailedCodeDigits = 8;
+
+inline std::string lowerAscii(std::string value) {
+  std::transform(value.begin(), value.end(), value.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return value;
 }
 
 // A string member of a JSON body; empty when absent or of another type.

@@ -1,5 +1,5 @@
-#include <QtTest>
 #include "support/test_main.h"
+#include <QtTest>
 
 #include <QIcon>
 #include <QImage>

@@ -6,6 +6,7 @@
 #include "kit_test_support.h"
 #include "shared/widgets/quillon_button.h"
 #include "shared/widgets/quillon_text_field.h"
+#include "support/image_checks.h"
 
 using namespace tellumo::app;
 
@@ -50,7 +51,12 @@ void TestQuillonTextField::codeFieldTakesOnlyEightDigits() {
   QCOMPARE(f.pixelSize(), 24);
   QCOMPARE(f.weight(), QFont::Bold);
   QCOMPARE(f.letterSpacing(), 8.0);
-  QCOMPARE(field->resolvedHintStyle().color.rgba(), a(Qt::black, 0.3).rgba());
+  // Black at 30 %, raised as far as it takes to read on the field's surface (4.5:1).
+  const QColor hint = field->resolvedHintStyle().color;
+  QCOMPARE(hint.rgb(), QColor(Qt::black).rgb());
+  QVERIFY(hint.alphaF() >= 0.3);
+  const QColor surface = tellumo::test::shownOn(field->surfaceFillColor(), Qt::white);
+  QVERIFY(tellumo::test::contrastRatio(tellumo::test::shownOn(hint, surface), surface) >= 4.5);
 }
 
 void TestQuillonTextField::passwordToggleShowsAndHides() {
@@ -137,15 +143,24 @@ void TestQuillonTextField::focusOutlineFadesInAndOut() {
   other.move(0, 80);
   root->show();
   QVERIFY(QTest::qWaitForWindowActive(root.get()));
-  QCOMPARE(field.outlineColor().alpha(), 0);
+  // At rest a filled field keeps a one-pixel edge that tells it from the white ground (3:1).
+  const QColor rest = field.outlineColor();
+  QCOMPARE(field.outlineWidth(), 1.0);
+  QVERIFY2(tellumo::test::contrastRatio(tellumo::test::shownOn(rest, Qt::white), Qt::white) >= 3.0,
+           qPrintable(QString::number(rest.alphaF())));
+  QVERIFY(rest.alphaF() < 0.6);
   QTest::mouseClick(field.lineEdit(), Qt::LeftButton);
   QVERIFY(field.isFocused());
-  // Fading, not jumping.
-  QVERIFY(field.outlineColor().alpha() < 102);
-  QTRY_COMPARE_WITH_TIMEOUT(field.outlineColor().rgba(), a(Qt::black, 0.4).rgba(), 1000);
+  // Fading, not jumping, to the stronger and wider focus outline.
+  QVERIFY(field.outlineColor().alpha() < 200);
+  QTRY_COMPARE_WITH_TIMEOUT(field.outlineColor().rgba(), a(Qt::black, 0.87).rgba(), 1000);
+  QCOMPARE(field.outlineWidth(), 1.5);
   other.lineEdit()->setFocus(Qt::TabFocusReason);
   QVERIFY(!field.isFocused());
-  QTRY_COMPARE_WITH_TIMEOUT(field.outlineColor().alpha(), 0, 1000);
+  QTRY_COMPARE_WITH_TIMEOUT(field.outlineColor().rgba(), rest.rgba(), 1000);
+  // Without a surface there is no edge to show.
+  QuillonTextField bare({.filled = false}, root.get());
+  QCOMPARE(bare.outlineColor().alpha(), 0);
 }
 
 void TestQuillonTextField::surfaceFill_data() {

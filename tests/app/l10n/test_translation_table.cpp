@@ -1,5 +1,6 @@
 #include "support/test_main.h"
 #include <QFile>
+#include <QHash>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTest>
@@ -154,6 +155,80 @@ class TestTranslationTable final : public QObject {
     for (const char* key : {"or", "days", "away", "complete", "completed", "transferred"}) {
       QCOMPARE(text("en", key), QString::fromLatin1(key));
     }
+  }
+
+  // An English text made by splitting its key shows the key's naming to the user: a digit glued
+  // to a word ("In5 Min"), a naming suffix ("Go Exclamation", "Wallet Balance Label") or an
+  // abbreviation split into a word ("Qr", "Iban"). Only the texts listed here are quoted that
+  // way on purpose, and they must stay exactly so.
+  void englishTextsShowNoKeyNaming() {
+    static const QHash<QString, QString> quotedAsSplit{
+        {"customerLabel", "Customer Label"},
+        {"movexaLabel", "Movexa Label"},
+        {"categoryLabel", "Category Label"},
+        {"productTitle", "Product Title"},
+        {"pleaseEnterIban", "Please Enter Iban"},
+        {"enterYour8Digit2faCode", "Enter Your8 Digit2fa Code"},
+        {"invalid2faCode", "Invalid2fa Code"},
+        {"pleaseEnterValid8Digit", "Please Enter Valid8 Digit"},
+        {"pleaseEnterValid8DigitCode", "Please Enter Valid8 Digit Code"},
+    };
+    static const QSet<QString> suffixes{"Label",       "Desc", "Title", "Question",
+                                        "Exclamation", "Alt",  "Short", "Lower"};
+    static const QSet<QString> splitAbbreviations{"Ai", "Usa", "Iban", "Qr", "2fa"};
+    static const QRegularExpression placeholder(QStringLiteral("\\{[^}]*\\}"));
+    static const QRegularExpression gluedDigit(QStringLiteral("[A-Za-z][0-9]"));
+    static const QRegularExpression word(QStringLiteral("[A-Za-z0-9]+"));
+
+    for (auto it = quotedAsSplit.begin(); it != quotedAsSplit.end(); ++it) {
+      QCOMPARE(text("en", it.key()), it.value());
+    }
+    QStringList offenders;
+    for (int i = 0; i < TranslationTable::keyCount(); ++i) {
+      const QString key = TranslationTable::key(i).toString();
+      if (quotedAsSplit.contains(key)) continue;
+      const QString english = TranslationTable::text(kEnglish, i)->toString().remove(placeholder);
+      bool naming = english.contains(gluedDigit);
+      int position = 0;
+      for (auto words = word.globalMatch(english); words.hasNext() && !naming; ++position) {
+        const QString w = words.next().captured();
+        // A suffix word may open a text ("Title" is the text of `titleLabel`).
+        naming = (position > 0 && suffixes.contains(w)) || splitAbbreviations.contains(w);
+      }
+      if (naming) offenders << key + ": " + english;
+    }
+    QVERIFY2(offenders.isEmpty(), qPrintable(offenders.join("; ")));
+  }
+
+  // Texts quoted in parts that the key's split form hid; the line-break ones also keep their
+  // break in every language (checked below).
+  void englishTextsAsQuoted_data() {
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("english");
+    QTest::newRow("goExclamation") << "goExclamation"
+                                   << "Go!";
+    QTest::newRow("twentyFourHours") << "twentyFourHours"
+                                     << "24 Hours";
+    QTest::newRow("oneMonth") << "oneMonth"
+                              << "1 Month";
+    QTest::newRow("lastThreeMonths") << "lastThreeMonths"
+                                     << "Last 3 Months";
+    QTest::newRow("openQrScanner") << "openQrScanner"
+                                   << "Open QR Scanner";
+    QTest::newRow("pleaseEnterThe8DigitCode") << "pleaseEnterThe8DigitCode"
+                                              << "Please enter the 8-digit code";
+    QTest::newRow("pickedUpInTransit") << "pickedUpInTransit"
+                                       << "Picked Up - In Transit";
+    QTest::newRow("signOutConfirm")
+        << "signOutConfirm"
+        << "Are you sure you want to sign out?\nYou can always sign back in anytime.";
+    QTest::newRow("sendFirstMessage") << "sendFirstMessage"
+                                      << "Send the first message to\nstart the conversation";
+  }
+  void englishTextsAsQuoted() {
+    QFETCH(QString, key);
+    QFETCH(QString, english);
+    QCOMPARE(text("en", key), english);
   }
 
   void englishTextsWithPlaceholders_data() {

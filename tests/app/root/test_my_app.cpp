@@ -13,8 +13,8 @@
 #include "auth/pages/login_page.h"
 #include "auth/pages/register_page.h"
 #include "modules/business/pages/main_navigation.h"
-#include "modules/movexa/pages/movexa_home_page.h"
-#include "modules/movexa/pages/movexa_main_page.h"
+#include "modules/movexa/pages/movexa_home_page/movexa_home_page.h"
+#include "modules/movexa/pages/movexa_main_page/movexa_main_page.h"
 #include "my_app.h"
 #include "onboarding_page.h"
 #include "shared/services/app_localizations.h"
@@ -28,6 +28,8 @@
 #include "start_screen.h"
 #include "support/fake_plugin_host.h"
 #include "tellumo/engine/engine.h"
+#include "tellumo/engine/method_channel.h"
+#include "tellumo/plugins/channel_names.h"
 
 using namespace tellumo::app;
 using tellumo::Json;
@@ -71,6 +73,7 @@ class TestMyApp final : public QObject {
   void mainRouteFollowsUserType_data();
   void mainRouteFollowsUserType();
   void displaySettingsApplyAfterNextFrame();
+  void groundsAndTitleStripFollowTheTheme();
   void textScale_data();
   void textScale();
   void themeMode_data();
@@ -338,6 +341,34 @@ void TestMyApp::displaySettingsApplyAfterNextFrame() {
   QVERIFY(app->navigator()->showNamed("/login"));
   QVERIFY(ThemeContext::isDark(unwrapped(app->navigator()->currentPage())));
   QVERIFY(rebuilt.count() >= 1);
+}
+
+void TestMyApp::groundsAndTitleStripFollowTheTheme() {
+  // The window manager's side of the channel, recording what the root view tells it.
+  QStringList told;
+  tellumo::engine::MethodChannel(_host->messenger(), tellumo::engine::Side::Native,
+                                 tellumo::plugins::kWindowManagerChannel)
+      .setMethodCallHandler([&told](const tellumo::engine::MethodCall& call,
+                                    std::unique_ptr<tellumo::engine::MethodResult> result) {
+        if (call.method == "setBrightness") {
+          told << QString::fromStdString(call.arguments.value("brightness", std::string()));
+        }
+        result->success(nullptr);
+      });
+  auto app = loadedApp();
+  // The page ground is the theme's own white, then black: what the kit's controls are drawn for.
+  QCOMPARE(app->palette().color(QPalette::Window), QColor(Qt::white));
+  QTRY_COMPARE(told, QStringList{"light"});
+  QVERIFY(_settings->setSelectedTheme("Dark"));
+  QTRY_COMPARE(app->palette().color(QPalette::Window), QColor(Qt::black));
+  QTRY_COMPARE(told, (QStringList{"light", "dark"}));
+  // Other settings rebuild the root without repeating an unchanged brightness.
+  QVERIFY(_settings->setMovexaTextSize("Large"));
+  QTRY_COMPARE(app->textScale(), 1.15);
+  QCOMPARE(told.size(), 2);
+  tellumo::engine::MethodChannel(_host->messenger(), tellumo::engine::Side::Native,
+                                 tellumo::plugins::kWindowManagerChannel)
+      .setMethodCallHandler({});
 }
 
 void TestMyApp::textScale_data() {

@@ -81,11 +81,11 @@ class TestApiService final : public QObject {
     _config.reset();
     _server.reset();
   }
-  // Every case: the stand-in is the discovered backend, no faults, short
-  // waits, an empty console.
+  // Every case: the stand-in is the discovered backend, no faults, waits long enough for a slow
+  // sanitizer build (cases that test the time-out shorten them), an empty console.
   void init() {
     ApiConfig::setBaseUrlForTesting(_server->baseUrl());
-    ApiService::setTimeoutsForTesting(300, 300);
+    ApiService::setTimeoutsForTesting(15000, 15000);
     _server->server().clearFaults();
     gLines.clear();
     _previous = qInstallMessageHandler(capture);
@@ -218,6 +218,7 @@ class TestApiService final : public QObject {
     QFETCH(Json, expected);
     QFETCH(qint64, signedInAs);
     _server->server().setFault("/api/auth/login", fault);
+    if (fault.delayMs) ApiService::setTimeoutsForTesting(300, 300);
     const auto result = tt::waitForTask(ApiService::login(
         identifier, movexa, password, code.isEmpty() ? std::nullopt : std::optional(code)));
     QVERIFY(result);
@@ -244,6 +245,7 @@ class TestApiService final : public QObject {
 
   void timeoutIsLoggedAsSuch() {
     _server->server().setFault("/api/auth/login", {.delayMs = 1500});
+    ApiService::setTimeoutsForTesting(300, 300);
     const auto result =
         tt::waitForTask(ApiService::login("demo.seller", false, "not-the-password"));
     QVERIFY(result);
@@ -319,6 +321,7 @@ class TestApiService final : public QObject {
       QCOMPARE(dumped((*first)["requiresTwoFA"]), "true");
     }
     _server->server().setFault("/api/auth/verify-2fa", fault);
+    if (fault.delayMs) ApiService::setTimeoutsForTesting(300, 300);
     const auto result = tt::waitForTask(ApiService::verify2FA(code, false, Json(userId)));
     QVERIFY(result);
     QCOMPARE(keysOf(*result), keys);

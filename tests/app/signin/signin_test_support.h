@@ -61,17 +61,23 @@ class ConsoleCapture final {
   QtMessageHandler _previous = nullptr;
 };
 
-// The application's view for these tests: a root navigator whose named routes build the real
-// sign-in pages and plain markers for the homes.
+// The application's view for these tests: a root view (inside the window, as the application's
+// is) with a navigator whose named routes build the real sign-in pages and plain markers for the
+// homes.
 class SignInWindow final : public QWidget {
  public:
   SignInWindow() {
     resize(1400, 900);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    navigator = new app::Navigator(this);
+    root = new QWidget(this);
+    root->setObjectName(QStringLiteral("test_root_view"));
+    layout->addWidget(root);
+    auto* rootLayout = new QVBoxLayout(root);
+    rootLayout->setContentsMargins(0, 0, 0, 0);
+    navigator = new app::Navigator(root);
     navigator->setTransitionDurationMs(0);
-    layout->addWidget(navigator);
+    rootLayout->addWidget(navigator);
     navigator->setRouteFactory([](const app::RouteSettings& route) -> QWidget* {
       if (route.name == QLatin1String("/login")) return new app::LoginPage();
       if (route.name == QLatin1String("/auto-login")) return new app::AutoLoginPage();
@@ -103,6 +109,7 @@ class SignInWindow final : public QWidget {
     if (auto* direct = qobject_cast<T*>(current)) return direct;
     return current->findChild<T*>();
   }
+  QWidget* root = nullptr;
   app::Navigator* navigator = nullptr;
 };
 

@@ -1,9 +1,9 @@
 // Start-up re-authentication against the stand-in: resuming, the re-authentication sheet's
 // proofs, and the forced logout of a sheet closed without one.
-#include "support/test_main.h"
 #include <QDir>
 #include <QFile>
 #include <QtTest>
+#include "support/test_main.h"
 
 #include "auth/pages/auto_login_modal_content.h"
 #include "signin_test_support.h"
@@ -31,6 +31,10 @@ class TestAutoLoginPage : public QObject {
   void biometricProofStartsByItself();
   void closingWithoutProofLogsOut_data();
   void closingWithoutProofLogsOut();
+  void unreachableBackendOffersRetry_data();
+  void unreachableBackendOffersRetry();
+  void leavingTheSheetKeepsDataOnlyWithoutAnAnswer_data();
+  void leavingTheSheetKeepsDataOnlyWithoutAnAnswer();
 
  private:
   // A stored session of `login`, as a previous run left it.
@@ -38,6 +42,12 @@ class TestAutoLoginPage : public QObject {
                     const QString& email, const QString& name);
   app::AutoLoginModalContent* waitForSheet();
   void enableBiometrics();
+  // The stand-in stops answering; its port stays reserved for bringing it back.
+  void takeServerDown();
+  void bringServerBack();
+  [[nodiscard]] Json preferencesOnDisk() const;
+
+  int _port = 0;
 
   QTemporaryDir _tmp;
   std::unique_ptr<SignInEnvironment> _env;
@@ -71,8 +81,7 @@ void TestAutoLoginPage::cleanup() {
 }
 
 void TestAutoLoginPage::storeSession(const std::string& login, const QString& type,
-                                     const QString& id, const QString& email,
-                                     const QString& name) {
+                                     const QString& id, const QString& email, const QString& name) {
   const QString token = QString::fromStdString(_env->server.issueToken(login));
   QVERIFY(!token.isEmpty());
   _secrets << token;
@@ -101,12 +110,30 @@ void TestAutoLoginPage::enableBiometrics() {
           });
 }
 
+void TestAutoLoginPage::takeServerDown() {
+  _port = _env->server.server().port();
+  _env->server.server().stop();
+  QVERIFY(!_env->server.isRunning());
+}
+
+void TestAutoLoginPage::bringServerBack() { QVERIFY(_env->server.server().start(_port)); }
+
+Json TestAutoLoginPage::preferencesOnDisk() const {
+  QFile file(QDir(_env->prefs.path()).filePath(app::PreferenceStore::kFileName));
+  if (!file.open(QIODevice::ReadOnly)) return nullptr;
+  return Json::parse(file.readAll().toStdString(), nullptr, false);
+}
+
 void TestAutoLoginPage::resumesUnprotectedAccounts_data() {
   QTest::addColumn<QString>("login");
   QTest::addColumn<QString>("type");
   QTest::addColumn<QString>("home");
-  QTest::newRow("seller") << "demo.seller" << "Business" << "/main";
-  QTest::newRow("driver") << "demo.driver" << "Driver" << "/movexa-main";
+  QTest::newRow("seller") << "demo.seller"
+                          << "Business"
+                          << "/main";
+  QTest::newRow("driver") << "demo.driver"
+                          << "Driver"
+                          << "/movexa-main";
 }
 
 void TestAutoLoginPage::resumesUnprotectedAccounts() {
@@ -123,13 +150,15 @@ void TestAutoLoginPage::resumesUnprotectedAccounts() {
 void TestAutoLoginPage::uncheckableAccountsNeedThePassword_data() {
   QTest::addColumn<int>("status");
   QTest::addColumn<int>("delayMs");
-  QTest::newRow("server error") << 500 << 0;
-  QTest::newRow("time-out") << 0 << 1500;
+  QTest::addColumn<bool>("unanswered");
+  QTest::newRow("server error") << 500 << 0 << false;
+  QTest::newRow("time-out") << 0 << 1500 << true;
 }
 
 void TestAutoLoginPage::uncheckableAccountsNeedThePassword() {
   QFETCH(int, status);
   QFETCH(int, delayMs);
+  QFETCH(bool, unanswered);
   devserver::Fault fault;
   fault.status = status;
   fault.delayMs = delayMs;
@@ -142,6 +171,8 @@ void TestAutoLoginPage::uncheckableAccountsNeedThePassword() {
   QVERIFY(!sheet->findChild<app::QuillonTap*>("option_two_factor"));
   QVERIFY(!sheet->findChild<app::QuillonTap*>("option_biometric"));
   QCOMPARE(_env->window->routes(), QStringList{"/auto-login"});
+  // Only a check that got no answer at all says the server cannot be reached.
+  QCOMPARE(sheet->showsServerUnreachable(), unanswered);
 
   press(sheet->findChild<app::QuillonTap*>("option_password"));
   QTRY_COMPARE(sheet->openSmallSheet(), Small::Password);
@@ -258,6 +289,121 @@ void TestAutoLoginPage::closingWithoutProofLogsOut() {
   QVERIFY(QDir(own).exists());
   QVERIFY(QDir(own).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
   QVERIFY(QFile::exists(_tmp.path() + "/other_program.lock"));
+}
+
+void TestAutoLoginPage::unreachableBackendOffersRetry_data() {
+  QTest::addColumn<QString>("login");
+  QTest::addColumn<bool>("protectedAccount");
+  QTest::newRow("unprotected account resumes") << "demo.seller" << false;
+  QTest::newRow("protected account is asked for its code") << "demo.static" << true;
+}
+
+void TestAutoLoginPage::unreachableBackendOffersRetry() {
+  QFETCH(QString, login);
+  QFETCH(bool, protectedAccount);
+  storeSession(login.toStdString(), "Business", "1002", QString(), login);
+  takeServerDown();
+  _env->window->start(QStringLiteral("/auto-login"));
+  app::AutoLoginModalContent* sheet = waitForSheet();
+  QVERIFY(sheet);
+  QVERIFY(sheet->showsServerUnreachable());
+  auto* retry = sheet->findChild<app::QuillonButton*>("retry_button");
+  QVERIFY(retry);
+  auto* title = sheet->findChild<QLabel*>("notice_title");
+  QVERIFY(title && title->isVisible());
+  QCOMPARE(title->text(), QStringLiteral("Connection error"));
+
+  // Still down: the notice stays and says so again.
+  QTRY_VERIFY(retry->isVisible());
+  press(retry);
+  QTRY_COMPARE_WITH_TIMEOUT(bannerText(), QStringLiteral("Connection error"), 5000);
+  QTRY_VERIFY(!sheet->isRetrying());
+  QVERIFY(sheet->showsServerUnreachable());
+  QCOMPARE(_env->window->routes(), QStringList{"/auto-login"});
+
+  bringServerBack();
+  press(retry);
+  if (!protectedAccount) {
+    // Answered and unprotected: on as at a start with the backend up, no proof asked.
+    QTRY_COMPARE_WITH_TIMEOUT(_env->window->routes(), QStringList{"/main"}, 10000);
+    QTRY_COMPARE(openSheetCount(), 0);
+    QVERIFY(app::AppSettings::instance().authToken().has_value());
+    return;
+  }
+  QTRY_VERIFY_WITH_TIMEOUT(!sheet->showsServerUnreachable(), 10000);
+  // The rebuilt rows show once the sheet has laid them out.
+  QTRY_VERIFY(sheet->findChild<app::QuillonTap*>("option_two_factor") &&
+              sheet->findChild<app::QuillonTap*>("option_two_factor")->isVisible());
+  QVERIFY(sheet->findChild<app::QuillonTap*>("option_password"));
+  QCOMPARE(_env->window->routes(), QStringList{"/auto-login"});
+  press(sheet->findChild<app::QuillonTap*>("option_two_factor"));
+  QTRY_COMPARE(sheet->openSmallSheet(), Small::CodeOnly);
+  _secrets << QStringLiteral("13572468");
+  typeInto(sheet->smallSheetField(), QStringLiteral("13572468"));
+  press(sheet->smallSheetPrimary());
+  QTRY_COMPARE_WITH_TIMEOUT(_env->window->routes(), QStringList{"/main"}, 10000);
+}
+
+void TestAutoLoginPage::leavingTheSheetKeepsDataOnlyWithoutAnAnswer_data() {
+  QTest::addColumn<QString>("backend");
+  QTest::addColumn<QString>("button");
+  QTest::addColumn<bool>("kept");
+  QTest::newRow("down, cancel") << "down"
+                                << "cancel_button" << true;
+  QTest::newRow("down, close button") << "down"
+                                      << "close" << true;
+  QTest::newRow("down, switch account") << "down"
+                                        << "switch_account_button" << false;
+  QTest::newRow("refused, cancel") << "refused"
+                                   << "cancel_button" << false;
+}
+
+void TestAutoLoginPage::leavingTheSheetKeepsDataOnlyWithoutAnAnswer() {
+  QFETCH(QString, backend);
+  QFETCH(QString, button);
+  QFETCH(bool, kept);
+  storeSession("demo.seller", "Business", "1001", "seller@tellumo.example", "Mara");
+  app::PreferenceStore& prefs = app::PreferenceStore::instance();
+  QVERIFY(prefs.setBool("onboarding_completed", true));
+  QVERIFY(prefs.setString("selected_theme", "Dark"));
+  const Json before = preferencesOnDisk();
+  QVERIFY(before.is_object());
+  QVERIFY(before.contains("stored_accounts"));
+  if (backend == QLatin1String("down")) {
+    takeServerDown();
+  } else {
+    devserver::Fault refusal;
+    refusal.status = 403;
+    _env->server.server().setFault("/api/auth/check-2fa", refusal);
+  }
+  _env->window->start(QStringLiteral("/auto-login"));
+  app::AutoLoginModalContent* sheet = waitForSheet();
+  QVERIFY(sheet);
+  QCOMPARE(sheet->showsServerUnreachable(), backend == QLatin1String("down"));
+  if (button == QLatin1String("close")) {
+    // The side sheet's own close button.
+    QWidget* close = nullptr;
+    for (app::SideSheetRoute* route : app::SideSheetRoute::openSheets()) {
+      close = route->findChild<QWidget*>(QStringLiteral("sheetCloseButton"));
+    }
+    QVERIFY(close);
+    press(close);
+  } else {
+    press(sheet->findChild<app::QuillonButton*>(button));
+  }
+
+  QTRY_COMPARE_WITH_TIMEOUT(_env->window->routes(), QStringList{"/login"}, 10000);
+  QTRY_COMPARE(openSheetCount(), 0);
+  if (kept) {
+    // Read back from disk: not a key lost, not a value changed.
+    QCOMPARE(QString::fromStdString(preferencesOnDisk().dump()),
+             QString::fromStdString(before.dump()));
+    QVERIFY(app::AppSettings::instance().authToken().has_value());
+    QCOMPARE(_env->plugins.secureStorage().count("auth_token"), size_t(1));
+  } else {
+    QVERIFY(prefs.keys().isEmpty());
+    QVERIFY(!app::AppSettings::instance().authToken().has_value());
+  }
 }
 
 TELLUMO_TEST_MAIN(TestAutoLoginPage)

@@ -14,6 +14,7 @@
 #include "auth/pages/password_reset_sheets.h"
 #include "shared/widgets/quillon_bottom_sheet.h"
 #include "signin_test_support.h"
+#include "support/image_checks.h"
 
 using namespace tellumo;
 using namespace tellumo::test;
@@ -112,7 +113,10 @@ void TestSignInLooks::loginPageFollowsAThemeSwitch() {
       const app::QuillonTextStyle hint = field->resolvedHintStyle();
       QCOMPARE(hint.pixelSize, 15.0);
       QCOMPARE(hint.color.rgb(), foreground.rgb());
-      QVERIFY(qAbs(hint.color.alphaF() - 0.4) < 0.01);
+      // The foreground at 40 %, or as much more as it takes to read on the field (4.5:1).
+      QVERIFY(hint.color.alphaF() > 0.39);
+      const QColor surface = shownOn(field->surfaceFillColor(), dark ? Qt::black : Qt::white);
+      QVERIFY(contrastRatio(shownOn(hint.color, surface), surface) >= 4.5);
     }
     // Rebuilding a field for the new colours loses nothing the user sees or typed.
     QCOMPARE(page->identifierField()->text(), QStringLiteral("demo.seller"));
@@ -199,7 +203,7 @@ void TestSignInLooks::screensRenderInBothThemes_data() {
   QTest::addColumn<bool>("dark");
   for (const char* screen :
        {"login", "two_factor_email", "forgot_password", "verify_reset_code", "new_password",
-        "re_authentication", "re_authentication_password"}) {
+        "re_authentication", "re_authentication_password", "re_authentication_offline"}) {
     for (const bool dark : {false, true}) {
       const QByteArray name = QByteArray(screen) + (dark ? "_dark" : "_light");
       QTest::newRow(name.constData()) << QString::fromLatin1(screen) << dark;
@@ -230,6 +234,7 @@ void TestSignInLooks::screensRenderInBothThemes() {
         QStringLiteral("email"))));
     const Json summary = {{"biometric_enabled", 0}, {"has_2fa_enabled", 1}, {"twofa", nullptr}};
     auto* content = new app::AutoLoginModalContent(settings, !dark, summary, [] {}, page);
+    if (screen.endsWith(QLatin1String("offline"))) content->showServerUnreachable([] {});
     sheet = content;
     app::QuillonSheetOptions options;
     options.backgroundColor = dark ? QColor(0xFF0B0B0D) : QColor(Qt::white);

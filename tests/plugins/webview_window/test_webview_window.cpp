@@ -310,10 +310,11 @@ void TestWebviewWindow::secondOpenReplacesTheFirst() {
 }
 
 void TestWebviewWindow::timeLimitEndsTheSignIn() {
-  const int before = _pages->hits("/stay");
   auto task = WebviewWindow().authenticate(_pages->url("/stay"), kScheme, 3000ms);
-  const qint64 pid = waitForPage("/stay", before);
-  QVERIFY(pid);
+  // The limit runs from the start, whether or not a slow machine has shown the page by then.
+  QTRY_VERIFY_WITH_TIMEOUT(_plugin->hostProcessId() != 0, 3000);
+  const qint64 pid = _plugin->hostProcessId();
+  for (const qint64 started : processTree(pid)) _seen.insert(started);
   const auto result = settle(std::move(task));
   QVERIFY(result);
   QCOMPARE(result->errorCode, QStringLiteral("TIMEOUT"));

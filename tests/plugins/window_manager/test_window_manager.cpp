@@ -466,6 +466,15 @@ void TestWindowManager::stripPaintsHoverAndAppearance() {
   const QImage dark = strip->grab().toImage();
   // The dark glyph is gone; a light one is drawn instead.
   QVERIFY(darkestNear(dark, minimize.center()) > 180);
+
+  // The application draws light under the strip on a dark system: its word decides, both ways.
+  QVERIFY(done(WindowManager().setBrightness(false)));
+  QVERIFY(!strip->darkAppearance());
+  QVERIFY(darkestNear(strip->grab().toImage(), minimize.center()) < 80);
+  _window->setProperty(tellumo::plugins::kDarkTitleBarProperty, false);
+  QVERIFY(done(WindowManager().setBrightness(true)));
+  QVERIFY(strip->darkAppearance());
+  QVERIFY(darkestNear(strip->grab().toImage(), minimize.center()) > 180);
 }
 
 void TestWindowManager::backgroundColorFillsOrClears() {
@@ -579,6 +588,9 @@ void TestWindowManager::refusesBadArguments_data() {
   QTest::newRow("unknown style") << "setTitleBarStyle"
                                  << R"({"titleBarStyle":"fancy"})"
                                  << "bad-arguments";
+  QTest::newRow("brightness unknown") << "setBrightness"
+                                      << R"({"brightness":"dim"})"
+                                      << "bad-arguments";
   QTest::newRow("title not text") << "setTitle"
                                   << R"({"title":5})"
                                   << "bad-arguments";

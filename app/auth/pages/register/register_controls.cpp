@@ -14,7 +14,7 @@ namespace tellumo::app {
 
 namespace {
 
-QColor fg(const QWidget* w, double alpha = 1.0) {
+QColor controlInk(const QWidget* w, double alpha = 1.0) {
   return QuillonTheme::withAlpha(QuillonTheme::textColor(w), alpha);
 }
 
@@ -49,12 +49,12 @@ void CountryPickerButton::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   p.setPen(Qt::NoPen);
-  p.setBrush(fg(this, 0.06));
+  p.setBrush(controlInk(this, 0.06));
   p.drawRoundedRect(rect(), 14, 14);
   QFont flagFont = font();
   flagFont.setPixelSize(20);
   p.setFont(flagFont);
-  p.setPen(fg(this));
+  p.setPen(controlInk(this));
   int x = 12;
   const int flagWidth = QFontMetrics(flagFont).horizontalAdvance(_country.flag);
   p.drawText(QRect(x, 0, flagWidth, height()), Qt::AlignVCenter, _country.flag);
@@ -67,7 +67,7 @@ void CountryPickerButton::paintEvent(QPaintEvent*) {
   const int dialWidth = QFontMetrics(f).horizontalAdvance(dial);
   p.drawText(QRect(x, 0, dialWidth, height()), Qt::AlignVCenter, dial);
   x += dialWidth + 4;
-  quillonIcon(QuillonGlyph::ChevronDown, fg(this, 0.4))
+  quillonIcon(QuillonGlyph::ChevronDown, controlInk(this, 0.4))
       .paint(&p, QRect(x, height() / 2 - 6, 12, 12));
 }
 
@@ -77,9 +77,9 @@ void RegisterBackMark::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   p.setPen(Qt::NoPen);
-  p.setBrush(fg(this, 0.06));
+  p.setBrush(controlInk(this, 0.06));
   p.drawEllipse(rect());
-  quillonIcon(QuillonGlyph::ChevronLeft, fg(this)).paint(&p, QRect(10, 10, 18, 18));
+  quillonIcon(QuillonGlyph::ChevronLeft, controlInk(this)).paint(&p, QRect(10, 10, 18, 18));
 }
 
 TermsText::TermsText(QWidget* parent)
@@ -101,8 +101,8 @@ void TermsText::rebuild() {
   f.setPixelSize(static_cast<int>(_style.pixelSize));
   _doc.setDefaultFont(f);
   _doc.setDocumentMargin(0);
-  const QString soft = fg(this, _style.textOpacity).name(QColor::HexArgb);
-  const QString linkColor = _style.linkColor.value_or(fg(this)).name(QColor::HexArgb);
+  const QString soft = controlInk(this, _style.textOpacity).name(QColor::HexArgb);
+  const QString linkColor = _style.linkColor.value_or(controlInk(this)).name(QColor::HexArgb);
   const QString link = QStringLiteral(
       "<a href=\"%1\" style=\"color:%2; font-weight:%3; text-decoration:%4\">%5</a>");
   QString html;

@@ -22,7 +22,7 @@ namespace tellumo::app {
 
 namespace {
 
-void closeWith(QWidget* content, Json value) {
+void closePickerWith(QWidget* content, Json value) {
   if (auto* scope = QuillonBottomSheetScope::of(content)) scope->closeSheet(std::move(value));
 }
 
@@ -110,7 +110,7 @@ QSize CountryPickerSheet::sizeHint() const {
 void CountryPickerSheet::choose(int index) {
   const QList<RegisterCountry>& countries = registerCountries();
   if (index < 0 || index >= countries.size()) return;
-  closeWith(this, Json(countries.at(index).name.toStdString()));
+  closePickerWith(this, Json(countries.at(index).name.toStdString()));
 }
 
 BusinessSizePickerSheet::BusinessSizePickerSheet(const QString& selected, bool light,
@@ -139,7 +139,7 @@ BusinessSizePickerSheet::BusinessSizePickerSheet(const QString& selected, bool l
 void BusinessSizePickerSheet::choose(int index) {
   const QStringList& sizes = businessSizes();
   if (index < 0 || index >= sizes.size()) return;
-  closeWith(this, Json(sizes.at(index).toStdString()));
+  closePickerWith(this, Json(sizes.at(index).toStdString()));
 }
 
 BirthdateSheet::BirthdateSheet(bool light, QDate initial, QDate minimum, QDate maximum,
@@ -227,8 +227,8 @@ QSize BirthdateSheet::sizeHint() const {
   return {QWidget::sizeHint().width(), 300};
 }
 
-void BirthdateSheet::done() { closeWith(this, Json(formatDateYmd(_selectedDate).toStdString())); }
+void BirthdateSheet::done() { closePickerWith(this, Json(formatDateYmd(_selectedDate).toStdString())); }
 
-void BirthdateSheet::cancel() { closeWith(this, Json()); }
+void BirthdateSheet::cancel() { closePickerWith(this, Json()); }
 
 }  // namespace tellumo::app

@@ -18,7 +18,7 @@ namespace {
 const QColor kFreeColor(0xFF19AF00u);
 const QColor kTakenColor(0xFFC80000u);
 
-QColor fg(const QWidget* w, double alpha = 1.0) {
+QColor widgetInk(const QWidget* w, double alpha = 1.0) {
   return QuillonTheme::withAlpha(QuillonTheme::textColor(w), alpha);
 }
 
@@ -29,16 +29,16 @@ RegisterLabel::RegisterLabel(const QString& text, double pixelSize, int weight, 
     : QLabel(parent), _opacity(opacity) {
   setTextFormat(Qt::PlainText);
   setText(text);
-  QFont f = font();
-  f.setPixelSize(static_cast<int>(pixelSize));
-  f.setWeight(static_cast<QFont::Weight>(weight));
-  setFont(f);
+  // The size follows the text scale of the page's tree.
+  QuillonTextStyle{pixelSize, weight, std::nullopt, QColor()}.applyTo(this);
   applyColor();
 }
 
 void RegisterLabel::applyColor() {
   QPalette p = palette();
-  p.setColor(QPalette::WindowText, fg(this, _opacity));
+  // Softer tones stay readable on the theme's ground (4.5:1).
+  p.setColor(QPalette::WindowText,
+             QuillonTheme::readableOn(widgetInk(this, _opacity), QuillonTheme::surfaceColor(this)));
   setPalette(p);
 }
 
@@ -116,9 +116,7 @@ RegisterStepPage::RegisterStepPage(QuillonGlyph icon, const QString& title, cons
 
   _title = new RegisterLabel(title, 28, 700, 1.0, body);
   _title->setObjectName(QStringLiteral("step_title"));
-  QFont tf = _title->font();
-  tf.setLetterSpacing(QFont::AbsoluteSpacing, -0.5);
-  _title->setFont(tf);
+  QuillonTextStyle{28, 700, -0.5, QColor()}.applyTo(_title);
   column->addWidget(_title);
   column->addSpacing(4);
   _subtitle = new RegisterLabel(subtitle, 14, 400, 0.4, body);
@@ -159,7 +157,7 @@ void AvailabilityIndicator::paintEvent(QPaintEvent*) {
   // 14 px from the right edge of the field, centred vertically.
   const QPointF centre(width() - 14 - 9, height() / 2.0);
   if (_checking) {
-    p.setPen(QPen(fg(this, 0.4), 1.5, Qt::SolidLine, Qt::RoundCap));
+    p.setPen(QPen(widgetInk(this, 0.4), 1.5, Qt::SolidLine, Qt::RoundCap));
     p.drawArc(QRectF(centre.x() - 8 + 1, centre.y() - 8, 16, 16),
               static_cast<int>(-_phase * 360 * 16), 270 * 16);
     return;
@@ -192,14 +190,14 @@ void RegisterCodeBox::paintEvent(QPaintEvent*) {
   const double t = _level->value();
   const double border = 1.0 + 0.5 * t;
   const QRectF box = QRectF(rect()).adjusted(border / 2, border / 2, -border / 2, -border / 2);
-  p.setBrush(fg(this, 0.05 + 0.05 * t));
-  p.setPen(QPen(fg(this, 0.12 + 0.48 * t), border));
+  p.setBrush(widgetInk(this, 0.05 + 0.05 * t));
+  p.setPen(QPen(widgetInk(this, 0.12 + 0.48 * t), border));
   p.drawRoundedRect(box, 10, 10);
   QFont f = font();
   f.setPixelSize(22);
   f.setWeight(QFont::Bold);
   p.setFont(f);
-  p.setPen(fg(this));
+  p.setPen(widgetInk(this));
   p.drawText(rect(), Qt::AlignCenter, _digit);
 }
 
@@ -221,8 +219,8 @@ void RegisterCheckBox::paintEvent(QPaintEvent*) {
   p.setRenderHint(QPainter::Antialiasing);
   const double t = _level->value();
   const QRectF box = QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75);
-  p.setPen(QPen(fg(this, 0.25 + 0.75 * t), 1.5));
-  p.setBrush(fg(this, t));
+  p.setPen(QPen(widgetInk(this, 0.25 + 0.75 * t), 1.5));
+  p.setBrush(widgetInk(this, t));
   p.drawRoundedRect(box, 6, 6);
   if (t > 0) {
     // White on the black fill of the light theme, black on the white fill of the dark one.

@@ -2,7 +2,9 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "tellumo/devserver/code_store.h"
 #include "tellumo/devserver/fixtures.h"
@@ -21,6 +23,15 @@ struct DevState {
   CodeStore codes;
   // The last position each driver reported, by driver id: {"lat", "lng", "updated_at"}.
   std::map<std::int64_t, Json> driverLocations;
+  // The driver area: per driver {"user_id", "profile", "stats", "monthly", "vehicles",
+  // "occupied_sections" by vehicle id}; open last-mile orders and auctions; what was bid and
+  // accepted; order ids no longer open.
+  std::vector<Json> movexaDrivers;
+  std::vector<Json> movexaOpportunities;
+  std::vector<Json> movexaAuctions;
+  std::vector<Json> movexaBids;
+  std::vector<Json> movexaAcceptances;
+  std::set<std::string> movexaTakenOrders;
   // The stand-in of the payment processor's tax forms: accounts by id, and the form pages
   // (by their random session part) that fill them in.
   struct TaxAccount {

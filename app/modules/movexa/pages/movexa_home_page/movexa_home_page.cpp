@@ -1,0 +1,185 @@
+#include "modules/movexa/pages/movexa_home_page/movexa_home_page.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStackedLayout>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+
+#include <algorithm>
+
+#include "modules/movexa/pages/movexa_home_page/dashboard_rules.h"
+#include "modules/movexa/pages/movexa_home_page/driver_ui.h"
+#include "modules/movexa/pages/movexa_home_page/home_data_rules.h"
+#include "modules/movexa/pages/movexa_home_page/home_entrance.h"
+#include "modules/movexa/pages/movexa_home_page/vehicle_loading_rules.h"
+#include "shared/services/app_localizations.h"
+#include "shared/services/app_settings.h"
+#include "shared/widgets/tellumo_loading_indicator.h"
+#include "shared/widgets/tellumo_sliver_refresh_control.h"
+
+namespace tellumo::app {
+
+namespace {
+
+constexpr int kEntranceMs = 800;
+int gEntranceMs = kEntranceMs;
+
+// Each section's share of the entrance: later sections start later.
+constexpr double kEntranceStagger = 0.08;
+constexpr double kEntranceSpan = 0.6;
+
+}  // namespace
+
+void MovexaHomePage::setEntranceDurationForTesting(int ms) {
+  gEntranceMs = ms >= 0 ? ms : kEntranceMs;
+}
+
+MovexaHomePage::MovexaHomePage(QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("movexa_home_page"));
+  setAutoFillBackground(true);
+
+  _contentAnimController = new QVariantAnimation(this);
+  _contentAnimController->setStartValue(0.0);
+  _contentAnimController->setEndValue(1.0);
+  _contentAnimController->setDuration(std::max(1, gEntranceMs));
+
+  _stack = new QStackedLayout(this);
+  _stack->setContentsMargins(0, 0, 0, 0);
+  auto* loading = new QWidget(this);
+  loading->setObjectName(QStringLiteral("home_first_load"));
+  auto* loadingLayout = new QVBoxLayout(loading);
+  loadingLayout->addWidget(new TellumoLoadingIndicator(80, loading), 0, Qt::AlignCenter);
+  _stack->addWidget(loading);
+
+  _scroll = new QScrollArea(this);
+  _scroll->setObjectName(QStringLiteral("home_scroll"));
+  _scroll->setFrameShape(QFrame::NoFrame);
+  _scroll->setWidgetResizable(true);
+  _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  _scroll->viewport()->setAutoFillBackground(false);
+  _stack->addWidget(_scroll);
+  _refresh = new TellumoSliverRefreshControl(_scroll, [this] { return _refreshAllData(); });
+
+  connect(&AppSettings::instance(), &AppSettings::changed, this, &MovexaHomePage::scheduleRebuild);
+  // The chart period is set once the first frame is up.
+  QTimer::singleShot(0, this, [this] {
+    _selectedChartPeriod = QString::fromLatin1(home::kDefaultChartPeriod);
+    scheduleRebuild();
+  });
+  _userName = home::welcomeUserName();
+  rebuild();
+
+  (void)_loadDeliveryStats();
+  (void)_loadMonthlyData();
+  (void)_loadDriverVehicles();
+}
+
+MovexaHomePage::~MovexaHomePage() {
+  // Loaders still under way see the page gone through their QPointer.
+  _contentAnimController->stop();
+}
+
+bool MovexaHomePage::hasLoadWarning() const {
+  return home::hasLoadWarning(static_cast<int>(_vehicleSections.size()), _occupiedSectionIndices);
+}
+
+bool MovexaHomePage::light() const { return AppSettings::instance().isLightMode(this); }
+
+const AppSettings& MovexaHomePage::settings() const { return AppSettings::instance(); }
+
+const AppLocalizations& MovexaHomePage::l10n() const { return AppLocalizations::ofOrEnglish(this); }
+
+void MovexaHomePage::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  // "System" follows the palette of the window.
+  if (event->type() == QEvent::PaletteChange) scheduleRebuild();
+}
+
+void MovexaHomePage::scheduleRebuild() {
+  if (_rebuildPending) return;
+  _rebuildPending = true;
+  QTimer::singleShot(0, this, [this] {
+    if (_rebuildPending) rebuild();
+  });
+}
+
+void MovexaHomePage::rebuildNow() { rebuild(); }
+
+void MovexaHomePage::rebuild() {
+  _rebuildPending = false;
+  const bool isLight = light();
+  QPalette p = palette();
+  const QColor background = isLight ? QColor(Qt::white) : QColor(Qt::black);
+  if (p.color(QPalette::Window) != background) {
+    p.setColor(QPalette::Window, background);
+    setPalette(p);
+    // That palette change is this rebuild's own: no second one for it.
+    _rebuildPending = false;
+  }
+  if (_isLoading && !_isRefreshing) {
+    _stack->setCurrentIndex(0);
+    emit rebuilt();
+    return;
+  }
+  const int scrolled = _scroll->verticalScrollBar()->value();
+  QWidget* previous = _scroll->takeWidget();
+  _content = _buildContent();
+  _scroll->setWidget(_content);
+  _stack->setCurrentIndex(1);
+  _scroll->verticalScrollBar()->setValue(scrolled);
+  // Rebuilds run from the event loop, never inside a handler of the old content.
+  delete previous;
+  _cardsShown = true;
+  emit rebuilt();
+}
+
+void MovexaHomePage::startEntrance() {
+  // Like a controller driven forward once: a later start finds it through.
+  if (_entranceStarted) return;
+  _entranceStarted = true;
+  if (gEntranceMs <= 0) {
+    _contentAnimController->setCurrentTime(_contentAnimController->duration());
+    return;
+  }
+  _contentAnimController->setDuration(gEntranceMs);
+  _contentAnimController->start();
+}
+
+QWidget* MovexaHomePage::_buildAnimatedContainer(QWidget* child, int index, bool slideFromRight) {
+  const double start = kEntranceStagger * index;
+  return new EntranceBox(child, _contentAnimController, start, kEntranceSpan,
+                         slideFromRight ? 30.0 : -30.0);
+}
+
+QWidget* MovexaHomePage::_buildContent() {
+  const bool isLight = light();
+  auto* page = new QWidget();
+  page->setObjectName(QStringLiteral("home_content"));
+  auto* centre = new QHBoxLayout(page);
+  centre->setContentsMargins(0, 0, 0, 0);
+  auto* columnBox = new QWidget(page);
+  columnBox->setMaximumWidth(800);
+  auto* column = new QVBoxLayout(columnBox);
+  column->setContentsMargins(24, 28, 24, 0);
+  column->setSpacing(24);
+  centre->addStretch(1);
+  centre->addWidget(columnBox, 100);
+  centre->addStretch(1);
+
+  column->addWidget(_buildAnimatedContainer(_buildWelcomeHeader(isLight), 0));
+  column->addWidget(_buildVehicleBlock(isLight));
+  column->addWidget(_buildAnimatedContainer(_buildEarningsCard(isLight), 1));
+  column->addWidget(_buildAnimatedContainer(_buildStatsGrid(isLight), 2));
+  column->addWidget(_buildAnimatedContainer(_buildTruckVisualization(isLight), 3));
+  column->addWidget(_buildAnimatedContainer(_buildFuelEmissionsSection(isLight), 4, true));
+  column->addWidget(_buildAnimatedContainer(_buildPeriodStatistics(isLight), 5, true));
+  column->addSpacing(100);
+  column->addStretch(1);
+  return page;
+}
+
+}  // namespace tellumo::app

@@ -1,0 +1,120 @@
+#pragma once
+
+#include <QApplication>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+
+#include "config/api_config.h"
+#include "modules/movexa/pages/movexa_home_page/movexa_home_page.h"
+#include "modules/movexa/pages/movexa_main_page/movexa_main_page.h"
+#include "modules/movexa/pages/movexa_main_page/movexa_sidebar.h"
+#include "shared/services/app_settings.h"
+#include "shared/services/driver_location_service.h"
+#include "shared/services/network_access.h"
+#include "shared/services/preference_store.h"
+#include "shared/widgets/quillon_bottom_sheet_side.h"
+#include "shared/widgets/top_notification.h"
+#include "shared/widgets/top_notification_widget.h"
+#include "support/devserver_fixture.h"
+#include "support/fake_plugin_host.h"
+#include "support/task_wait.h"
+#include "support/test_config.h"
+
+namespace tellumo::test {
+
+inline constexpr double kDemoLatitude = 52.3731;
+inline constexpr double kDemoLongitude = 4.8922;
+
+// The demo driver signed in against the stand-in on loopback: a token in the fake secure store,
+// the session's preferences, short pings, no animations, and the AI checks left to the test.
+struct DriverEnvironment {
+  DriverEnvironment() {
+    app::PreferenceStore::setDirectoryForTesting(prefs.path());
+    app::ApiConfig::setBaseUrlForTesting(server.baseUrl());
+    app::SideSheetRoute::setAnimationScaleForTesting(0);
+    app::TopNotification::resetForTesting();
+    app::MovexaHomePage::setEntranceDurationForTesting(0);
+    app::MovexaMainPage::setAiTimingForTesting(3600000, 3600000);
+    app::setDriverLocationTimingForTesting(100, 300, 2000);
+    app::SidebarLogo::setAssetsDirectoryForTesting(qEnvironmentVariable("TELLUMO_BUILD_DIR") +
+                                                   "/data/assets");
+    app::AppSettings::setPlatformLocaleForTesting(
+        app::Locale(QStringLiteral("en"), QStringLiteral("US")));
+  }
+  ~DriverEnvironment() {
+    for (app::SideSheetRoute* sheet : app::SideSheetRoute::openSheets()) delete sheet;
+    app::TopNotification::resetForTesting();
+    (void)waitForTask(app::stopDriverLocationService());
+    app::setDriverLocationTimingForTesting(0, 0, 0);
+    app::MovexaMainPage::setAiTimingForTesting(0, 0);
+    app::MovexaMainPage::setSuggestionBlockForTesting(0);
+    app::AppSettings::setPlatformLocaleForTesting(std::nullopt);
+    app::backendNetwork().clearConnectionCache();
+    app::publicNetwork().clearConnectionCache();
+    app::ApiConfig::resetForTesting();
+    app::PreferenceStore::setDirectoryForTesting(QString());
+  }
+
+  // Signs the demo driver in the way the sign-in stores a session.
+  void signIn(const QString& username = QStringLiteral("demo.driver")) {
+    token = QString::fromStdString(server.issueToken(username.toStdString()));
+    plugins.secureStorage()["auth_token"] = token;
+    app::PreferenceStore& p = app::PreferenceStore::instance();
+    p.setString("user_id", "2001");
+    p.setString("user_name", "Jonas Berger");
+    p.setString("user_email", "driver@tellumo.example");
+    p.setString("user_type", "Driver");
+    p.setBool("is_logged_in", true);
+    p.setString("username", username);
+    p.setString("driver_location_base_url", server.baseUrl());
+    p.setString("movexa_currency", "Dollar");
+    p.setString("movexa_distance_unit", "Kilometers");
+    p.setString("movexa_number_format", "1,234.56");
+    (void)waitForTask(app::AppSettings::instance().loadUserData());
+  }
+
+  void queuePositions(int count = 200) {
+    app::GeoPosition position;
+    position.latitude = kDemoLatitude;
+    position.longitude = kDemoLongitude;
+    for (int i = 0; i < count; ++i) plugins.queueCurrentPosition(position);
+  }
+
+  QTemporaryDir prefs;
+  FakePluginHost plugins;
+  DevServerFixture server;
+  TestConfig config{server.baseUrl()};
+  QString token;
+};
+
+[[nodiscard]] inline QString bannerText() {
+  auto* banner = app::TopNotification::currentBanner();
+  return banner ? banner->message() : QString();
+}
+
+// The content widget of the topmost side sheet that is not closing.
+template <typename T = QWidget>
+[[nodiscard]] T* topSheet(const QString& name = {}) {
+  const QList<app::SideSheetRoute*> sheets = app::SideSheetRoute::openSheets();
+  for (auto it = sheets.rbegin(); it != sheets.rend(); ++it) {
+    if ((*it)->isClosing()) continue;
+    return (*it)->findChild<T*>(name);
+  }
+  return nullptr;
+}
+
+[[nodiscard]] inline int openSheetCount() {
+  int count = 0;
+  for (app::SideSheetRoute* sheet : app::SideSheetRoute::openSheets()) {
+    if (!sheet->isClosing()) ++count;
+  }
+  return count;
+}
+
+inline void click(QWidget* widget) {
+  QVERIFY(widget);
+  QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
+}
+
+}  // namespace tellumo::test
