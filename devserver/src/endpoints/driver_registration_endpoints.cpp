@@ -3,6 +3,8 @@
 // confirms the new driver, who then signs in on the driver side.
 #include <algorithm>
 #include <cctype>
+#include <cstddef>
+#include <optional>
 #include <regex>
 #include <string>
 #include <vector>
@@ -10,6 +12,7 @@
 #include <httplib.h>
 
 #include "endpoints/endpoints.h"
+#include "endpoints/field_limits.h"
 #include "endpoints/reply_helpers.h"
 #include "tellumo/devserver/crypto.h"
 #include "tellumo/devserver/dev_state.h"
@@ -25,12 +28,6 @@ constexpr int kDriverCodeDigits = 8;
 constexpr const char* kDriverDemoCode = "20252025";
 constexpr const char* kTaxFormPath = "/stand-in/tax-form/";
 
-std::string driverLower(std::string value) {
-  std::transform(value.begin(), value.end(), value.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return value;
-}
-
 std::string driverTrimmed(const std::string& value) {
   const auto first = value.find_first_not_of(" \t\r\n");
   if (first == std::string::npos) return {};
@@ -38,7 +35,7 @@ std::string driverTrimmed(const std::string& value) {
   return value.substr(first, last - first + 1);
 }
 
-std::string htmlEscaped(const std::string& text) {
+std::string taxFormEscaped(const std::string& text) {
   std::string out;
   for (char c : text) {
     switch (c) {
@@ -64,16 +61,16 @@ std::string htmlEscaped(const std::string& text) {
   return out;
 }
 
-bool isTrueMember(const Json& body, const char* name) {
+bool driverFlagSet(const Json& body, const char* name) {
   const auto it = body.find(name);
   return it != body.end() && it->is_boolean() && it->get<bool>();
 }
 
 User* driverByEmail(DevState& state, const std::string& email) {
-  const std::string wanted = driverLower(driverTrimmed(email));
+  const std::string wanted = lowerAscii(driverTrimmed(email));
   if (wanted.empty()) return nullptr;
   for (const User& user : state.users.all()) {
-    if (!user.email.empty() && driverLower(user.email) == wanted) {
+    if (!user.email.empty() && lowerAscii(user.email) == wanted) {
       // The store hands out const users; the records live in the (non-const) state.
       return const_cast<User*>(&user);
     }
@@ -82,9 +79,9 @@ User* driverByEmail(DevState& state, const std::string& email) {
 }
 
 const User* driverByUsername(const DevState& state, const std::string& name) {
-  const std::string wanted = driverLower(name);
+  const std::string wanted = lowerAscii(name);
   for (const User& user : state.users.all()) {
-    if (driverLower(user.username) == wanted) return &user;
+    if (lowerAscii(user.username) == wanted) return &user;
   }
   return nullptr;
 }
@@ -115,6 +112,9 @@ std::optional<std::string> loopbackOrigin(const Request& request) {
 Reply createTaxSession(const Request& request, DevState& state) {
   const std::string email = driverTrimmed(text(request.body, "email"));
   if (email.empty()) return refusal(400, "email is required");
+  if (auto refused = refuseOversizedFields(request.body, {{"email", kShortFieldBytes}})) {
+    return *refused;
+  }
   const auto origin = loopbackOrigin(request);
   if (!origin) return refusal(400, "Unexpected host");
   const std::string accountId = "acct_" + crypto::toHex(crypto::randomBytes(8));
@@ -136,9 +136,9 @@ std::string taxFormPage(const std::string& email, const std::string& session,
       "button{margin-top:20px;padding:10px 18px;font-size:15px}.notice{color:#b00}</style>"
       "</head><body><h1>W-9 Request for Taxpayer Identification Number</h1>"
       "<p>Stand-in of the payment processor's tax form for " +
-      htmlEscaped(email) + ".</p>";
-  if (!notice.empty()) page += "<p class=\"notice\">" + htmlEscaped(notice) + "</p>";
-  page += "<form method=\"post\" action=\"" + std::string(kTaxFormPath) + htmlEscaped(session) +
+      taxFormEscaped(email) + ".</p>";
+  if (!notice.empty()) page += "<p class=\"notice\">" + taxFormEscaped(notice) + "</p>";
+  page += "<form method=\"post\" action=\"" + std::string(kTaxFormPath) + taxFormEscaped(session) +
           "\"><label>Name (as shown on your income tax return)"
           "<input name=\"name\" autocomplete=\"name\"></label>"
           "<label>Taxpayer identification number (SSN or EIN, 9 digits)"
@@ -224,6 +224,24 @@ Json driverProfile(const Json& body) {
   return profile;
 }
 
+// A registration is a flat record of form fields: a bounded number of members, each a short
+// value, so a client cannot make the stand-in keep megabytes per account.
+constexpr std::size_t kDriverRecordMembers = 96;
+
+std::optional<Reply> refuseOversizedRecord(const Json& body) {
+  if (!body.is_object()) return refusal(400, "The registration must be a JSON object");
+  if (body.size() > kDriverRecordMembers) {
+    return refusal(
+        413, "The registration has more than " + std::to_string(kDriverRecordMembers) + " members");
+  }
+  for (auto it = body.begin(); it != body.end(); ++it) {
+    if (auto refused = refuseOversizedFields(body, {{it.key().c_str(), kShortFieldBytes}})) {
+      return refused;
+    }
+  }
+  return std::nullopt;
+}
+
 Reply completeRegistration(const Request& request, DevState& state) {
   const Json& body = request.body;
   std::string password = text(body, "password");
@@ -231,12 +249,16 @@ Reply completeRegistration(const Request& request, DevState& state) {
     crypto::cleanse(password);
     return refusal(status, message);
   };
+  if (auto refused = refuseOversizedRecord(body)) {
+    crypto::cleanse(password);
+    return *refused;
+  }
   std::vector<std::string> missing;
   for (const char* name : kRequiredTexts) {
     if (driverTrimmed(text(body, name)).empty()) missing.emplace_back(name);
   }
   for (const char* flag : {"agreeTerms", "agreeTermsConditions", "agreePrivacyPolicy"}) {
-    if (!isTrueMember(body, flag)) missing.emplace_back(flag);
+    if (!driverFlagSet(body, flag)) missing.emplace_back(flag);
   }
   if (!body.contains("isSingleDriver") || !body["isSingleDriver"].is_boolean()) {
     missing.emplace_back("isSingleDriver");

@@ -118,6 +118,14 @@ class TestDriverRegistrationEndpoints final : public QObject {
     Json unfinishedTax = driverBody("tax_open", "to@x.example");
     unfinishedTax["taxFormType"] = "w9";
     unfinishedTax["stripeAccountId"] = "acct_unknown";
+    Json longStreet = driverBody("long_street", "ls@x.example");
+    longStreet["street"] = std::string(257, 'a');
+    Json manyMembers = driverBody("many_members", "mm@x.example");
+    for (int i = 0; i < 100; ++i) manyMembers["extra" + std::to_string(i)] = "x";
+    QTest::newRow("street beyond its limit")
+        << longStreet << 413 << "street is longer than 256 bytes";
+    QTest::newRow("too many members")
+        << manyMembers << 413 << "The registration has more than 96 members";
     QTest::newRow("empty city") << noCity << 400 << "Missing required fields: city";
     QTest::newRow("privacy not agreed")
         << noAgreement << 400 << "Missing required fields: agreePrivacyPolicy";

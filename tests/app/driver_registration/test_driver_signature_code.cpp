@@ -156,6 +156,13 @@ class TestDriverSignatureCode final : public QObject {
 
   int requests(const char* path) { return _server->server().requestCount(path); }
 
+  // For the cases whose answer comes too late: waits well below the injected delay.
+  static void shortWaits() {
+    DriverRegistrationTimings timings = DriverRegistrationTimings::current();
+    timings.submitTimeoutMs = timings.codeTimeoutMs = timings.loginTimeoutMs = 600;
+    DriverRegistrationTimings::setForTesting(timings);
+  }
+
  private slots:
   void initTestCase() {
     _server = std::make_unique<tt::DevServerFixture>();
@@ -183,9 +190,11 @@ class TestDriverSignatureCode final : public QObject {
     PreferenceStore::setDirectoryForTesting(_prefs->path());
     QVERIFY(tt::waitForTask(AppSettings::instance().logout()));
     DriverRegistrationTimings timings;
-    timings.submitTimeoutMs = 600;
-    timings.codeTimeoutMs = 600;
-    timings.loginTimeoutMs = 600;
+    // Generous for answers that come (a loaded CI machine under the sanitizers); the time-out
+    // cases shorten them with shortWaits().
+    timings.submitTimeoutMs = 5000;
+    timings.codeTimeoutMs = 5000;
+    timings.loginTimeoutMs = 5000;
     timings.loginPauseMs = 10;
     timings.scaleDelayMs = timings.checkDelayMs = timings.confettiDelayMs = 0;
     timings.scaleMs = timings.checkMs = timings.confettiMs = 30;
@@ -331,6 +340,7 @@ class TestDriverSignatureCode final : public QObject {
       ds::Fault fault{.status = status, .delayMs = std::max(0, delayMs), .times = 1};
       if (!body.isEmpty()) fault.replaceBody = body.toStdString();
       if (delayMs < 0) fault.truncateBody = true;
+      if (delayMs > 600) shortWaits();
       _server->server().setFault(kComplete, fault);
     }
     td::typeInto(page->signatureField(), "Anna Maria Smith");
@@ -438,6 +448,7 @@ class TestDriverSignatureCode final : public QObject {
     if (status || delayMs) {
       _server->server().setFault(kVerifyCode,
                                  ds::Fault{.status = status, .delayMs = delayMs, .times = 1});
+      if (delayMs > 600) shortWaits();
     }
     const QString entered = status || delayMs ? code : QString("00000000");
     for (int i = 0; i < 8; ++i) page->codeBox(i)->setText(entered.mid(i, 1));
@@ -487,6 +498,7 @@ class TestDriverSignatureCode final : public QObject {
     if (status || delayMs) {
       _server->server().setFault(kResend,
                                  ds::Fault{.status = status, .delayMs = delayMs, .times = 1});
+      if (delayMs > 600) shortWaits();
     }
     QCoro::Task<void> resending = page->pressResend();
     QVERIFY(page->isResending());

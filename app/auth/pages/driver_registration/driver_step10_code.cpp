@@ -1,6 +1,7 @@
 // The e-mail code page's three requests: verify the code, send a new one, sign in.
-#include <qcoro/qcorosignal.h>
-#include <QTimer>
+#include <chrono>
+
+#include <qcoro/qcorotimer.h>
 
 #include "auth/pages/driver_registration/driver_step10_login.h"
 #include "auth/pages/driver_registration/driver_step10_rules.h"
@@ -28,12 +29,7 @@ ApiRequest step10CodeRequest(const char* path, Json body) {
 }
 
 // A pause that ends on its own, whatever happens to the page.
-QCoro::Task<void> step10Pause(int ms) {
-  QTimer timer;
-  timer.setSingleShot(true);
-  timer.start(ms);
-  co_await qCoro(&timer, &QTimer::timeout);
-}
+QCoro::Task<void> step10Pause(int ms) { co_await QCoro::sleepFor(std::chrono::milliseconds(ms)); }
 
 }  // namespace
 
