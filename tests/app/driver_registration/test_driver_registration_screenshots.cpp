@@ -20,6 +20,7 @@
 #include "driver_test_support.h"
 #include "shared/services/network_access.h"
 #include "shared/services/preference_store.h"
+#include "shared/theme/theme_context.h"
 #include "shared/widgets/quillon_switch.h"
 #include "shared/widgets/quillon_tap.h"
 #include "support/devserver_fixture.h"
@@ -70,7 +71,17 @@ void paintTheme(QWidget* window, bool dark) {
   p.setColor(QPalette::WindowText, dark ? Qt::white : Qt::black);
   p.setColor(QPalette::Text, dark ? Qt::white : Qt::black);
   p.setColor(QPalette::PlaceholderText, dark ? QColor(255, 255, 255, 110) : QColor(0, 0, 0, 110));
-  window->setPalette(p);
+  // The roles scroll bars and the sheets' chrome draw with, as the program's themes set them.
+  const QColor container = dark ? QColor(0x20, 0x1F, 0x1F) : QColor(0xF0, 0xF0, 0xF0);
+  const QColor outline = dark ? QColor(0x44, 0x47, 0x48) : QColor(0xC4, 0xC7, 0xC7);
+  p.setColor(QPalette::Button, container);
+  p.setColor(QPalette::AlternateBase, container);
+  p.setColor(QPalette::ButtonText, dark ? Qt::white : Qt::black);
+  p.setColor(QPalette::Mid, outline);
+  p.setColor(QPalette::Light, dark ? container.lighter(130) : QColor(Qt::white));
+  p.setColor(QPalette::Dark, outline.darker(120));
+  // As the program does: the sheets and banners beside the window take the same theme.
+  ThemeContext::applyRootTheme(window, p, window->font(), 1.0);
   window->setAutoFillBackground(true);
 }
 
@@ -186,7 +197,8 @@ class TestDriverRegistrationScreenshots final : public QObject {
   void personalData() {
     QFETCH(bool, dark);
     QWidget* window = open(dark, {1100, 1500});
-    auto* page = new DriverStep1PersonalInfo(driver_record::create(), {}, window);
+    auto* page = new DriverStep1PersonalInfo(
+        driver_record::create(), [] {}, window);
     _window->show(page);
     td::typeInto(page->input(P::FirstName), "Lena");
     td::typeInto(page->input(P::LastName), "Vogel");
@@ -225,7 +237,8 @@ class TestDriverRegistrationScreenshots final : public QObject {
     }
     if (card == "completed") (*record)["taxFormStatus"] = "completed";
     if (card != "start") (*record)["agreeTerms"] = true;
-    auto* page = new DriverStep7Consent(record, {}, {}, window);
+    auto* page = new DriverStep7Consent(
+        record, [] {}, [] {}, window);
     _window->show(page);
     QVERIFY(page->findChild<QWidget*>("tax_card_" + card));
     shoot(page, "page7_tax_" + card, dark);
@@ -243,7 +256,8 @@ class TestDriverRegistrationScreenshots final : public QObject {
     QFETCH(bool, dark);
     QFETCH(bool, single);
     QWidget* window = open(dark, {1100, 1700});
-    auto* page = new DriverStep8Company(screenshotRecord("United States"), {}, {}, window);
+    auto* page = new DriverStep8Company(
+        screenshotRecord("United States"), [] {}, [] {}, window);
     _window->show(page);
     if (single) {
       QTest::mouseClick(page->singleDriverTile(), Qt::LeftButton);
@@ -262,7 +276,8 @@ class TestDriverRegistrationScreenshots final : public QObject {
   void signature() {
     QFETCH(bool, dark);
     QWidget* window = open(dark, {1100, 1600});
-    auto* page = new DriverStep9Verification(screenshotRecord("Germany"), {}, window);
+    auto* page = new DriverStep9Verification(
+        screenshotRecord("Germany"), [] {}, window);
     _window->show(page);
     td::typeInto(page->signatureField(), "lena vogel");
     QTest::mouseClick(page->termsSwitch(), Qt::LeftButton);
@@ -303,7 +318,8 @@ class TestDriverRegistrationScreenshots final : public QObject {
     QFETCH(int, row);
     QFETCH(QString, content);
     QWidget* window = open(dark, {1400, 900});
-    auto* page = new DriverStep9Verification(screenshotRecord("Germany"), {}, window);
+    auto* page = new DriverStep9Verification(
+        screenshotRecord("Germany"), [] {}, window);
     _window->show(page);
     td::press(page->legalButton());
     QTRY_VERIFY(td::openSheet("legal_menu_sheet"));

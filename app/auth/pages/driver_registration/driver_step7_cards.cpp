@@ -180,6 +180,13 @@ QWidget* DriverStep7Consent::_buildInProgressCard() {
       t("restart", "Restart"), QuillonGlyph::Refresh, [this] { _createStripeTaxSession(); }, true,
       std::nullopt, card);
   restart->setObjectName(QStringLiteral("restart_button"));
+  {
+    // A blue tint and blue ink: the secondary look alone has no ground on a dark card.
+    QuillonButtonOptions tinted = restart->options();
+    tinted.backgroundColor = driver_colors::at(driver_colors::blue, 0.14);
+    tinted.foregroundColor = driver_colors::blue;
+    restart->setOptions(std::move(tinted));
+  }
   buttons->addWidget(restart, 1);
   std::function<void()> verify;
   if (!_isLoading) verify = [this] { _verifyTaxFormCompletion(); };
