@@ -34,6 +34,16 @@ AppConfig builtIn() {
   c.googleOAuthAuthorizeUrl = "https://accounts.tellumo.example/o/oauth2/v2/auth";
   c.legalPagesUrl = "https://www.tellumo.example";
   c.helpUrl = "https://help.tellumo.example";
+  c.operatorName = "Movexa Freight Operations";
+  c.operatorStreetLine = "100 Example Avenue, Suite 400";
+  c.operatorCityLine = "Sacramento, CA 95814";
+  c.emergencyHotline = "+1 (555) 010-0199";
+  c.driverSupportEmail = "driver-support@movexa.example";
+  c.technicalSupportEmail = "tech-support@movexa.example";
+  c.privacyEmail = "privacy@movexa.example";
+  c.dataProtectionEmail = "dpo@movexa.example";
+  c.contractsEmail = "contracts@movexa.example";
+  c.legalEmail = "legal@movexa.example";
   return c;
 }
 
@@ -66,6 +76,16 @@ const std::vector<Field>& fields() {
       {"google_oauth_authorize_url", &AppConfig::googleOAuthAuthorizeUrl},
       {"legal_pages_url", &AppConfig::legalPagesUrl},
       {"help_url", &AppConfig::helpUrl},
+      {"operator_name", &AppConfig::operatorName},
+      {"operator_street_line", &AppConfig::operatorStreetLine},
+      {"operator_city_line", &AppConfig::operatorCityLine},
+      {"emergency_hotline", &AppConfig::emergencyHotline},
+      {"driver_support_email", &AppConfig::driverSupportEmail},
+      {"technical_support_email", &AppConfig::technicalSupportEmail},
+      {"privacy_email", &AppConfig::privacyEmail},
+      {"data_protection_email", &AppConfig::dataProtectionEmail},
+      {"contracts_email", &AppConfig::contractsEmail},
+      {"legal_email", &AppConfig::legalEmail},
   };
   return all;
 }
@@ -106,7 +126,8 @@ AppConfig AppConfig::fromJson(const Json& overrides) {
     } else if (field.list && it->is_array()) {
       QStringList values;
       for (const auto& entry : *it) {
-        values << (entry.is_string() ? QString::fromStdString(entry.get<std::string>()) : QString());
+        values << (entry.is_string() ? QString::fromStdString(entry.get<std::string>())
+                                     : QString());
       }
       config.*field.list = values;
     }

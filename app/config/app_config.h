@@ -33,6 +33,17 @@ struct AppConfig {
   QString googleOAuthAuthorizeUrl;
   QString legalPagesUrl;
   QString helpUrl;
+  // The operator's contact data, shown in the driver registration's legal sheets.
+  QString operatorName;
+  QString operatorStreetLine;
+  QString operatorCityLine;
+  QString emergencyHotline;
+  QString driverSupportEmail;
+  QString technicalSupportEmail;
+  QString privacyEmail;
+  QString dataProtectionEmail;
+  QString contractsEmail;
+  QString legalEmail;
 
   // The configuration in force for this process.
   static const AppConfig& current();

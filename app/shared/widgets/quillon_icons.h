@@ -82,6 +82,23 @@ enum class QuillonGlyph {
   LeafCycle,
   Info,
   Grid,
+  // The driver registration's line icons and its solid cross disc.
+  PersonAdd,
+  Hourglass,
+  Refresh,
+  Seal,
+  LightBulb,
+  ThumbsUp,
+  Question,
+  Warning,
+  Bug,
+  Clock,
+  DocumentSearch,
+  DocumentCheck,
+  Pencil,
+  ArrowRight,
+  Exclamation,
+  CloseCircleFilled,
 };
 
 // Line weights on the 24-unit grid: the kit's controls draw glyphs at the regular weight; icons

@@ -13,6 +13,7 @@ void addAuth(Router& router);          // sign-in, sessions, user settings, driv
 void addTiles(Router& router);         // generated raster map tiles
 void addIban(Router& router);          // the IBAN lookup service
 void addRegistration(Router& router);  // seller sign-up and its e-mailed code
+void addDriverRegistration(Router& router);  // driver sign-up, its tax form and e-mailed code
 void addMovexaDriver(Router& router);  // the driver frame and Home tab, AI suggestions
 
 // Fills the driver area's collections from its fixture.
