@@ -208,13 +208,6 @@ void MyApp::_finishLoading() {
   layout()->addWidget(_navigator);
   _navigator->show();
   _applySettings();
-  // For trying a screen that no page opens yet (the driver registration): the route named by
-  // TELLUMO_DEBUG_ROUTE comes over the first screen. A name outside the table opens nothing.
-  if (const QString route = qEnvironmentVariable("TELLUMO_DEBUG_ROUTE"); !route.isEmpty()) {
-    if (!_navigator->showNamed(route)) {
-      consoleLine(QStringLiteral("[WARNING] TELLUMO_DEBUG_ROUTE names no route: ") + route);
-    }
-  }
 
   const bool tokenStored = _settings->authToken().has_value();
   consoleLine(QStringLiteral("[SUCCESS] User data loaded - Token available: %1")
