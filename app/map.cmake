@@ -10,6 +10,8 @@ add_library(tellumo_app_map STATIC
   shared/widgets/map/map_controller.cpp
   shared/widgets/map/map_controller.h
   shared/widgets/map/map_layers.h
+  shared/widgets/map/marker_stamp.cpp
+  shared/widgets/map/marker_stamp.h
   shared/widgets/map/polyline_cache.cpp
   shared/widgets/map/polyline_cache.h
   shared/widgets/map/tile_disk_cache.cpp

@@ -1,8 +1,9 @@
 // Frames of the tile map view at zoom 14 in a 1400 x 900 view, with the tiles
 // already in memory: tiles alone, tiles with 5,000 markers and a 50,000-point
-// polyline, a frame of a small pan and of a long drag over the same scene, and
-// frames of a zoom. The counters show that a timed frame sent no tile request
-// and decoded no tile, and the slowest frame of each run.
+// polyline, a frame of a small pan and of a long drag over the same scene,
+// frames of a zoom gesture and of zoom animations over two levels. The counters
+// show that a timed frame sent no tile request and decoded no tile, and the
+// slowest frame of each run.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -58,7 +59,14 @@ Scene& scene() {
                         "/tiles/{s}/rastertiles/voyager/{z}/{x}/{y}{r}.png";
     tiles.cacheFolder = made->cache.path();
     tiles.fadeInMs = 0;
+    // Zooming about a point off the centre shifts the kept rows and columns
+    // from zoom to zoom; a wider keep buffer holds every tile the animations
+    // pass, so their frames draw and never decode.
+    tiles.keepBuffer = 6;
     made->view->setTileLayer(tiles);
+    // Room for the tiles of the three zooms the animations pass, so that no
+    // timed frame waits for a decode.
+    made->view->tileStore()->setMemoryLimit(512LL * 1024 * 1024);
     made->view->show();
 
     std::mt19937 random(7);
@@ -131,7 +139,29 @@ void waitForTiles(TileMapView& view) {
   }
 }
 
-enum class Motion { None, Pan, Zoom, Sweep };
+// Until the view has drawn itself at rest after the zoom of an earlier run.
+void waitForRest(TileMapView& view) {
+  QElapsedTimer waited;
+  waited.start();
+  while (!view.lastFrameAtRest() && waited.elapsed() < 5000) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  }
+}
+
+// Zoom animations of 15 frames a level (250 ms at 60 Hz, as a double click or
+// a key zooms), about a point off the centre as a wheel or a pinch does: in
+// from 14 to 15, out to 13, back to 14, and so on.
+constexpr int kAnimationSteps = 60;
+const QPointF kZoomAnchor(980, 310);
+MapCamera animationCamera(const MapCamera& start, int step) {
+  const int phase = step % kAnimationSteps;
+  const double level = phase < 15   ? phase / 15.0
+                       : phase < 45 ? 1 - (phase - 15) / 15.0
+                                    : -1 + (phase - 45) / 15.0;
+  return start.zoomedAround(kZoomAnchor, kZoom + level);
+}
+
+enum class Motion { None, Pan, Zoom, Sweep, Animation };
 
 void frames(benchmark::State& state, bool markers, bool polyline, Motion motion) {
   Scene& s = scene();
@@ -147,6 +177,18 @@ void frames(benchmark::State& state, bool markers, bool polyline, Motion motion)
     }
   }
   if (!s.view->move(kCentre, kZoom)) state.SkipWithError("the map is not shown");
+  const MapCamera start = s.view->camera();
+  if (motion == Motion::Animation) {
+    // The tiles of every zoom the animation passes, and the route simplified for them.
+    for (int step = 0; step < kAnimationSteps; ++step) {
+      const MapCamera at = animationCamera(start, step);
+      (void)s.view->move(at.centre, at.zoom);
+      waitForTiles(*s.view);
+      s.view->render(&s.frame);
+    }
+    (void)s.view->move(kCentre, kZoom);
+  }
+  waitForRest(*s.view);
   s.view->render(&s.frame);  // simplifies the route for this zoom once
   const TileStore::Stats before = s.view->tileStore()->stats();
   int step = 0;
@@ -158,9 +200,13 @@ void frames(benchmark::State& state, bool markers, bool polyline, Motion motion)
       state.SkipWithError("no camera");
     if (motion == Motion::Pan && !s.view->move(panCentre(step++), kZoom))
       state.SkipWithError("no camera");
-    // A zoom gesture: every frame at another fractional zoom, nothing reused.
+    // A zoom gesture: every frame at another fractional zoom.
     if (motion == Motion::Zoom && !s.view->move(kCentre, kZoom + 0.02 * (step++ % 2)))
       state.SkipWithError("no camera");
+    if (motion == Motion::Animation) {
+      const MapCamera at = animationCamera(start, step++);
+      if (!s.view->move(at.centre, at.zoom)) state.SkipWithError("no camera");
+    }
     s.view->render(&s.frame);
     benchmark::DoNotOptimize(s.frame.constBits());
     slowestMs = std::max(slowestMs, frameClock.nsecsElapsed() / 1e6);
@@ -175,11 +221,12 @@ void BM_TilesAndPolyline50k(benchmark::State& state) { frames(state, false, true
 void BM_TilesMarkersPolyline(benchmark::State& state) { frames(state, true, true, Motion::None); }
 void BM_PanFrame(benchmark::State& state) { frames(state, true, true, Motion::Pan); }
 void BM_DragSweepFrame(benchmark::State& state) { frames(state, true, true, Motion::Sweep); }
-// During a zoom nothing drawn before can be reused.
+// During a zoom no frame is drawn at the zoom of the one before.
 void BM_ZoomTiles(benchmark::State& state) { frames(state, false, false, Motion::Zoom); }
 void BM_ZoomMarkers(benchmark::State& state) { frames(state, true, false, Motion::Zoom); }
 void BM_ZoomPolyline(benchmark::State& state) { frames(state, false, true, Motion::Zoom); }
 void BM_ZoomFrame(benchmark::State& state) { frames(state, true, true, Motion::Zoom); }
+void BM_ZoomAnimation(benchmark::State& state) { frames(state, true, true, Motion::Animation); }
 
 BENCHMARK(BM_TilesOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TilesAnd5000Markers)->Unit(benchmark::kMillisecond);
@@ -191,6 +238,7 @@ BENCHMARK(BM_ZoomTiles)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ZoomMarkers)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ZoomPolyline)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ZoomFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ZoomAnimation)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -59,6 +59,26 @@ QStringList ApiConfig::candidates() {
   return list;
 }
 
+bool ApiConfig::sameOrigin(const QUrl& a, const QUrl& b) {
+  const auto defaultPort = [](const QUrl& url) {
+    const QString scheme = url.scheme();
+    if (scheme == QLatin1String("https")) return 443;
+    if (scheme == QLatin1String("http")) return 80;
+    return -1;
+  };
+  // QUrl keeps schemes and host names in lower case already.
+  return !a.scheme().isEmpty() && !a.host().isEmpty() && a.scheme() == b.scheme() &&
+         a.host() == b.host() && a.port(defaultPort(a)) == b.port(defaultPort(b));
+}
+
+bool ApiConfig::isBackendOrigin(const QUrl& url) {
+  if (!url.isValid()) return false;
+  for (const QString& backend : {baseUrl(), AppConfig::current().driverLocationBaseUrl}) {
+    if (!backend.trimmed().isEmpty() && sameOrigin(QUrl(backend.trimmed()), url)) return true;
+  }
+  return false;
+}
+
 void ApiConfig::setProbeTimeoutMs(int ms) { gProbeTimeoutMs = ms; }
 
 void ApiConfig::resetForTesting() { gActiveBaseUrl.clear(); }
@@ -88,13 +108,26 @@ QStringList ApiConfig::_uniqueUrls(const QStringList& urls) {
   return kept;
 }
 
+void ApiConfig::_appendJoined(QStringList& urls, const QString& base, const QString& tail) {
+  const QString joined = base + tail;
+  const QUrl baseUrl(base, QUrl::TolerantMode);
+  const QUrl joinedUrl(joined, QUrl::TolerantMode);
+  // An "@", a second "//" or a backslash in the tail must not turn it into another host or
+  // into credentials for one; the view then tries the other candidates.
+  if (!joinedUrl.isValid() || !sameOrigin(baseUrl, joinedUrl) ||
+      joinedUrl.userInfo() != baseUrl.userInfo()) {
+    return;
+  }
+  urls << joined;
+}
+
 QStringList ApiConfig::_buildUploadPathCandidates(const QString& path) {
   const QString normalized = path.startsWith(QLatin1Char('/')) ? path : QLatin1Char('/') + path;
   const bool underUploads = normalized.startsWith(QLatin1String("/uploads/"));
   QStringList candidates;
   for (const QString& base : _uniqueUrls({baseUrl(), defaultBaseUrl()})) {
-    candidates << base + normalized;
-    if (underUploads) candidates << base + QStringLiteral("/backend") + normalized;
+    _appendJoined(candidates, base, normalized);
+    if (underUploads) _appendJoined(candidates, base, QStringLiteral("/backend") + normalized);
   }
   return _uniqueUrls(candidates);
 }
@@ -112,14 +145,20 @@ QStringList ApiConfig::getImageUrlCandidates(const std::optional<QString>& refer
     return !prefix.isEmpty() && r.startsWith(prefix);
   };
   const QString fileName = r.mid(r.lastIndexOf(QLatin1Char('/')) + 1);
+  QStringList joined;
 
   if (r.startsWith(QLatin1String("data:"))) return {r};
-  if (startsWith(bucket)) return {objectStore + r};
+  if (startsWith(bucket)) {
+    _appendJoined(joined, objectStore, r);
+    return joined;
+  }
   if (r.startsWith(QLatin1String("/a-/")) || r.startsWith(QLatin1String("/a/"))) {
-    return {config.userContentImageUrl + r};
+    _appendJoined(joined, config.userContentImageUrl, r);
+    return joined;
   }
   if (r.contains(QLatin1String("/uploads/business-logos/business-logo-"))) {
-    return {objectStore + bucket + QStringLiteral("business-logos/") + fileName};
+    _appendJoined(joined, objectStore, bucket + QStringLiteral("business-logos/") + fileName);
+    return joined;
   }
   if (startsWith(objectStore + QLatin1Char('/')) ||
       startsWith(config.secondObjectStoreUrl + QLatin1Char('/'))) {
@@ -140,24 +179,27 @@ QStringList ApiConfig::getImageUrlCandidates(const std::optional<QString>& refer
   }
   if (r.contains(QLatin1Char('/'))) return {r};
   if (r.startsWith(QLatin1String("business-logo-"))) {
-    return {objectStore + bucket + QStringLiteral("business-logos/") + r};
+    _appendJoined(joined, objectStore, bucket + QStringLiteral("business-logos/") + r);
+    return joined;
   }
   if (r.startsWith(QLatin1String("driver-profile-")) ||
       r.startsWith(QLatin1String("movexa-profile-"))) {
     // Deliberately not de-duplicated: two entries even when they coincide.
-    return {objectStore + bucket + QStringLiteral("driver-profiles/") + r,
-            base + QStringLiteral("/uploads/driver-profiles/") + r};
+    _appendJoined(joined, objectStore, bucket + QStringLiteral("driver-profiles/") + r);
+    _appendJoined(joined, base, QStringLiteral("/uploads/driver-profiles/") + r);
+    return joined;
   }
   if (r.startsWith(QLatin1String("profile-")) || r.startsWith(QLatin1String("user-profile-"))) {
-    return _uniqueUrls({objectStore + bucket + QStringLiteral("profile-images/") + r,
-                        base + QStringLiteral("/uploads/profile-images/") + r,
-                        defaultBaseUrl() + QStringLiteral("/uploads/profile-images/") + r});
+    _appendJoined(joined, objectStore, bucket + QStringLiteral("profile-images/") + r);
+    _appendJoined(joined, base, QStringLiteral("/uploads/profile-images/") + r);
+    _appendJoined(joined, defaultBaseUrl(), QStringLiteral("/uploads/profile-images/") + r);
+    return _uniqueUrls(joined);
   }
-  QStringList candidates{base + QStringLiteral("/uploads/business-logos/") + r};
+  _appendJoined(joined, base, QStringLiteral("/uploads/business-logos/") + r);
   for (const QString& fallback : fallbackUrls()) {
-    candidates << fallback + QStringLiteral("/uploads/business-logos/") + r;
+    _appendJoined(joined, fallback, QStringLiteral("/uploads/business-logos/") + r);
   }
-  return _uniqueUrls(candidates);
+  return _uniqueUrls(joined);
 }
 
 QString ApiConfig::getImageUrl(const std::optional<QString>& reference) {

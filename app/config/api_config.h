@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 #include <optional>
 
 #include <qcoro/qcorotask.h>
@@ -35,6 +36,13 @@ class ApiConfig final {
   // The first candidate, or empty.
   static QString getImageUrl(const std::optional<QString>& reference);
 
+  // Same scheme, host and port (the default port of the scheme when none is given).
+  static bool sameOrigin(const QUrl& a, const QUrl& b);
+  // Whether `url` lies on an origin that may receive the session's token: the active
+  // backend, or the configured base of the driver location ping (the second backend
+  // unless configured otherwise). Nothing else ever does.
+  static bool isBackendOrigin(const QUrl& url);
+
   // Probe time-out per candidate; a setting for tests only.
   static void setProbeTimeoutMs(int ms);
   // Forgets the discovered URL (tests).
@@ -46,6 +54,9 @@ class ApiConfig final {
   static QCoro::Task<bool> probe(QString candidate);
   static QStringList _buildUploadPathCandidates(const QString& path);
   static QStringList _uniqueUrls(const QStringList& urls);
+  // Appends `base` + `tail` to `urls`, unless the tail (taken from a record) would move the
+  // joined URL to another host.
+  static void _appendJoined(QStringList& urls, const QString& base, const QString& tail);
 };
 
 }  // namespace tellumo::app

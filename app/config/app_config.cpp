@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QtGlobal>
 #include <cstdio>
+#include "tellumo/engine/json_text.h"
 
 namespace tellumo::app {
 
@@ -78,7 +79,7 @@ Json readFile() {
     return Json::object();
   }
   const QByteArray bytes = file.readAll();
-  Json json = Json::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false);
+  Json json = parseJsonValue(std::string_view(bytes.constData(), std::size_t(bytes.size())));
   if (json.is_discarded() || !json.is_object()) {
     std::fprintf(stderr, "[config] %s is not a JSON object; using built-in settings\n",
                  path.constData());

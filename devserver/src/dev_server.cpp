@@ -19,6 +19,7 @@ DevServer::DevServer(DevServerOptions options) : _core(std::make_unique<Core>())
   Core& core = *_core;
   core.options = std::move(options);
   core.state.demoData = core.options.demoData;
+  core.state.oauthRedirectUris = core.options.oauthRedirectUris;
   try {
     std::string error;
     if (!core.options.fixturesDir.empty() &&
@@ -61,6 +62,10 @@ bool DevServer::start(int port) {
 
   core.http = std::move(http);
   core.port = bound;
+  {
+    std::lock_guard stateLock(core.stateMutex);
+    core.state.origin = std::string("http://") + kHost + ":" + std::to_string(bound);
+  }
   core.listenDone = false;
   core.thread = std::thread([&core] {
     core.http->listen_after_bind();

@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "tellumo/devserver/crypto.h"
+#include "tellumo/engine/json_text.h"
 
 namespace tellumo::devserver {
 
@@ -19,7 +20,7 @@ bool readJsonFiles(const fs::path& dir, std::map<std::string, Json>& files, std:
     std::ifstream in(entry.path(), std::ios::binary);
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     const bool readOk = !in.bad();
-    Json parsed = Json::parse(text, nullptr, false);
+    Json parsed = parseJsonValue(text);
     // users.json holds demo passwords in clear; they should not linger in freed memory.
     crypto::cleanse(text);
     if (!readOk || parsed.is_discarded()) {

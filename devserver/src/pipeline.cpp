@@ -1,5 +1,7 @@
 // One request from the socket to the reply: route, fault, identity, body, handler.
 #include <httplib.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 
 #include <algorithm>
@@ -10,12 +12,17 @@
 
 #include "request_log.h"
 #include "server_core.h"
+#include "tellumo/engine/json_text.h"
 
 namespace tellumo::devserver {
 
 namespace {
 
 constexpr std::size_t kMaxPayload = 64 * 1024 * 1024;
+constexpr std::size_t kMaxCountedPaths = 4096;
+constexpr std::size_t kMaxCountedPathLength = 512;
+// JSON bodies are records, far smaller than uploads.
+constexpr JsonLimits kBodyLimits{.maxBytes = 16 * 1024 * 1024, .maxDepth = kJsonMaxDepth};
 constexpr std::array<const char*, 4> kOwnIdKeys = {"userId", "user_id", "driverId", "driver_id"};
 
 std::optional<Method> methodOf(const std::string& name) {
@@ -68,10 +75,19 @@ std::optional<Reply> readBody(const httplib::Request& raw, BodyRule rule, Json& 
     if (rule == BodyRule::Required) return fail(400, "Expected a JSON body");
     return std::nullopt;
   }
-  Json parsed = Json::parse(raw.body, nullptr, false);
-  if (parsed.is_discarded()) return fail(400, "Malformed JSON body");
-  if (!parsed.is_object()) return fail(400, "JSON body must be an object");
-  out = std::move(parsed);
+  ParsedJson parsed = parseJson(raw.body, kBodyLimits);
+  switch (parsed.failure) {
+    case JsonFailure::None:
+      break;
+    case JsonFailure::Malformed:
+      return fail(400, "Malformed JSON body");
+    case JsonFailure::TooLarge:
+      return fail(413, "JSON body " + parsed.error());
+    case JsonFailure::TooDeep:
+      return fail(400, "JSON body " + parsed.error());
+  }
+  if (!parsed.value.is_object()) return fail(400, "JSON body must be an object");
+  out = std::move(parsed.value);
   return std::nullopt;
 }
 
@@ -140,6 +156,9 @@ void DevServer::Core::configure(httplib::Server& http) {
   http.set_socket_options([](socket_t sock) {
     int yes = 1;
     setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
+    // Accepted sockets inherit it: a reply's header and body go out as separate writes, and
+    // without it the body waits for the client's delayed ACK, 40 ms per keep-alive request.
+    setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof(yes));
   });
   const httplib::Server::Handler handler = [this](const httplib::Request& raw,
                                                   httplib::Response& res) { handle(raw, res); };
@@ -182,7 +201,13 @@ void DevServer::Core::log(const std::string& line) {
 std::optional<Fault> DevServer::Core::takeFault(const std::string& path,
                                                 const std::string& pattern) {
   std::lock_guard lock(controlMutex);
-  ++counts[path];
+  // Route patterns are few; request paths are the client's choice, so only so many of them
+  // get a counter of their own.
+  if (auto it = counts.find(path); it != counts.end()) {
+    ++it->second;
+  } else if (counts.size() < kMaxCountedPaths && path.size() <= kMaxCountedPathLength) {
+    counts.emplace(path, 1);
+  }
   if (!pattern.empty() && pattern != path) ++counts[pattern];
   auto it = faults.find(path);
   if (it == faults.end() && !pattern.empty()) it = faults.find(pattern);

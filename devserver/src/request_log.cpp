@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <deque>
 #include <map>
 #include <mutex>
 #include <vector>
@@ -84,9 +85,16 @@ std::mutex& recordMutex() {
   return mutex;
 }
 
-std::map<const Router*, std::vector<RecordedRequest>>& records() {
-  static std::map<const Router*, std::vector<RecordedRequest>> map;
+std::map<const Router*, std::deque<RecordedRequest>>& records() {
+  static std::map<const Router*, std::deque<RecordedRequest>> map;
   return map;
+}
+
+void cutRecordedText(std::string& text) {
+  if (text.size() > kMaxRecordedText) {
+    text.resize(kMaxRecordedText);
+    text.shrink_to_fit();
+  }
 }
 
 }  // namespace
@@ -97,14 +105,19 @@ void startRequestRecord(const Router& router) {
 }
 
 void recordRequest(const Router& router, RecordedRequest request) {
+  cutRecordedText(request.path);
+  cutRecordedText(request.userAgent);
   std::lock_guard lock(recordMutex());
-  records()[&router].push_back(std::move(request));
+  std::deque<RecordedRequest>& ring = records()[&router];
+  ring.push_back(std::move(request));
+  while (ring.size() > kMaxRecordedRequests) ring.pop_front();
 }
 
 std::vector<RecordedRequest> recordedRequestsOf(const Router& router) {
   std::lock_guard lock(recordMutex());
   const auto it = records().find(&router);
-  return it == records().end() ? std::vector<RecordedRequest>() : it->second;
+  if (it == records().end()) return {};
+  return std::vector<RecordedRequest>(it->second.begin(), it->second.end());
 }
 
 void clearRequestRecord(const Router& router) {

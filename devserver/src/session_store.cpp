@@ -1,5 +1,6 @@
 #include "tellumo/devserver/session_store.h"
 
+#include <algorithm>
 #include <chrono>
 
 #include "tellumo/devserver/crypto.h"
@@ -31,8 +32,15 @@ std::string SessionStore::issue(const Identity& who) {
   const std::string payload = crypto::base64Url(claimsOf(who).dump());
   // 32 random bytes: the only part of the token nobody can guess.
   std::string token = header + "." + payload + "." + crypto::toHex(crypto::randomBytes(32));
+  std::string digest = digestOf(token);
   std::lock_guard lock(_mutex);
-  _byDigest[digestOf(token)] = who;
+  _byDigest[digest] = who;
+  std::deque<std::string>& mine = _byUser[who.userId];
+  mine.push_back(std::move(digest));
+  if (mine.size() > kMaxSessionsPerUser) {
+    _byDigest.erase(mine.front());
+    mine.pop_front();
+  }
   return token;
 }
 
@@ -48,11 +56,20 @@ std::optional<Identity> SessionStore::lookup(std::string_view token) const {
 bool SessionStore::revoke(std::string_view token) {
   const std::string digest = digestOf(token);
   std::lock_guard lock(_mutex);
-  return _byDigest.erase(digest) > 0;
+  const auto it = _byDigest.find(digest);
+  if (it == _byDigest.end()) return false;
+  if (const auto user = _byUser.find(it->second.userId); user != _byUser.end()) {
+    std::deque<std::string>& mine = user->second;
+    mine.erase(std::remove(mine.begin(), mine.end(), digest), mine.end());
+    if (mine.empty()) _byUser.erase(user);
+  }
+  _byDigest.erase(it);
+  return true;
 }
 
 int SessionStore::revokeUser(std::int64_t userId) {
   std::lock_guard lock(_mutex);
+  _byUser.erase(userId);
   int count = 0;
   for (auto it = _byDigest.begin(); it != _byDigest.end();) {
     if (it->second.userId == userId) {

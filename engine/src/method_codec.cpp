@@ -1,4 +1,5 @@
 #include "tellumo/engine/method_codec.h"
+#include "tellumo/engine/json_text.h"
 
 namespace tellumo::engine {
 
@@ -43,7 +44,7 @@ QByteArray toBytes(const Json& value) {
 }
 
 Json parse(const QByteArray& bytes) {
-  return Json::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false);
+  return parseJsonValue(std::string_view(bytes.constData(), std::size_t(bytes.size())));
 }
 }  // namespace
 

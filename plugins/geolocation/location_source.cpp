@@ -10,6 +10,7 @@
 
 #include "geolocation/scripted_source.h"
 #include "tellumo/engine/json.h"
+#include "tellumo/engine/json_text.h"
 
 namespace tellumo::plugins::location {
 
@@ -43,7 +44,7 @@ Json readConfig(QString* configPath) {
   QFile file(*configPath);
   if (!file.open(QIODevice::ReadOnly)) return Json::object();
   const QByteArray bytes = file.readAll();
-  const Json json = Json::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false);
+  const Json json = parseJsonValue(std::string_view(bytes.constData(), std::size_t(bytes.size())));
   if (json.is_discarded() || !json.is_object()) return Json::object();
   return json;
 }

@@ -5,6 +5,7 @@
 #include <QTimer>
 
 #include "tellumo/engine/json.h"
+#include "tellumo/engine/json_text.h"
 
 namespace tellumo::plugins::location {
 
@@ -40,7 +41,7 @@ ScriptedSource* ScriptedSource::fromFile(const QString& path, QObject* parent) {
     return nullptr;
   }
   const QByteArray bytes = file.readAll();
-  const Json json = Json::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false);
+  const Json json = parseJsonValue(std::string_view(bytes.constData(), std::size_t(bytes.size())));
   const auto steps = json.is_object() ? json.find("steps") : json.end();
   if (json.is_discarded() || !json.is_object() || steps == json.end() || !steps->is_array()) {
     qWarning("[geolocation] the position script is not an object with a \"steps\" list");

@@ -4,6 +4,7 @@
 #include <QStringList>
 
 #include "secure_storage/keychain_jobs.h"
+#include "tellumo/engine/json_text.h"
 
 namespace tellumo::plugins::secure_storage {
 
@@ -25,7 +26,7 @@ QCoro::Task<IndexRead> readIndex(QString service) {
   index.ok = true;
   if (outcome.status == KeychainOutcome::Status::NotFound) co_return index;
   const std::string text = outcome.text.toStdString();
-  const Json json = Json::parse(text, nullptr, false);
+  const Json json = parseJsonValue(text);
   if (json.is_discarded() || !json.is_array()) {
     // Only key names are lost; their values stay readable and are still
     // removed one by one.

@@ -5,6 +5,7 @@
 #include <QWidget>
 #include <cmath>
 
+#include "tellumo/engine/json_text.h"
 #include "tellumo/engine/plugin_registrar.h"
 #include "tellumo/plugins/channel_names.h"
 #include "webview_window/callback_schemes.h"
@@ -199,7 +200,7 @@ void WebviewWindowPlugin::answer(QProcess* host, const std::string& code,
 
 void WebviewWindowPlugin::onHostOutput(QProcess* host) {
   while (host == _host && host->canReadLine()) {
-    const Json line = Json::parse(host->readLine().toStdString(), nullptr, false);
+    const Json line = parseJsonValue(host->readLine().toStdString());
     if (line.is_discarded() || !line.is_object()) continue;
     if (const auto it = line.find("callback"); it != line.end() && it->is_string()) {
       if (auto pending = takePending()) pending->success(it->get<std::string>());

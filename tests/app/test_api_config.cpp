@@ -1,6 +1,6 @@
-#include "support/test_main.h"
 #include <QTcpServer>
 #include <QTest>
+#include "support/test_main.h"
 
 #include "config/api_config.h"
 #include "config/app_config.h"
@@ -255,6 +255,42 @@ class TestApiConfig final : public QObject {
     ApiConfig::setBaseUrlForTesting(base);
     QCOMPARE(ApiConfig::getImageUrlCandidates(reference), expected);
     QCOMPARE(ApiConfig::getImageUrl(reference), expected.value(0));
+  }
+
+  // A reference from a record never moves a joined candidate to another host: every
+  // candidate is the reference itself, unchanged, or lies on a configured host.
+  void recordValuesKeepTheirHost_data() {
+    QTest::addColumn<QString>("reference");
+    QTest::addColumn<int>("joined");  // candidates built on a configured host
+    QTest::newRow("@ in a bare name") << "@evil.example" << 2;
+    QTest::newRow("backslashes") << "\\\\evil.example\\x.png" << 2;
+    QTest::newRow("upload path with @") << "uploads/@evil.example/x.png" << 4;
+    QTest::newRow("upload path with //") << "/uploads//evil.example/x.png" << 4;
+    QTest::newRow("bucket path with @") << "/tellumo-uploads/@evil.example" << 1;
+    QTest::newRow("user content with @") << "/a/@evil.example" << 1;
+    QTest::newRow("logo name with @") << "business-logo-@evil.example" << 1;
+    QTest::newRow("profile name with a port") << "profile-@evil.example:1" << 3;
+    QTest::newRow("encoded slashes") << "%2F%2Fevil.example" << 2;
+    QTest::newRow("logo file after the last /")
+        << "https://x.example/uploads/business-logos/business-logo-@evil.example" << 1;
+    QTest::newRow("protocol-relative, returned as it is") << "//evil.example/x.png" << 0;
+  }
+  void recordValuesKeepTheirHost() {
+    QFETCH(QString, reference);
+    QFETCH(int, joined);
+    qunsetenv("TELLUMO_CONFIG");
+    app::AppConfig::reload();
+    ApiConfig::setBaseUrlForTesting("http://127.0.0.1:3006");
+    const QStringList hosts{"127.0.0.1", "api.tellumo.example", "storage.tellumo.example",
+                            "usercontent.tellumo.example"};
+    int onConfiguredHosts = 0;
+    for (const QString& candidate : ApiConfig::getImageUrlCandidates(reference)) {
+      if (candidate == reference) continue;
+      const QUrl url(candidate);
+      QVERIFY2(hosts.contains(url.host()) && url.userInfo().isEmpty(), qPrintable(candidate));
+      ++onConfiguredHosts;
+    }
+    QCOMPARE(onConfiguredHosts, joined);
   }
 
   void absentReferenceHasNoCandidates() {

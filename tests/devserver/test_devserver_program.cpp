@@ -1,10 +1,15 @@
-// The tellumo_devserver program itself: start, answer, stop on a signal, refuse bad input.
-#include "support/test_main.h"
+// The tellumo_devserver program itself: start, answer, stop on a signal, refuse bad input,
+// keep its memory under load.
+#include <httplib.h>
+#include <unistd.h>
 #include <QDir>
+#include <QFile>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QTest>
 #include <csignal>
+#include "support/test_main.h"
 
 #include "http_probe.h"
 #include "support/devserver_fixture.h"
@@ -23,10 +28,14 @@ class TestDevServerProgram final : public QObject {
   void findsTheFixturesBesideItByDefault();
   void refusesToStart_data();
   void refusesToStart();
+  void residentMemoryStaysBoundedUnderLoad();
 
  private:
   // Starts the program and waits for its "listening" line; 0 when it did not come.
-  [[nodiscard]] int launch(const QStringList& arguments);
+  [[nodiscard]] int launch(
+      const QStringList& arguments,
+      const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment(),
+      bool discardLog = false);
 
   std::unique_ptr<QProcess> _process;
 };
@@ -40,10 +49,14 @@ void TestDevServerProgram::cleanup() {
   _process.reset();
 }
 
-int TestDevServerProgram::launch(const QStringList& arguments) {
+int TestDevServerProgram::launch(const QStringList& arguments,
+                                 const QProcessEnvironment& environment, bool discardLog) {
   _process = std::make_unique<QProcess>();
+  // A load test reads no log, and a full pipe would stop the server mid-request.
+  if (discardLog) _process->setStandardErrorFile(QProcess::nullDevice());
   _process->setProgram(QStringLiteral(TELLUMO_DEVSERVER_PROGRAM));
   _process->setArguments(arguments);
+  _process->setProcessEnvironment(environment);
   _process->start();
   if (!_process->waitForStarted(5000)) return 0;
   static const QRegularExpression ready(
@@ -125,6 +138,82 @@ void TestDevServerProgram::refusesToStart() {
   QCOMPARE(_process->exitCode(), exitCode);
   const QString errors = QString::fromUtf8(_process->readAllStandardError());
   QVERIFY2(errors.contains(message), qPrintable(errors));
+}
+
+namespace {
+
+// Resident pages of a process times the page size, from /proc/<pid>/statm.
+qint64 residentBytesOf(qint64 pid) {
+  QFile statm(QStringLiteral("/proc/%1/statm").arg(pid));
+  if (!statm.open(QIODevice::ReadOnly)) return -1;
+  const QList<QByteArray> fields = statm.readAll().simplified().split(' ');
+  return fields.size() > 1 ? fields[1].toLongLong() * ::sysconf(_SC_PAGESIZE) : -1;
+}
+
+// Requests a hostile client could repeat forever: tiles with 8 KB user agents on paths of
+// their own, and registrations with a 5 MB description.
+bool sendProgramLoad(httplib::Client& client, int first, int count) {
+  const std::string agent(8000, 'A');
+  for (int i = first; i < first + count; ++i) {
+    const auto tile =
+        client.Get("/tiles/load" + std::to_string(i) + "/99/0/0.png", {{"User-Agent", agent}});
+    if (!tile || tile->status != 400) return false;
+  }
+  return true;
+}
+
+bool sendProgramRegistrations(int port, int first, int count) {
+  const std::string description(5'000'000, 'x');
+  for (int i = first; i < first + count; ++i) {
+    tellumo::Json body = tellumo::Json::object();
+    body["username"] = "load" + std::to_string(i);
+    body["email"] = "load" + std::to_string(i) + "@shop.example";
+    body["password"] = "Secret#2025";
+    body["businessDescription"] = description;
+    // A connection of its own for each 5 MB body, with time to read it on a busy machine.
+    httplib::Client once("127.0.0.1", port);
+    once.set_read_timeout(30, 0);
+    once.set_write_timeout(30, 0);
+    const auto reply = once.Post("/api/auth/register", body.dump(), "application/json");
+    if (!reply || reply->status != 413) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void TestDevServerProgram::residentMemoryStaysBoundedUnderLoad() {
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  // Freed memory must be reusable at once for the figure to mean anything; under the
+  // address sanitizer it would otherwise wait in quarantine.
+  const QString asan = environment.value(QStringLiteral("ASAN_OPTIONS"));
+  environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                     (asan.isEmpty() ? QString() : asan + ':') +
+                         QStringLiteral("quarantine_size_mb=0:thread_local_quarantine_size_kb=0"));
+  const int port =
+      launch({"--port", "0", "--fixtures", DevServerFixture::fixturesDir()}, environment, true);
+  QVERIFY2(port > 0, _process ? _process->readAllStandardError().constData() : "");
+  const qint64 pid = _process->processId();
+  httplib::Client client("127.0.0.1", port);
+  client.set_keep_alive(true);
+  // Warm-up: thread stacks, allocator pools and the first counters exist afterwards.
+  QVERIFY(sendProgramLoad(client, 0, 2000));
+  QVERIFY(sendProgramRegistrations(port, 0, 4));
+  QCoreApplication::processEvents();
+  const qint64 before = residentBytesOf(pid);
+  QVERIFY(before > 0);
+
+  QVERIFY(sendProgramLoad(client, 2000, 20000));
+  QVERIFY(sendProgramRegistrations(port, 4, 40));
+  QCoreApplication::processEvents();
+  const qint64 after = residentBytesOf(pid);
+  client.stop();
+  const qint64 grownKb = (after - before) / 1024;
+  qInfo(
+      "stand-in resident size: %lld KB before, %lld KB after 20,000 tile requests and 40 "
+      "registrations (%+lld KB)",
+      before / 1024, after / 1024, grownKb);
+  QVERIFY2(grownKb < 6 * 1024, qPrintable(QString::number(grownKb)));
 }
 
 TELLUMO_TEST_GUILESS_MAIN(TestDevServerProgram)

@@ -520,7 +520,9 @@ QCoro::Task<void> AutoLoginModalContent::_verify2FAOnly() {
   ApiRequest request;
   request.method = "POST";
   request.path = QStringLiteral("/api/auth/check-2fa");
-  request.signedIn = false;
+  // The code unlocks the stored session: the backend takes the proof of the earlier
+  // sign-in from its token, as on every signed-in call.
+  request.signedIn = true;
   Json body = Json::object();
   body["email"] = email.toStdString();
   body["code"] = _codeText.toStdString();

@@ -492,7 +492,7 @@ QCoro::Task<void> LoginPage::_resendEmail(Json userId) {
   QPointer self(this);
   ApiRequest request;
   request.method = "POST";
-  request.baseUrl = ApiService::baseUrl() + QStringLiteral("/auth/resend-2fa-email");
+  request.path = QStringLiteral("/api/auth/resend-2fa-email");
   request.signedIn = false;
   request.acceptJson = true;
   request.timeoutMs = kResendTimeoutMs;

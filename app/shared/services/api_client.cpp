@@ -12,11 +12,14 @@
 
 #include "config/api_config.h"
 #include "shared/services/app_settings.h"
+#include "shared/services/console_log.h"
 #include "shared/services/network_access.h"
 
 namespace tellumo::app {
 
 namespace {
+
+qint64 gMaxReplyBytes = ApiClient::kMaxReplyBytes;
 
 QString jsonText(const Json& value) {
   return value.is_string() ? QString::fromStdString(value.get<std::string>()) : QString();
@@ -40,7 +43,38 @@ std::optional<QString> tokenFor(const ApiRequest& request) {
   return std::nullopt;
 }
 
-QNetworkRequest buildRequest(const ApiRequest& request, const std::optional<QString>& token) {
+// Why `path` could reach beyond the backend's origin, or empty. Once a path begins with "/"
+// and holds no "//", an "@" or ":" in it can only ever be part of the path.
+QString apiClientPathRefusal(const QString& path) {
+  if (!path.startsWith(QLatin1Char('/'))) {
+    return QStringLiteral("the path does not begin with \"/\"");
+  }
+  if (path.contains(QLatin1String("//"))) return QStringLiteral("the path holds \"//\"");
+  if (path.contains(QLatin1Char('\\'))) return QStringLiteral("the path holds a backslash");
+  if (path.contains(QLatin1Char('?')) || path.contains(QLatin1Char('#'))) {
+    return QStringLiteral("the path holds \"?\" or \"#\" (query values go in the query)");
+  }
+  if (path.size() > ApiClient::kMaxPathLength) {
+    return QStringLiteral("the path is longer than %1 characters").arg(ApiClient::kMaxPathLength);
+  }
+  return {};
+}
+
+// Scheme, host and port only: never user information, never a path that may hold an id.
+QString apiClientOriginText(const QUrl& url) {
+  return url
+      .adjusted(QUrl::RemoveUserInfo | QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment)
+      .toString();
+}
+
+ApiResponse apiClientRefusal(const QString& reason) {
+  consoleLine(QStringLiteral("⛔ ApiClient: request not sent: ") + reason);
+  ApiResponse response;
+  response.error = QStringLiteral("Request refused: ") + reason;
+  return response;
+}
+
+QNetworkRequest buildRequest(const ApiRequest& request) {
   QNetworkRequest networkRequest(ApiClient::urlOf(request));
   networkRequest.setHeader(QNetworkRequest::UserAgentHeader, ApiClient::userAgent());
   if (request.parts.isEmpty() && (request.body || request.jsonContentType)) {
@@ -50,7 +84,6 @@ QNetworkRequest buildRequest(const ApiRequest& request, const std::optional<QStr
   if (request.acceptJson) {
     networkRequest.setRawHeader("Accept", QByteArrayLiteral("application/json"));
   }
-  if (token) networkRequest.setRawHeader("Authorization", "Bearer " + token->toUtf8());
   for (const auto& [name, value] : request.headers) networkRequest.setRawHeader(name, value);
   return networkRequest;
 }
@@ -110,6 +143,31 @@ ApiRequest jsonRequest(QByteArray method, QString path, std::optional<Json> body
   return request;
 }
 
+QString replyTooLarge() {
+  return QStringLiteral("The reply is larger than %1 bytes").arg(gMaxReplyBytes);
+}
+
+void readJsonBody(ApiResponse& response) {
+  ParsedJson parsed =
+      parseJson(std::string_view(response.body.constData(), std::size_t(response.body.size())),
+                {.maxBytes = std::size_t(gMaxReplyBytes)});
+  response.json = std::move(parsed.value);
+  switch (parsed.failure) {
+    case JsonFailure::None:
+      break;
+    case JsonFailure::Malformed:
+      response.jsonError = QStringLiteral("The reply is not JSON");
+      break;
+    case JsonFailure::TooLarge:
+      response.jsonError = replyTooLarge();
+      break;
+    case JsonFailure::TooDeep:
+      response.jsonError =
+          QStringLiteral("The reply is nested deeper than %1 levels").arg(parsed.limits.maxDepth);
+      break;
+  }
+}
+
 Json renewalBody() {
   const AppSettings& settings = AppSettings::instance();
   Json body = Json::object();
@@ -154,10 +212,30 @@ MultipartPart MultipartPart::file(QString name, QString fileName, QByteArray dat
 }
 
 QUrl ApiClient::urlOf(const ApiRequest& request) {
+  if (!apiClientPathRefusal(request.path).isEmpty()) return {};
   const QString base = request.baseUrl.isEmpty() ? ApiConfig::baseUrl() : request.baseUrl;
-  QUrl url(base + request.path, QUrl::TolerantMode);
+  QUrl url(base.trimmed(), QUrl::TolerantMode);
+  if (!url.isValid() || url.host().isEmpty()) return {};
+  // The authority comes from the base alone; the path can only ever extend its path.
+  url.setUserInfo(QString());
+  url.setQuery(QString());
+  url.setFragment(QString());
+  QString prefix = url.path(QUrl::FullyEncoded);
+  if (prefix.endsWith(QLatin1Char('/'))) prefix.chop(1);
+  url.setPath(prefix + request.path, QUrl::TolerantMode);
   if (!request.query.isEmpty()) url.setQuery(encodeQuery(request.query), QUrl::StrictMode);
   return url;
+}
+
+QString ApiClient::refusalOf(const ApiRequest& request) {
+  const QString pathRefusal = apiClientPathRefusal(request.path);
+  if (!pathRefusal.isEmpty()) return pathRefusal;
+  const QUrl url = urlOf(request);
+  if (!url.isValid()) return QStringLiteral("the base URL is not a valid URL");
+  if (!ApiConfig::isBackendOrigin(url)) {
+    return apiClientOriginText(url) + QStringLiteral(" is not the backend's origin");
+  }
+  return {};
 }
 
 QString ApiClient::segment(const QString& value) {
@@ -170,11 +248,27 @@ QByteArray ApiClient::userAgent() {
   return QStringLiteral("TellumoBusiness/%1 (Linux; Qt %2)").arg(version, qVersion()).toUtf8();
 }
 
+void ApiClient::setMaxReplyBytesForTesting(qint64 bytes) {
+  gMaxReplyBytes = bytes > 0 ? bytes : kMaxReplyBytes;
+}
+
 QCoro::Task<ApiResponse> ApiClient::send(ApiRequest request) {
+  if (const QString refusal = refusalOf(request); !refusal.isEmpty()) {
+    co_return apiClientRefusal(refusal);
+  }
   ApiResponse response;
+  QNetworkRequest networkRequest = buildRequest(request);
   const std::optional<QString> token = tokenFor(request);
+  if (token) {
+    // Checked once more where the token joins the request: nothing may have moved it.
+    if (!ApiConfig::isBackendOrigin(networkRequest.url())) {
+      co_return apiClientRefusal(apiClientOriginText(networkRequest.url()) +
+                                 QStringLiteral(" may not receive the session token"));
+    }
+    networkRequest.setRawHeader("Authorization", "Bearer " + token->toUtf8());
+  }
   response.signedIn = token.has_value();
-  QPointer<QNetworkReply> reply = dispatch(buildRequest(request, token), request);
+  QPointer<QNetworkReply> reply = dispatch(networkRequest, request);
 
   // A total wait: Qt's transfer time-out only counts inactivity.
   auto timedOut = std::make_shared<bool>(false);
@@ -185,6 +279,14 @@ QCoro::Task<ApiResponse> ApiClient::send(ApiRequest request) {
     if (reply) reply->abort();
   });
   timer.start(request.timeoutMs > 0 ? request.timeoutMs : kDefaultTimeoutMs);
+  // A body larger than any reply the client reads is not held in memory.
+  auto tooLarge = std::make_shared<bool>(false);
+  QObject::connect(reply, &QNetworkReply::downloadProgress, reply,
+                   [tooLarge, reply](qint64 received, qint64) {
+                     if (received <= gMaxReplyBytes || *tooLarge) return;
+                     *tooLarge = true;
+                     if (reply) reply->abort();
+                   });
   co_await reply.data();
   timer.stop();
 
@@ -193,14 +295,19 @@ QCoro::Task<ApiResponse> ApiClient::send(ApiRequest request) {
     co_return response;
   }
   const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-  if (*timedOut) {
+  if (redirectWasRefused(reply)) {
+    response.error = QStringLiteral("Request refused: a redirect left the backend's origin");
+  } else if (*timedOut) {
     response.timedOut = true;
     response.error = QStringLiteral("Request timeout");
+  } else if (*tooLarge) {
+    response.status = status.isValid() ? status.toInt() : 0;
+    response.error = replyTooLarge();
+    response.jsonError = response.error;
   } else if (status.isValid()) {
     response.status = status.toInt();
     response.body = reply->readAll();
-    response.json =
-        Json::parse(response.body.constBegin(), response.body.constEnd(), nullptr, false);
+    readJsonBody(response);
   } else {
     response.error = reply->errorString();
   }

@@ -11,6 +11,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "tellumo/engine/json.h"
+#include "tellumo/engine/json_text.h"
 
 namespace tellumo::app {
 
@@ -21,6 +22,9 @@ struct ApiResponse {
   QByteArray body;
   // The parsed body; discarded (see hasJson) when the body is not JSON.
   Json json = Json(Json::value_t::discarded);
+  // Why an answered body gave no JSON ("The reply is not JSON", too deep, too large);
+  // empty when it did.
+  QString jsonError;
   // No answer within the call's total wait.
   bool timedOut = false;
   // Transport failure text (refused, unknown host, time-out); empty when the
@@ -57,8 +61,11 @@ struct MultipartPart {
 // Everything a call may vary. Defaults follow the backend's conventions.
 struct ApiRequest {
   QByteArray method = "GET";
-  // Begins with "/api/"; joined to ApiConfig::baseUrl() unless `baseUrl` is set.
+  // Begins with "/api/"; set as the path of ApiConfig::baseUrl(), or of `baseUrl` when set,
+  // never joined as text. A path that could name another host ("@h/x", "//h", "\\h", a
+  // scheme) or that holds "?" or "#" is refused before anything is sent.
   QString path;
+  // Another backend origin (the driver location ping's); anything else is refused.
   QString baseUrl;
   QUrlQuery query;
   // Sent as JSON with "Content-Type: application/json"; DELETE may carry one.
@@ -104,12 +111,17 @@ struct ApiRequest {
 //                              {MultipartPart::file("image", "a.jpg", bytes, "image/jpeg")});
 //
 // Every call goes through the backend network manager (same-origin redirects,
-// no disk cache) with an explicit User-Agent. Nothing is logged here: bodies
-// may hold secrets.
+// no disk cache) with an explicit User-Agent, and only to a backend origin
+// (ApiConfig::isBackendOrigin): the bearer token goes nowhere else. A refused
+// call answers status 0 with the reason in `error` and one console line.
+// Nothing else is logged here: bodies may hold secrets.
 class ApiClient final {
  public:
   // Generous: a call that names no time-out still cannot hang a sheet.
   static constexpr int kDefaultTimeoutMs = 60000;
+  // A reply body beyond this is cut off unread; replies are read with the JSON limits of
+  // tellumo/engine/json_text.h.
+  static constexpr qint64 kMaxReplyBytes = qint64(kJsonMaxBytes);
 
   [[nodiscard]] static QCoro::Task<ApiResponse> send(ApiRequest request);
   // send(), and on 401/403 one token renewal followed by one repeat.
@@ -135,8 +147,16 @@ class ApiClient final {
 
   [[nodiscard]] static QByteArray userAgent();
 
-  // The URL a request goes to (for logs and tests).
+  // Lowers the reply limit (0: back to kMaxReplyBytes), so tests need no huge bodies.
+  static void setMaxReplyBytesForTesting(qint64 bytes);
+
+  // Paths longer than this are refused: no server reads such a request line.
+  static constexpr int kMaxPathLength = 8192;
+
+  // The URL a request goes to (for logs and tests); invalid when the request is refused.
   [[nodiscard]] static QUrl urlOf(const ApiRequest& request);
+  // Why the request is not sent, or empty when it may be.
+  [[nodiscard]] static QString refusalOf(const ApiRequest& request);
 };
 
 }  // namespace tellumo::app

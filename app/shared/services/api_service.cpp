@@ -51,8 +51,9 @@ std::optional<CallError> replyError(const ApiResponse& reply) {
                      QStringLiteral("ClientException: ") + reply.error};
   }
   if (!reply.hasJson()) {
-    return CallError{QStringLiteral("FormatException"),
-                     QStringLiteral("FormatException: The reply is not JSON")};
+    const QString why =
+        reply.jsonError.isEmpty() ? QStringLiteral("The reply is not JSON") : reply.jsonError;
+    return CallError{QStringLiteral("FormatException"), QStringLiteral("FormatException: ") + why};
   }
   if (!reply.isObject()) {
     return CallError{QStringLiteral("TypeError"),
@@ -174,9 +175,9 @@ QCoro::Task<Json> ApiService::login(QString identifier, bool isMovexaMode, QStri
   consoleLine(QStringLiteral("🚗 Movexa Mode: ") +
               (isMovexaMode ? QStringLiteral("true") : QStringLiteral("false")));
 
-  ApiRequest request = signInRequest(
-      QString(), loginBody(identifier, password, isMovexaMode, twoFACode), gLoginTimeoutMs);
-  request.baseUrl = url;
+  ApiRequest request =
+      signInRequest(QStringLiteral("/api/auth/login"),
+                    loginBody(identifier, password, isMovexaMode, twoFACode), gLoginTimeoutMs);
   consoleLine(kLightRule);
   consoleLine(QStringLiteral("📡 Sending HTTP POST request..."));
   const ApiResponse reply = co_await ApiClient::send(std::move(request));
@@ -204,9 +205,8 @@ QCoro::Task<Json> ApiService::login(QString identifier, bool isMovexaMode, QStri
 
 QCoro::Task<Json> ApiService::verify2FA(QString twoFACode, bool isMovexaMode, Json userId) {
   consoleLine(QStringLiteral("🔐 Verifying 2FA code for user: ") + display(userId));
-  ApiRequest request =
-      signInRequest(QString(), verifyBody(twoFACode, isMovexaMode, userId), gVerifyTimeoutMs);
-  request.baseUrl = baseUrl() + QStringLiteral("/auth/verify-2fa");
+  ApiRequest request = signInRequest(QStringLiteral("/api/auth/verify-2fa"),
+                                     verifyBody(twoFACode, isMovexaMode, userId), gVerifyTimeoutMs);
   const ApiResponse reply = co_await ApiClient::send(std::move(request));
   if (reply.answered()) {
     consoleLine(QStringLiteral("📥 2FA Response status: %1").arg(reply.status));

@@ -1,6 +1,7 @@
 #include "shared/services/app_settings_keys.h"
 
 #include <cstring>
+#include "tellumo/engine/json_text.h"
 
 namespace tellumo::app::settings_keys {
 
@@ -48,6 +49,6 @@ const KeyInfo* find(const char* key) {
   return nullptr;
 }
 
-Json defaultValue(const KeyInfo& info) { return Json::parse(info.defaultJson, nullptr, false); }
+Json defaultValue(const KeyInfo& info) { return parseJsonValue(info.defaultJson); }
 
 }  // namespace tellumo::app::settings_keys

@@ -3,6 +3,7 @@
 
 #include "shared/services/app_settings.h"
 #include "shared/utils/json_read.h"
+#include "tellumo/engine/json_text.h"
 
 namespace tellumo::app {
 
@@ -51,7 +52,7 @@ std::optional<QString> AppSettings::extractUsernameFromToken(const std::optional
   QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
   const QString text = utf8.decode(*bytes);
   if (utf8.hasError()) return std::nullopt;
-  const Json payload = Json::parse(text.toStdString(), nullptr, false);
+  const Json payload = parseJsonValue(text.toStdString());
   if (payload.is_discarded() || !payload.is_object()) return std::nullopt;
 
   const Json* name = json::first(payload, {"username"});

@@ -4,6 +4,7 @@
 #include <QTimer>
 #include <memory>
 
+#include "config/api_config.h"
 #include "shared/platform/geolocation_client.h"
 #include "shared/platform/secure_storage_client.h"
 #include "shared/services/api_client.h"
@@ -38,10 +39,23 @@ bool denied(LocationPermission permission) {
          permission == LocationPermission::DeniedForever;
 }
 
-ApiRequest pingRequest(const GeoPosition& position, const QString& token) {
+// The preference may name the active backend or the configured ping base (the second
+// backend unless configured otherwise), on the scheme, host and port configured for it;
+// a plain-text or foreign address never sees the driver's position or token.
+bool acceptedPingBase(const QString& base) {
+  return ApiConfig::isBackendOrigin(QUrl(base.trimmed(), QUrl::StrictMode));
+}
+
+QString pingOriginText(const QString& base) {
+  return QUrl(base.trimmed())
+      .adjusted(QUrl::RemoveUserInfo | QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment)
+      .toString();
+}
+
+ApiRequest pingRequest(const QString& base, const GeoPosition& position, const QString& token) {
   ApiRequest request;
   request.method = "PATCH";
-  request.baseUrl = AppSettings::driverLocationBaseUrl();
+  request.baseUrl = base;
   request.path = QStringLiteral("/api/driver/location");
   Json body = Json::object();
   body["lat"] = position.latitude;
@@ -122,6 +136,12 @@ QCoro::Task<void> sendDriverLocationPing(LocationBackgroundService* service) {
         QStringLiteral(": ") + fix.errorMessage);
     co_return;
   }
+  const QString base = AppSettings::driverLocationBaseUrl();
+  if (!acceptedPingBase(base)) {
+    log(QStringLiteral("Ping refused: %1 is not a configured backend origin")
+            .arg(pingOriginText(base)));
+    co_return;
+  }
   const SecureStorage storage;
   const std::optional<QString> token =
       co_await storage.read(QString::fromLatin1(settings_keys::kAuthToken));
@@ -130,7 +150,8 @@ QCoro::Task<void> sendDriverLocationPing(LocationBackgroundService* service) {
     co_return;
   }
   const GeoPosition position = *fix.position;
-  const ApiResponse reply = co_await ApiClient::send(pingRequest(position, *token));
+  ApiRequest request = pingRequest(base, position, *token);
+  const ApiResponse reply = co_await ApiClient::send(std::move(request));
   if (!reply.answered()) {
     log(QStringLiteral("Ping error: ") + reply.error);
   } else if (reply.status == 200) {

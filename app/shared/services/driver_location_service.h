@@ -9,9 +9,11 @@ namespace tellumo::app {
 
 // While the driver frame is open, the driver's position goes to the backend
 // every 10 seconds (PATCH "/api/driver/location" on the ping's own base URL,
-// AppSettings::driverLocationBaseUrl()). On the desktop this is a foreground
-// timer; the background-service entry point is for phone platforms, which
-// this program does not start.
+// AppSettings::driverLocationBaseUrl()). That URL must be a backend origin
+// (ApiConfig::isBackendOrigin); any other is refused with a console line and
+// gets neither position nor token. On the desktop this is a foreground timer;
+// the background-service entry point is for phone platforms, which this
+// program does not start.
 
 // Starts the timer after one immediate ping, unless the location permission
 // is missing or the timer already runs.

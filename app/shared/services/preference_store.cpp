@@ -9,8 +9,17 @@
 #include <cmath>
 #include <limits>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+
 #include "shared/services/console_log.h"
 #include "shared/utils/clock.h"
+#include "tellumo/engine/json_text.h"
 
 namespace tellumo::app {
 
@@ -36,6 +45,81 @@ bool ensureFolder(const QString& folder, QString& error) {
   }
   QFile::setPermissions(folder, kOwnerFolder);
   return true;
+}
+
+// What opening the preferences file found.
+struct PreferenceFileRead {
+  enum class Outcome { Absent, Read, Refused };
+  Outcome outcome = Outcome::Absent;
+  QByteArray bytes;
+  QString reason;  // why it was refused
+};
+
+PreferenceFileRead refusedPreferenceFile(const QString& reason) {
+  return {PreferenceFileRead::Outcome::Refused, {}, reason};
+}
+
+std::optional<QByteArray> realPathOf(const QByteArray& path) {
+  char resolved[PATH_MAX];
+  if (!::realpath(path.constData(), resolved)) return std::nullopt;
+  return QByteArray(resolved);
+}
+
+// Only a regular file of bounded size inside `folder` is read, and nothing here can block:
+// a FIFO, a device or a link to one would otherwise hold the start forever.
+PreferenceFileRead readPreferenceFile(const QString& folder, const QString& path) {
+  QByteArray target = QFile::encodeName(path);
+  struct stat info {};
+  if (::lstat(target.constData(), &info) != 0) {
+    if (errno == ENOENT) return {};
+    return refusedPreferenceFile(QStringLiteral("unreadable"));
+  }
+  if (S_ISLNK(info.st_mode)) {
+    // A link is followed only to a file of the same folder, as QSaveFile writes through it.
+    const std::optional<QByteArray> resolved = realPathOf(target);
+    const std::optional<QByteArray> home = realPathOf(QFile::encodeName(folder));
+    if (!resolved || !home || !resolved->startsWith(*home + '/')) {
+      return refusedPreferenceFile(QStringLiteral("a link out of its folder"));
+    }
+    target = *resolved;
+  }
+  const int fd =
+      ::open(target.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return refusedPreferenceFile(QStringLiteral("unreadable"));
+  PreferenceFileRead read;
+  read.outcome = PreferenceFileRead::Outcome::Read;
+  const qint64 limit = PreferenceStore::kMaxFileBytes;
+  if (::fstat(fd, &info) != 0) {
+    read = refusedPreferenceFile(QStringLiteral("unreadable"));
+  } else if (!S_ISREG(info.st_mode)) {
+    read = refusedPreferenceFile(QStringLiteral("not a regular file"));
+  } else if (info.st_size > limit) {
+    read = refusedPreferenceFile(QStringLiteral("larger than %1 bytes").arg(limit));
+  } else {
+    // One byte more than allowed tells a file that grew since fstat.
+    read.bytes.resize(qsizetype(info.st_size) + 1);
+    qsizetype filled = 0;
+    while (filled < read.bytes.size()) {
+      const ssize_t got =
+          ::read(fd, read.bytes.data() + filled, std::size_t(read.bytes.size() - filled));
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) {
+        read = refusedPreferenceFile(QStringLiteral("unreadable"));
+        break;
+      }
+      if (got == 0) break;
+      filled += got;
+    }
+    if (read.outcome == PreferenceFileRead::Outcome::Read) {
+      if (filled > limit) {
+        read = refusedPreferenceFile(QStringLiteral("larger than %1 bytes").arg(limit));
+      } else {
+        read.bytes.resize(filled);
+      }
+    }
+  }
+  ::close(fd);
+  return read;
 }
 
 }  // namespace
@@ -204,20 +288,24 @@ void PreferenceStore::reload() {
   if (_folder.isEmpty()) return;
   removeLeftovers(_folder);
 
-  QFile file(filePath());
-  if (!file.exists()) return;
-  if (!file.open(QIODevice::ReadOnly)) {
-    keepAside(QStringLiteral("unreadable"));
+  const PreferenceFileRead read = readPreferenceFile(_folder, filePath());
+  if (read.outcome == PreferenceFileRead::Outcome::Absent) return;
+  if (read.outcome == PreferenceFileRead::Outcome::Refused) {
+    keepAside(read.reason);
     return;
   }
-  const QByteArray bytes = file.readAll();
-  file.close();
-  Json parsed = Json::parse(bytes.constData(), bytes.constData() + bytes.size(), nullptr, false);
-  if (parsed.is_discarded() || !parsed.is_object()) {
+  ParsedJson parsed =
+      parseJson(std::string_view(read.bytes.constData(), std::size_t(read.bytes.size())),
+                {.maxBytes = std::size_t(kMaxFileBytes)});
+  if (parsed.failure == JsonFailure::TooDeep) {
+    keepAside(QString::fromStdString(parsed.error()));
+    return;
+  }
+  if (!parsed.ok() || !parsed.value.is_object()) {
     keepAside(QStringLiteral("not a JSON object"));
     return;
   }
-  _values = std::move(parsed);
+  _values = std::move(parsed.value);
 }
 
 void PreferenceStore::removeLeftovers(const QString& folder) const {
@@ -242,7 +330,9 @@ void PreferenceStore::keepAside(const QString& reason) {
                 .arg(stamp, attempt ? QStringLiteral("-%1").arg(attempt) : QString());
     if (!dir.exists(aside)) break;
   }
-  if (QFile::rename(filePath(), dir.filePath(aside))) {
+  // rename(2) itself: it moves a link or a FIFO as it is and never opens either.
+  if (::rename(QFile::encodeName(filePath()).constData(),
+               QFile::encodeName(dir.filePath(aside)).constData()) == 0) {
     _lastError = QStringLiteral("preferences file %1, kept as %2").arg(reason, aside);
   } else {
     _lastError = QStringLiteral("preferences file %1 and could not be kept aside").arg(reason);

@@ -20,6 +20,8 @@ namespace tellumo::app {
 class PreferenceStore final {
  public:
   static constexpr const char* kFileName = "preferences.json";
+  // A larger file is set aside unread, like a corrupt one.
+  static constexpr qint64 kMaxFileBytes = qint64(16) * 1024 * 1024;
 
   // The process-wide store, opened on first use.
   static PreferenceStore& instance();
@@ -60,8 +62,9 @@ class PreferenceStore final {
   [[nodiscard]] QStringList keys() const;
 
   // Reads the file again. Leftovers of an interrupted save are removed first;
-  // a file that cannot be read or parsed is renamed aside and the store starts
-  // empty.
+  // a file that cannot be read or parsed, is no regular file (a FIFO, a device, a
+  // link out of the folder) or is larger than kMaxFileBytes is renamed aside and
+  // the store starts empty. Never blocks.
   void reload();
 
   [[nodiscard]] QString filePath() const;

@@ -12,6 +12,7 @@
 #include "config/app_config.h"
 #include "shared/services/network_access.h"
 #include "tellumo/engine/json.h"
+#include "tellumo/engine/json_text.h"
 
 namespace tellumo::app {
 
@@ -117,7 +118,7 @@ QCoro::Task<void> IbanLookup::lookup(QString compactIban, IbanLookupClient clien
   const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
   if (reply->error() == QNetworkReply::NoError && status.toInt() == 200) {
     const QByteArray body = reply->readAll();
-    const Json json = Json::parse(body.constBegin(), body.constEnd(), nullptr, false);
+    const Json json = parseJsonValue(std::string_view(body.constData(), std::size_t(body.size())));
     if (json.is_object()) {
       const auto bank = json.find("bankData");
       if (bank != json.end() && bank->is_object()) {

@@ -16,9 +16,12 @@ namespace tellumo::devserver::endpoints {
 namespace {
 
 constexpr const char* kEmailPurpose = "two_factor_email";
-// Set by a right password, so the static code alone never opens a session.
+// Set by a right password, so the static code alone never opens a session. Its tries are
+// the tries of that sign-in: wrong codes use them up and then the sign-in starts over.
 constexpr const char* kStaticPendingPurpose = "two_factor_static_pending";
-
+// Wrong static codes against one session at the start-up unlock, keyed by its token.
+constexpr const char* kUnlockPurpose = "two_factor_unlock";
+constexpr const char* kLockedMessage = "Too many wrong codes. Please sign in again";
 
 Reply withStatus(int status, Json body) {
   Reply reply;
@@ -76,6 +79,20 @@ Reply twoFactorRequest(const User& user, const char* step, const char* message) 
   return withStatus(202, std::move(body));
 }
 
+std::string bearer(const Request& request) {
+  const std::string value = request.header("Authorization");
+  const auto space = value.find(' ');
+  if (space == std::string::npos) return {};
+  const auto start = value.find_first_not_of(' ', space);
+  return start == std::string::npos ? std::string() : value.substr(start);
+}
+
+// One wrong code against a pending challenge; true while the challenge still stands.
+bool challengeSurvivesWrongCode(DevState& state, const std::string& subject, const char* purpose) {
+  (void)state.codes.verify(subject, purpose, "");
+  return state.codes.peek(subject, purpose).has_value();
+}
+
 // Voids what an earlier sign-in left pending, so each one starts over.
 void clearChallenges(DevState& state, const std::string& subject) {
   for (const char* purpose : {kStaticPendingPurpose, kEmailPurpose}) {
@@ -85,14 +102,14 @@ void clearChallenges(DevState& state, const std::string& subject) {
   }
 }
 
-// "Sends" the e-mail code. Demo accounts have no mailbox, so theirs is known.
-Reply startEmailStep(const User& user, DevState& state) {
+// "Sends" the e-mail code. Demo accounts have no mailbox, so theirs is known. Sending it
+// again keeps the tries left of the code it replaces.
+Reply startEmailStep(const User& user, DevState& state, bool again = false) {
   const std::string subject = std::to_string(user.id);
-  const std::string demoCode = text(user.record, "demo_email_code");
-  if (!demoCode.empty()) {
-    state.codes.set(subject, kEmailPurpose, demoCode);
-  } else {
-    (void)state.codes.issue(subject, kEmailPurpose, kMailedCodeDigits);
+  std::string code = text(user.record, "demo_email_code");
+  if (code.empty()) code = CodeStore::randomDigits(kMailedCodeDigits);
+  if (!again || !state.codes.renew(subject, kEmailPurpose, code)) {
+    state.codes.set(subject, kEmailPurpose, code);
   }
   return twoFactorRequest(user, "email_code", "A verification code has been sent to your email");
 }
@@ -126,17 +143,24 @@ Reply login(const Request& request, DevState& state) {
   if (!twoFactorOn(*user)) return signedIn(*user, state, "Login successful");
 
   const std::string subject = std::to_string(user->id);
-  clearChallenges(state, subject);
   const std::string method = twoFactorMethod(*user);
-  if (method == "email") return startEmailStep(*user, state);
-  const auto code = body.find("twoFACode");
-  if (code == body.end() || !code->is_string() || code->get<std::string>().empty()) {
+  const std::string code = text(body, "twoFACode");
+  if (method == "email" || code.empty()) {
+    clearChallenges(state, subject);
+    if (method == "email") return startEmailStep(*user, state);
     (void)state.codes.issue(subject, kStaticPendingPurpose, kMailedCodeDigits);
     return twoFactorRequest(*user, "static_code", "Please enter your 2FA code");
   }
-  if (!staticCodeMatches(*user, code->get<std::string>())) {
-    return refusal(401, "Invalid 2FA code");
+  // The code step of a sign-in whose password step asked for it, within that step's tries.
+  const auto pending = state.codes.peek(subject, kStaticPendingPurpose);
+  if (!pending) return refusal(401, "No sign-in is waiting for a code. Please sign in again");
+  if (!staticCodeMatches(*user, code)) {
+    if (challengeSurvivesWrongCode(state, subject, kStaticPendingPurpose)) {
+      return refusal(401, "Invalid 2FA code");
+    }
+    return refusal(429, kLockedMessage);
   }
+  (void)state.codes.verify(subject, kStaticPendingPurpose, *pending);
   if (method == "static_email") return startEmailStep(*user, state);
   return signedIn(*user, state, "Login successful");
 }
@@ -154,9 +178,10 @@ Reply verifyTwoFactor(const Request& request, DevState& state) {
   // The static step comes first when both are pending.
   if (const auto pending = state.codes.peek(subject, kStaticPendingPurpose)) {
     if (!staticCodeMatches(*user, code)) {
-      // Counts a wrong try: after five the pending sign-in is void.
-      (void)state.codes.verify(subject, kStaticPendingPurpose, "");
-      return refusal(401, "Invalid 2FA code");
+      if (challengeSurvivesWrongCode(state, subject, kStaticPendingPurpose)) {
+        return refusal(401, "Invalid 2FA code");
+      }
+      return refusal(429, kLockedMessage);
     }
     (void)state.codes.verify(subject, kStaticPendingPurpose, *pending);
     if (twoFactorMethod(*user) == "static_email") return startEmailStep(*user, state);
@@ -164,6 +189,7 @@ Reply verifyTwoFactor(const Request& request, DevState& state) {
   }
   if (!state.codes.peek(subject, kEmailPurpose)) return refusal(401, "Invalid or expired code");
   if (!state.codes.verify(subject, kEmailPurpose, code)) {
+    if (!state.codes.peek(subject, kEmailPurpose)) return refusal(429, kLockedMessage);
     return refusal(401, "Invalid verification code");
   }
   return signedIn(*user, state, "2FA verified successfully");
@@ -181,13 +207,14 @@ Reply resendTwoFactorEmail(const Request& request, DevState& state) {
   if (!user || !state.codes.peek(std::to_string(user->id), kEmailPurpose)) {
     return refusal(400, "No verification is pending for this account");
   }
-  (void)startEmailStep(*user, state);
+  (void)startEmailStep(*user, state, true);
   return ok(Json{{"message", "New email has been sent"}});
 }
 
 // Without `code`: whether the account asks for a second factor. Unknown accounts answer
-// false, so the call tells nobody which addresses exist. With `code`: checks the account's
-// static code.
+// false, so the call tells nobody which addresses exist. With `code`: the start-up unlock of
+// an earlier sign-in, whose session token must come with the code; wrong codes end that
+// session after a few tries.
 Reply checkTwoFactor(const Request& request, DevState& state) {
   const Json& body = request.body;
   const User* user = state.users.byLogin(text(body, "email"));
@@ -198,10 +225,24 @@ Reply checkTwoFactor(const Request& request, DevState& state) {
   }
   const std::string code = text(body, "code");
   if (code.empty()) return refusal(400, "code is required");
-  if (!user || !twoFactorOn(*user) || !staticCodeMatches(*user, code)) {
-    return refusal(401, "Invalid 2FA code");
-  }
+  if (!request.caller) return refusal(401, "Please sign in again");
+  if (!user || user->id != request.caller->userId) return refusal(403, "Access denied");
   if (auto refused = wrongSide(*user, body)) return *refused;
+  const std::string token = bearer(request);
+  const std::string subject = "session:" + token;
+  if (!state.codes.peek(subject, kUnlockPurpose)) {
+    state.codes.set(subject, kUnlockPurpose, CodeStore::randomDigits(16));
+  }
+  if (!twoFactorOn(*user) || !staticCodeMatches(*user, code)) {
+    if (challengeSurvivesWrongCode(state, subject, kUnlockPurpose)) {
+      return refusal(401, "Invalid 2FA code");
+    }
+    (void)state.sessions.revoke(token);
+    return refusal(429, kLockedMessage);
+  }
+  if (const auto unlock = state.codes.peek(subject, kUnlockPurpose)) {
+    (void)state.codes.verify(subject, kUnlockPurpose, *unlock);
+  }
   Json reply = Json::object();
   reply["codeVerified"] = true;
   reply["message"] = "2FA code verified";
@@ -226,12 +267,6 @@ Reply userSettings(const Request& request, DevState& state) {
   data["emailVerified"] =
       !user->record.contains("email_verified") || flag(user->record, "email_verified");
   return ok(Json{{"data", data}});
-}
-
-std::string bearer(const Request& request) {
-  const std::string value = request.header("Authorization");
-  const auto space = value.find(' ');
-  return space == std::string::npos ? std::string() : value.substr(space + 1);
 }
 
 Reply refreshToken(const Request& request, DevState& state) {

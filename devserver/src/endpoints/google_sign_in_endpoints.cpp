@@ -1,6 +1,12 @@
-// Google sign-in on loopback: a stand-in of the authorization page, the product's redirect
-// page that hands the result to the desktop client's callback scheme, and the code exchange.
+// Google sign-in on loopback: a stand-in of the authorization page with its own sign-in
+// form, the product's redirect page that hands the result to the desktop client's callback
+// scheme, and the code exchange.
+#include <httplib.h>
+
+#include <algorithm>
 #include <cctype>
+#include <map>
+#include <optional>
 #include <string>
 
 #include "endpoints/auth_routes.h"
@@ -36,53 +42,135 @@ std::string percentEncode(const std::string& value) {
   return out;
 }
 
-bool endsWith(const std::string& text, const std::string& tail) {
-  return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
-}
-
-// Only the product's own redirect page may receive codes, as the provider's client
-// registration would demand.
-bool acceptedRedirect(const std::string& uri) {
-  const bool web = uri.rfind("http://", 0) == 0 || uri.rfind("https://", 0) == 0;
-  return web && uri.find('?') == std::string::npos && endsWith(uri, kRedirectPath);
+// Only a redirect address of the client's registration may receive codes, compared exactly
+// as the provider does: by default the stand-in's own redirect page.
+bool acceptedRedirect(const std::string& uri, const DevState& state) {
+  if (uri.empty()) return false;
+  if (state.oauthRedirectUris.empty()) return uri == state.origin + kRedirectPath;
+  for (const std::string& accepted : state.oauthRedirectUris) {
+    if (uri == accepted) return true;
+  }
+  return false;
 }
 
 Reply redirect(const std::string& location) {
-  Reply reply = rawReply(302, "text/html; charset=utf-8",
-                         "<html><body>Redirecting&hellip;</body></html>");
+  Reply reply =
+      rawReply(302, "text/html; charset=utf-8", "<html><body>Redirecting&hellip;</body></html>");
   reply.headers.emplace_back("Location", location);
   reply.headers.emplace_back("Cache-Control", "no-store");
   return reply;
 }
 
-// The stand-in signs in the account named by `login_hint`, else the first seller: there is
-// no account chooser on loopback.
-const User* chosenAccount(const Request& request, const DevState& state) {
-  const std::string hint = query(request, "login_hint");
-  if (!hint.empty()) return state.users.byLogin(hint);
-  for (const User& user : state.users.all()) {
-    if (user.userType == "Business") return &user;
+std::string htmlEscape(const std::string& text) {
+  std::string out;
+  for (const char c : text) {
+    switch (c) {
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      case '\'':
+        out += "&#39;";
+        break;
+      default:
+        out += c;
+    }
   }
-  return nullptr;
+  return out;
 }
 
-Reply authorize(const Request& request, DevState& state) {
+// The provider's own sign-in: the form posts back to the address it was opened with, so the
+// request's parameters travel along in its query and only the credentials in the body.
+Reply signInPage(int status, const std::string& loginHint, const std::string& problem) {
+  std::string page =
+      "<!doctype html><html><head><meta charset=\"utf-8\"><title>Sign in</title></head><body>"
+      "<h1>Sign in</h1>";
+  if (!problem.empty()) page += "<p role=\"alert\">" + htmlEscape(problem) + "</p>";
+  page +=
+      "<form method=\"post\">"
+      "<label>E-mail or user name <input name=\"login\" autocomplete=\"username\" value=\"" +
+      htmlEscape(loginHint) +
+      "\"></label>"
+      "<label>Password <input name=\"password\" type=\"password\" "
+      "autocomplete=\"current-password\"></label>"
+      "<button type=\"submit\">Next</button></form></body></html>";
+  Reply reply = rawReply(status, "text/html; charset=utf-8", std::move(page));
+  reply.headers.emplace_back("Cache-Control", "no-store");
+  return reply;
+}
+
+// The fields of an "application/x-www-form-urlencoded" body.
+std::map<std::string, std::string> formFields(const Request& request) {
+  std::map<std::string, std::string> fields;
+  if (!request.raw) return fields;
+  const std::string type = request.header("Content-Type");
+  if (type.rfind("application/x-www-form-urlencoded", 0) != 0) return fields;
+  const std::string& body = request.raw->body;
+  std::size_t start = 0;
+  while (start <= body.size()) {
+    std::size_t end = body.find('&', start);
+    if (end == std::string::npos) end = body.size();
+    std::string pair = body.substr(start, end - start);
+    std::replace(pair.begin(), pair.end(), '+', ' ');
+    const auto equals = pair.find('=');
+    if (equals != std::string::npos) {
+      fields.emplace(percentDecode(pair.substr(0, equals)), percentDecode(pair.substr(equals + 1)));
+    }
+    start = end + 1;
+  }
+  return fields;
+}
+
+// What every step of the page checks first: an error page, a redirect with an error, or
+// nothing when the request may go on.
+std::optional<Reply> refusedAuthorization(const Request& request, const DevState& state) {
   const std::string redirectUri = query(request, "redirect_uri");
-  const std::string stateValue = query(request, "state");
-  if (query(request, "client_id").empty() || !acceptedRedirect(redirectUri)) {
+  if (query(request, "client_id").empty() || !acceptedRedirect(redirectUri, state)) {
     return rawReply(400, "text/html; charset=utf-8",
                     "<html><body>Error 400: invalid_request</body></html>");
   }
-  const std::string back = redirectUri + "?state=" + percentEncode(stateValue);
+  const std::string stateValue = query(request, "state");
   if (query(request, "response_type") != "code" || stateValue.empty()) {
-    return redirect(back + "&error=invalid_request");
+    return redirect(redirectUri + "?state=" + percentEncode(stateValue) + "&error=invalid_request");
   }
-  const User* user = chosenAccount(request, state);
-  if (!user) return redirect(back + "&error=access_denied");
+  return std::nullopt;
+}
+
+// Shows the sign-in form: nobody is signed in by opening the page, whatever `login_hint`
+// names; the hint only fills in the form.
+Reply authorize(const Request& request, DevState& state) {
+  if (auto refused = refusedAuthorization(request, state)) return *refused;
+  return signInPage(200, query(request, "login_hint"), "");
+}
+
+// The form's answer: a code for the account whose password was given, and for no other.
+Reply signInAndAuthorize(const Request& request, DevState& state) {
+  if (auto refused = refusedAuthorization(request, state)) return *refused;
+  const std::map<std::string, std::string> fields = formFields(request);
+  const auto field = [&fields](const char* name) {
+    const auto it = fields.find(name);
+    return it == fields.end() ? std::string() : it->second;
+  };
+  const std::string login = field("login");
+  std::string password = field("password");
+  const User* user =
+      login.empty() || password.empty() ? nullptr : state.users.authenticate(login, password);
+  crypto::cleanse(password);
+  if (!user) return signInPage(401, login, "Wrong e-mail, user name or password.");
+  const std::string redirectUri = query(request, "redirect_uri");
   const std::string code = crypto::base64Url(crypto::randomBytes(24));
   // Bound to the account and the redirect address; single use.
   state.codes.set("google:" + code, kCodePurpose, std::to_string(user->id) + "\n" + redirectUri);
-  return redirect(back + "&code=" + percentEncode(code));
+  return redirect(redirectUri + "?state=" + percentEncode(query(request, "state")) +
+                  "&code=" + percentEncode(code));
 }
 
 // The product's web page behind the redirect address: it passes the result on to the app.
@@ -135,6 +223,7 @@ void addGoogleSignIn(Router& router) {
   // Served on the provider's path and on the short one the test configurations name.
   for (const char* path : {"/o/oauth2/v2/auth", "/oauth/authorize"}) {
     router.get(path, {.access = Access::Public}, &authorize);
+    router.post(path, {.access = Access::Public}, &signInAndAuthorize);
   }
   router.get(kRedirectPath, {.access = Access::Public}, &redirectPage);
   router.post("/api/auth/google-oauth-desktop",

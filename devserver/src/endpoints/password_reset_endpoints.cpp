@@ -1,8 +1,9 @@
 // Password reset: a code mailed to the account's address, checked, then exchanged once for a
-// new password.
+// new password, which ends every session the account had.
 #include <string>
 
 #include "endpoints/auth_routes.h"
+#include "endpoints/field_limits.h"
 #include "endpoints/reply_helpers.h"
 #include "tellumo/devserver/crypto.h"
 #include "tellumo/devserver/dev_state.h"
@@ -55,6 +56,9 @@ Reply verifyResetCode(const Request& request, DevState& state) {
 Reply resetPassword(const Request& request, DevState& state) {
   const Json& body = request.body;
   const std::string code = text(body, "code");
+  if (auto refused = refuseOversizedFields(body, {{"newPassword", kShortFieldBytes}})) {
+    return *refused;
+  }
   std::string password = text(body, "newPassword");
   if (code.empty() || password.empty()) {
     return refusal(400, "email, code and newPassword are required");
@@ -70,6 +74,8 @@ Reply resetPassword(const Request& request, DevState& state) {
   }
   user->password = PasswordHash::create(password);
   crypto::cleanse(password);
+  // Whoever held a session before the reset, perhaps the reason for it, holds none now.
+  (void)state.sessions.revokeUser(user->id);
   return ok(Json{{"message", "Password reset successful"}});
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "endpoints/endpoints.h"
+#include "endpoints/field_limits.h"
 #include "endpoints/reply_helpers.h"
 #include "tellumo/devserver/crypto.h"
 #include "tellumo/devserver/dev_state.h"
@@ -90,6 +91,22 @@ Reply checkEmail(const Request& request, DevState& state) {
 
 Reply registerSeller(const Request& request, DevState& state) {
   const Json& body = request.body;
+  if (auto refused = refuseOversizedFields(body, {{"username", kShortFieldBytes},
+                                                  {"email", kShortFieldBytes},
+                                                  {"password", kShortFieldBytes},
+                                                  {"firstname", kShortFieldBytes},
+                                                  {"lastname", kShortFieldBytes},
+                                                  {"birthdate", kShortFieldBytes},
+                                                  {"companyName", kShortFieldBytes},
+                                                  {"businessAddress", kShortFieldBytes},
+                                                  {"businessCountry", kShortFieldBytes},
+                                                  {"businessSize", kShortFieldBytes},
+                                                  {"phone", kShortFieldBytes},
+                                                  {"website", kShortFieldBytes},
+                                                  {"ein", kShortFieldBytes},
+                                                  {"businessDescription", kLongFieldBytes}})) {
+    return *refused;
+  }
   const std::string username = lowerAscii(trimmed(text(body, "username")));
   const std::string email = trimmed(text(body, "email"));
   std::string password = text(body, "password");

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "tellumo/engine/json_text.h"
 #include "webview_window/host/auth_window.h"
 #include "webview_window/host/callback_scheme_handler.h"
 
@@ -28,7 +29,7 @@ int lengthOr(const Json& request, const char* key, int fallback) {
 }  // namespace
 
 std::optional<HostRequest> HostRequest::parse(const std::string& line, QString* error) {
-  const Json json = Json::parse(line, nullptr, false);
+  const Json json = parseJsonValue(line);
   if (json.is_discarded() || !json.is_object()) {
     *error = QStringLiteral("the request is not a JSON object");
     return std::nullopt;

@@ -154,7 +154,8 @@ void TestQuillonTextField::focusOutlineFadesInAndOut() {
   // Fading, not jumping, to the stronger and wider focus outline.
   QVERIFY(field.outlineColor().alpha() < 200);
   QTRY_COMPARE_WITH_TIMEOUT(field.outlineColor().rgba(), a(Qt::black, 0.87).rgba(), 1000);
-  QCOMPARE(field.outlineWidth(), 1.5);
+  // The colour rounds to its end a frame before the width does.
+  QTRY_COMPARE_WITH_TIMEOUT(field.outlineWidth(), 1.5, 1000);
   other.lineEdit()->setFocus(Qt::TabFocusReason);
   QVERIFY(!field.isFocused());
   QTRY_COMPARE_WITH_TIMEOUT(field.outlineColor().rgba(), rest.rgba(), 1000);

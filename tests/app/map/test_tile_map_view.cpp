@@ -1,4 +1,3 @@
-#include "support/test_main.h"
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -12,6 +11,7 @@
 #include <QTest>
 #include <cmath>
 #include <memory>
+#include "support/test_main.h"
 
 #include "shared/widgets/map/keyed_map_host.h"
 #include "shared/widgets/map/map_controller.h"
@@ -83,6 +83,32 @@ void addLayers(TileMapView& view) {
   view.setMarkers(std::move(markers));
 }
 
+// A round, antialiased dot with a translucent rim: every kind of pixel a blend meets.
+QPixmap dotPicture(QColor colour) {
+  QPixmap pixmap(16, 16);
+  pixmap.fill(Qt::transparent);
+  QPainter painter(&pixmap);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setBrush(colour);
+  painter.setPen(QPen(QColor(255, 255, 255, 160), 2));
+  painter.drawEllipse(QRectF(1.5, 1.5, 13, 13));
+  return pixmap;
+}
+
+// The largest difference of one colour channel between two frames of one size.
+int largestChannelDifference(const QImage& a, const QImage& b) {
+  int largest = 0;
+  for (int y = 0; y < a.height(); ++y) {
+    for (int x = 0; x < a.width(); ++x) {
+      const QRgb p = a.pixel(x, y);
+      const QRgb q = b.pixel(x, y);
+      largest = std::max({largest, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                          std::abs(qBlue(p) - qBlue(q))});
+    }
+  }
+  return largest;
+}
+
 // Pixels that differ by more than antialiasing at the seams of line pieces.
 int differingPixels(const QImage& a, const QImage& b) {
   int count = 0;
@@ -128,6 +154,10 @@ class TestTileMapView final : public QObject {
   void screenshotWithMarkersAndPolyline();
   void panFramesMatchAFreshDraw_data();
   void panFramesMatchAFreshDraw();
+  void zoomFramesRestOnAFreshDraw_data();
+  void zoomFramesRestOnAFreshDraw();
+  void markersBlendAsAPainterDrawsThem_data();
+  void markersBlendAsAPainterDrawsThem();
 
  private:
   TileLayerOptions layer(const QString& path, bool highDensity = false) const;
@@ -260,9 +290,9 @@ void TestTileMapView::highDensityWithoutPlaceholder() {
   QFETCH(double, zoom);
   QFETCH(int, tileZoom);
   QFETCH(double, tileEdge);
-  auto view = shownView(layer(QStringLiteral("/tiles/{s}/rastertiles/voyager/{z}/{x}/{y}.png"),
-                              true),
-                        kBerlin, zoom, {300, 200});
+  auto view =
+      shownView(layer(QStringLiteral("/tiles/{s}/rastertiles/voyager/{z}/{x}/{y}.png"), true),
+                kBerlin, zoom, {300, 200});
   QTRY_VERIFY_WITH_TIMEOUT(settled(*view), 10000);
   const QPoint centre = mercator::tileOf(kBerlin, tileZoom);
   const TileStore::Tile* tile = view->tileStore()->find({tileZoom, centre.x(), centre.y()});
@@ -519,8 +549,8 @@ void TestTileMapView::gesturesFollowTheOptions() {
     } else if (input == "key") {
       QTest::keyClick(view, Qt::Key_Left);
     } else {
-      QNativeGestureEvent turn(Qt::RotateNativeGesture, QPointingDevice::primaryPointingDevice(),
-                               2, QPointF(150, 100), view->mapToGlobal(QPointF(150, 100)),
+      QNativeGestureEvent turn(Qt::RotateNativeGesture, QPointingDevice::primaryPointingDevice(), 2,
+                               QPointF(150, 100), view->mapToGlobal(QPointF(150, 100)),
                                view->mapToGlobal(QPointF(150, 100)), 15.0, QPointF());
       QCoreApplication::sendEvent(view, &turn);
     }
@@ -690,6 +720,132 @@ void TestTileMapView::panFramesMatchAFreshDraw() {
   const int differing = differingPixels(shown, expected);
   QVERIFY2(differing < shown.width() * shown.height() / 5000,
            qPrintable(QString::number(differing)));
+}
+
+void TestTileMapView::zoomFramesRestOnAFreshDraw_data() {
+  QTest::addColumn<double>("zoomBy");
+  QTest::addColumn<double>("turnBy");
+  QTest::addColumn<int>("frames");
+  // Past the scale at which the picture is drawn again, both ways, and a turn.
+  QTest::newRow("zoom in") << 1.2 << 0.0 << 18;
+  QTest::newRow("zoom out") << -1.2 << 0.0 << 18;
+  QTest::newRow("one wheel notch") << 0.5 << 0.0 << 1;
+  QTest::newRow("turn") << 0.0 << 50.0 << 10;
+}
+
+// Frames of a zoom or turn draw the lines scaled from a picture but the markers
+// exactly; once the camera rests the view draws itself again, and that frame
+// is the one a fresh view draws for the same camera.
+void TestTileMapView::zoomFramesRestOnAFreshDraw() {
+  QFETCH(double, zoomBy);
+  QFETCH(double, turnBy);
+  QFETCH(int, frames);
+  const QSize size(600, 400);
+  auto view = shownView({}, kBerlin, 14, size);
+  addLayers(*view);
+  (void)view->grab();
+  const MapCamera start = view->camera();
+  const QPointF anchor(430, 150);
+  for (int i = 1; i <= frames; ++i) {
+    MapCamera next = start.zoomedAround(anchor, start.zoom + zoomBy * i / frames);
+    next.rotation = start.rotation + turnBy * i / frames;
+    QVERIFY(view->move(next.centre, next.zoom));
+    QVERIFY(view->rotate(next.rotation));
+    const QImage frame = view->grab().toImage();
+    QVERIFY(!view->lastFrameAtRest());
+    // A square marker keeps its 14 px, upright, on its own point.
+    MapMarker square;
+    square.position = {kBerlin.latitude - 0.06 + 0.01 * 2,
+                       kBerlin.longitude - 0.15 + 0.015 * 10 + 0.002 * 2};  // marker 50
+    const QPoint at = view->toScreen(square.position).toPoint();
+    if (!QRect(QPoint(10, 10), size - QSize(20, 20)).contains(at)) continue;
+    const QColor green(0x4C, 0xAF, 0x50);
+    for (const QPoint inside : {QPoint(-6, -6), QPoint(6, -6), QPoint(6, 6), QPoint(-6, 6)})
+      QCOMPARE(frame.pixelColor(at + inside), green);
+    QVERIFY(frame.pixelColor(at + QPoint(9, 0)) != green);
+    QVERIFY(frame.pixelColor(at + QPoint(0, -9)) != green);
+  }
+  // Nothing but the wait: the view draws itself at rest.
+  QTRY_VERIFY_WITH_TIMEOUT(view->lastFrameAtRest(), 2000);
+  const QImage rested = view->grab().toImage();
+  QVERIFY(view->lastFrameAtRest());
+
+  auto fresh =
+      shownView({}, view->camera().centre, view->camera().zoom, size, view->camera().rotation);
+  addLayers(*fresh);
+  const QImage expected = fresh->grab().toImage();
+  QCOMPARE(rested.size(), expected.size());
+  QCOMPARE(largestChannelDifference(rested, expected), 0);
+}
+
+void TestTileMapView::markersBlendAsAPainterDrawsThem_data() {
+  QTest::addColumn<bool>("moving");
+  QTest::addColumn<bool>("painted");
+  QTest::newRow("pictures at rest") << false << false;
+  QTest::newRow("pictures during a zoom") << true << false;
+  QTest::newRow("paint functions during a zoom") << true << true;
+}
+
+// Markers are blended without a painter, in the raster engine's own arithmetic:
+// the frame is the one a painter would draw, later markers over earlier ones.
+void TestTileMapView::markersBlendAsAPainterDrawsThem() {
+  QFETCH(bool, moving);
+  QFETCH(bool, painted);
+  const QSize size(300, 200);
+  auto view = shownView({}, kBerlin, 15, size);
+  const auto paintDot = [](QPainter& painter, const QRectF& box) {
+    painter.setBrush(QColor(0xE5, 0x39, 0x35, 200));
+    painter.setPen(QPen(Qt::white, 1.5));
+    painter.drawEllipse(box.adjusted(1, 1, -1, -1));
+  };
+  std::vector<MapMarker> markers;
+  const QPixmap blue = dotPicture(QColor(0x00, 0x7A, 0xFF));
+  const QPixmap amber = dotPicture(QColor(0xFF, 0xB3, 0x00, 180));
+  for (int i = 0; i < 60; ++i) {
+    MapMarker marker;
+    // Fractions of a pixel apart and overlapping, some over the view's edges.
+    marker.position = view->toPosition(QPointF(-6 + i * 5.37, 3 + std::fmod(i * 37.3, 200.0)));
+    marker.size = {16, 16};
+    marker.anchor = {0.5, i % 2 ? 1.0 : 0.5};
+    if (painted) {
+      marker.paint = paintDot;
+    } else {
+      marker.picture = i % 3 ? blue : amber;
+    }
+    markers.push_back(marker);
+  }
+  view->setMarkers(markers);
+  (void)view->grab();
+  if (moving) QVERIFY(view->move(view->camera().centre, 15.01));
+  const QImage shown = view->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  QCOMPARE(view->lastFrameAtRest(), !moving);
+
+  // At rest the markers were put into a picture first, then onto the ground.
+  QImage expected(size, QImage::Format_RGB32);
+  expected.fill(view->options().background);
+  QImage layer(size, QImage::Format_ARGB32_Premultiplied);
+  layer.fill(Qt::transparent);
+  {
+    QPainter painter(moving ? static_cast<QPaintDevice*>(&expected) : &layer);
+    painter.setRenderHint(QPainter::Antialiasing);
+    for (const MapMarker& marker : markers) {
+      const QPointF p = view->toScreen(marker.position);
+      const QPointF corner(std::round(p.x() - marker.anchor.x() * 16),
+                           std::round(p.y() - marker.anchor.y() * 16));
+      if (marker.paint) {
+        painter.save();
+        painter.translate(corner);
+        marker.paint(painter, QRectF(0, 0, 16, 16));
+        painter.restore();
+      } else {
+        painter.drawPixmap(corner, marker.picture);
+      }
+    }
+  }
+  if (!moving) QPainter(&expected).drawImage(0, 0, layer);
+  // Pictures to the bit; a paint function's edges blended in another order.
+  QVERIFY2(largestChannelDifference(shown, expected) <= (painted ? 2 : 0),
+           qPrintable(QString::number(largestChannelDifference(shown, expected))));
 }
 
 TELLUMO_TEST_MAIN(TestTileMapView)

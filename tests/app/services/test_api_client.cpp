@@ -1,8 +1,8 @@
-#include "support/test_main.h"
 #include <httplib.h>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
+#include "support/test_main.h"
 
 #include "config/api_config.h"
 #include "shared/services/api_client.h"
@@ -240,8 +240,8 @@ class TestApiClient final : public QObject {
   }
 
   void refusedConnectionIsAValue() {
+    ApiConfig::setBaseUrlForTesting(closedPort());
     ApiRequest request;
-    request.baseUrl = closedPort();
     request.path = "/api/health";
     const auto reply = tt::waitForTask(ApiClient::send(request));
     QVERIFY(reply);

@@ -1,8 +1,8 @@
-#include "support/test_main.h"
 #include <httplib.h>
 #include <QTest>
 #include <mutex>
 #include <thread>
+#include "support/test_main.h"
 
 #include "config/api_config.h"
 #include "shared/services/api_service.h"
@@ -11,6 +11,7 @@
 #include "support/http_test_server.h"
 #include "support/task_wait.h"
 #include "support/test_config.h"
+#include "tellumo/devserver/code_store.h"
 
 #include <QNetworkAccessManager>
 
@@ -217,6 +218,10 @@ class TestApiService final : public QObject {
     QFETCH(QStringList, keys);
     QFETCH(Json, expected);
     QFETCH(qint64, signedInAs);
+    if (!code.isEmpty()) {
+      // A code answers the password step that asked for it, as on the sign-in screens.
+      QVERIFY(tt::waitForTask(ApiService::login(identifier, movexa, password)));
+    }
     _server->server().setFault("/api/auth/login", fault);
     if (fault.delayMs) ApiService::setTimeoutsForTesting(300, 300);
     const auto result = tt::waitForTask(ApiService::login(
@@ -319,6 +324,15 @@ class TestApiService final : public QObject {
       const auto first = tt::waitForTask(ApiService::login(loginAs, false, password));
       QVERIFY(first);
       QCOMPARE(dumped((*first)["requiresTwoFA"]), "true");
+    } else {
+      // A wrong code of an earlier case leaves its sign-in step waiting for a retry.
+      ds::CodeStore& codes = _server->server().codes();
+      const std::string subject = std::to_string(userId);
+      for (const char* purpose : {"two_factor_static_pending", "two_factor_email"}) {
+        if (const auto pending = codes.peek(subject, purpose)) {
+          (void)codes.verify(subject, purpose, *pending);
+        }
+      }
     }
     _server->server().setFault("/api/auth/verify-2fa", fault);
     if (fault.delayMs) ApiService::setTimeoutsForTesting(300, 300);

@@ -1,6 +1,6 @@
-#include "support/test_main.h"
 #include <QTemporaryDir>
 #include <QTest>
+#include "support/test_main.h"
 
 #include "config/api_config.h"
 #include "shared/services/driver_location_service.h"
@@ -68,6 +68,8 @@ class TestDriverLocationService final : public QObject {
   // The backend the ping goes to, and another one that start-up discovered.
   std::unique_ptr<tt::DevServerFixture> _pingServer;
   std::unique_ptr<tt::DevServerFixture> _discovered;
+  // Configured nowhere: it must never see the ping.
+  std::unique_ptr<tt::DevServerFixture> _other;
   std::unique_ptr<tt::TestConfig> _config;
   std::unique_ptr<QTemporaryDir> _prefs;
   std::unique_ptr<tt::FakePluginHost> _host;
@@ -85,12 +87,17 @@ class TestDriverLocationService final : public QObject {
     _pingServer = std::make_unique<tt::DevServerFixture>();
     _discovered = std::make_unique<tt::DevServerFixture>();
     QVERIFY(_pingServer->isRunning() && _discovered->isRunning());
-    // The configured ping base stays out of the way: the preference decides.
-    _config = std::make_unique<tt::TestConfig>(_discovered->baseUrl());
+    _other = std::make_unique<tt::DevServerFixture>();
+    QVERIFY(_other->isRunning());
+    // Discovery chose one backend; the ping's own base is another configured one.
+    _config = std::make_unique<tt::TestConfig>(
+        _discovered->baseUrl(),
+        Json{{"driver_location_base_url", _pingServer->baseUrl().toStdString()}});
   }
   void cleanupTestCase() {
     backendNetwork().clearConnectionCache();
     _config.reset();
+    _other.reset();
     _discovered.reset();
     _pingServer.reset();
   }
@@ -135,6 +142,58 @@ class TestDriverLocationService final : public QObject {
     QVERIFY(std::any_of(calls.begin(), calls.end(), [](const auto& call) {
       return call.method == "getCurrentPosition" && call.arguments.value("timeLimitMs", 0) == 500;
     }));
+  }
+
+  // The preference may pick the active backend or the configured ping base, on their own
+  // scheme, host and port; anything else gets neither the position nor the token.
+  void pingGoesOnlyToABackendOrigin_data() {
+    QTest::addColumn<QString>("base");  // %1 ping, %2 discovered, %3 other: their ports
+    QTest::addColumn<QString>("receiver");
+    QTest::newRow("configured ping base") << "http://127.0.0.1:%1"
+                                          << "ping";
+    QTest::newRow("active backend") << "http://127.0.0.1:%2/"
+                                    << "discovered";
+    QTest::newRow("another host") << "http://127.0.0.1:%3"
+                                  << "";
+    QTest::newRow("another scheme") << "https://127.0.0.1:%1"
+                                    << "";
+    QTest::newRow("the ping host by another name") << "http://localhost:%1"
+                                                   << "";
+    QTest::newRow("ping base as user information") << "http://127.0.0.1:%1@127.0.0.1:%3"
+                                                   << "";
+    QTest::newRow("not a URL") << "127.0.0.1:%1"
+                               << "";
+  }
+  void pingGoesOnlyToABackendOrigin() {
+    QFETCH(QString, base);
+    QFETCH(QString, receiver);
+    QString url = base;
+    url.replace("%1", QString::number(_pingServer->server().port()))
+        .replace("%2", QString::number(_discovered->server().port()))
+        .replace("%3", QString::number(_other->server().port()));
+    QVERIFY(PreferenceStore::instance().setString("driver_location_base_url", url));
+    tt::DevServerFixture& issuer = receiver == "discovered" ? *_discovered : *_pingServer;
+    _host->secureStorage()["auth_token"] = QString::fromStdString(issuer.issueToken("demo.driver"));
+    _discovered->server().withState([](ds::DevState& state) { state.driverLocations.clear(); });
+    _host->queueCurrentPosition(at(1, 2));
+    const QString path = "/api/driver/location";
+    const int before[] = {pings(), _discovered->server().requestCount(path.toStdString()),
+                          _other->server().requestCount(path.toStdString())};
+    QVERIFY(tt::waitForTask(sendDirectDriverLocationPing()));
+    const int after[] = {pings(), _discovered->server().requestCount(path.toStdString()),
+                         _other->server().requestCount(path.toStdString())};
+    QCOMPARE(after[0] - before[0], receiver == "ping" ? 1 : 0);
+    QCOMPARE(after[1] - before[1], receiver == "discovered" ? 1 : 0);
+    QCOMPARE(after[2] - before[2], 0);
+    if (receiver.isEmpty()) {
+      QCOMPARE(linesStarting(kTag + "Ping refused: "), 1);
+      QVERIFY(!gLines.contains(kTag + "✓ Ping OK: 1.00000, 2.00000"));
+    } else {
+      QVERIFY2(gLines.contains(kTag + "✓ Ping OK: 1.00000, 2.00000"),
+               qPrintable(gLines.join('\n')));
+    }
+    const QString token = _host->secureStorage()["auth_token"];
+    for (const QString& line : gLines) QVERIFY2(!line.contains(token), qPrintable(line));
   }
 
   void pingsThatSendNothing_data() {

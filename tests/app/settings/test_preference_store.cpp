@@ -1,10 +1,11 @@
-#include "support/test_main.h"
 #include <sys/stat.h>
+#include <sys/types.h>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
+#include "support/test_main.h"
 
 #include "shared/services/preference_store.h"
 #include "tellumo/engine/json.h"
@@ -49,6 +50,9 @@ class TestPreferenceStore final : public QObject {
   void leftoverTemporaryFilesRemovedAtStart();
   void corruptFileKeptAside_data();
   void corruptFileKeptAside();
+  void fileThatIsNoBoundedRegularFileIsSetAside_data();
+  void fileThatIsNoBoundedRegularFileIsSetAside();
+  void linkInsideTheFolderIsReadAndWrittenThrough();
   void failedSaveLeavesStoreUnchanged();
   void removeAndClear();
   void folderFromEnvironment();
@@ -206,6 +210,83 @@ void TestPreferenceStore::corruptFileKeptAside() {
   store.reload();
   QVERIFY(store.keys().isEmpty());
   QCOMPARE(QDir(_folder).entryList({"preferences.corrupt-*.json"}, QDir::Files).size(), 2);
+}
+
+void TestPreferenceStore::fileThatIsNoBoundedRegularFileIsSetAside_data() {
+  QTest::addColumn<QString>("kind");
+  QTest::addColumn<QString>("reason");
+  QTest::newRow("FIFO") << "fifo"
+                        << "not a regular file";
+  QTest::newRow("link to /dev/zero") << "zero"
+                                     << "a link out of its folder";
+  QTest::newRow("link to a file out of the folder") << "outside"
+                                                    << "a link out of its folder";
+  QTest::newRow("link inside the folder to a FIFO") << "inner-fifo"
+                                                    << "not a regular file";
+  QTest::newRow("dangling link") << "dangling"
+                                 << "a link out of its folder";
+  QTest::newRow("one byte over the size limit") << "oversized"
+                                                << "larger than 16777216 bytes";
+  QTest::newRow("nested too deep") << "deep"
+                                   << "nested deeper than 256 levels";
+}
+
+// Each of these would block the start or exhaust it if it were read as a file.
+void TestPreferenceStore::fileThatIsNoBoundedRegularFileIsSetAside() {
+  QFETCH(QString, kind);
+  QFETCH(QString, reason);
+  QVERIFY(QDir().mkpath(_folder));
+  const QString path = _folder + "/preferences.json";
+  const QByteArray encoded = QFile::encodeName(path);
+  const QString outside = _dir->filePath("elsewhere.json");
+  QVERIFY(writeFile(outside, R"({"selected_theme": "Dark"})"));
+  if (kind == "fifo") {
+    QCOMPARE(::mkfifo(encoded.constData(), 0600), 0);
+  } else if (kind == "zero") {
+    QVERIFY(QFile::link("/dev/zero", path));
+  } else if (kind == "outside") {
+    QVERIFY(QFile::link(outside, path));
+  } else if (kind == "inner-fifo") {
+    QCOMPARE(::mkfifo(QFile::encodeName(_folder + "/pipe").constData(), 0600), 0);
+    QVERIFY(QFile::link(_folder + "/pipe", path));
+  } else if (kind == "dangling") {
+    QVERIFY(QFile::link(_folder + "/missing.json", path));
+  } else if (kind == "oversized") {
+    QVERIFY(writeFile(path, "{"));
+    // Sparse: the size is what counts, no byte of it is read.
+    QVERIFY(QFile::resize(path, PreferenceStore::kMaxFileBytes + 1));
+  } else {
+    QVERIFY(writeFile(path, "{\"a\":" + QByteArray(300, '[') + QByteArray(300, ']') + "}"));
+  }
+
+  PreferenceStore store(_folder);
+  QVERIFY(store.keys().isEmpty());
+  QVERIFY2(store.lastError().contains(reason), qPrintable(store.lastError()));
+  struct stat info {};
+  QCOMPARE(::lstat(encoded.constData(), &info), -1);
+  const QStringList aside = QDir(_folder).entryList({"preferences.corrupt-*.json"},
+                                                    QDir::AllEntries | QDir::System | QDir::Hidden);
+  QCOMPARE(aside.size(), 1);
+  QCOMPARE(readFile(outside), QByteArray(R"({"selected_theme": "Dark"})"));
+
+  // The store works on with a regular file of its own.
+  QVERIFY(store.setString("selected_theme", "Light"));
+  QVERIFY(QFileInfo(path).isFile() && !QFileInfo(path).isSymLink());
+  PreferenceStore again(_folder);
+  QCOMPARE(again.getString("selected_theme"), std::optional<QString>("Light"));
+}
+
+void TestPreferenceStore::linkInsideTheFolderIsReadAndWrittenThrough() {
+  QVERIFY(QDir().mkpath(_folder));
+  const QString real = _folder + "/kept.json";
+  QVERIFY(writeFile(real, R"({"selected_theme": "Dark"})"));
+  QVERIFY(QFile::link(real, _folder + "/preferences.json"));
+  PreferenceStore store(_folder);
+  QCOMPARE(store.lastError(), QString());
+  QCOMPARE(store.getString("selected_theme"), std::optional<QString>("Dark"));
+  QVERIFY(store.setBool("biometric", true));
+  PreferenceStore again(_folder);
+  QCOMPARE(again.getBool("biometric"), std::optional<bool>(true));
 }
 
 void TestPreferenceStore::failedSaveLeavesStoreUnchanged() {

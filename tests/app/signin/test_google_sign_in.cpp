@@ -1,6 +1,7 @@
 // Google sign-in end to end on loopback: the web-view channel is answered by a stand-in window
-// that really loads the authorization address from the stand-in backend and follows its
-// redirects to the callback scheme, so the state check and the code exchange are real.
+// that really loads the authorization address from the stand-in backend, signs in on its form
+// and follows its redirects to the callback scheme, so the state check and the code exchange
+// are real.
 #include "support/test_main.h"
 #include <QRegularExpression>
 #include <QUrlQuery>
@@ -51,8 +52,8 @@ class FakeSignInWindow final {
     follow(QUrl(url), scheme, std::move(result), 0);
   }
 
-  void follow(const QUrl& url, const QString& scheme,
-              std::shared_ptr<engine::MethodResult> result, int hops) {
+  void follow(const QUrl& url, const QString& scheme, std::shared_ptr<engine::MethodResult> result,
+              int hops, bool signIn = false) {
     if (url.scheme() == scheme) {
       QUrl callback = url;
       QUrlQuery query(callback);
@@ -74,12 +75,25 @@ class FakeSignInWindow final {
     QNetworkRequest request(url);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                          QNetworkRequest::ManualRedirectPolicy);
-    QNetworkReply* reply = _network.get(request);
+    QNetworkReply* reply = nullptr;
+    if (signIn) {
+      // The user fills in the provider's sign-in form, which posts back to its own address.
+      request.setHeader(QNetworkRequest::ContentTypeHeader,
+                        QByteArrayLiteral("application/x-www-form-urlencoded"));
+      reply = _network.post(request, "login=demo.seller&password=SellerDemo%232025");
+    } else {
+      reply = _network.get(request);
+    }
     QObject::connect(reply, &QNetworkReply::finished, reply, [this, reply, scheme, result, hops] {
       reply->deleteLater();
+      const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+      if (status == 200 && reply->readAll().contains("<form")) {
+        follow(reply->url(), scheme, result, hops + 1, true);
+        return;
+      }
       const QUrl next = reply->url().resolved(
           QUrl(QString::fromUtf8(reply->rawHeader("Location"))));
-      if (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() != 302) {
+      if (status != 302) {
         result->error("page-error", "the page did not redirect");
         return;
       }

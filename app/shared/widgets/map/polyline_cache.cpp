@@ -11,6 +11,8 @@ namespace {
 
 // Half a pixel at the zoom simplified for: invisible at that zoom and the next.
 constexpr double kToleranceUnits = 0.5;
+// Segments per chunk whose bounds are tested before its segments are.
+constexpr std::size_t kChunkSegments = 32;
 
 double segmentDistanceSquared(QPointF p, QPointF a, QPointF b) {
   const QPointF ab = b - a;
@@ -76,17 +78,30 @@ PreparedPolyline::PreparedPolyline(const MapPolyline& line) : _line(line) {
   _line.points.shrink_to_fit();
 }
 
-const std::vector<QPointF>& PreparedPolyline::simplified(int zoom) const {
+const PreparedPolyline::Level& PreparedPolyline::simplified(int zoom) const {
   const auto it = _byZoom.find(zoom);
   if (it != _byZoom.end()) return it->second;
   const double scale = mercator::worldSize(zoom);
   std::vector<QPointF> world;
   world.reserve(_unit.size());
   for (const QPointF& p : _unit) world.push_back(p * scale);
-  std::vector<QPointF> reduced = simplify(world, kToleranceUnits);
+  Level level;
+  level.points = simplify(world, kToleranceUnits);
   // Kept as world fractions, so any zoom near this one reuses them.
-  for (QPointF& p : reduced) p /= scale;
-  return _byZoom.emplace(zoom, std::move(reduced)).first->second;
+  for (QPointF& p : level.points) p /= scale;
+  for (std::size_t first = 0; first + 1 < level.points.size(); first += kChunkSegments) {
+    const std::size_t last = std::min(first + kChunkSegments, level.points.size() - 1);
+    double left = level.points[first].x(), right = left;
+    double top = level.points[first].y(), bottom = top;
+    for (std::size_t i = first + 1; i <= last; ++i) {
+      left = std::min(left, level.points[i].x());
+      right = std::max(right, level.points[i].x());
+      top = std::min(top, level.points[i].y());
+      bottom = std::max(bottom, level.points[i].y());
+    }
+    level.chunks.emplace_back(QPointF(left, top), QPointF(right, bottom));
+  }
+  return _byZoom.emplace(zoom, std::move(level)).first->second;
 }
 
 void PreparedPolyline::visibleRuns(double zoom, const QRectF& worldClip,
@@ -95,21 +110,40 @@ void PreparedPolyline::visibleRuns(double zoom, const QRectF& worldClip,
   if (_unit.size() < 2) return;
   // The nearest whole zoom: at most 0.7 px off halfway between two, fewer points
   // to stroke on the way up.
-  const int level = std::clamp(static_cast<int>(std::lround(zoom)), 0, 24);
-  const std::vector<QPointF>& points = simplified(level);
+  const int zoomLevel = std::clamp(static_cast<int>(std::lround(zoom)), 0, 24);
+  const Level& level = simplified(zoomLevel);
+  const std::vector<QPointF>& points = level.points;
   const double scale = mercator::worldSize(zoom);
+  // The clip in world fractions, a hair wider so that no segment the test below
+  // would keep is skipped with its chunk.
+  const double slack = 1e-9 * std::max(1.0, worldClip.width() + worldClip.height()) / scale;
+  const QRectF unitClip(worldClip.topLeft() / scale - QPointF(slack, slack),
+                        worldClip.bottomRight() / scale + QPointF(slack, slack));
   QPolygonF run;
-  QPointF previous = points.front() * scale;
-  for (std::size_t i = 1; i < points.size(); ++i) {
-    const QPointF current = points[i] * scale;
-    if (segmentMayTouch(previous, current, worldClip)) {
-      if (run.isEmpty()) run.append(previous);
-      run.append(current);
-    } else if (!run.isEmpty()) {
-      runs->push_back(std::move(run));
-      run = QPolygonF();
+  for (std::size_t chunk = 0; chunk < level.chunks.size(); ++chunk) {
+    const QRectF& bounds = level.chunks[chunk];
+    const std::size_t first = chunk * kChunkSegments;
+    if (bounds.right() < unitClip.left() || bounds.left() > unitClip.right() ||
+        bounds.bottom() < unitClip.top() || bounds.top() > unitClip.bottom()) {
+      if (!run.isEmpty()) {
+        runs->push_back(std::move(run));
+        run = QPolygonF();
+      }
+      continue;
     }
-    previous = current;
+    const std::size_t last = std::min(first + kChunkSegments, points.size() - 1);
+    QPointF previous = points[first] * scale;
+    for (std::size_t i = first + 1; i <= last; ++i) {
+      const QPointF current = points[i] * scale;
+      if (segmentMayTouch(previous, current, worldClip)) {
+        if (run.isEmpty()) run.append(previous);
+        run.append(current);
+      } else if (!run.isEmpty()) {
+        runs->push_back(std::move(run));
+        run = QPolygonF();
+      }
+      previous = current;
+    }
   }
   if (!run.isEmpty()) runs->push_back(std::move(run));
 }

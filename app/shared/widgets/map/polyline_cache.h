@@ -11,8 +11,9 @@
 namespace tellumo::app {
 
 // A polyline prepared for drawing: projected once, then simplified once per whole
-// zoom (a point closer than a fraction of a pixel to the kept line is left out),
-// so a frame only clips and transforms what is near the view.
+// zoom (a point closer than a fraction of a pixel to the kept line is left out)
+// and cut into chunks with their bounds, so a frame only visits, clips and
+// transforms what is near the view.
 class PreparedPolyline final {
  public:
   explicit PreparedPolyline(const MapPolyline& line);
@@ -23,11 +24,15 @@ class PreparedPolyline final {
   [[nodiscard]] const MapPolyline& line() const { return _line; }
 
  private:
-  [[nodiscard]] const std::vector<QPointF>& simplified(int zoom) const;
+  struct Level {
+    std::vector<QPointF> points;  // world fractions
+    std::vector<QRectF> chunks;   // bounds of each run of kChunkSegments segments
+  };
+  [[nodiscard]] const Level& simplified(int zoom) const;
 
   MapPolyline _line;
   std::vector<QPointF> _unit;  // [0, 1] world fractions
-  mutable std::map<int, std::vector<QPointF>> _byZoom;
+  mutable std::map<int, Level> _byZoom;
 };
 
 }  // namespace tellumo::app

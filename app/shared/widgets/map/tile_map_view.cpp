@@ -3,15 +3,25 @@
 #include <QEasingCurve>
 #include <QPolygonF>
 #include <QResizeEvent>
+#include <QTimer>
 #include <QVariantAnimation>
 #include <algorithm>
 #include <cmath>
 
+#include "shared/widgets/map/marker_stamp.h"
 #include "shared/widgets/map/polyline_cache.h"
 #include "shared/widgets/map/tile_store.h"
 #include "shared/widgets/map/web_mercator.h"
 
 namespace tellumo::app {
+
+namespace {
+
+// How long zoom and rotation must hold still before the view is drawn exactly:
+// longer than the frames of an animation or a pinch, shorter than a glance.
+constexpr int kMapRestMs = 100;
+
+}  // namespace
 
 TileMapView::TileMapView(MapViewOptions options, QWidget* parent)
     : QWidget(parent), _options(std::move(options)) {
@@ -24,6 +34,10 @@ TileMapView::TileMapView(MapViewOptions options, QWidget* parent)
   setFocusPolicy(Qt::StrongFocus);
   setMouseTracking(false);
   _inputClock.start();
+  _restTimer = new QTimer(this);
+  _restTimer->setSingleShot(true);
+  _restTimer->setInterval(kMapRestMs);
+  connect(_restTimer, &QTimer::timeout, this, qOverload<>(&QWidget::update));
 }
 
 TileMapView::~TileMapView() = default;
@@ -46,8 +60,12 @@ void TileMapView::setMarkers(std::vector<MapMarker> markers) {
   _markers = std::move(markers);
   _markerUnits.clear();
   _markerUnits.reserve(_markers.size());
+  _markerStamps.assign(_markers.size(), nullptr);
+  _pictureStamps.clear();
+  _paintedMarkers = false;
   for (const MapMarker& marker : _markers) {
     _markerUnits.push_back(mercator::toUnit(marker.position));
+    if (!marker.widget && (!marker.picture.isNull() || marker.paint)) _paintedMarkers = true;
     if (marker.widget) {
       marker.widget->setParent(this);
       marker.widget->show();

@@ -2,11 +2,13 @@
 
 #include <QColor>
 #include <QElapsedTimer>
+#include <QHash>
 #include <QImage>
 #include <QMarginsF>
 #include <QPointer>
 #include <QPolygonF>
 #include <QWidget>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -15,10 +17,12 @@
 #include "shared/widgets/map/map_layers.h"
 #include "shared/widgets/map/tile_layer_options.h"
 
+class QTimer;
 class QVariantAnimation;
 
 namespace tellumo::app {
 
+class MarkerStamp;
 class PreparedPolyline;
 class TileStore;
 
@@ -92,6 +96,11 @@ class TileMapView final : public QWidget {
   [[nodiscard]] QPointF toScreen(LatLng position) const { return _camera.project(position); }
   [[nodiscard]] LatLng toPosition(QPointF screen) const { return _camera.unproject(screen); }
 
+  // False while the last frame was one of a zoom or turn (lines scaled from the
+  // picture before it, tiles without smoothing); the view draws itself exactly
+  // again once zoom and rotation rest.
+  [[nodiscard]] bool lastFrameAtRest() const { return _lastFrameAtRest; }
+
  Q_SIGNALS:
   // Every change of the camera: gestures (`byUser`), calls and animations; also
   // once when the view is first shown.
@@ -136,16 +145,32 @@ class TileMapView final : public QWidget {
   [[nodiscard]] int tileZoom() const;
   [[nodiscard]] QRectF worldViewRect() const;
 
-  void paintTiles(QPainter& painter);
-  // Circles, polylines and painted markers as `camera` sees them, its view at (0, 0);
-  // only what may touch `area` (in the camera's view pixels) is drawn.
-  void paintLayers(QPainter& painter, const MapCamera& camera, const QRectF& area);
+  // `smooth`: resampled tiles filtered (at rest) or not (during a zoom or turn).
+  void paintTiles(QPainter& painter, bool smooth);
+  // Circles and polylines as `camera` sees them, its view at (0, 0); only what
+  // may touch `area` (in the camera's view pixels) is drawn.
+  void paintLines(QPainter& painter, const MapCamera& camera, const QRectF& area);
   void paintCircles(QPainter& painter, const MapCamera& camera, const QRectF& area);
   void paintPolylines(QPainter& painter, const MapCamera& camera, const QRectF& area);
-  void paintMarkers(QPainter& painter, const MapCamera& camera, const QRectF& area);
+  // Painted markers blended into `target` as `camera` sees them (its view at
+  // (0, 0)), inside `deviceClip` only.
+  void stampMarkers(QImage& target, const MapCamera& camera, const QRect& deviceClip);
+  [[nodiscard]] const MarkerStamp* stampOf(std::size_t index, qreal dpr);
+  [[nodiscard]] bool hasLines() const { return !_circles.empty() || !_lines.empty(); }
+  // A frame at rest: everything from the cached picture, drawn for this zoom.
   void paintOverlay(QPainter& painter);
+  // A frame of a zoom or turn: the lines' picture scaled and turned into place,
+  // the markers drawn exactly on top.
+  void paintMovingFrame(QPainter& painter, const QColor& ground);
+  void paintMovingLines(QPainter& painter);
+  void resetOverlay(bool withMarkers);
   // Brings the part `needed` (device pixels) of the cached picture up to date.
   void extendOverlay(const QRect& needed);
+  // Hands `draw` the parts of `window` (device pixels of the picture) that hold something.
+  void drawOverlayCells(const QRect& window, const std::function<void(const QRect&)>& draw);
+  // Device pixels of the cached picture that something was drawn into.
+  void markOverlay(const QRect& devicePixels);
+  [[nodiscard]] QRect deviceRect(const QRectF& logical) const;
   void scrollOverlay(QPoint devicePixels);
   void strokeThroughLayer(QPainter& painter, const std::vector<QPolygonF>& runs, const QPen& pen,
                           double opacity, const QRectF& area);
@@ -172,19 +197,37 @@ class TileMapView final : public QWidget {
   bool _repaintQueued = false;
 
   // The layers drawn into a picture a margin larger than the view, reused while
-  // the camera only pans; started again once zoom and rotation hold still for a
-  // frame (during a zoom they are drawn directly). Only the parts a frame shows
-  // are drawn, so a pan draws the band it uncovers; past the margin the picture
-  // is shifted by whole device pixels and keeps what it has.
+  // the camera only pans. Only the parts a frame shows are drawn, so a pan draws
+  // the band it uncovers; past the margin the picture is shifted by whole device
+  // pixels and keeps what it has. During a zoom or turn it holds the lines only
+  // and is drawn scaled and turned, until the scale strays too far or it no
+  // longer covers the view; it is drawn exactly again once the camera rests.
   struct Overlay {
     QImage image;
     MapCamera camera;
     QRect drawn;  // device pixels of `image` that hold the layers
     bool valid = false;
+    bool markers = false;     // painted markers are in it (at rest)
+    std::vector<uchar> used;  // per cell: something was drawn into it
+    int columns = 0;
+    int rows = 0;
   };
   Overlay _overlay;
   QImage _strokeLayer;  // translucent lines are drawn opaque here, then blended once
-  double _lastFrameZoom = -1;
+  QImage _frame;        // a frame of a zoom or turn is put together here
+  std::vector<std::shared_ptr<const MarkerStamp>> _markerStamps;     // per marker, on first use
+  QHash<qint64, std::shared_ptr<const MarkerStamp>> _pictureStamps;  // shared pictures, by key
+  struct StampAt {
+    const MarkerStamp* stamp;
+    QPoint at;
+  };
+  std::vector<std::vector<StampAt>> _stampBands;  // kept between frames, not reallocated
+  qreal _stampDpr = 0;
+  bool _paintedMarkers = false;
+  QTimer* _restTimer = nullptr;
+  bool _framed = false;
+  bool _lastFrameAtRest = true;
+  double _lastFrameZoom = 0;
   double _lastFrameRotation = 0;
 };
 

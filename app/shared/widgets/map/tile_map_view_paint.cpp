@@ -3,10 +3,12 @@
 #include <QPainterPath>
 #include <QRegion>
 #include <QTimer>
+#include <QTransform>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
+#include "shared/widgets/map/marker_stamp.h"
 #include "shared/widgets/map/polyline_cache.h"
 #include "shared/widgets/map/tile_map_view.h"
 #include "shared/widgets/map/tile_store.h"
@@ -25,6 +27,15 @@ constexpr int kOverlayMargin = 256;
 constexpr int kPiecePoints = 32;
 // Device pixels of a cell of the layer translucent lines are drawn through.
 constexpr int kLayerCell = 32;
+// During a zoom or turn the lines' picture is drawn scaled and turned until it
+// is this far from the camera; then it is drawn again for the camera's zoom.
+constexpr double kMaxPictureScale = 1.5;
+constexpr double kMaxPictureTurn = 30;
+// Device pixels of a cell of the cached picture that is blended only when
+// something was drawn into it.
+constexpr int kOverlayCell = 64;
+// Rows of a band markers are blended in: a band of a wide view fits the cache.
+constexpr int kStampBandRows = 32;
 
 bool roundLine(const MapPolyline& line) {
   return line.cap == Qt::RoundCap && line.join == Qt::RoundJoin;
@@ -48,22 +59,36 @@ double snap(double value, qreal dpr) { return std::round(value * dpr) / dpr; }
 }  // namespace
 
 void TileMapView::paintEvent(QPaintEvent* /*event*/) {
+  // A zoom or turn keeps the frames in motion until it has rested a moment; a
+  // pan alone draws at rest.
+  const bool turned =
+      _framed && (_camera.zoom != _lastFrameZoom || _camera.rotation != _lastFrameRotation);
+  if (turned) _restTimer->start();
+  const bool moving = turned || _restTimer->isActive();
+  _framed = true;
+  _lastFrameZoom = _camera.zoom;
+  _lastFrameRotation = _camera.rotation;
+  _lastFrameAtRest = !moving;
+
   QPainter painter(this);
   const QColor ground = _tiles && _tiles->options().background.isValid()
                             ? _tiles->options().background
                             : _options.background;
+  if (moving && _paintedMarkers) {
+    paintMovingFrame(painter, ground);
+    return;
+  }
   painter.fillRect(rect(), ground);
-  paintTiles(painter);
-  paintOverlay(painter);
+  paintTiles(painter, !moving);
+  if (moving) {
+    paintMovingLines(painter);
+  } else {
+    paintOverlay(painter);
+  }
 }
 
 void TileMapView::paintOverlay(QPainter& painter) {
-  const bool paintedMarkers =
-      std::any_of(_markers.begin(), _markers.end(), [](const MapMarker& m) { return !m.widget; });
-  if (_circles.empty() && _lines.empty() && !paintedMarkers) return;
-  const bool steady = _camera.zoom == _lastFrameZoom && _camera.rotation == _lastFrameRotation;
-  _lastFrameZoom = _camera.zoom;
-  _lastFrameRotation = _camera.rotation;
+  if (!hasLines() && !_paintedMarkers) return;
   const qreal dpr = devicePixelRatioF();
   const auto shiftOf = [this](const MapCamera& cached) {
     // Where the cached picture's centre lies in this frame, less the view's centre.
@@ -75,21 +100,12 @@ void TileMapView::paintOverlay(QPainter& painter) {
        _overlay.image.devicePixelRatio() != dpr)) {
     _overlay.valid = false;
   }
-  if (!_overlay.valid && !steady) {
-    paintLayers(painter, _camera, QRectF(rect()));
-    return;
-  }
   if (!_overlay.valid) {
-    MapCamera wide = _camera;
-    wide.size = QSizeF(width() + 2 * kOverlayMargin, height() + 2 * kOverlayMargin);
-    const QSize pixels = (wide.size * dpr).toSize();
-    if (_overlay.image.size() != pixels) {
-      _overlay.image = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
-    }
-    _overlay.image.setDevicePixelRatio(dpr);
-    _overlay.camera = wide;
-    _overlay.drawn = QRect();
-    _overlay.valid = true;
+    resetOverlay(true);
+  } else if (!_overlay.markers) {
+    // The lines of the last zoom frame are this zoom's already: the markers go over them.
+    _overlay.markers = true;
+    if (!_overlay.drawn.isEmpty()) stampMarkers(_overlay.image, _overlay.camera, _overlay.drawn);
   }
   QPointF shift = shiftOf(_overlay.camera);
   if (std::abs(shift.x()) > kOverlayMargin || std::abs(shift.y()) > kOverlayMargin) {
@@ -101,8 +117,125 @@ void TileMapView::paintOverlay(QPainter& painter) {
   const QPointF at(snap(shift.x() - kOverlayMargin, dpr), snap(shift.y() - kOverlayMargin, dpr));
   const QPoint origin(static_cast<int>(std::lround(-at.x() * dpr)),
                       static_cast<int>(std::lround(-at.y() * dpr)));
-  extendOverlay(QRect(origin, (QSizeF(size()) * dpr).toSize()));
-  painter.drawImage(at, _overlay.image);
+  const QRect window(origin, (QSizeF(size()) * dpr).toSize());
+  extendOverlay(window);
+  drawOverlayCells(window, [&](const QRect& part) {
+    painter.drawImage(at + QPointF(part.topLeft()) / dpr, _overlay.image, QRectF(part));
+  });
+}
+
+void TileMapView::drawOverlayCells(const QRect& window,
+                                   const std::function<void(const QRect&)>& draw) {
+  // Lines and markers cover little of a wide picture: only its cells that hold
+  // something are blended, each row of cells as runs side by side.
+  const QRect wanted = window.intersected(_overlay.drawn);
+  if (wanted.isEmpty()) return;
+  const int firstColumn = wanted.left() / kOverlayCell;
+  const int lastColumn = wanted.right() / kOverlayCell;
+  for (int row = wanted.top() / kOverlayCell; row <= wanted.bottom() / kOverlayCell; ++row) {
+    const uchar* used = _overlay.used.data() + std::size_t(row) * _overlay.columns;
+    for (int column = firstColumn; column <= lastColumn; ++column) {
+      if (!used[column]) continue;
+      int last = column;
+      while (last + 1 <= lastColumn && used[last + 1]) ++last;
+      const QRect part = QRect(column * kOverlayCell, row * kOverlayCell,
+                               (last - column + 1) * kOverlayCell, kOverlayCell)
+                             .intersected(wanted);
+      draw(part);
+      column = last;
+    }
+  }
+}
+
+QRect TileMapView::deviceRect(const QRectF& logical) const {
+  const qreal dpr = _overlay.image.devicePixelRatio();
+  return QRectF(logical.topLeft() * dpr, logical.size() * dpr).toAlignedRect();
+}
+
+void TileMapView::markOverlay(const QRect& devicePixels) {
+  const QRect cells = devicePixels.intersected(_overlay.image.rect());
+  if (cells.isEmpty()) return;
+  for (int row = cells.top() / kOverlayCell; row <= cells.bottom() / kOverlayCell; ++row) {
+    uchar* used = _overlay.used.data() + std::size_t(row) * _overlay.columns;
+    std::fill(used + cells.left() / kOverlayCell, used + cells.right() / kOverlayCell + 1, 1);
+  }
+}
+
+void TileMapView::paintMovingFrame(QPainter& painter, const QColor& ground) {
+  // Tiles and lines into a frame of our own, so the markers can be blended in
+  // without a painter call each, then one copy onto the screen.
+  const qreal dpr = devicePixelRatioF();
+  const QSize pixels = (QSizeF(size()) * dpr).toSize();
+  if (pixels.isEmpty()) return;
+  if (_frame.size() != pixels) _frame = QImage(pixels, QImage::Format_RGB32);
+  _frame.setDevicePixelRatio(dpr);
+  {
+    QPainter frame(&_frame);
+    frame.fillRect(rect(), ground);
+    paintTiles(frame, false);
+    paintMovingLines(frame);
+  }
+  stampMarkers(_frame, _camera, _frame.rect());
+  painter.drawImage(QPointF(0, 0), _frame);
+}
+
+void TileMapView::paintMovingLines(QPainter& painter) {
+  if (!hasLines()) return;
+  const qreal dpr = devicePixelRatioF();
+  const QRectF view(rect());
+  QTransform toScreen;
+  QRect needed;
+  const auto place = [&]() {
+    // The picture's pixels at its own zoom, scaled and turned to this camera's.
+    const double scale = std::exp2(_camera.zoom - _overlay.camera.zoom);
+    toScreen = _overlay.camera.worldToScreen().inverted() * QTransform::fromScale(scale, scale) *
+               _camera.worldToScreen();
+    const QRectF area = toScreen.inverted().mapRect(view);
+    needed = QRectF(area.topLeft() * dpr, area.size() * dpr).toAlignedRect().adjusted(-1, -1, 1, 1);
+  };
+  bool usable = _overlay.valid && !_overlay.markers && _overlay.image.devicePixelRatio() == dpr;
+  if (usable) {
+    const double scale = std::exp2(_camera.zoom - _overlay.camera.zoom);
+    const double turn = std::remainder(_camera.rotation - _overlay.camera.rotation, 360.0);
+    usable = scale <= kMaxPictureScale && scale >= 1 / kMaxPictureScale &&
+             std::abs(turn) <= kMaxPictureTurn;
+  }
+  if (usable) {
+    place();
+    usable = _overlay.image.rect().contains(needed);
+  }
+  if (!usable) {
+    resetOverlay(false);
+    place();
+    needed = needed.intersected(_overlay.image.rect());
+  }
+  // Zooming out uncovers a thin ring of the picture each frame.
+  extendOverlay(needed);
+  painter.save();
+  painter.setTransform(toScreen, true);
+  drawOverlayCells(needed, [&](const QRect& part) {
+    painter.drawImage(QRectF(QPointF(part.topLeft()) / dpr, QSizeF(part.size()) / dpr),
+                      _overlay.image, QRectF(part));
+  });
+  painter.restore();
+}
+
+void TileMapView::resetOverlay(bool withMarkers) {
+  const qreal dpr = devicePixelRatioF();
+  MapCamera wide = _camera;
+  wide.size = QSizeF(width() + 2 * kOverlayMargin, height() + 2 * kOverlayMargin);
+  const QSize pixels = (wide.size * dpr).toSize();
+  if (_overlay.image.size() != pixels) {
+    _overlay.image = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+  }
+  _overlay.image.setDevicePixelRatio(dpr);
+  _overlay.camera = wide;
+  _overlay.drawn = QRect();
+  _overlay.valid = true;
+  _overlay.markers = withMarkers;
+  _overlay.columns = (pixels.width() + kOverlayCell - 1) / kOverlayCell;
+  _overlay.rows = (pixels.height() + kOverlayCell - 1) / kOverlayCell;
+  _overlay.used.assign(std::size_t(_overlay.columns) * _overlay.rows, 0);
 }
 
 void TileMapView::scrollOverlay(QPoint devicePixels) {
@@ -116,6 +249,23 @@ void TileMapView::scrollOverlay(QPoint devicePixels) {
   // The picture moved the other way on screen: what it keeps moves along by as much.
   const QRect kept = _overlay.drawn.translated(devicePixels).intersected(_overlay.image.rect());
   _overlay.drawn = kept;
+  // A cell holds something when any cell it came from did.
+  std::vector<uchar> used(_overlay.used.size(), 0);
+  for (int row = 0; row < _overlay.rows; ++row) {
+    for (int column = 0; column < _overlay.columns; ++column) {
+      const QRect from =
+          QRect(column * kOverlayCell, row * kOverlayCell, kOverlayCell, kOverlayCell)
+              .translated(-devicePixels)
+              .intersected(_overlay.image.rect());
+      if (from.isEmpty()) continue;
+      bool any = false;
+      for (int r = from.top() / kOverlayCell; r <= from.bottom() / kOverlayCell && !any; ++r)
+        for (int c = from.left() / kOverlayCell; c <= from.right() / kOverlayCell && !any; ++c)
+          any = _overlay.used[std::size_t(r) * _overlay.columns + c];
+      used[std::size_t(row) * _overlay.columns + column] = any;
+    }
+  }
+  _overlay.used = std::move(used);
   if (kept.isEmpty()) return;
   // Rows move in place, in the order that reads each row before it is overwritten.
   uchar* bits = _overlay.image.bits();
@@ -139,26 +289,31 @@ void TileMapView::extendOverlay(const QRect& needed) {
   const QRect target = _overlay.drawn.isEmpty() ? wanted : (_overlay.drawn | wanted);
   const QRegion missing = QRegion(target).subtracted(QRegion(_overlay.drawn));
   const qreal dpr = _overlay.image.devicePixelRatio();
-  QPainter layer(&_overlay.image);
-  for (const QRect& band : missing) {
-    const QRectF area(QPointF(band.topLeft()) / dpr, QSizeF(band.size()) / dpr);
-    layer.setClipRect(area);
-    layer.setCompositionMode(QPainter::CompositionMode_Source);
-    layer.fillRect(area, Qt::transparent);
-    layer.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    paintLayers(layer, _overlay.camera, area);
+  {
+    QPainter layer(&_overlay.image);
+    for (const QRect& band : missing) {
+      const QRectF area(QPointF(band.topLeft()) / dpr, QSizeF(band.size()) / dpr);
+      layer.setClipRect(area);
+      layer.setCompositionMode(QPainter::CompositionMode_Source);
+      layer.fillRect(area, Qt::transparent);
+      layer.setCompositionMode(QPainter::CompositionMode_SourceOver);
+      paintLines(layer, _overlay.camera, area);
+    }
+  }
+  // Markers over the lines of each band, cut at its edges like the lines.
+  if (_overlay.markers) {
+    for (const QRect& band : missing) stampMarkers(_overlay.image, _overlay.camera, band);
   }
   _overlay.drawn = target;
 }
 
-void TileMapView::paintLayers(QPainter& painter, const MapCamera& camera, const QRectF& area) {
+void TileMapView::paintLines(QPainter& painter, const MapCamera& camera, const QRectF& area) {
   painter.setRenderHint(QPainter::Antialiasing);
   paintCircles(painter, camera, area);
   paintPolylines(painter, camera, area);
-  paintMarkers(painter, camera, area);
 }
 
-void TileMapView::paintTiles(QPainter& painter) {
+void TileMapView::paintTiles(QPainter& painter, bool smooth) {
   if (!_tiles) return;
   const int z = tileZoom();
   const double span = mercator::worldSize(_camera.zoom) / std::exp2(z);
@@ -173,7 +328,7 @@ void TileMapView::paintTiles(QPainter& painter) {
     painter.translate(screenCentre);
     painter.rotate(_camera.rotation);
     painter.translate(-screenCentre);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
   }
   const int fadeMs = _tiles->options().fadeInMs;
   const qint64 now = _tiles->nowMs();
@@ -204,7 +359,7 @@ void TileMapView::paintTiles(QPainter& painter) {
           std::abs(bottom - top - device.height()) < 1e-6) {
         painter.drawPixmap(QPointF(left, top), tile->pixmap);
       } else {
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
         painter.drawPixmap(QRectF(left, top, right - left, bottom - top), tile->pixmap,
                            QRectF(QPointF(0, 0), tile->pixmap.size()));
       }
@@ -238,6 +393,8 @@ void TileMapView::paintCircles(QPainter& painter, const MapCamera& camera, const
       painter.setPen(Qt::NoPen);
     }
     painter.drawEllipse(centre, radius, radius);
+    markOverlay(deviceRect(QRectF(centre - QPointF(reach, reach), QSizeF(2 * reach, 2 * reach)))
+                    .intersected(deviceRect(area)));
   }
   painter.setBrush(Qt::NoBrush);
 }
@@ -253,6 +410,15 @@ void TileMapView::paintPolylines(QPainter& painter, const MapCamera& camera, con
     prepared->visibleRuns(camera.zoom, world.adjusted(-reach, -reach, reach, reach), &runs);
     if (runs.empty()) continue;
     for (QPolygonF& run : runs) run = toScreen.map(run);
+    const QRect within = deviceRect(area);
+    for (const QPolygonF& run : runs) {
+      for (qsizetype i = 0; i < run.size(); ++i) {
+        const QPointF a = run[i];
+        const QPointF b = run[i + 1 < run.size() ? i + 1 : i];
+        const QRectF box = QRectF(a, b).normalized().adjusted(-reach, -reach, reach, reach);
+        markOverlay(deviceRect(box).intersected(within));
+      }
+    }
     const double opacity = std::clamp(line.opacity, 0.0, 1.0);
     const auto stroke = [&](const QColor& colour, double width) {
       const QPen pen(colour, width, Qt::SolidLine, line.cap, line.join);
@@ -350,11 +516,18 @@ void TileMapView::strokeThroughLayer(QPainter& painter, const std::vector<QPolyg
   painter.restore();
 }
 
-void TileMapView::paintMarkers(QPainter& painter, const MapCamera& camera, const QRectF& area) {
-  if (_markers.empty()) return;
+void TileMapView::stampMarkers(QImage& target, const MapCamera& camera, const QRect& deviceClip) {
+  if (!_paintedMarkers || deviceClip.isEmpty()) return;
+  const qreal dpr = target.devicePixelRatio();
   const QTransform toScreen = camera.worldToScreen();
   const double scale = mercator::worldSize(camera.zoom);
-  const qreal dpr = painter.device()->devicePixelRatioF();
+  const QRectF area(QPointF(deviceClip.topLeft()) / dpr, QSizeF(deviceClip.size()) / dpr);
+  // Thousands of markers over a large picture: blended a band of rows at a time,
+  // so the rows stay in the cache, each band's markers in the markers' order
+  // (the later one on top).
+  const int bands = (deviceClip.height() + kStampBandRows - 1) / kStampBandRows;
+  _stampBands.resize(std::size_t(bands));
+  for (auto& band : _stampBands) band.clear();
   for (std::size_t i = 0; i < _markers.size(); ++i) {
     const MapMarker& marker = _markers[i];
     if (marker.widget) continue;
@@ -363,15 +536,63 @@ void TileMapView::paintMarkers(QPainter& painter, const MapCamera& camera, const
                      p.y() - marker.anchor.y() * marker.size.height(), marker.size.width(),
                      marker.size.height());
     if (!box.intersects(area)) continue;
-    if (!marker.picture.isNull()) {
-      // On whole device pixels the picture is copied, not resampled.
-      painter.drawPixmap(QPointF(snap(box.left(), dpr), snap(box.top(), dpr)), marker.picture);
-    } else if (marker.paint) {
-      painter.save();
-      marker.paint(painter, box);
-      painter.restore();
-    }
+    const MarkerStamp* stamp = stampOf(i, dpr);
+    if (!stamp) continue;
+    // On whole device pixels the picture is copied, not resampled.
+    const QPoint at(static_cast<int>(std::lround(box.left() * dpr)),
+                    static_cast<int>(std::lround(box.top() * dpr)));
+    const QRect reach = stamp->deviceBounds(at);
+    if (&target == &_overlay.image) markOverlay(reach.intersected(deviceClip));
+    const int first = std::max(0, (reach.top() - deviceClip.top()) / kStampBandRows);
+    const int last = std::min(bands - 1, (reach.bottom() - deviceClip.top()) / kStampBandRows);
+    for (int b = std::max(0, first); b <= last; ++b) _stampBands[b].push_back({stamp, at});
   }
+  uchar* bits = target.bits();
+  const qsizetype stride = target.bytesPerLine();
+  const auto bandRows = [&](int b) {
+    return QRect(deviceClip.left(), deviceClip.top() + b * kStampBandRows, deviceClip.width(),
+                 kStampBandRows)
+        .intersected(deviceClip);
+  };
+  const auto fetchBand = [&](int b) {
+    // Markers fall anywhere in a band: its rows are asked for in order, at the
+    // pace memory delivers them, instead of one miss at a time.
+    if (b >= bands || _stampBands[b].empty()) return;
+    const QRect rows = bandRows(b);
+    for (int y = rows.top(); y <= rows.bottom(); ++y) {
+      const uchar* row = bits + y * stride + qsizetype(rows.left()) * 4;
+      for (qsizetype x = 0; x < qsizetype(rows.width()) * 4; x += 64)
+        __builtin_prefetch(row + x, 1);
+    }
+  };
+  fetchBand(0);
+  for (int b = 0; b < bands; ++b) {
+    fetchBand(b + 1);
+    const QRect clip = bandRows(b);
+    for (const StampAt& item : _stampBands[b]) item.stamp->blendInto(bits, stride, item.at, clip);
+  }
+}
+
+const MarkerStamp* TileMapView::stampOf(std::size_t index, qreal dpr) {
+  if (_stampDpr != dpr) {
+    std::fill(_markerStamps.begin(), _markerStamps.end(), nullptr);
+    _pictureStamps.clear();
+    _stampDpr = dpr;
+  }
+  std::shared_ptr<const MarkerStamp>& slot = _markerStamps[index];
+  if (slot) return slot.get();
+  const MapMarker& marker = _markers[index];
+  if (!marker.picture.isNull()) {
+    // Equal markers share one picture, and so one stamp.
+    const qint64 key = marker.picture.cacheKey();
+    auto found = _pictureStamps.find(key);
+    if (found == _pictureStamps.end())
+      found = _pictureStamps.insert(key, MarkerStamp::fromPicture(marker.picture, dpr));
+    slot = *found;
+  } else if (marker.paint) {
+    slot = MarkerStamp::fromPaint(marker.paint, marker.size, dpr);
+  }
+  return slot.get();
 }
 
 }  // namespace tellumo::app

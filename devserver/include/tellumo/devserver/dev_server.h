@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -19,10 +20,16 @@ struct DevServerOptions {
   bool demoData = false;
   // One line per request; null writes to stderr. Called one line at a time.
   std::function<void(std::string_view line)> log;
+  // The redirect addresses the authorization page stand-in accepts, compared exactly;
+  // empty: the stand-in's own redirect page, baseUrl() + "/auth/google-business-callback".
+  std::vector<std::string> oauthRedirectUris;
 };
 
 // A request kept for tests by the areas that record theirs (the raster tiles): the
-// raw path and the "User-Agent" header, nothing else.
+// raw path and the "User-Agent" header, nothing else, each cut to kMaxRecordedText bytes.
+// Only the latest kMaxRecordedRequests are kept.
+inline constexpr std::size_t kMaxRecordedRequests = 1024;
+inline constexpr std::size_t kMaxRecordedText = 512;
 struct RecordedRequest {
   std::string path;
   std::string userAgent;
@@ -64,9 +71,12 @@ class DevServer final {
   void setFault(const std::string& path, Fault fault);
   void clearFault(const std::string& path);
   void clearFaults();
-  // Requests seen for a path or pattern since construction, faulted ones included.
+  // Requests seen for a path or pattern since construction, faulted ones included. Every
+  // pattern is counted; of request paths only the first 4,096 distinct ones up to 512
+  // characters long.
   [[nodiscard]] int requestCount(const std::string& path) const;
-  // The recorded requests, oldest first, since construction or the last clear.
+  // The recorded requests, oldest first, since construction or the last clear (at most
+  // kMaxRecordedRequests).
   [[nodiscard]] std::vector<RecordedRequest> recordedRequests();
   void clearRecordedRequests();
 

@@ -23,6 +23,10 @@ struct DevState {
   CodeStore codes;
   // The last position each driver reported, by driver id: {"lat", "lng", "updated_at"}.
   std::map<std::int64_t, Json> driverLocations;
+  // The stand-in's own origin while it serves ("http://127.0.0.1:3006").
+  std::string origin;
+  // DevServerOptions::oauthRedirectUris.
+  std::vector<std::string> oauthRedirectUris;
   // The driver area: per driver {"user_id", "profile", "stats", "monthly", "vehicles",
   // "occupied_sections" by vehicle id}; open last-mile orders and auctions; what was bid and
   // accepted; order ids no longer open.

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -19,6 +20,9 @@ namespace tellumo::devserver {
 // Safe to use from any thread.
 class SessionStore final {
  public:
+  // A sign-in beyond this many live sessions of one user ends that user's oldest one.
+  static constexpr std::size_t kMaxSessionsPerUser = 64;
+
   [[nodiscard]] std::string issue(const Identity& who);
   [[nodiscard]] std::optional<Identity> lookup(std::string_view token) const;
   bool revoke(std::string_view token);
@@ -29,6 +33,8 @@ class SessionStore final {
  private:
   mutable std::mutex _mutex;
   std::unordered_map<std::string, Identity> _byDigest;
+  // Each user's live digests, oldest first.
+  std::unordered_map<std::int64_t, std::deque<std::string>> _byUser;
 };
 
 }  // namespace tellumo::devserver

@@ -1,0 +1,121 @@
+#include "shared/widgets/map/marker_stamp.h"
+
+#include <QPainter>
+#include <QPixmap>
+#include <algorithm>
+#include <cmath>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace tellumo::app {
+
+namespace {
+
+// Room around a painted marker's box, logical pixels.
+constexpr double kMarkerStampPadding = 8;
+
+// The raster engine's multiplication of a premultiplied pixel by an alpha, the
+// same rounding in every channel, so blended stamps equal painted pictures.
+inline uint markerStampByteMul(uint x, uint a) {
+  uint t = (x & 0xff00ffu) * a;
+  t = (t + ((t >> 8) & 0xff00ffu) + 0x800080u) >> 8;
+  t &= 0xff00ffu;
+  x = ((x >> 8) & 0xff00ffu) * a;
+  x = x + ((x >> 8) & 0xff00ffu) + 0x800080u;
+  x &= 0xff00ff00u;
+  return x | t;
+}
+
+}  // namespace
+
+std::shared_ptr<const MarkerStamp> MarkerStamp::fromPicture(const QPixmap& picture, qreal dpr) {
+  const QSizeF logical = picture.deviceIndependentSize();
+  const QSize pixels(static_cast<int>(std::ceil(logical.width() * dpr - 1e-9)),
+                     static_cast<int>(std::ceil(logical.height() * dpr - 1e-9)));
+  QImage image(pixels.expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  image.setDevicePixelRatio(dpr);
+  {
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.drawPixmap(QPointF(0, 0), picture);
+  }
+  return std::shared_ptr<const MarkerStamp>(new MarkerStamp(std::move(image), QPoint(0, 0), dpr));
+}
+
+std::shared_ptr<const MarkerStamp> MarkerStamp::fromPaint(
+    const std::function<void(QPainter&, const QRectF&)>& paint, QSizeF size, qreal dpr) {
+  const int pad = static_cast<int>(std::ceil(kMarkerStampPadding * dpr));
+  const QSize pixels(static_cast<int>(std::ceil(size.width() * dpr)) + 2 * pad,
+                     static_cast<int>(std::ceil(size.height() * dpr)) + 2 * pad);
+  QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  image.setDevicePixelRatio(dpr);
+  {
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.translate(pad / dpr, pad / dpr);
+    paint(painter, QRectF(QPointF(0, 0), size));
+  }
+  return std::shared_ptr<const MarkerStamp>(
+      new MarkerStamp(std::move(image), QPoint(pad, pad), dpr));
+}
+
+MarkerStamp::MarkerStamp(QImage pixels, QPoint boxOffset, qreal dpr)
+    : _pixels(std::move(pixels)), _boxOffset(boxOffset), _dpr(dpr) {
+  _rows.resize(std::size_t(_pixels.height()));
+  for (int y = 0; y < _pixels.height(); ++y) {
+    const auto* row = reinterpret_cast<const uint*>(_pixels.constScanLine(y));
+    Span& span = _rows[std::size_t(y)];
+    for (int x = 0; x < _pixels.width(); ++x) {
+      if ((row[x] >> 24) == 0) continue;
+      if (span.last < span.first) span.first = x;
+      span.last = x;
+    }
+  }
+}
+
+void MarkerStamp::blendInto(uchar* bits, qsizetype stride, QPoint boxAt, const QRect& clip) const {
+  const QPoint origin = boxAt - _boxOffset;
+  const int firstRow = std::max(0, clip.top() - origin.y());
+  const int lastRow = std::min(_pixels.height() - 1, clip.bottom() - origin.y());
+  const int left = clip.left() - origin.x();    // first stamp column inside the clip
+  const int right = clip.right() - origin.x();  // last one
+  for (int y = firstRow; y <= lastRow; ++y) {
+    const Span& span = _rows[std::size_t(y)];
+    const int start = std::max(span.first, left);
+    const int end = std::min(span.last, right) + 1;
+    if (start >= end) continue;
+    const auto* from = reinterpret_cast<const uint*>(_pixels.constScanLine(y)) + start;
+    auto* to = reinterpret_cast<uint*>(bits + (origin.y() + y) * stride) + origin.x() + start;
+    // Without a branch: an opaque pixel multiplies the one below by 0 and a
+    // transparent one by 255, which give exactly nothing and exactly it.
+    int x = 0;
+    const int count = end - start;
+#if defined(__SSE2__)
+    const __m128i full = _mm_set1_epi32(255);
+    const __m128i redBlue = _mm_set1_epi32(0x00ff00ff);
+    const __m128i half = _mm_set1_epi16(0x80);
+    for (; x + 4 <= count; x += 4) {
+      const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + x));
+      const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(to + x));
+      __m128i alpha = _mm_sub_epi32(full, _mm_srli_epi32(s, 24));
+      alpha = _mm_or_si128(alpha, _mm_slli_epi32(alpha, 16));
+      __m128i rb = _mm_mullo_epi16(_mm_and_si128(d, redBlue), alpha);
+      __m128i ag = _mm_mullo_epi16(_mm_srli_epi16(d, 8), alpha);
+      rb = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(rb, _mm_srli_epi16(rb, 8)), half), 8);
+      ag = _mm_andnot_si128(redBlue, _mm_add_epi16(_mm_add_epi16(ag, _mm_srli_epi16(ag, 8)), half));
+      const __m128i blended = _mm_add_epi32(s, _mm_or_si128(rb, ag));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(to + x), blended);
+    }
+#endif
+    for (; x < count; ++x) {
+      const uint s = from[x];
+      to[x] = s + markerStampByteMul(to[x], 255 - (s >> 24));
+    }
+  }
+}
+
+}  // namespace tellumo::app
