@@ -34,6 +34,10 @@ AppConfig builtIn() {
   c.googleOAuthAuthorizeUrl = "https://accounts.tellumo.example/o/oauth2/v2/auth";
   c.legalPagesUrl = "https://www.tellumo.example";
   c.helpUrl = "https://help.tellumo.example";
+  c.mapDefaultCentre = "52.3731,4.8922";
+  c.mapDefaultPickup = "52.3702,4.8952";
+  c.auctionFallbackPosition = "52.3676,4.9041";
+  c.auctionFallbackTown = "Amsterdam";
   return c;
 }
 
@@ -66,6 +70,10 @@ const std::vector<Field>& fields() {
       {"google_oauth_authorize_url", &AppConfig::googleOAuthAuthorizeUrl},
       {"legal_pages_url", &AppConfig::legalPagesUrl},
       {"help_url", &AppConfig::helpUrl},
+      {"map_default_centre", &AppConfig::mapDefaultCentre},
+      {"map_default_pickup", &AppConfig::mapDefaultPickup},
+      {"auction_fallback_position", &AppConfig::auctionFallbackPosition},
+      {"auction_fallback_town", &AppConfig::auctionFallbackTown},
   };
   return all;
 }

@@ -9,6 +9,7 @@ void addAll(Router& router) {
   addIban(router);
   addRegistration(router);
   addMovexaDriver(router);
+  addMovexaMap(router);
 }
 
 }  // namespace tellumo::devserver::endpoints

@@ -36,6 +36,12 @@ struct DevState {
   std::vector<Json> movexaBids;
   std::vector<Json> movexaAcceptances;
   std::set<std::string> movexaTakenOrders;
+  // The Map tab: open orders, active auctions, bids on them, products' pickup {"lat", "lng"}
+  // by product id.
+  std::vector<Json> movexaMapOrders;
+  std::vector<Json> movexaMapAuctions;
+  std::vector<Json> movexaMapBids;
+  std::map<std::string, Json> movexaProducts;
 };
 
 // Fills the state from its fixtures; false with `error` set when they do not fit.
