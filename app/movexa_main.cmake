@@ -24,6 +24,9 @@ add_library(tellumo_app_movexa_main STATIC
   modules/movexa/pages/movexa_main_page/sidebar_model.h
   modules/movexa/pages/movexa_main_page/sidebar_resize_handle.cpp
   modules/movexa/pages/movexa_main_page/sidebar_resize_handle.h
+  modules/movexa/pages/movexa_maps_page/auction_pill_painter.cpp
+  modules/movexa/pages/movexa_maps_page/auction_pill_painter.h
+  modules/movexa/pages/movexa_maps_page/maps_page_loads.cpp
   modules/movexa/pages/movexa_maps_page/movexa_maps_page.cpp
   modules/movexa/pages/movexa_maps_page/movexa_maps_page.h
   modules/movexa/pages/movexa_messages_page/movexa_messages_page.cpp
