@@ -90,11 +90,11 @@ class TestMovexaMapsPage final : public QObject {
       QVERIFY(mapsPageWaitFor(spy, {"acceptances"}));
     }
     QCOMPARE(mapsPageIds(app::MovexaMapsPage::acceptedOrders(), "order_id"), QStringList{"6105"});
-    // Without a driver id no request goes out and the list stays.
+    // Without a driver id no request goes out (the page answers at once) and the list stays.
     app::PreferenceStore::instance().remove("user_id");
     auto page = std::make_unique<app::MovexaMapsPage>();
     QSignalSpy spy(page.get(), &app::MovexaMapsPage::loadFinished);
-    QVERIFY(mapsPageWaitFor(spy, {"acceptances", "orders"}));
+    QVERIFY(mapsPageWaitFor(spy, {"orders"}));
     QCOMPARE(app::MovexaMapsPage::acceptedOrders().size(), 1u);
     QVERIFY(page->filteredOrders().size() >= 1);
   }
@@ -131,7 +131,7 @@ class TestMovexaMapsPage final : public QObject {
     page->show();
     QVERIFY(mapsPageWaitFor(spy, {"orders", "auctions", "products", "position"}));
     QTRY_VERIFY(page->mapView() && page->mapView()->isReady());
-    QTest::qWait(300);  // tiles from the stand-in
+    QTest::qWait(1000);  // tiles from the stand-in
     const QString folder = qEnvironmentVariable("TELLUMO_BUILD_DIR") + "/screenshots/movexa";
     QDir().mkpath(folder);
     const QImage shot = page->grab().toImage();
