@@ -78,8 +78,10 @@ Reply mapAcceptances(const Request& request, DevState& state) {
     throw HttpError(403, "Access denied");
   }
   Json list = Json::array();
-  for (const Json& acceptance : state.movexaAcceptances) {
-    if (me.owns(acceptance.value("driver_id", Json()))) list.push_back(acceptance);
+  for (const auto* source : {&state.movexaMapAcceptances, &state.movexaAcceptances}) {
+    for (const Json& acceptance : *source) {
+      if (me.owns(acceptance.value("driver_id", Json()))) list.push_back(acceptance);
+    }
   }
   return ok(Json{{"acceptances", list}});
 }
@@ -108,7 +110,7 @@ void seedMovexaMap(DevState& state) {
     state.movexaProducts[it.key()] = it.value();
   }
   for (const Json& acceptance : fixture.value("acceptances", Json::array())) {
-    state.movexaAcceptances.push_back(acceptance);
+    state.movexaMapAcceptances.push_back(acceptance);
   }
 }
 

@@ -42,6 +42,8 @@ struct DevState {
   std::vector<Json> movexaMapAuctions;
   std::vector<Json> movexaMapBids;
   std::map<std::string, Json> movexaProducts;
+  // Acceptances of earlier runs the driver still carries (those made here are above).
+  std::vector<Json> movexaMapAcceptances;
 };
 
 // Fills the state from its fixtures; false with `error` set when they do not fit.
