@@ -44,6 +44,10 @@ AppConfig builtIn() {
   c.dataProtectionEmail = "dpo@movexa.example";
   c.contractsEmail = "contracts@movexa.example";
   c.legalEmail = "legal@movexa.example";
+  c.mapDefaultCentre = "52.3731,4.8922";
+  c.mapDefaultPickup = "52.3702,4.8952";
+  c.auctionFallbackPosition = "52.3676,4.9041";
+  c.auctionFallbackTown = "Amsterdam";
   return c;
 }
 
@@ -86,6 +90,10 @@ const std::vector<Field>& fields() {
       {"data_protection_email", &AppConfig::dataProtectionEmail},
       {"contracts_email", &AppConfig::contractsEmail},
       {"legal_email", &AppConfig::legalEmail},
+      {"map_default_centre", &AppConfig::mapDefaultCentre},
+      {"map_default_pickup", &AppConfig::mapDefaultPickup},
+      {"auction_fallback_position", &AppConfig::auctionFallbackPosition},
+      {"auction_fallback_town", &AppConfig::auctionFallbackTown},
   };
   return all;
 }

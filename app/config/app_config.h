@@ -44,6 +44,13 @@ struct AppConfig {
   QString dataProtectionEmail;
   QString contractsEmail;
   QString legalEmail;
+  // The driver's map, as "latitude,longitude" texts: where it opens without a position, where
+  // orders without a pickup position are drawn, and the point (with its town) auctions without
+  // one are spread around.
+  QString mapDefaultCentre;
+  QString mapDefaultPickup;
+  QString auctionFallbackPosition;
+  QString auctionFallbackTown;
 
   // The configuration in force for this process.
   static const AppConfig& current();

@@ -10,6 +10,7 @@ void addAll(Router& router) {
   addRegistration(router);
   addMovexaDriver(router);
   addDriverRegistration(router);
+  addMovexaMap(router);
 }
 
 }  // namespace tellumo::devserver::endpoints

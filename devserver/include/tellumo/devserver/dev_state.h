@@ -44,6 +44,14 @@ struct DevState {
   };
   std::map<std::string, TaxAccount> taxAccounts;
   std::map<std::string, std::string> taxFormSessions;
+  // The Map tab: open orders, active auctions, bids on them, products' pickup {"lat", "lng"}
+  // by product id.
+  std::vector<Json> movexaMapOrders;
+  std::vector<Json> movexaMapAuctions;
+  std::vector<Json> movexaMapBids;
+  std::map<std::string, Json> movexaProducts;
+  // Acceptances of earlier runs the driver still carries (those made here are above).
+  std::vector<Json> movexaMapAcceptances;
 };
 
 // Fills the state from its fixtures; false with `error` set when they do not fit.
