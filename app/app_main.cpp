@@ -1,5 +1,6 @@
 #include "app_main.h"
 
+#include <QFileInfo>
 #include <QImageReader>
 #include <QPointer>
 #include <QVBoxLayout>
@@ -13,6 +14,7 @@
 #include "shared/widgets/drag_handle.h"
 #include "shared/widgets/frame_scheduler.h"
 #include "shared/widgets/quillon_haptics.h"
+#include "start_screen.h"
 #include "tellumo/engine/engine.h"
 #include "tellumo/engine/view.h"
 
@@ -44,7 +46,10 @@ void AppBinding::ensureInitialized(engine::Engine* engine) {
 engine::Engine* AppBinding::engine() { return gEngine; }
 
 void AppBinding::runApp(QWidget* root) {
-  if (!gEngine || !gEngine->view()) return;
+  if (!gEngine || !gEngine->view()) {
+    delete root;
+    return;
+  }
   QWidget* view = gEngine->view();
   auto* layout = qobject_cast<QVBoxLayout*>(view->layout());
   if (!layout) {
@@ -64,6 +69,10 @@ void AppBinding::runApp(QWidget* root) {
 QCoro::Task<void> main(engine::Engine* engine) {
   AppBinding::ensureInitialized(engine);
   QPointer<engine::Engine> alive(engine);
+  // The window's first frame is the start screen, kept while the window is shaped and the
+  // backend is found; the root view opens on the same look.
+  AppBinding::runApp(new StartScreen(
+      QFileInfo(MyApp::assetPath(QStringLiteral("assets/images/tellumo_logo_light.png"))).path()));
 
   WindowManager windowManager;
   co_await windowManager.ensureInitialized();
@@ -88,6 +97,8 @@ QCoro::Task<void> main(engine::Engine* engine) {
   }
 
   if (!alive) co_return;
+  // The first screens draw text in the bundled font, which may not be registered yet.
+  alive->EnsureBundledFonts();
   AppBinding::runApp(new MyApp());
   consoleLine(QStringLiteral("[DEBUG] Root view started"));
 }

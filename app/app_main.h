@@ -10,8 +10,8 @@ class Engine;
 
 namespace tellumo::app {
 
-// The application's start: window shape, backend discovery, the push-service
-// attempt, then the root view. Completes once the root view runs.
+// The application's start: the start screen, window shape, backend discovery, the
+// push-service attempt, then the root view. Completes once the root view runs.
 QCoro::Task<void> main(engine::Engine* engine);
 
 // The UI binding: the engine the application runs in and the view it draws into.
@@ -19,7 +19,8 @@ class AppBinding final {
  public:
   static void ensureInitialized(engine::Engine* engine);
   static engine::Engine* engine();
-  // Makes `root` the application's whole view, replacing what was there.
+  // Makes `root` the application's whole view, replacing what was there; without a view
+  // `root` is deleted.
   static void runApp(QWidget* root);
 };
 

@@ -8,6 +8,8 @@ add_library(tellumo_app_kit STATIC
   shared/widgets/quillon_activity_spinner.h
   shared/widgets/quillon_animated_value.cpp
   shared/widgets/quillon_animated_value.h
+  shared/widgets/quillon_blur.cpp
+  shared/widgets/quillon_blur.h
   shared/widgets/quillon_button.cpp
   shared/widgets/quillon_button.h
   shared/widgets/quillon_card.cpp

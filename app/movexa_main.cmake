@@ -24,6 +24,9 @@ add_library(tellumo_app_movexa_main STATIC
   modules/movexa/pages/movexa_main_page/sidebar_model.h
   modules/movexa/pages/movexa_main_page/sidebar_resize_handle.cpp
   modules/movexa/pages/movexa_main_page/sidebar_resize_handle.h
+  modules/movexa/pages/movexa_maps_page/auction_pill_painter.cpp
+  modules/movexa/pages/movexa_maps_page/auction_pill_painter.h
+  modules/movexa/pages/movexa_maps_page/maps_page_loads.cpp
   modules/movexa/pages/movexa_maps_page/movexa_maps_page.cpp
   modules/movexa/pages/movexa_maps_page/movexa_maps_page.h
   modules/movexa/pages/movexa_messages_page/movexa_messages_page.cpp
@@ -33,7 +36,7 @@ add_library(tellumo_app_movexa_main STATIC
   shared/utils/value_notifier.h
 )
 target_link_libraries(tellumo_app_movexa_main PUBLIC
-  tellumo_app_movexa_home tellumo_app_media tellumo_app_map tellumo_app_services tellumo_app_settings
-  tellumo_app_l10n tellumo_app_kit tellumo_app_sheets tellumo_app_small_controls QCoro6::Core
-  QCoro6::Network Qt6::Widgets Qt6::Network)
+  tellumo_app_movexa_home tellumo_app_movexa_maps tellumo_app_media tellumo_app_map
+  tellumo_app_services tellumo_app_settings tellumo_app_l10n tellumo_app_kit tellumo_app_sheets
+  tellumo_app_small_controls QCoro6::Core QCoro6::Network Qt6::Widgets Qt6::Network)
 tellumo_target(tellumo_app_movexa_main PCH)

@@ -192,6 +192,8 @@ void MyApp::_finishLoading() {
   _navigator->setObjectName(QStringLiteral("root_navigator"));
   _navigator->setRouteFactory([this](const RouteSettings& route) { return buildRoute(route); });
   QWidget* home = _firstScreen ? _firstScreen.data() : new QWidget();
+  engine::ReportFirstShownPaint(home, "[app] first content shown");
+  engine::ReportFirstShownPaint(home, "[app] first screen shown");
   _navigator->setInitialPage(new KeyboardToolbar(home),
                              RouteSettings{QStringLiteral("/"), nullptr});
 

@@ -53,8 +53,6 @@ add_library(tellumo_app_root STATIC
   app_router.h
   app_themes.cpp
   app_themes.h
-  auth/pages/driver_registration/driver_registration_main.cpp
-  auth/pages/driver_registration/driver_registration_main.h
   desktop_scroll_behavior.cpp
   desktop_scroll_behavior.h
   modules/placeholder_title.cpp
@@ -66,6 +64,7 @@ add_library(tellumo_app_root STATIC
 )
 target_link_libraries(tellumo_app_root PUBLIC
   tellumo_app_core tellumo_app_l10n tellumo_app_settings tellumo_app_small_controls
-  tellumo_app_auth_pages tellumo_app_business_shell tellumo_app_movexa_main QCoro6::Core
+  tellumo_app_auth_pages tellumo_app_business_shell tellumo_app_driver_registration
+  tellumo_app_movexa_main QCoro6::Core
   Qt6::Widgets)
 tellumo_target(tellumo_app_root PCH)

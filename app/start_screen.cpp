@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "shared/widgets/tellumo_loading_indicator.h"
+#include "tellumo/engine/engine.h"
 
 namespace tellumo::app {
 
@@ -67,6 +68,7 @@ StartScreen::StartScreen(const QString& logoDirectory, QWidget* parent) : QWidge
   boxLayout->addWidget(new TellumoLoadingIndicator(20, box), 0, Qt::AlignCenter);
   column->addWidget(box, 0, Qt::AlignHCenter);
   column->addStretch();
+  engine::ReportFirstShownPaint(this, "[app] first content shown");
 }
 
 bool StartScreen::systemIsDark() const {

@@ -1,13 +1,14 @@
-// One plain window; says when its first frame has been painted.
+// One plain window; says when its first frame is painted on screen.
 #include <QApplication>
 #include <QWidget>
+#include <QWindow>
 #include <cstdio>
 
 namespace {
 class Window final : public QWidget {
  protected:
   void paintEvent(QPaintEvent*) override {
-    if (_reported) return;
+    if (_reported || !windowHandle() || !windowHandle()->isExposed()) return;
     _reported = true;
     std::fprintf(stdout, "[bare] first frame shown\n");
     std::fflush(stdout);

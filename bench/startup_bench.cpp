@@ -1,29 +1,39 @@
-// Time from process start to the first shown frame: tellumo_business against the
-// stand-in on loopback, next to a bare Qt Widgets window, in the same run.
+// Start-up times of tellumo_business against the stand-in on loopback, next to a bare Qt
+// Widgets window, in one run: each round starts the bare window, then the client, with the same
+// session around them (an X display, a session bus with an unlocked keyring, a fresh home).
 //
-//   build/dev/bench/bench_startup [--benchmark_repetitions=5]
+//   build/dev/bench/bench_startup [--rounds N]
 //
-// Starts its own Xvfb and stand-in; prints the ratio of the medians at the end.
-#include <benchmark/benchmark.h>
-
+// Every time runs from the process start to a line the program prints when a frame is painted
+// inside its window on screen:
+//   bare          the bare window's first frame
+//   first frame   the client's first frame
+//   first content the client's first frame showing the start screen or a page
+//   first screen  the client's first page (onboarding on a fresh home) after discovery
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
-#include <map>
+#include <numeric>
 #include <vector>
 
 namespace {
 
-QString gDisplay;
-QString gConfig;
-std::map<std::string, std::vector<double>> gSeconds;
+struct Measure {
+  const char* name;
+  QByteArray marker;
+  std::vector<double> ms;
+};
 
-// Seconds from start until `marker` is printed, or a negative number on failure.
-double timeUntil(const QString& program, const QString& marker, const QProcessEnvironment& env) {
+// Starts `program` and takes the time of each marker's first appearance; false when one is
+// missing after the time-out.
+bool runOnce(const QString& program, const QProcessEnvironment& env,
+             std::vector<Measure*> measures) {
   QProcess process;
   process.setProcessEnvironment(env);
   process.setProcessChannelMode(QProcess::MergedChannels);
@@ -31,109 +41,153 @@ double timeUntil(const QString& program, const QString& marker, const QProcessEn
   timer.start();
   process.start(program, {});
   QByteArray output;
-  double seconds = -1;
-  while (timer.elapsed() < 60000) {
+  std::vector<double> found(measures.size(), -1);
+  size_t missing = measures.size();
+  while (missing > 0 && timer.elapsed() < 60000) {
     if (!process.waitForReadyRead(50) && process.state() == QProcess::NotRunning) break;
     output += process.readAll();
-    if (output.contains(marker.toUtf8())) {
-      seconds = timer.nsecsElapsed() / 1e9;
-      break;
+    const double now = timer.nsecsElapsed() / 1e6;
+    for (size_t i = 0; i < measures.size(); ++i) {
+      if (found[i] < 0 && output.contains(measures[i]->marker)) {
+        found[i] = now;
+        --missing;
+      }
     }
   }
   process.terminate();
   if (!process.waitForFinished(10000)) process.kill();
   process.waitForFinished();
-  return seconds;
-}
-
-QProcessEnvironment environment() {
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert("DISPLAY", gDisplay);
-  env.insert("QT_QPA_PLATFORM", "xcb");
-  env.insert("TELLUMO_CONFIG", gConfig);
-  env.insert("TELLUMO_REPORT_FIRST_FRAME", "1");
-  env.insert("QTWEBENGINE_DISABLE_SANDBOX", "1");
-  return env;
-}
-
-void run(benchmark::State& state, const char* name, const QString& program, const QString& marker) {
-  const QProcessEnvironment env = environment();
-  for (auto _ : state) {
-    const double seconds = timeUntil(program, marker, env);
-    if (seconds < 0) {
-      state.SkipWithError("the program did not show its first frame");
-      return;
-    }
-    state.SetIterationTime(seconds);
-    gSeconds[name].push_back(seconds);
+  if (missing > 0) {
+    std::fprintf(stderr, "%s did not print every marker:\n%s\n", qPrintable(program),
+                 output.constData());
+    return false;
   }
+  for (size_t i = 0; i < measures.size(); ++i) measures[i]->ms.push_back(found[i]);
+  return true;
 }
 
-void BM_BareQtWindow(benchmark::State& state) {
-  run(state, "bare", TELLUMO_BARE_WINDOW, "[bare] first frame shown");
+double mean(const std::vector<double>& v) {
+  return v.empty() ? 0 : std::accumulate(v.begin(), v.end(), 0.0) / double(v.size());
 }
-void BM_TellumoFirstFrame(benchmark::State& state) {
-  run(state, "runner", TELLUMO_RUNNER, "[runner] first frame shown");
+double slowest(const std::vector<double>& v) {
+  return v.empty() ? 0 : *std::max_element(v.begin(), v.end());
 }
-void BM_TellumoRootView(benchmark::State& state) {
-  run(state, "root", TELLUMO_RUNNER, "[DEBUG] Root view started");
+double median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
 }
 
-BENCHMARK(BM_BareQtWindow)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_TellumoFirstFrame)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_TellumoRootView)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+// First line of a process's standard output, or empty.
+QByteArray firstLine(QProcess& process, int timeoutMs) {
+  QByteArray text;
+  QElapsedTimer timer;
+  timer.start();
+  while (!text.contains('\n') && timer.elapsed() < timeoutMs) {
+    if (!process.waitForReadyRead(100) && process.state() == QProcess::NotRunning) break;
+    text += process.readAllStandardOutput();
+  }
+  return text.left(text.indexOf('\n')).trimmed();
+}
 
-double median(std::vector<double> values) {
-  if (values.empty()) return 0;
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
+void stop(QProcess& process) {
+  if (process.state() == QProcess::NotRunning) return;
+  process.terminate();
+  if (!process.waitForFinished(5000)) process.kill();
+  process.waitForFinished();
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
-  QTemporaryDir dir;
+  int rounds = 10;
+  const QStringList args = app.arguments();
+  for (int i = 1; i + 1 < args.size(); ++i) {
+    if (args[i] == QLatin1String("--rounds")) rounds = std::max(1, args[i + 1].toInt());
+  }
+
+  QTemporaryDir session;
+  const QString runtime = session.filePath("runtime");
+  QDir().mkpath(runtime);
+  QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  QProcessEnvironment base = QProcessEnvironment::systemEnvironment();
+  base.insert("XDG_RUNTIME_DIR", runtime);
+  base.insert("HOME", session.filePath("home"));
+  QDir().mkpath(session.filePath("home"));
 
   QProcess xvfb;
   xvfb.start("Xvfb", {"-displayfd", "1", "-screen", "0", "1920x1200x24", "-nolisten", "tcp"});
-  QByteArray number;
-  while (!number.contains('\n') && xvfb.waitForReadyRead(5000)) number += xvfb.readAllStandardOutput();
-  gDisplay = ":" + QString::fromLatin1(number.trimmed());
+  const QByteArray display = firstLine(xvfb, 10000);
+  if (display.isEmpty()) return std::fprintf(stderr, "Xvfb did not start\n"), 1;
+  base.insert("DISPLAY", ":" + QString::fromLatin1(display));
+
+  // The session bus a desktop session has, with the keyring the secure store talks to.
+  QProcess bus;
+  bus.setProcessEnvironment(base);
+  bus.start("dbus-daemon", {"--session", "--nofork", "--nopidfile", "--print-address=1"});
+  const QByteArray busAddress = firstLine(bus, 10000);
+  if (busAddress.isEmpty()) return std::fprintf(stderr, "dbus-daemon did not start\n"), 1;
+  base.insert("DBUS_SESSION_BUS_ADDRESS", QString::fromLatin1(busAddress));
+  QProcess keyring;
+  keyring.setProcessEnvironment(base);
+  keyring.start("gnome-keyring-daemon", {"--unlock", "--components=secrets"});
+  keyring.write("bench-keyring");
+  keyring.closeWriteChannel();
+  keyring.waitForFinished(10000);
 
   QProcess server;
   server.setProcessChannelMode(QProcess::MergedChannels);
   server.start(TELLUMO_DEVSERVER, {"--port", "0", "--demo"});
   QByteArray banner;
-  while (!banner.contains("listening on") && server.waitForReadyRead(10000)) banner += server.readAll();
-  const auto match = QRegularExpression("(http://127\\.0\\.0\\.1:\\d+)").match(QString::fromUtf8(banner));
-  const QString base = match.captured(1);
-  gConfig = dir.filePath("config.json");
-  QFile config(gConfig);
-  if (config.open(QIODevice::WriteOnly)) {
-    config.write(QString("{\"default_backend_url\":\"%1\",\"second_backend_url\":\"%1\","
-                         "\"development_backend_urls\":[\"\",\"\",\"\",\"\"]}")
-                     .arg(base)
-                     .toUtf8());
-    config.close();
+  while (!banner.contains("listening on") && server.waitForReadyRead(10000))
+    banner += server.readAll();
+  const auto match =
+      QRegularExpression("(http://127\\.0\\.0\\.1:\\d+)").match(QString::fromUtf8(banner));
+  if (!match.hasMatch()) return std::fprintf(stderr, "the stand-in did not start\n"), 1;
+  const QString config = session.filePath("config.json");
+  QFile file(config);
+  if (file.open(QIODevice::WriteOnly)) {
+    file.write(QString("{\"default_backend_url\":\"%1\",\"second_backend_url\":\"%1\","
+                       "\"development_backend_urls\":[\"\",\"\",\"\",\"\"]}")
+                   .arg(match.captured(1))
+                   .toUtf8());
+    file.close();
+  }
+  base.insert("QT_QPA_PLATFORM", "xcb");
+  base.insert("TELLUMO_CONFIG", config);
+  base.insert("TELLUMO_REPORT_FIRST_FRAME", "1");
+  base.insert("QTWEBENGINE_DISABLE_SANDBOX", "1");
+
+  Measure bare{"bare window", "[bare] first frame shown", {}};
+  Measure frame{"client first frame", "[runner] first frame shown", {}};
+  Measure content{"client first content", "[app] first content shown", {}};
+  Measure screen{"client first screen", "[app] first screen shown", {}};
+  bool ok = true;
+  for (int round = 0; ok && round < rounds; ++round) {
+    // A fresh home each round: the client starts as on a new machine, with onboarding.
+    QTemporaryDir home;
+    QProcessEnvironment env = base;
+    env.insert("HOME", home.path());
+    env.insert("XDG_CONFIG_HOME", home.filePath(".config"));
+    env.insert("XDG_DATA_HOME", home.filePath(".local/share"));
+    env.insert("XDG_CACHE_HOME", home.filePath(".cache"));
+    ok = runOnce(TELLUMO_BARE_WINDOW, env, {&bare}) &&
+         runOnce(TELLUMO_RUNNER, env, {&frame, &content, &screen});
   }
 
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-
-  const double bare = median(gSeconds["bare"]);
-  const double runner = median(gSeconds["runner"]);
-  const double root = median(gSeconds["root"]);
-  if (bare > 0) {
-    std::printf("\nmedian first frame: bare %.0f ms, tellumo_business %.0f ms (ratio %.2f, aim <= 1.5)\n",
-                bare * 1000, runner * 1000, runner / bare);
-    std::printf("median root view started: %.0f ms (ratio %.2f to the bare window)\n", root * 1000,
-                root / bare);
+  if (ok) {
+    std::printf("%d rounds, times from the process start (ms)\n", rounds);
+    std::printf("%-22s %8s %8s %8s %10s\n", "", "mean", "median", "slowest", "mean/bare");
+    const double yardstick = mean(bare.ms);
+    for (const Measure* m : {&bare, &frame, &content, &screen}) {
+      std::printf("%-22s %8.1f %8.1f %8.1f %10.2f\n", m->name, mean(m->ms), median(m->ms),
+                  slowest(m->ms), yardstick > 0 ? mean(m->ms) / yardstick : 0);
+    }
+    std::printf("aim: client first content <= 1.5 x the bare window\n");
   }
-  server.terminate();
-  server.waitForFinished(5000);
-  xvfb.terminate();
-  xvfb.waitForFinished(5000);
-  return 0;
+  stop(server);
+  stop(bus);
+  stop(xvfb);
+  return ok ? 0 : 1;
 }

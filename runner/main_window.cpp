@@ -1,7 +1,5 @@
 #include "main_window.h"
 
-#include <cstdio>
-
 #include "platform/native_window.h"
 #include "plugin_registrant.h"
 #include "tellumo/engine/engine.h"
@@ -11,27 +9,23 @@ namespace tellumo::runner {
 
 MainWindow::MainWindow(const engine::EngineProject& project) : _project(project) {}
 
-MainWindow::~MainWindow() {
-  _viewController.reset();
-}
+MainWindow::~MainWindow() { _viewController.reset(); }
 
 bool MainWindow::OnCreate() {
   if (!Win32Window::OnCreate()) return false;
 
   const QRect frame = ClientArea();
   // Replacing the controller destroys the one before it.
-  _viewController = std::make_unique<engine::ViewController>(frame.width(), frame.height(), _project);
+  _viewController =
+      std::make_unique<engine::ViewController>(frame.width(), frame.height(), _project);
   if (!_viewController->engine() || !_viewController->view()) return false;
 
   RegisterNativePlugins(_viewController->engine());
   SetChildContent(_viewController->view());
 
-  // The start-up benchmark asks to hear when the window first shows.
-  const bool report = qEnvironmentVariableIsSet("TELLUMO_REPORT_FIRST_FRAME");
-  _viewController->engine()->SetNextFrameCallback([this, report]() {
-    Show();
-    if (report) std::fprintf(stdout, "[runner] first frame shown\n"), std::fflush(stdout);
-  });
+  // The start-up benchmark asks to hear when the window's first frame is on screen.
+  engine::ReportFirstShownPaint(_viewController->view(), "[runner] first frame shown");
+  _viewController->engine()->SetNextFrameCallback([this]() { Show(); });
   // A frame may already have been drawn before the callback was set.
   _viewController->engine()->ForceRedraw();
   return true;

@@ -35,6 +35,20 @@ AppConfig builtIn() {
   c.googleOAuthAuthorizeUrl = "https://accounts.tellumo.example/o/oauth2/v2/auth";
   c.legalPagesUrl = "https://www.tellumo.example";
   c.helpUrl = "https://help.tellumo.example";
+  c.operatorName = "Movexa Freight Operations";
+  c.operatorStreetLine = "100 Example Avenue, Suite 400";
+  c.operatorCityLine = "Sacramento, CA 95814";
+  c.emergencyHotline = "+1 (555) 010-0199";
+  c.driverSupportEmail = "driver-support@movexa.example";
+  c.technicalSupportEmail = "tech-support@movexa.example";
+  c.privacyEmail = "privacy@movexa.example";
+  c.dataProtectionEmail = "dpo@movexa.example";
+  c.contractsEmail = "contracts@movexa.example";
+  c.legalEmail = "legal@movexa.example";
+  c.mapDefaultCentre = "52.3731,4.8922";
+  c.mapDefaultPickup = "52.3702,4.8952";
+  c.auctionFallbackPosition = "52.3676,4.9041";
+  c.auctionFallbackTown = "Amsterdam";
   return c;
 }
 
@@ -68,6 +82,20 @@ const std::vector<Field>& fields() {
       {"google_oauth_authorize_url", &AppConfig::googleOAuthAuthorizeUrl},
       {"legal_pages_url", &AppConfig::legalPagesUrl},
       {"help_url", &AppConfig::helpUrl},
+      {"operator_name", &AppConfig::operatorName},
+      {"operator_street_line", &AppConfig::operatorStreetLine},
+      {"operator_city_line", &AppConfig::operatorCityLine},
+      {"emergency_hotline", &AppConfig::emergencyHotline},
+      {"driver_support_email", &AppConfig::driverSupportEmail},
+      {"technical_support_email", &AppConfig::technicalSupportEmail},
+      {"privacy_email", &AppConfig::privacyEmail},
+      {"data_protection_email", &AppConfig::dataProtectionEmail},
+      {"contracts_email", &AppConfig::contractsEmail},
+      {"legal_email", &AppConfig::legalEmail},
+      {"map_default_centre", &AppConfig::mapDefaultCentre},
+      {"map_default_pickup", &AppConfig::mapDefaultPickup},
+      {"auction_fallback_position", &AppConfig::auctionFallbackPosition},
+      {"auction_fallback_town", &AppConfig::auctionFallbackTown},
   };
   return all;
 }
@@ -108,7 +136,8 @@ AppConfig AppConfig::fromJson(const Json& overrides) {
     } else if (field.list && it->is_array()) {
       QStringList values;
       for (const auto& entry : *it) {
-        values << (entry.is_string() ? QString::fromStdString(entry.get<std::string>()) : QString());
+        values << (entry.is_string() ? QString::fromStdString(entry.get<std::string>())
+                                     : QString());
       }
       config.*field.list = values;
     }

@@ -35,6 +35,24 @@ struct AppConfig {
   QString googleOAuthAuthorizeUrl;
   QString legalPagesUrl;
   QString helpUrl;
+  // The operator's contact data, shown in the driver registration's legal sheets.
+  QString operatorName;
+  QString operatorStreetLine;
+  QString operatorCityLine;
+  QString emergencyHotline;
+  QString driverSupportEmail;
+  QString technicalSupportEmail;
+  QString privacyEmail;
+  QString dataProtectionEmail;
+  QString contractsEmail;
+  QString legalEmail;
+  // The driver's map, as "latitude,longitude" texts: where it opens without a position, where
+  // orders without a pickup position are drawn, and the point (with its town) auctions without
+  // one are spread around.
+  QString mapDefaultCentre;
+  QString mapDefaultPickup;
+  QString auctionFallbackPosition;
+  QString auctionFallbackTown;
 
   // The configuration in force for this process.
   static const AppConfig& current();

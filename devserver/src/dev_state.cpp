@@ -9,6 +9,7 @@ bool seedState(DevState& state, std::string* error) {
     if (!state.users.load(*users, error)) return false;
   }
   endpoints::seedMovexaDriver(state);
+  endpoints::seedMovexaMap(state);
   // Seed further collections here, one block per fixture file.
   return true;
 }

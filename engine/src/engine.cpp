@@ -8,7 +8,10 @@
 #include <QImage>
 #include <QLibrary>
 #include <QScreen>
+#include <QSet>
 #include <QTimer>
+#include <QWidget>
+#include <QWindow>
 #include <cstdio>
 #include <iostream>
 
@@ -30,6 +33,41 @@ void loadBundledFonts(const QString& assets) {
   QDirIterator it(assets + "/fonts", {"*.ttf", "*.otf"}, QDir::Files);
   while (it.hasNext()) QFontDatabase::addApplicationFont(it.next());
 }
+
+bool shownOnScreen(const QWidget* widget) {
+  const QWidget* top = widget ? widget->window() : nullptr;
+  return top && top->windowHandle() && top->windowHandle()->isExposed();
+}
+
+// Prints its line at the first paint of its widget on screen, then goes.
+class FirstShownPaintReporter final : public QObject {
+ public:
+  FirstShownPaintReporter(QWidget* widget, QByteArray line)
+      : QObject(widget), _line(std::move(line)) {
+    widget->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Paint && !_done && shownOnScreen(static_cast<QWidget*>(watched))) {
+      _done = true;
+      // Once per process: several widgets may stand for the same moment.
+      static QSet<QByteArray> printed;
+      if (!printed.contains(_line)) {
+        printed.insert(_line);
+        std::fprintf(stdout, "%s\n", _line.constData());
+        std::fflush(stdout);
+      }
+      watched->removeEventFilter(this);
+      deleteLater();
+    }
+    return false;
+  }
+
+ private:
+  QByteArray _line;
+  bool _done = false;
+};
 
 }  // namespace
 
@@ -111,7 +149,23 @@ void Engine::UnregisterTopLevelWindowProcDelegate(int id) { _delegates.erase(id)
 void Engine::ReloadSystemFonts() {
   QFontDatabase::removeAllApplicationFonts();
   loadBundledFonts(_assetsDirectory);
+  _fontsLoaded = true;
   if (_view) _view->update();
+}
+
+void Engine::EnsureBundledFonts() {
+  if (_fontsLoaded) return;
+  _fontsLoaded = true;
+  loadBundledFonts(_assetsDirectory);
+}
+
+void Engine::AfterFirstShownFrame(std::function<void()> callback) {
+  if (!callback) return;
+  if (_firstFrameShown) {
+    QTimer::singleShot(0, this, std::move(callback));
+  } else {
+    _afterShownCallbacks.push_back(std::move(callback));
+  }
 }
 
 void Engine::SetNextFrameCallback(std::function<void()> callback) {
@@ -142,6 +196,13 @@ void Engine::ForceRedraw() {
 }
 
 void Engine::onFrameDrawn() {
+  if (!_firstFrameShown && shownOnScreen(_view)) {
+    _firstFrameShown = true;
+    // After the frame has reached the screen: the paint is not over yet.
+    QTimer::singleShot(0, this, [this]() {
+      for (auto& callback : std::exchange(_afterShownCallbacks, {})) callback();
+    });
+  }
   if (_nextFrameCallbacks.empty()) return;
   auto callbacks = std::exchange(_nextFrameCallbacks, {});
   // Outside the paint: a callback may show or resize the window. Those set while they run
@@ -168,12 +229,13 @@ ViewController::ViewController(int width, int height, const EngineProject& proje
     std::fprintf(stderr, "[engine] %s\n", qPrintable(_error));
     return;
   }
-  loadBundledFonts(engine->_assetsDirectory);
   auto* view = new View();
   view->resize(width, height);
   Engine* raw = engine.get();
   view->setFrameObserver([raw]() { raw->onFrameDrawn(); });
   engine->_view = view;
+  // The first frame draws no text: the fonts wait until it is on screen.
+  engine->AfterFirstShownFrame([raw]() { raw->EnsureBundledFonts(); });
   _engine = std::move(engine);
   _engine->startApplication();
 }
@@ -185,6 +247,12 @@ View* ViewController::view() const { return _engine ? _engine->view() : nullptr;
 int GetDpiForMonitor(const QScreen* screen) {
   if (!screen) return 96;
   return qRound(96.0 * screen->devicePixelRatio());
+}
+
+void ReportFirstShownPaint(QWidget* widget, const char* line) {
+  static const bool wanted = qEnvironmentVariableIsSet("TELLUMO_REPORT_FIRST_FRAME");
+  if (!wanted || !widget) return;
+  new FirstShownPaintReporter(widget, QByteArray(line));
 }
 
 void ResyncOutputStreams() {

@@ -1,9 +1,10 @@
-#include "support/test_main.h"
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
+#include "support/test_main.h"
 
 #include "support/test_config.h"
 
@@ -78,15 +79,20 @@ class TestStartup final : public QObject {
     _xvfb.waitForFinished(5000);
   }
 
-  void windowAppearsWithTheFirstScreen() {
-    tellumo::test::TestConfig config(_baseUrl);
+  QProcessEnvironment programEnvironment(const QString& configPath) const {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("DISPLAY", _display);
     env.insert("QT_QPA_PLATFORM", "xcb");
-    env.insert("TELLUMO_CONFIG", config.path());
+    env.insert("TELLUMO_CONFIG", configPath);
     env.insert("HOME", _home.path());
     env.insert("XDG_CONFIG_HOME", _home.filePath(".config"));
     env.insert("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    return env;
+  }
+
+  void windowAppearsWithTheFirstScreen() {
+    tellumo::test::TestConfig config(_baseUrl);
+    const QProcessEnvironment env = programEnvironment(config.path());
 
     Watched app;
     app.process.setProcessEnvironment(env);
@@ -103,7 +109,8 @@ class TestStartup final : public QObject {
     int width = 0, height = 0;
     QDeadlineTimer deadline(10000);
     const QRegularExpression topLevel(
-        "(0x[0-9a-f]+) \"tellumo_business\": \\(\"tellumo_business\" \"tellumo_business\"\\)\\s+(\\d+)x(\\d+)");
+        "(0x[0-9a-f]+) \"tellumo_business\": \\(\"tellumo_business\" "
+        "\"tellumo_business\"\\)\\s+(\\d+)x(\\d+)");
     do {
       const QString tree = run("xwininfo", {"-display", _display, "-root", "-children"}, env);
       const auto m = topLevel.match(tree);
@@ -126,6 +133,31 @@ class TestStartup final : public QObject {
     QCOMPARE(app.process.exitCode(), 0);
     QCOMPARE(app.output.count("[ERROR] Firebase initialization failed: "), 1);
     QVERIFY(!app.output.contains("📱"));
+  }
+
+  // A backend that accepts and never answers: the window shows the start screen from its first
+  // frame while discovery waits.
+  void startScreenShowsWhileTheBackendIsSilent() {
+    QTcpServer silent;
+    QVERIFY(silent.listen(QHostAddress::LocalHost));
+    tellumo::test::TestConfig config(QString("http://127.0.0.1:%1").arg(silent.serverPort()));
+    QProcessEnvironment env = programEnvironment(config.path());
+    env.insert("TELLUMO_REPORT_FIRST_FRAME", "1");
+
+    Watched app;
+    app.process.setProcessEnvironment(env);
+    app.process.setProcessChannelMode(QProcess::MergedChannels);
+    app.process.start(qEnvironmentVariable("TELLUMO_RUNNER"), {});
+    QVERIFY(app.process.waitForStarted());
+    QVERIFY2(app.waitForLine("[app] first content shown", 60000), qPrintable(app.output));
+    QVERIFY(app.output.contains("[runner] first frame shown"));
+    // Discovery may start after the first frame; the start screen is on show while it waits.
+    QVERIFY(app.waitForLine("🚀 Initializing network connectivity...", 30000));
+    QVERIFY(!app.output.contains("[DEBUG] Root view started"));
+
+    ::kill(static_cast<pid_t>(app.process.processId()), SIGTERM);
+    QVERIFY(app.process.waitForFinished(30000));
+    QCOMPARE(app.process.exitCode(), 0);
   }
 };
 

@@ -179,7 +179,7 @@ void FakePluginHost::urlLauncherCall(const MethodCall& call, Result result) {
       return;
     }
   }
-  if (!isLaunchable(text)) {
+  if (!isLaunchable(text) || _launchRefused) {
     result->success(false);
     return;
   }

@@ -52,6 +52,8 @@ class FakePluginHost final {
 
   // URL launcher: the URLs it opened (trimmed, as given), in order.
   const QStringList& launchedUrls() const { return _launchedUrls; }
+  // While refusing, "launch" answers false (no browser took the link); "canLaunch" is unchanged.
+  void setLaunchRefused(bool refused) { _launchRefused = refused; }
 
   // Geolocation. getCurrentPosition answers the queued positions in order and
   // "timeout" once the queue is empty. The state starts as a desktop with a
@@ -91,6 +93,7 @@ class FakePluginHost final {
   QString _secureStorageError;
 
   QStringList _launchedUrls;
+  bool _launchRefused = false;
 
   std::deque<app::GeoPosition> _currentPositions;
   std::optional<app::GeoPosition> _lastKnown;

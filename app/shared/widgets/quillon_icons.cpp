@@ -6,8 +6,11 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
+#include <QPolygonF>
 
+#include <cmath>
 #include <initializer_list>
+#include <numbers>
 
 namespace tellumo::app {
 
@@ -350,6 +353,100 @@ QPainterPath strokeGlyph(QuillonGlyph glyph) {
       addPolyline(p, {{3.2, 7.5}, {4.5, 10.7}, {7.6, 9.3}});
       addPolyline(p, {{12, 7.5}, {12, 12}, {15, 14}});
       break;
+    case QuillonGlyph::PersonAdd:
+      addBust(p, {9.5, 8}, 3.5, {3, 19.5}, 16, 13.5, 0.8);
+      addLine(p, {19, 7}, {19, 13});
+      addLine(p, {16, 10}, {21.5, 10});
+      break;
+    case QuillonGlyph::Hourglass:
+      addLine(p, {5.5, 3.5}, {18.5, 3.5});
+      addLine(p, {5.5, 20.5}, {18.5, 20.5});
+      addPolyline(p, {{7.5, 3.5}, {7.5, 7}, {12, 12}, {16.5, 17}, {16.5, 20.5}});
+      addPolyline(p, {{16.5, 3.5}, {16.5, 7}, {12, 12}, {7.5, 17}, {7.5, 20.5}});
+      break;
+    case QuillonGlyph::Refresh:
+      addArc(p, QRectF(4.5, 4.5, 15, 15), 30, 300);
+      addPolyline(p, {{18.8, 3.8}, {18.8, 8.4}, {14.2, 8.4}});
+      break;
+    case QuillonGlyph::Seal: {
+      // A rosette of twelve points around a check.
+      QPolygonF rosette;
+      for (int i = 0; i < 24; ++i) {
+        const double angle = i * std::numbers::pi / 12;
+        const double radius = i % 2 == 0 ? 9.3 : 7.6;
+        rosette << QPointF(12 + radius * std::sin(angle), 12 - radius * std::cos(angle));
+      }
+      rosette << rosette.first();
+      p.addPolygon(rosette);
+      addPolyline(p, {{8.5, 12.2}, {11, 14.7}, {15.5, 9.7}});
+      break;
+    }
+    case QuillonGlyph::LightBulb:
+      addArc(p, QRectF(6, 3, 12, 12), -45, 270);
+      addLine(p, {16.24, 13.24}, {14.5, 16.5});
+      addLine(p, {7.76, 13.24}, {9.5, 16.5});
+      addLine(p, {9.5, 16.5}, {14.5, 16.5});
+      addLine(p, {10, 19.8}, {14, 19.8});
+      break;
+    case QuillonGlyph::ThumbsUp:
+      p.addRoundedRect(QRectF(3.5, 10.5, 4, 9.5), 1, 1);
+      addPolyline(p, {{7.5, 10.5},
+                      {10.8, 4},
+                      {12.8, 4.6},
+                      {12.8, 9},
+                      {18.5, 9},
+                      {20.3, 10.8},
+                      {18.8, 20},
+                      {7.5, 20}});
+      break;
+    case QuillonGlyph::Question:
+      addBadgeRing(p);
+      addArc(p, QRectF(9.2, 6.3, 5.6, 5.6), 160, -250);
+      addLine(p, {12, 11.9}, {12, 13.6});
+      addCircle(p, {12, 16.8}, 0.35);
+      break;
+    case QuillonGlyph::Warning:
+      addPolyline(p, {{12, 3.5}, {21, 19.5}, {3, 19.5}});
+      p.closeSubpath();
+      addLine(p, {12, 9.5}, {12, 13.8});
+      addCircle(p, {12, 16.6}, 0.35);
+      break;
+    case QuillonGlyph::Bug:
+      p.addEllipse(QPointF(12, 14), 4.3, 5.8);
+      addCircle(p, {12, 5.8}, 2.1);
+      for (const double y : {10.5, 14.0, 17.5}) {
+        addLine(p, {7.7, y}, {3.5, y + (y - 14) * 0.6});
+        addLine(p, {16.3, y}, {20.5, y + (y - 14) * 0.6});
+      }
+      break;
+    case QuillonGlyph::Clock:
+      addCircle(p, kCentre, 9);
+      addPolyline(p, {{12, 7}, {12, 12}, {15.5, 14}});
+      break;
+    case QuillonGlyph::DocumentSearch:
+      addPolyline(p, {{10.5, 21}, {5, 21}, {5, 3}, {13, 3}, {17.5, 7.5}, {17.5, 10.5}});
+      addCircle(p, {14.5, 15.5}, 3.2);
+      addLine(p, {16.8, 17.8}, {20.5, 21});
+      break;
+    case QuillonGlyph::DocumentCheck:
+      addPolyline(p, {{6, 3}, {14, 3}, {19, 8}, {19, 21}, {6, 21}});
+      p.closeSubpath();
+      addPolyline(p, {{9, 14}, {11.5, 16.5}, {16, 11.5}});
+      break;
+    case QuillonGlyph::Pencil:
+      addPolyline(p, {{4, 20}, {4.6, 16}, {15.5, 5.1}, {18.9, 8.5}, {8, 19.4}});
+      p.closeSubpath();
+      addLine(p, {13.3, 7.3}, {16.7, 10.7});
+      break;
+    case QuillonGlyph::ArrowRight:
+      addLine(p, {4.5, 12}, {19, 12});
+      addChevron(p, {19, 12}, Heading::Right, 6);
+      break;
+    case QuillonGlyph::Exclamation:
+      addBadgeRing(p);
+      addLine(p, {12, 7}, {12, 13});
+      addCircle(p, {12, 16.4}, 0.35);
+      break;
     default:
       p = deliveryStrokeGlyph(glyph);
       break;
@@ -444,10 +541,11 @@ QPainterPath fillGlyph(QuillonGlyph glyph) {
       break;
     }
     case QuillonGlyph::CloseCircleFilled: {
+      addCircle(p, kCentre, 10);
       QPainterPath cross;
       addLine(cross, {8.5, 8.5}, {15.5, 15.5});
       addLine(cross, {15.5, 8.5}, {8.5, 15.5});
-      p = cutOut(disc(), cross, 2);
+      p = p.subtracted(strokedArea(cross, 2, Qt::RoundCap, Qt::RoundJoin));
       break;
     }
     case QuillonGlyph::GoogleMark: {

@@ -100,6 +100,22 @@ enum class QuillonGlyph {
   DateRange,
   EventNote,
   History,
+  // The driver registration's line icons (its solid cross disc is CloseCircleFilled above).
+  PersonAdd,
+  Hourglass,
+  Refresh,
+  Seal,
+  LightBulb,
+  ThumbsUp,
+  Question,
+  Warning,
+  Bug,
+  Clock,
+  DocumentSearch,
+  DocumentCheck,
+  Pencil,
+  ArrowRight,
+  Exclamation,
 };
 
 // Line weights on the 24-unit grid: the kit's controls draw glyphs at the regular weight; icons

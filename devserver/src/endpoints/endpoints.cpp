@@ -10,6 +10,8 @@ void addAll(Router& router) {
   addRegistration(router);
   addMovexaDriver(router);
   addBusinessDashboard(router);
+  addDriverRegistration(router);
+  addMovexaMap(router);
 }
 
 }  // namespace tellumo::devserver::endpoints

@@ -73,11 +73,20 @@ Json registeredUserRecord(const User& user) {
   return record;
 }
 
+// Drivers' names take no dots; they are the ones asked without a scope.
+bool validDriverUsername(const std::string& name) {
+  return name.size() >= 3 && std::all_of(name.begin(), name.end(), [](unsigned char c) {
+           return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+         });
+}
+
 Reply checkUsername(const Request& request, DevState& state) {
   const std::string name = trimmed(request.queryValue("username").value_or(""));
   if (name.empty()) return refusal(400, "username is required");
+  const bool seller = request.queryValue("scope").value_or("") == "seller";
+  const bool valid = seller ? validUsername(lowerAscii(name)) : validDriverUsername(name);
   Json reply = Json::object();
-  reply["available"] = validUsername(lowerAscii(name)) && byUsername(state, name) == nullptr;
+  reply["available"] = valid && byUsername(state, name) == nullptr;
   return ok(std::move(reply));
 }
 

@@ -195,6 +195,9 @@ class TestMovexaFrame final : public QObject {
 
   void notifierReactions() {
     _env->signIn();
+    // The Map tab's payout check answers from the preference, so only the frame asks for the
+    // profile here.
+    app::PreferenceStore::instance().setBool("movexa_payout_account_verified", true);
     auto frame = openFrame();
     // Another tab: the swipe request is ignored and stays.
     app::mapsBottomSwipeDirectionNotifier().setValue(3);

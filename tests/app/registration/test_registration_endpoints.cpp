@@ -1,5 +1,5 @@
-#include "support/test_main.h"
 #include <QTest>
+#include "support/test_main.h"
 
 #include "config/api_config.h"
 #include "shared/services/api_client.h"
@@ -143,15 +143,26 @@ class TestRegistrationEndpoints final : public QObject {
   }
 
   void availabilityAnswers() {
-    const auto get = [](const char* path, const char* key, const char* value) {
+    const auto get = [](const char* path, const char* key, const char* value,
+                        const char* scope = nullptr) {
       QUrlQuery query;
       query.addQueryItem(key, value);
+      if (scope) query.addQueryItem("scope", scope);
       ApiRequest request{.path = path, .query = query, .signedIn = false};
       return tt::waitForTask(ApiClient::send(std::move(request))).value_or(ApiResponse{});
     };
-    QCOMPARE(get("/api/auth/check-username", "username", "DEMO.seller").member("available").dump(),
+    QCOMPARE(get("/api/auth/check-username", "username", "DEMO.seller", "seller")
+                 .member("available")
+                 .dump(),
              std::string("false"));
+    QCOMPARE(get("/api/auth/check-username", "username", "free.name", "seller")
+                 .member("available")
+                 .dump(),
+             std::string("true"));
+    // Without the seller's scope the driver's rule holds: no dots.
     QCOMPARE(get("/api/auth/check-username", "username", "free.name").member("available").dump(),
+             std::string("false"));
+    QCOMPARE(get("/api/auth/check-username", "username", "free_name").member("available").dump(),
              std::string("true"));
     QCOMPARE(
         get("/api/auth/check-email", "email", "Seller@Tellumo.example").member("exists").dump(),

@@ -199,8 +199,13 @@ class TestJsonLimits final : public QObject {
     double spentMs = 0;
     if (channel == "reply") {
       setJsonLimitsReply(text);
+      // Uncompressed, so the time is the client's reading, not the stand-in's brotli at its
+      // highest quality.
+      ApiRequest request;
+      request.path = QStringLiteral("/api/test/limits/reply");
+      request.headers.append(std::pair<QByteArray, QByteArray>("Accept-Encoding", "identity"));
       const double started = jsonLimitsWallMs();
-      const auto reply = tt::waitForTask(ApiClient::get("/api/test/limits/reply"), 60000);
+      const auto reply = tt::waitForTask(ApiClient::send(std::move(request)), 60000);
       spentMs = jsonLimitsWallMs() - started;
       QVERIFY(reply);
       read = reply->json;

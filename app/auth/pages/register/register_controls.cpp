@@ -82,7 +82,15 @@ void RegisterBackMark::paintEvent(QPaintEvent*) {
   quillonIcon(QuillonGlyph::ChevronLeft, controlInk(this)).paint(&p, QRect(10, 10, 18, 18));
 }
 
-TermsText::TermsText(QWidget* parent) : QWidget(parent) {
+TermsText::TermsText(QWidget* parent)
+    : TermsText({{QStringLiteral("I accept the "), {}},
+                 {QStringLiteral("Terms & Conditions"), QStringLiteral("terms")},
+                 {QStringLiteral(" and "), {}},
+                 {QStringLiteral("Privacy Policy"), QStringLiteral("privacy")}},
+                TermsTextStyle{}, parent) {}
+
+TermsText::TermsText(QList<TermsSegment> segments, TermsTextStyle style, QWidget* parent)
+    : QWidget(parent), _segments(std::move(segments)), _style(std::move(style)) {
   setMouseTracking(true);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
   rebuild();
@@ -90,19 +98,27 @@ TermsText::TermsText(QWidget* parent) : QWidget(parent) {
 
 void TermsText::rebuild() {
   QFont f = font();
-  f.setPixelSize(13);
+  f.setPixelSize(static_cast<int>(_style.pixelSize));
   _doc.setDefaultFont(f);
   _doc.setDocumentMargin(0);
-  const QString soft = controlInk(this, 0.55).name(QColor::HexArgb);
-  const QString full = controlInk(this).name(QColor::HexArgb);
-  // Our own fixed sentence, never text from a server.
+  const QString soft = controlInk(this, _style.textOpacity).name(QColor::HexArgb);
+  const QString linkColor = _style.linkColor.value_or(controlInk(this)).name(QColor::HexArgb);
   const QString link = QStringLiteral(
-      "<a href=\"%1\" style=\"color:%2; font-weight:600; text-decoration:none\">%3</a>");
+      "<a href=\"%1\" style=\"color:%2; font-weight:%3; text-decoration:%4\">%5</a>");
+  QString html;
+  for (const TermsSegment& segment : _segments) {
+    // Escaped: a segment may carry data (a country name), never markup.
+    const QString text = segment.text.toHtmlEscaped();
+    if (segment.link.isEmpty()) {
+      html += text;
+    } else {
+      html += link.arg(segment.link.toHtmlEscaped(), linkColor, QString::number(_style.linkWeight),
+                       _style.underlineLinks ? QStringLiteral("underline") : QStringLiteral("none"),
+                       text);
+    }
+  }
   _doc.setHtml(
-      QStringLiteral("<div style=\"color:%1; line-height:150%\">I accept the %2 and %3</div>")
-          .arg(soft,
-               link.arg(QStringLiteral("terms"), full, QStringLiteral("Terms &amp; Conditions")),
-               link.arg(QStringLiteral("privacy"), full, QStringLiteral("Privacy Policy"))));
+      QStringLiteral("<div style=\"color:%1; line-height:150%\">%2</div>").arg(soft, html));
   _doc.setTextWidth(width() > 0 ? width() : 400);
   updateGeometry();
   update();

@@ -1,7 +1,11 @@
 #pragma once
 
+#include <QColor>
+#include <QList>
 #include <QTextDocument>
+
 #include <QWidget>
+#include <optional>
 
 #include "auth/pages/register/register_countries.h"
 
@@ -34,12 +38,30 @@ class RegisterBackMark final : public QWidget {
   void paintEvent(QPaintEvent* event) override;
 };
 
-// The terms sentence with its two link words. Presses outside a link are left to the row
-// around it (which toggles the check box); a click on a link reports the link.
+// A piece of a terms sentence: plain text, or a link word when `link` names it.
+struct TermsSegment {
+  QString text;
+  QString link;
+};
+
+struct TermsTextStyle {
+  double pixelSize = 13;
+  double textOpacity = 0.55;
+  // The foreground when unset.
+  std::optional<QColor> linkColor;
+  bool underlineLinks = false;
+  int linkWeight = 600;
+};
+
+// A terms sentence with its link words (the seller's "I accept the Terms & Conditions and
+// Privacy Policy" by default). Presses outside a link are left to the row around it (which
+// toggles the agreement); a click on a link reports the link.
 class TermsText final : public QWidget {
   Q_OBJECT
  public:
   explicit TermsText(QWidget* parent = nullptr);
+  // Texts are shown as plain text, whatever they hold.
+  TermsText(QList<TermsSegment> segments, TermsTextStyle style, QWidget* parent = nullptr);
   [[nodiscard]] QString anchorAt(QPointF pos) const;
   // Where the anchor `name` is drawn, for tests that click it.
   [[nodiscard]] QPointF anchorPoint(const QString& name) const;
@@ -60,6 +82,8 @@ class TermsText final : public QWidget {
 
  private:
   void rebuild();
+  QList<TermsSegment> _segments;
+  TermsTextStyle _style;
   QTextDocument _doc;
   QString _pressed;
 };

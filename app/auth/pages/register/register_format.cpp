@@ -86,7 +86,13 @@ QString buildBusinessAddress(const BusinessAddressParts& parts) {
   return out.join(QStringLiteral(", "));
 }
 
-QuillonInputFormatter usernameCharacters() {
+QuillonInputFormatter usernameCharacters(bool allowDot) {
+  if (!allowDot) {
+    return keepOnly([](QChar c) {
+      return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) ||
+             (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('_');
+    });
+  }
   return keepOnly([](QChar c) {
     return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) ||
            (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('_') ||

@@ -27,8 +27,9 @@ struct BusinessAddressParts {
 // "Street 1, 12345 City, Region, Country", leaving out what is empty.
 [[nodiscard]] QString buildBusinessAddress(const BusinessAddressParts& parts);
 
-// Keeps only a-z, 0-9, "_" and "." (upper-case letters are dropped, not lowered).
-[[nodiscard]] QuillonInputFormatter usernameCharacters();
+// Keeps only a-z, 0-9, "_" and, with `allowDot`, "." (upper-case letters are dropped, not
+// lowered).
+[[nodiscard]] QuillonInputFormatter usernameCharacters(bool allowDot = true);
 // Lower-cases the whole text; the caret stays where it was.
 [[nodiscard]] QuillonInputFormatter lowercaseText();
 // Keeps digits, blanks and round brackets.

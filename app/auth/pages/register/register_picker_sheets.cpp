@@ -7,9 +7,12 @@
 
 #include "auth/pages/register/register_format.h"
 #include "auth/pages/register/register_widgets.h"
+#include "auth/pages/sign_in_layout.h"
 #include "shared/services/app_localizations.h"
+#include "shared/widgets/drag_handle.h"
 #include "shared/widgets/quillon_bottom_sheet_scope.h"
 #include "shared/widgets/quillon_button.h"
+#include "shared/widgets/quillon_haptics.h"
 #include "shared/widgets/quillon_icons.h"
 #include "shared/widgets/quillon_list_tile.h"
 #include "shared/widgets/quillon_theme.h"
@@ -140,15 +143,31 @@ void BusinessSizePickerSheet::choose(int index) {
 }
 
 BirthdateSheet::BirthdateSheet(bool light, QDate initial, QDate minimum, QDate maximum,
-                               QWidget* parent)
-    : QWidget(parent), _selectedDate(initial) {
+                               QWidget* parent, BirthdateSheetOptions options)
+    : QWidget(parent), _options(options), _selectedDate(initial) {
   setObjectName(QStringLiteral("birthdate_sheet"));
   const QColor foreground = light ? Qt::black : Qt::white;
-  const AppLocalizations& l10n = AppLocalizations::ofOrEnglish(this);
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
+  if (!_options.confirmBelow) buildHeaderButtons(foreground, column);
 
+  _picker = new QuillonWheelDatePicker(initial, minimum, maximum, this);
+  QuillonWheelDatePickerStyle style;
+  style.foreground = foreground;
+  _picker->setPickerStyle(style);
+  _selectedDate = _picker->date();
+  connect(_picker, &QuillonWheelDatePicker::dateChanged, this,
+          [this](QDate date) { _selectedDate = date; });
+  if (_options.confirmBelow) {
+    buildConfirmBelow(column);
+  } else {
+    column->addWidget(_picker, 1);
+  }
+}
+
+void BirthdateSheet::buildHeaderButtons(const QColor& foreground, QVBoxLayout* column) {
+  const AppLocalizations& l10n = AppLocalizations::ofOrEnglish(this);
   auto* header = new QWidget(this);
   header->setFixedHeight(52);
   auto* bar = new QHBoxLayout(header);
@@ -181,18 +200,32 @@ BirthdateSheet::BirthdateSheet(bool light, QDate initial, QDate minimum, QDate m
   pal.setColor(QPalette::Window, QuillonTheme::withAlpha(foreground, 0.08));
   line->setPalette(pal);
   column->addWidget(line);
-
-  _picker = new QuillonWheelDatePicker(initial, minimum, maximum, this);
-  QuillonWheelDatePickerStyle style;
-  style.foreground = foreground;
-  _picker->setPickerStyle(style);
-  _selectedDate = _picker->date();
-  connect(_picker, &QuillonWheelDatePicker::dateChanged, this,
-          [this](QDate date) { _selectedDate = date; });
-  column->addWidget(_picker, 1);
 }
 
-QSize BirthdateSheet::sizeHint() const { return {QWidget::sizeHint().width(), 300}; }
+void BirthdateSheet::buildConfirmBelow(QVBoxLayout* column) {
+  const AppLocalizations& l10n = AppLocalizations::ofOrEnglish(this);
+  column->setContentsMargins(24, 8, 24, 16);
+  column->addWidget(new DragHandle(this));
+  column->addWidget(signInTitleRow(QuillonGlyph::Calendar, l10n.dateOfBirth(), this));
+  column->addSpacing(16);
+  _picker->setFixedHeight(_options.wheelHeight);
+  column->addWidget(_picker);
+  column->addSpacing(20);
+  QuillonButton* confirm = signInButton(
+      l10n.confirm(),
+      [this] {
+        QuillonHaptics::lightImpact();
+        done();
+      },
+      true, 48, this);
+  confirm->setObjectName(QStringLiteral("confirm_button"));
+  column->addWidget(confirm);
+}
+
+QSize BirthdateSheet::sizeHint() const {
+  if (_options.confirmBelow) return QWidget::sizeHint();
+  return {QWidget::sizeHint().width(), 300};
+}
 
 void BirthdateSheet::done() { closePickerWith(this, Json(formatDateYmd(_selectedDate).toStdString())); }
 

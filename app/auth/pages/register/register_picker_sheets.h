@@ -5,6 +5,8 @@
 
 #include "auth/pages/register/register_countries.h"
 
+class QVBoxLayout;
+
 namespace tellumo::app {
 
 class QuillonWheelDatePicker;
@@ -33,13 +35,21 @@ class BusinessSizePickerSheet final : public QWidget {
   void choose(int index);
 };
 
-// The date of birth on wheels; Done closes the sheet with the date as yyyy-MM-dd, Cancel
-// without a value.
+// How the date sheet is laid out: Cancel and Done beside the title, or a title row with a
+// calendar icon over the wheels and one primary Confirm below them.
+struct BirthdateSheetOptions {
+  bool confirmBelow = false;
+  // The wheels' height when Confirm stands below them.
+  int wheelHeight = 216;
+};
+
+// The date of birth on wheels; Done (or Confirm) closes the sheet with the date as yyyy-MM-dd,
+// Cancel without a value.
 class BirthdateSheet final : public QWidget {
   Q_OBJECT
  public:
-  BirthdateSheet(bool light, QDate initial, QDate minimum, QDate maximum,
-                 QWidget* parent = nullptr);
+  BirthdateSheet(bool light, QDate initial, QDate minimum, QDate maximum, QWidget* parent = nullptr,
+                 BirthdateSheetOptions options = {});
 
   [[nodiscard]] QDate selectedDate() const { return _selectedDate; }
   [[nodiscard]] QuillonWheelDatePicker* picker() const { return _picker; }
@@ -49,6 +59,10 @@ class BirthdateSheet final : public QWidget {
   [[nodiscard]] QSize sizeHint() const override;
 
  private:
+  void buildHeaderButtons(const QColor& foreground, QVBoxLayout* column);
+  void buildConfirmBelow(QVBoxLayout* column);
+
+  BirthdateSheetOptions _options;
   QDate _selectedDate;
   QuillonWheelDatePicker* _picker;
 };

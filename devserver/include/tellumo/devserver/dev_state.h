@@ -36,6 +36,22 @@ struct DevState {
   std::vector<Json> movexaBids;
   std::vector<Json> movexaAcceptances;
   std::set<std::string> movexaTakenOrders;
+  // The stand-in of the payment processor's tax forms: accounts by id, and the form pages
+  // (by their random session part) that fill them in.
+  struct TaxAccount {
+    std::string email;
+    bool completed = false;
+  };
+  std::map<std::string, TaxAccount> taxAccounts;
+  std::map<std::string, std::string> taxFormSessions;
+  // The Map tab: open orders, active auctions, bids on them, products' pickup {"lat", "lng"}
+  // by product id.
+  std::vector<Json> movexaMapOrders;
+  std::vector<Json> movexaMapAuctions;
+  std::vector<Json> movexaMapBids;
+  std::map<std::string, Json> movexaProducts;
+  // Acceptances of earlier runs the driver still carries (those made here are above).
+  std::vector<Json> movexaMapAcceptances;
 };
 
 // Fills the state from its fixtures; false with `error` set when they do not fit.

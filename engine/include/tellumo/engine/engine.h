@@ -55,6 +55,13 @@ class TELLUMO_ENGINE_EXPORT Engine final : public QObject {
 
   // Loads the bundled fonts again and repaints.
   void ReloadSystemFonts();
+  // Registers the bundled fonts unless done already. The engine does it once the first frame
+  // is on screen; whatever draws text before that calls it first.
+  void EnsureBundledFonts();
+  // One-shot: runs once the view has painted inside a window on screen (at once when that has
+  // happened already), outside the paint. For work the first shown frame need not wait for.
+  void AfterFirstShownFrame(std::function<void()> callback);
+  [[nodiscard]] bool firstFrameShown() const { return _firstFrameShown; }
   // One-shot: runs after the next frame has been drawn. Callbacks add up, in the order set:
   // the runner waits for the first frame while the application waits for its own.
   void SetNextFrameCallback(std::function<void()> callback);
@@ -72,7 +79,7 @@ class TELLUMO_ENGINE_EXPORT Engine final : public QObject {
 
   EngineProject _project;
   QString _assetsDirectory;
-  Messenger* _messenger;  // child of the engine
+  Messenger* _messenger;    // child of the engine
   QPointer<QWidget> _view;  // a View; its window may delete it first
   std::unique_ptr<QLibrary> _module;
   using EntryFn = void (*)(Engine*);
@@ -83,7 +90,10 @@ class TELLUMO_ENGINE_EXPORT Engine final : public QObject {
   std::map<int, WindowProcDelegate> _delegates;
   int _nextDelegateId = 1;
   std::vector<std::function<void()>> _nextFrameCallbacks;
+  std::vector<std::function<void()>> _afterShownCallbacks;
   bool _redrawQueued = false;
+  bool _fontsLoaded = false;
+  bool _firstFrameShown = false;
 };
 
 // Creates and runs an engine for a project. When the application module or its
@@ -106,6 +116,10 @@ class TELLUMO_ENGINE_EXPORT ViewController final {
 
 // DPI of a monitor, in the sense of 96 per logical-pixel scale of 1.
 TELLUMO_ENGINE_EXPORT int GetDpiForMonitor(const QScreen* screen);
+
+// Start-up timing: with TELLUMO_REPORT_FIRST_FRAME set, writes `line` to the standard output
+// the first time `widget` paints inside a window on screen. Does nothing otherwise.
+TELLUMO_ENGINE_EXPORT void ReportFirstShownPaint(QWidget* widget, const char* line);
 
 // Makes the engine's output streams follow a newly opened console.
 TELLUMO_ENGINE_EXPORT void ResyncOutputStreams();

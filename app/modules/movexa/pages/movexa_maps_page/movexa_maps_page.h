@@ -1,16 +1,109 @@
 #pragma once
 
+#include <QPointer>
+#include <QSet>
+#include <QString>
 #include <QWidget>
+
+#include <limits>
+#include <optional>
+
+#include <qcoro/qcorotask.h>
+
+#include "modules/movexa/pages/movexa_maps_page/map_order_rules.h"
+#include "shared/widgets/map/geo_types.h"
+#include "tellumo/engine/json.h"
+
+class QTimer;
 
 namespace tellumo::app {
 
-// The driver's Maps tab. Constructed without arguments, as the driver frame makes all its tabs;
-// until its screens land it shows the tab's title.
+class KeyedMapHost;
+class MapController;
+class TileMapView;
+
+// The driver's Map tab: open orders and running auctions around the driver on a tile map.
+// Constructed without arguments, as the driver frame makes all its tabs. Loads fail quietly.
 class MovexaMapsPage final : public QWidget {
   Q_OBJECT
 
  public:
   explicit MovexaMapsPage(QWidget* parent = nullptr);
+  ~MovexaMapsPage() override;
+
+  // What the map shows now (recomputed on every call).
+  [[nodiscard]] Json filteredOrders() const;
+  [[nodiscard]] Json filteredAuctions() const;
+  [[nodiscard]] Json mergedAuctions() const;
+
+  [[nodiscard]] const Json& orders() const { return _orders; }
+  [[nodiscard]] const Json& auctions() const { return _auctions; }
+  [[nodiscard]] const Json& driverVehicles() const { return _driverVehicles; }
+  [[nodiscard]] std::optional<LatLng> currentPosition() const { return _currentPosition; }
+  [[nodiscard]] double searchRadiusKm() const { return _searchRadiusKm; }
+  [[nodiscard]] const movexamap::ProductPositions& productCoordinates() const {
+    return _productCoordinates;
+  }
+  [[nodiscard]] bool timersRunning() const;
+  [[nodiscard]] TileMapView* mapView() const;
+  // The driver's acceptances, one list for the whole process.
+  [[nodiscard]] static Json& acceptedOrders();
+
+  // Shortens the 30-s refreshes and the 200-ms pause between product fetches.
+  static void setTimingForTesting(int refreshMs, int productPauseMs);
+
+ Q_SIGNALS:
+  // After every finished load (tests wait for it).
+  void loadFinished(const QString& which);
+
+ protected:
+  void changeEvent(QEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  QCoro::Task<void> _initializeMapsAccess();
+  QCoro::Task<bool> _hasPayoutAccountConfigured();
+  QCoro::Task<void> _loadOrders();
+  QCoro::Task<void> _loadAcceptedOrders();
+  QCoro::Task<void> _loadAuctions();
+  QCoro::Task<void> _loadDriverVehicles();
+  QCoro::Task<void> _loadVehiclesForUser(QString username);
+  QCoro::Task<void> _enrichOrdersInBackground(Json orders);
+  QCoro::Task<void> _fetchProductCoordinatesAsync(qint64 productId);
+  QCoro::Task<void> _getCurrentLocation();
+  void _loadMapSettings();
+  void _onClearRoute();
+
+  void scheduleRebuild();
+  void rebuild();
+  void showMap();
+  void rebuildMarkers();
+  [[nodiscard]] movexamap::OrderFilter orderFilter() const;
+
+  QPointer<MapController> _mapController;
+  KeyedMapHost* _mapHost = nullptr;
+  Json _orders = Json::array();
+  Json _auctions = Json::array();
+  Json _driverVehicles = Json::array();
+  bool _isLoadingVehicles = false;
+  std::optional<LatLng> _currentPosition;
+  bool _isMapReady = false;
+  double _searchRadiusKm = 75;
+  double _minPriceFilter = 0;
+  double _maxPriceFilter = 50000;
+  std::optional<QString> _selectedWagonType;
+  std::optional<QString> _selectedIncoterm;
+  bool _lastIsLightMode = true;
+  bool _isRouteVisible = false;
+  std::optional<Json> _routeInfo;
+  std::vector<LatLng> _routePoints;
+  Json _trafficSegments = Json::array();
+  movexamap::ProductPositions _productCoordinates;
+  QSet<qint64> _productFetchesInFlight;
+  QTimer* _locationTimer = nullptr;
+  QTimer* _auctionTimer = nullptr;
+  int _clearRouteListener = 0;
+  bool _rebuildPending = false;
 };
 
 }  // namespace tellumo::app

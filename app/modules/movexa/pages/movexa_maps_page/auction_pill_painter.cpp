@@ -1,0 +1,105 @@
+#include "modules/movexa/pages/movexa_maps_page/auction_pill_painter.h"
+
+#include <QFont>
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+
+#include "shared/widgets/quillon_blur.h"
+
+namespace tellumo::app {
+
+namespace {
+
+const QColor kPillGreen(0x34, 0xC7, 0x59);
+
+QFont pillFont(double pixelSize, int weight) {
+  QFont font;
+  font.setPixelSize(static_cast<int>(pixelSize));
+  font.setWeight(static_cast<QFont::Weight>(weight));
+  return font;
+}
+
+}  // namespace
+
+void paintAuctionPill(QPainter& painter, const QRectF& box, const AuctionPill& pill) {
+  const QFont amountFont = pillFont(12, 700);
+  const QFont lineFont = pillFont(9, pill.ownBid ? 600 : 500);
+  const QFontMetricsF amountMetrics(amountFont);
+  const QFontMetricsF lineMetrics(lineFont);
+  const QString second = pill.ownBid ? *pill.ownBid
+                                     : pill.countdown + QStringLiteral(" · ") +
+                                           QString::number(pill.bids) + QStringLiteral("x");
+  const double iconWidth = pill.ownBid ? 9 + 2 : 0;
+  const double contentWidth = std::max(amountMetrics.horizontalAdvance(pill.amount),
+                                       iconWidth + lineMetrics.horizontalAdvance(second));
+  const double contentHeight = amountMetrics.height() + lineMetrics.height();
+  const QSizeF pillSize(contentWidth + 20, contentHeight + 8);
+  // Room for the shadow and the badge around the pill; the whole is scaled down to fit.
+  const QSizeF outer(pillSize.width() + 12, pillSize.height() + 12);
+  const double scale = std::min({1.0, box.width() / outer.width(), box.height() / outer.height()});
+
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setRenderHint(QPainter::TextAntialiasing);
+  painter.translate(box.center());
+  painter.scale(scale, scale);
+  const QRectF rect(-pillSize.width() / 2, -pillSize.height() / 2, pillSize.width(),
+                    pillSize.height());
+  QPainterPath shape;
+  shape.addRoundedRect(rect, 20, 20);
+  QColor shadow = pill.ownBid ? kPillGreen : QColor(Qt::black);
+  shadow.setAlphaF(pill.ownBid ? 0.25f : 0.18f);
+  paintBlurred(painter, shape.translated(0, 2), shadow, 4);
+  painter.fillPath(shape, pill.ownBid ? QColor(0xE6, 0xF9, 0xED) : QColor(Qt::white));
+  if (pill.ownBid) painter.strokePath(shape, QPen(kPillGreen, 1.5));
+
+  const double top = rect.top() + 4;
+  painter.setFont(amountFont);
+  painter.setPen(pill.ownBid ? QColor(0x1A, 0x7A, 0x35) : QColor(Qt::black));
+  painter.drawText(QRectF(rect.left(), top, rect.width(), amountMetrics.height()), Qt::AlignCenter,
+                   pill.amount);
+  const QRectF lineRect(rect.left() + 10, top + amountMetrics.height(), rect.width() - 20,
+                        lineMetrics.height());
+  painter.setFont(lineFont);
+  if (pill.ownBid) {
+    const double textWidth = lineMetrics.horizontalAdvance(second);
+    const double left = lineRect.center().x() - (iconWidth + textWidth) / 2;
+    const QRectF icon(left, lineRect.center().y() - 4.5, 9, 9);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(kPillGreen);
+    painter.drawEllipse(icon);
+    painter.setPen(QPen(Qt::white, 1.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.drawPolyline(
+        QPolygonF({icon.topLeft() + QPointF(2.3, 4.6), icon.topLeft() + QPointF(3.8, 6.1),
+                   icon.topLeft() + QPointF(6.7, 3.0)}));
+    painter.setPen(kPillGreen);
+    painter.drawText(QRectF(left + iconWidth, lineRect.top(), textWidth + 1, lineRect.height()),
+                     Qt::AlignLeft | Qt::AlignVCenter, second);
+    // The badge at the top right, 5 beyond the pill's edges.
+    const QRectF badge(rect.right() - 14 + 5, rect.top() - 5, 14, 14);
+    QPainterPath badgePath;
+    badgePath.addEllipse(badge);
+    QColor glow = kPillGreen;
+    glow.setAlphaF(0.4f);
+    paintBlurred(painter, badgePath, glow, 2);
+    painter.setPen(QPen(Qt::white, 1.5));
+    painter.setBrush(kPillGreen);
+    painter.drawEllipse(badge);
+    painter.setPen(QPen(Qt::white, 1.4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.drawPolyline(
+        QPolygonF({badge.topLeft() + QPointF(4.2, 7.2), badge.topLeft() + QPointF(6.2, 9.2),
+                   badge.topLeft() + QPointF(9.8, 5.2)}));
+  } else {
+    QColor faint(Qt::black);
+    faint.setAlphaF(0.54f);
+    painter.setPen(faint);
+    painter.drawText(lineRect, Qt::AlignCenter,
+                     lineMetrics.elidedText(second, Qt::ElideRight, lineRect.width()));
+  }
+  painter.restore();
+}
+
+}  // namespace tellumo::app

@@ -1,0 +1,112 @@
+#include "modules/movexa/pages/movexa_maps_page/map_auction_rules.h"
+
+#include "modules/movexa/pages/movexa_maps_page/map_order_rules.h"
+#include "modules/movexa/pages/movexa_maps_page/wagon_match_rules.h"
+#include "shared/utils/json_read.h"
+#include "tellumo/engine/json_text.h"
+
+namespace tellumo::app::movexamap {
+
+namespace {
+
+constexpr qint64 kAuctionHourMs = 3600LL * 1000;
+
+const Json& auctionMember(const Json& record, const char* key) {
+  static const Json none;
+  if (!record.is_object()) return none;
+  const auto it = record.find(key);
+  return it == record.end() ? none : *it;
+}
+
+// Both present, both numbers (or numeric texts), neither exactly 0.
+std::optional<LatLng> auctionUsablePosition(const Json& record, const char* latKey,
+                                            const char* lngKey) {
+  const auto lat = json::number(auctionMember(record, latKey));
+  const auto lng = json::number(auctionMember(record, lngKey));
+  if (!lat || !lng || *lat == 0 || *lng == 0) return std::nullopt;
+  return LatLng{*lat, *lng};
+}
+
+}  // namespace
+
+qint64 auctionRemainingMs(const Json& auction, const QDateTime& now) {
+  const QString text = json::text(auctionMember(auction, "end_time")).value_or(QString()).trimmed();
+  if (text.isEmpty()) return 48 * kAuctionHourMs;
+  QDateTime end = QDateTime::fromString(text, Qt::ISODateWithMs);
+  if (!end.isValid()) end = QDateTime::fromString(text, Qt::ISODate);
+  if (!end.isValid()) return 24 * kAuctionHourMs;
+  return std::max<qint64>(0, now.msecsTo(end));
+}
+
+QString formatCountdown(qint64 remainingMs) {
+  const qint64 total = remainingMs / 1000;
+  if (total <= 0) return QStringLiteral("Expired");
+  const qint64 hours = total / 3600;
+  const qint64 minutes = total % 3600 / 60;
+  const qint64 seconds = total % 60;
+  if (hours > 0) return QStringLiteral("%1h %2m %3s").arg(hours).arg(minutes).arg(seconds);
+  if (minutes > 0) return QStringLiteral("%1m %2s").arg(minutes).arg(seconds);
+  return QStringLiteral("%1s").arg(seconds);
+}
+
+LatLng auctionCoordinates(const Json& auction, const AuctionFallback& fallback) {
+  if (const auto pickup = auctionUsablePosition(auction, "pickup_lat", "pickup_lng"))
+    return *pickup;
+  const Json& address = auctionMember(auction, "delivery_address");
+  if (!address.is_null()) {
+    Json decoded = address;
+    if (address.is_string()) {
+      decoded = tellumo::parseJsonValue(address.get<std::string>());
+      if (!decoded.is_object()) return fallback.position;
+    }
+    if (decoded.is_object()) {
+      if (const auto delivery = auctionUsablePosition(decoded, "lat", "lng")) return *delivery;
+      const QString city = json::text(auctionMember(decoded, "city")).value_or(QString()).toLower();
+      if (!fallback.town.isEmpty() && city.contains(fallback.town.toLower())) {
+        return fallback.position;
+      }
+    }
+  }
+  const Json& id = auctionMember(auction, "id");
+  qint64 spread = 0;
+  if (!id.is_null()) {
+    const std::optional<qint64> number = json::integer(id);
+    if (!number) return fallback.position;
+    spread = *number % 10;
+  }
+  const double shift = static_cast<double>(spread) * 0.005;
+  return {fallback.position.latitude + shift, fallback.position.longitude + shift};
+}
+
+double auctionPrice(const Json& auction) {
+  for (const char* key : {"current_bid", "starting_price", "price", "amount", "order_total"}) {
+    const Json& value = auctionMember(auction, key);
+    if (!value.is_null()) return toDouble(value);
+  }
+  return 0;
+}
+
+Json filteredAuctions(const Json& merged, const Json& orders, const AuctionFilter& filter,
+                      const QDateTime& now) {
+  Json shown = Json::array();
+  if (!merged.is_array()) return shown;
+  const QString chosenWagon = filter.wagonType ? filter.wagonType->toLower() : QString();
+  for (const Json& auction : merged) {
+    if (auctionRemainingMs(auction, now) <= 0) continue;
+    if (filter.wagonType) {
+      const QString type = resolvedWagonTypeForAuction(auction, orders).toLower();
+      if (!wagonFilterMatches(type, chosenWagon, true)) continue;
+    }
+    const double price = auctionPrice(auction);
+    if (price < filter.minPrice || price > filter.maxPrice) continue;
+    if (filter.incoterm) {
+      const Json& incoterm = auctionMember(auction, "incoterm");
+      if (incoterm.is_null() || json::text(incoterm).value_or(QString()) != *filter.incoterm)
+        continue;
+    }
+    shown.push_back(auction);
+  }
+  return shown;
+}
+
+}  // namespace tellumo::app::movexamap
