@@ -1,5 +1,7 @@
 #include "window_manager/title_strip.h"
 
+#include <QAbstractScrollArea>
+#include <QApplication>
 #include <QChildEvent>
 #include <QEvent>
 #include <QMouseEvent>
@@ -87,6 +89,32 @@ bool TitleStrip::eventFilter(QObject* watched, QEvent* event) {
   return false;
 }
 
+QWidget* TitleStrip::clickableBelow(const QPoint& pos) const {
+  if (!_window || buttonAt(pos) != Button::None) return nullptr;
+  // childAt() passes over widgets that are transparent for the mouse; the strip is, for a moment.
+  auto* self = const_cast<TitleStrip*>(this);
+  self->setAttribute(Qt::WA_TransparentForMouseEvents, true);
+  QWidget* under = _window->childAt(mapTo(_window.data(), pos));
+  self->setAttribute(Qt::WA_TransparentForMouseEvents, false);
+  for (QWidget* w = under; w && w != _window; w = w->parentWidget()) {
+    // A scrolling page's own ground is no control: the strip keeps it for dragging.
+    if (qobject_cast<QAbstractScrollArea*>(w)) return nullptr;
+    if (!w->isEnabled()) return nullptr;
+    // Controls show that they take clicks with a pointer of their own (hand, text beam, resize).
+    if (w->testAttribute(Qt::WA_SetCursor) && w->cursor().shape() != Qt::ArrowCursor) return w;
+  }
+  return nullptr;
+}
+
+bool TitleStrip::forwardTo(QWidget* target, QMouseEvent* event) {
+  if (!target) return false;
+  const QPointF local = target->mapFromGlobal(event->globalPosition());
+  QMouseEvent copy(event->type(), local, event->scenePosition(), event->globalPosition(),
+                   event->button(), event->buttons(), event->modifiers(), event->pointingDevice());
+  QApplication::sendEvent(target, &copy);
+  return true;
+}
+
 void TitleStrip::setHovered(Button button) {
   if (_hovered == button) return;
   _hovered = button;
@@ -94,6 +122,11 @@ void TitleStrip::setHovered(Button button) {
 }
 
 void TitleStrip::mousePressEvent(QMouseEvent* event) {
+  if (QWidget* target = clickableBelow(event->position().toPoint())) {
+    _forwarded = target;
+    forwardTo(target, event);
+    return;
+  }
   if (event->button() != Qt::LeftButton) return;
   const Button button = buttonAt(event->position().toPoint());
   if (button != Button::None) {
@@ -109,6 +142,16 @@ void TitleStrip::mousePressEvent(QMouseEvent* event) {
 }
 
 void TitleStrip::mouseMoveEvent(QMouseEvent* event) {
+  if (_forwarded && event->buttons() != Qt::NoButton) {
+    forwardTo(_forwarded, event);
+    return;
+  }
+  // Over content that takes clicks the strip shows that content's pointer.
+  if (QWidget* target = clickableBelow(event->position().toPoint())) {
+    setCursor(target->cursor());
+  } else {
+    unsetCursor();
+  }
   if (_manualDrag && (event->buttons() & Qt::LeftButton) && _window) {
     if (_window->isMaximized()) return;
     _window->move(event->globalPosition().toPoint() - _dragOffset);
@@ -118,6 +161,12 @@ void TitleStrip::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void TitleStrip::mouseReleaseEvent(QMouseEvent* event) {
+  if (_forwarded) {
+    QPointer<QWidget> target = _forwarded;
+    if (event->buttons() == Qt::NoButton) _forwarded = nullptr;
+    forwardTo(target, event);
+    return;
+  }
   if (event->button() != Qt::LeftButton) return;
   _manualDrag = false;
   const Button pressed = _pressed;
@@ -129,6 +178,11 @@ void TitleStrip::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void TitleStrip::mouseDoubleClickEvent(QMouseEvent* event) {
+  if (QWidget* target = clickableBelow(event->position().toPoint())) {
+    _forwarded = target;
+    forwardTo(target, event);
+    return;
+  }
   if (event->button() == Qt::LeftButton && buttonAt(event->position().toPoint()) == Button::None) {
     toggleMaximized();
     return;

@@ -11,7 +11,8 @@ namespace tellumo::plugins {
 
 // The title strip of a window whose system title bar is hidden: an overlay child along the top
 // of the window, kept above the view. Its free part drags the window and double-clicking it
-// toggles maximise; the window buttons sit at the right.
+// toggles maximise; the window buttons sit at the right. Presses on content under the free part
+// that takes clicks itself (a button, a field, a tab chip) go to that content instead.
 class TitleStrip final : public QWidget {
   Q_OBJECT
  public:
@@ -39,12 +40,18 @@ class TitleStrip final : public QWidget {
 
  private:
   void followWindow();
+  // The content under `pos` (strip coordinates) that takes clicks, or nothing.
+  [[nodiscard]] QWidget* clickableBelow(const QPoint& pos) const;
+  // Hands `event` to `target` as if the strip were not there; false when the target is gone.
+  bool forwardTo(QWidget* target, QMouseEvent* event);
   void setHovered(Button button);
   void trigger(Button button);
   void toggleMaximized();
   void paintGlyph(QPainter& painter, Button button, const QRectF& rect, const QColor& color) const;
 
   QPointer<QWidget> _window;
+  // The content that got the last press, which gets the moves and the release that follow.
+  QPointer<QWidget> _forwarded;
   std::shared_ptr<WindowMotion> _motion;
   TitleStripStyle _style;
   bool _buttonsVisible = true;

@@ -38,15 +38,16 @@ HardeningFacts hardeningFactsOf(const QString& path) {
   const uchar* data = file.map(0, size);
   if (data == nullptr) return facts;
   Elf64_Ehdr header{};
-  if (!hardeningReadAt(data, size, 0, &header) || std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 ||
-      header.e_ident[EI_CLASS] != ELFCLASS64)
+  if (!hardeningReadAt(data, size, 0, &header) ||
+      std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 || header.e_ident[EI_CLASS] != ELFCLASS64)
     return facts;
   facts.readable = true;
 
   quint64 dynamicOffset = 0, dynamicSize = 0;
   for (int i = 0; i < header.e_phnum; ++i) {
     Elf64_Phdr program{};
-    if (!hardeningReadAt(data, size, header.e_phoff + quint64(i) * header.e_phentsize, &program)) break;
+    if (!hardeningReadAt(data, size, header.e_phoff + quint64(i) * header.e_phentsize, &program))
+      break;
     if (program.p_type == PT_GNU_RELRO) facts.relro = true;
     if (program.p_type == PT_DYNAMIC) {
       dynamicOffset = program.p_offset;
@@ -54,7 +55,8 @@ HardeningFacts hardeningFactsOf(const QString& path) {
     }
     if (program.p_type == PT_INTERP) facts.executable = true;
   }
-  for (quint64 at = dynamicOffset; dynamicSize > 0 && at + sizeof(Elf64_Dyn) <= dynamicOffset + dynamicSize;
+  for (quint64 at = dynamicOffset;
+       dynamicSize > 0 && at + sizeof(Elf64_Dyn) <= dynamicOffset + dynamicSize;
        at += sizeof(Elf64_Dyn)) {
     Elf64_Dyn entry{};
     if (!hardeningReadAt(data, size, at, &entry) || entry.d_tag == DT_NULL) break;
@@ -67,18 +69,21 @@ HardeningFacts hardeningFactsOf(const QString& path) {
   // Imported symbols: the dynamic symbol table's undefined entries.
   for (int i = 0; i < header.e_shnum; ++i) {
     Elf64_Shdr section{};
-    if (!hardeningReadAt(data, size, header.e_shoff + quint64(i) * header.e_shentsize, &section)) break;
+    if (!hardeningReadAt(data, size, header.e_shoff + quint64(i) * header.e_shentsize, &section))
+      break;
     if (section.sh_type != SHT_DYNSYM || section.sh_entsize == 0) continue;
     Elf64_Shdr strings{};
-    if (!hardeningReadAt(data, size, header.e_shoff + quint64(section.sh_link) * header.e_shentsize, &strings))
+    if (!hardeningReadAt(data, size, header.e_shoff + quint64(section.sh_link) * header.e_shentsize,
+                         &strings))
       break;
-    for (quint64 at = section.sh_offset; at + sizeof(Elf64_Sym) <= section.sh_offset + section.sh_size;
-         at += section.sh_entsize) {
+    for (quint64 at = section.sh_offset;
+         at + sizeof(Elf64_Sym) <= section.sh_offset + section.sh_size; at += section.sh_entsize) {
       Elf64_Sym symbol{};
       if (!hardeningReadAt(data, size, at, &symbol) || symbol.st_shndx != SHN_UNDEF) continue;
       if (symbol.st_name >= strings.sh_size) continue;
       const char* name = reinterpret_cast<const char*>(data + strings.sh_offset + symbol.st_name);
-      facts.undefinedSymbols.insert(QByteArray(name, qstrnlen(name, strings.sh_size - symbol.st_name)));
+      facts.undefinedSymbols.insert(
+          QByteArray(name, qstrnlen(name, strings.sh_size - symbol.st_name)));
     }
   }
   return facts;
@@ -101,7 +106,8 @@ class TestBinaryHardening : public QObject {
 
 void TestBinaryHardening::shippedBinariesAreHardened_data() {
   QTest::addColumn<QString>("path");
-  const QStringList paths = qEnvironmentVariable("TELLUMO_HARDENED_BINARIES").split(':', Qt::SkipEmptyParts);
+  const QStringList paths =
+      qEnvironmentVariable("TELLUMO_HARDENED_BINARIES").split(':', Qt::SkipEmptyParts);
   QVERIFY2(!paths.isEmpty(), "TELLUMO_HARDENED_BINARIES names no file");
   for (const QString& path : paths) QTest::newRow(qPrintable(QFileInfo(path).fileName())) << path;
 }
@@ -113,7 +119,8 @@ void TestBinaryHardening::shippedBinariesAreHardened() {
   QVERIFY2(facts.relro, "no PT_GNU_RELRO segment (-z relro)");
   QVERIFY2(facts.bindNow, "symbols not bound at start (-z now)");
   if (facts.executable) QVERIFY2(facts.pie, "executable not position-independent (-pie)");
-  QVERIFY2(facts.undefinedSymbols.contains("__stack_chk_fail"), "no stack canaries (-fstack-protector-strong)");
+  QVERIFY2(facts.undefinedSymbols.contains("__stack_chk_fail"),
+           "no stack canaries (-fstack-protector-strong)");
   QVERIFY2(hardeningHasChecked(facts.undefinedSymbols), "no checked libc calls (_FORTIFY_SOURCE)");
 }
 

@@ -1,7 +1,8 @@
-#include "support/test_main.h"
 #include <QGuiApplication>
 #include <QImage>
+#include <QPushButton>
 #include <QScreen>
+#include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -9,6 +10,7 @@
 #include <algorithm>
 #include <memory>
 #include <vector>
+#include "support/test_main.h"
 
 #include "shared/platform/channel_client.h"
 #include "shared/platform/window_manager_client.h"
@@ -37,7 +39,6 @@ using tellumo::plugins::WindowMotion;
 
 namespace {
 
-
 // Counts the presses that reach a widget.
 class PressCounter final : public QObject {
  public:
@@ -51,7 +52,9 @@ class PressCounter final : public QObject {
   }
 };
 
-bool done(QCoro::Task<bool>&& task) { return tellumo::test::waitForTask(std::move(task)).value_or(false); }
+bool done(QCoro::Task<bool>&& task) {
+  return tellumo::test::waitForTask(std::move(task)).value_or(false);
+}
 
 MethodResponse call(const std::string& method, const Json& arguments = nullptr) {
   ChannelClient client(tellumo::plugins::kWindowManagerChannel);
@@ -89,6 +92,7 @@ class TestWindowManager final : public QObject {
   void maximizeButtonToggles();
   void hiddenButtonsLeaveDragAreaOnly();
   void dragAreaMovesAndDoubleClickMaximizes();
+  void controlsUnderTheStripTakeTheirClicks();
   void resizeEdgesAt_data();
   void resizeEdgesAt();
   void edgePressResizesOnlyFramelessNormalWindow();
@@ -208,11 +212,13 @@ void TestWindowManager::readyToShowAppliesOptionsInOrder() {
 void TestWindowManager::sizeAndMinimumSizeHold() {
   WindowManager manager;
   QVERIFY(done(manager.setSize(QSize(900, 650))));
-  QCOMPARE(tellumo::test::waitForTask(manager.getSize()).value_or(std::nullopt), std::optional<QSize>(QSize(900, 650)));
+  QCOMPARE(tellumo::test::waitForTask(manager.getSize()).value_or(std::nullopt),
+           std::optional<QSize>(QSize(900, 650)));
 
   QVERIFY(done(manager.setMinimumSize(QSize(800, 600))));
   QVERIFY(done(manager.setSize(QSize(300, 200))));
-  QCOMPARE(tellumo::test::waitForTask(manager.getSize()).value_or(std::nullopt), std::optional<QSize>(QSize(800, 600)));
+  QCOMPARE(tellumo::test::waitForTask(manager.getSize()).value_or(std::nullopt),
+           std::optional<QSize>(QSize(800, 600)));
   _window->resize(100, 100);
   QCOMPARE(_window->size(), QSize(800, 600));
 
@@ -369,6 +375,31 @@ void TestWindowManager::dragAreaMovesAndDoubleClickMaximizes() {
   // The window moved under the pointer: the same screen point is where the press was.
   QTest::mouseRelease(_window->windowHandle(), Qt::LeftButton, {}, QPoint(200, 16));
   QTRY_COMPARE(_window->pos(), before + QPoint(30, 10));
+}
+
+void TestWindowManager::controlsUnderTheStripTakeTheirClicks() {
+  QVERIFY(done(WindowManager().setTitleBarStyle(TitleBarStyle::Hidden, true)));
+  // A control of the application's top row, under the strip's free part.
+  auto* chip = new QPushButton(QStringLiteral("Tab"), _engine->view());
+  chip->setCursor(Qt::PointingHandCursor);
+  chip->setGeometry(40, 8, 80, 24);
+  chip->show();
+  auto* plain = new QWidget(_engine->view());
+  plain->setGeometry(140, 8, 80, 24);
+  plain->show();
+  QSignalSpy clicks(chip, &QPushButton::clicked);
+  QTest::mouseClick(_window->windowHandle(), Qt::LeftButton, {}, QPoint(60, 16));
+  QCOMPARE(clicks.count(), 1);
+  QCOMPARE(_moves, 0);
+  // Content that takes no clicks leaves the strip to drag the window.
+  QTest::mouseClick(_window->windowHandle(), Qt::LeftButton, {}, QPoint(160, 16));
+  QCOMPARE(_moves, 1);
+  QCOMPARE(clicks.count(), 1);
+  // The window buttons stay the strip's, whatever lies below them.
+  chip->setGeometry(_window->width() - 40, 0, 40, 32);
+  QTest::mouseClick(_window->windowHandle(), Qt::LeftButton, {}, QPoint(_window->width() - 20, 16));
+  QCOMPARE(clicks.count(), 1);
+  QTRY_VERIFY(!_window->isVisible());
 }
 
 void TestWindowManager::resizeEdgesAt_data() {
