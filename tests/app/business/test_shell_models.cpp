@@ -266,11 +266,11 @@ void TestShellModels::avatarImageUrl_data() {
                                                             << ""
                                                             << "http://localhost:3006/x.png";
   QTest::newRow("loopback to the development host and port") << "http://localhost:3006/x.png"
-                                                             << "192.168.1.20:4000"
-                                                             << "http://192.168.1.20:4000/x.png";
+                                                             << "127.0.0.2:4000"
+                                                             << "http://127.0.0.2:4000/x.png";
   QTest::newRow("loopback to the development host, port kept") << "http://localhost:3006/x.png"
-                                                               << "192.168.1.20"
-                                                               << "http://192.168.1.20:3006/x.png";
+                                                               << "127.0.0.2"
+                                                               << "http://127.0.0.2:3006/x.png";
 }
 
 void TestShellModels::avatarImageUrl() {
