@@ -35,32 +35,6 @@ std::string driverTrimmed(const std::string& value) {
   return value.substr(first, last - first + 1);
 }
 
-std::string taxFormEscaped(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      case '\'':
-        out += "&#39;";
-        break;
-      default:
-        out += c;
-    }
-  }
-  return out;
-}
-
 bool driverFlagSet(const Json& body, const char* name) {
   const auto it = body.find(name);
   return it != body.end() && it->is_boolean() && it->get<bool>();
@@ -136,9 +110,9 @@ std::string taxFormPage(const std::string& email, const std::string& session,
       "button{margin-top:20px;padding:10px 18px;font-size:15px}.notice{color:#b00}</style>"
       "</head><body><h1>W-9 Request for Taxpayer Identification Number</h1>"
       "<p>Stand-in of the payment processor's tax form for " +
-      taxFormEscaped(email) + ".</p>";
-  if (!notice.empty()) page += "<p class=\"notice\">" + taxFormEscaped(notice) + "</p>";
-  page += "<form method=\"post\" action=\"" + std::string(kTaxFormPath) + taxFormEscaped(session) +
+      htmlEscaped(email) + ".</p>";
+  if (!notice.empty()) page += "<p class=\"notice\">" + htmlEscaped(notice) + "</p>";
+  page += "<form method=\"post\" action=\"" + std::string(kTaxFormPath) + htmlEscaped(session) +
           "\"><label>Name (as shown on your income tax return)"
           "<input name=\"name\" autocomplete=\"name\"></label>"
           "<label>Taxpayer identification number (SSN or EIN, 9 digits)"

@@ -61,43 +61,17 @@ Reply redirect(const std::string& location) {
   return reply;
 }
 
-std::string htmlEscape(const std::string& text) {
-  std::string out;
-  for (const char c : text) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      case '\'':
-        out += "&#39;";
-        break;
-      default:
-        out += c;
-    }
-  }
-  return out;
-}
-
 // The provider's own sign-in: the form posts back to the address it was opened with, so the
 // request's parameters travel along in its query and only the credentials in the body.
 Reply signInPage(int status, const std::string& loginHint, const std::string& problem) {
   std::string page =
       "<!doctype html><html><head><meta charset=\"utf-8\"><title>Sign in</title></head><body>"
       "<h1>Sign in</h1>";
-  if (!problem.empty()) page += "<p role=\"alert\">" + htmlEscape(problem) + "</p>";
+  if (!problem.empty()) page += "<p role=\"alert\">" + htmlEscaped(problem) + "</p>";
   page +=
       "<form method=\"post\">"
       "<label>E-mail or user name <input name=\"login\" autocomplete=\"username\" value=\"" +
-      htmlEscape(loginHint) +
+      htmlEscaped(loginHint) +
       "\"></label>"
       "<label>Password <input name=\"password\" type=\"password\" "
       "autocomplete=\"current-password\"></label>"
