@@ -56,6 +56,12 @@ def main() -> int:
     here = os.path.dirname(os.path.abspath(__file__))
     with open(os.path.join(here, "demo-config.json"), encoding="utf-8") as source:
         config = json.load(source)
+    # A second run on the same machine takes another port (TELLUMO_RUN_PORT).
+    port = os.environ.get("TELLUMO_RUN_PORT", "3006")
+    if port != "3006":
+        for key, value in list(config.items()):
+            if isinstance(value, str):
+                config[key] = value.replace("127.0.0.1:3006", "127.0.0.1:" + port)
     config["geolocation_source"] = "nmea"
     config["geolocation_nmea_replay_file"] = "demo-drive.nmea"
     with open(os.path.join(folder, "demo-config.json"), "w", encoding="utf-8") as out:

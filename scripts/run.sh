@@ -17,19 +17,25 @@ if [ "$driver" = 1 ] && [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ] && [ -z "${TELLUM
   exec dbus-run-session -- "$0" "$@"
 fi
 
-scripts/setup.sh
-cmake --preset dev >/dev/null
-cmake --build --preset dev -j "$(nproc)"
+# TELLUMO_RUN_PRESET, TELLUMO_RUN_PORT and TELLUMO_RUN_JOBS let several runs share one machine.
+preset="${TELLUMO_RUN_PRESET:-dev}"
+port="${TELLUMO_RUN_PORT:-3006}"
+export TELLUMO_RUN_PORT="$port"
 
-build=build/dev
+scripts/setup.sh
+cmake --preset "$preset" >/dev/null
+cmake --build "build/$preset" -j "${TELLUMO_RUN_JOBS:-$(nproc)}" \
+  --target tellumo_business tellumo_devserver tellumo_demo_session
+
+build="build/$preset"
 python3 scripts/demo_drive.py "$build/demo"
 
-"$build/tellumo_devserver" --port 3006 --demo &
+"$build/tellumo_devserver" --port "$port" --demo &
 server=$!
 trap 'kill "$server" 2>/dev/null || true; wait "$server" 2>/dev/null || true' EXIT
 
 for _ in $(seq 50); do
-  if curl -fsS http://127.0.0.1:3006/api/health >/dev/null 2>&1; then break; fi
+  if curl -fsS "http://127.0.0.1:$port/api/health" >/dev/null 2>&1; then break; fi
   sleep 0.1
 done
 
@@ -43,7 +49,7 @@ if [ "$driver" = 1 ]; then
   export TELLUMO_PREFERENCES_DIR="$PWD/$build/demo/driver-preferences"
   rm -rf "$TELLUMO_PREFERENCES_DIR"
   mkdir -p "$TELLUMO_PREFERENCES_DIR"
-  "$build/tellumo_demo_session" --backend http://127.0.0.1:3006
+  "$build/tellumo_demo_session" --backend "http://127.0.0.1:$port"
 fi
 # The web view's sandbox refuses to start as root.
 if [ "$(id -u)" -eq 0 ]; then export QTWEBENGINE_DISABLE_SANDBOX=1; fi
