@@ -4,6 +4,9 @@ add_library(tellumo_app_business_account STATIC
   modules/business/pages/business_account/account_verification.cpp
   modules/business/pages/business_account/business_account_page.cpp
   modules/business/pages/business_account/business_account_page.h
+  # The shell's other seller pages share the placeholder; the shell links this library.
+  modules/business/pages/seller_page_placeholder.cpp
+  modules/business/pages/seller_page_placeholder.h
 )
 target_link_libraries(tellumo_app_business_account PUBLIC
   tellumo_app_media tellumo_app_kit tellumo_app_kit_periphery tellumo_app_sheets

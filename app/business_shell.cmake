@@ -27,8 +27,6 @@ add_library(tellumo_app_business_shell STATIC
   modules/business/pages/orders_page/orders_page.h
   modules/business/pages/products_page/products_page.cpp
   modules/business/pages/products_page/products_page.h
-  modules/business/pages/seller_page_placeholder.cpp
-  modules/business/pages/seller_page_placeholder.h
 )
 target_link_libraries(tellumo_app_business_shell PUBLIC
   tellumo_app_business_account tellumo_app_business_home tellumo_app_media tellumo_app_kit tellumo_app_sheets
