@@ -4,6 +4,22 @@
 find_package(ZXing REQUIRED CONFIG)
 find_package(Qt6 REQUIRED COMPONENTS Multimedia)
 
+# The camera and the QR reader: data/camera.so, loaded on first use so that start-up does not
+# load Qt Multimedia, its audio stack and the barcode reader.
+add_library(camera MODULE
+  shared/widgets/qr_scanner/native/camera_module_entry.cpp
+  shared/widgets/qr_scanner/native/native_camera.cpp
+  shared/widgets/qr_scanner/native/native_camera.h
+  shared/widgets/qr_scanner/native/native_qr_decoder.cpp
+)
+target_include_directories(camera PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+target_link_libraries(camera PRIVATE Qt6::Multimedia Qt6::Widgets ZXing::ZXing)
+set_target_properties(camera PROPERTIES
+  PREFIX "" SUFFIX ".so" OUTPUT_NAME camera
+  LIBRARY_OUTPUT_DIRECTORY ${TELLUMO_DATA_DIR}
+  CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+tellumo_target(camera PCH)
+
 add_library(tellumo_app_kit_periphery STATIC
   shared/services/image_picker.cpp
   shared/services/image_picker.h
@@ -17,6 +33,9 @@ add_library(tellumo_app_kit_periphery STATIC
   shared/widgets/iban_bank_tables.h
   shared/widgets/iban_lookup.cpp
   shared/widgets/iban_lookup.h
+  shared/widgets/qr_scanner/camera_module_api.h
+  shared/widgets/qr_scanner/camera_module_loader.cpp
+  shared/widgets/qr_scanner/camera_module_loader.h
   shared/widgets/qr_scanner/qr_camera_frame_source.cpp
   shared/widgets/qr_scanner/qr_camera_frame_source.h
   shared/widgets/qr_scanner/qr_decoder.cpp
@@ -48,6 +67,10 @@ add_library(tellumo_app_kit_periphery STATIC
 )
 target_link_libraries(tellumo_app_kit_periphery PUBLIC
   tellumo_app_kit tellumo_app_sheets tellumo_app_settings tellumo_app_l10n tellumo_app_services
-  tellumo_app_core QCoro6::Core QCoro6::Network Qt6::Widgets Qt6::Multimedia
-  PRIVATE ZXing::ZXing)
+  tellumo_app_core QCoro6::Core QCoro6::Network Qt6::Widgets)
+# Tests link the library without the program's data folder beside them.
+target_compile_definitions(tellumo_app_kit_periphery PRIVATE
+  TELLUMO_BUILD_DATA_DIR="${TELLUMO_DATA_DIR}")
+target_link_libraries(tellumo_app_kit_periphery PRIVATE ${CMAKE_DL_LIBS})
+add_dependencies(tellumo_app_kit_periphery camera)
 tellumo_target(tellumo_app_kit_periphery PCH)

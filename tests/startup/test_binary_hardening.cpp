@@ -21,6 +21,7 @@ struct HardeningFacts {
   bool relro = false;
   bool bindNow = false;
   QSet<QByteArray> undefinedSymbols;
+  QList<QByteArray> needed;  // DT_NEEDED: the libraries loaded with it
 };
 
 template <typename T>
@@ -71,11 +72,26 @@ HardeningFacts hardeningFactsOf(const QString& path) {
     Elf64_Shdr section{};
     if (!hardeningReadAt(data, size, header.e_shoff + quint64(i) * header.e_shentsize, &section))
       break;
-    if (section.sh_type != SHT_DYNSYM || section.sh_entsize == 0) continue;
+    if ((section.sh_type != SHT_DYNSYM && section.sh_type != SHT_DYNAMIC) ||
+        section.sh_entsize == 0)
+      continue;
     Elf64_Shdr strings{};
     if (!hardeningReadAt(data, size, header.e_shoff + quint64(section.sh_link) * header.e_shentsize,
                          &strings))
       break;
+    if (section.sh_type == SHT_DYNAMIC) {
+      for (quint64 at = section.sh_offset;
+           at + sizeof(Elf64_Dyn) <= section.sh_offset + section.sh_size;
+           at += section.sh_entsize) {
+        Elf64_Dyn entry{};
+        if (!hardeningReadAt(data, size, at, &entry) || entry.d_tag == DT_NULL) break;
+        if (entry.d_tag != DT_NEEDED || entry.d_un.d_val >= strings.sh_size) continue;
+        const char* name =
+            reinterpret_cast<const char*>(data + strings.sh_offset + entry.d_un.d_val);
+        facts.needed << QByteArray(name, qstrnlen(name, strings.sh_size - entry.d_un.d_val));
+      }
+      continue;
+    }
     for (quint64 at = section.sh_offset;
          at + sizeof(Elf64_Sym) <= section.sh_offset + section.sh_size; at += section.sh_entsize) {
       Elf64_Sym symbol{};
@@ -102,18 +118,28 @@ class TestBinaryHardening : public QObject {
  private slots:
   void shippedBinariesAreHardened_data();
   void shippedBinariesAreHardened();
+  void startUpLeavesTheCameraLibrariesOut();
 };
 
 void TestBinaryHardening::shippedBinariesAreHardened_data() {
   QTest::addColumn<QString>("path");
+  QTest::addColumn<bool>("fortified");
   const QStringList paths =
       qEnvironmentVariable("TELLUMO_HARDENED_BINARIES").split(':', Qt::SkipEmptyParts);
   QVERIFY2(!paths.isEmpty(), "TELLUMO_HARDENED_BINARIES names no file");
-  for (const QString& path : paths) QTest::newRow(qPrintable(QFileInfo(path).fileName())) << path;
+  for (const QString& path : paths)
+    QTest::newRow(qPrintable(QFileInfo(path).fileName())) << path << true;
+  // Small modules may call no libc function whose buffer size the compiler knows, so they may
+  // have no checked call to show for _FORTIFY_SOURCE; the other flags hold for them all the same.
+  const QStringList modules =
+      qEnvironmentVariable("TELLUMO_HARDENED_MODULES").split(':', Qt::SkipEmptyParts);
+  for (const QString& path : modules)
+    QTest::newRow(qPrintable(QFileInfo(path).fileName())) << path << false;
 }
 
 void TestBinaryHardening::shippedBinariesAreHardened() {
   QFETCH(QString, path);
+  QFETCH(bool, fortified);
   const HardeningFacts facts = hardeningFactsOf(path);
   QVERIFY2(facts.readable, qPrintable(path + " is no readable 64-bit ELF file"));
   QVERIFY2(facts.relro, "no PT_GNU_RELRO segment (-z relro)");
@@ -121,7 +147,31 @@ void TestBinaryHardening::shippedBinariesAreHardened() {
   if (facts.executable) QVERIFY2(facts.pie, "executable not position-independent (-pie)");
   QVERIFY2(facts.undefinedSymbols.contains("__stack_chk_fail"),
            "no stack canaries (-fstack-protector-strong)");
-  QVERIFY2(hardeningHasChecked(facts.undefinedSymbols), "no checked libc calls (_FORTIFY_SOURCE)");
+  if (fortified)
+    QVERIFY2(hardeningHasChecked(facts.undefinedSymbols),
+             "no checked libc calls (_FORTIFY_SOURCE)");
+}
+
+// Qt Multimedia with its audio stack and the barcode reader come with data/camera.so, on first
+// use; the program and its module must not pull them in at start.
+void TestBinaryHardening::startUpLeavesTheCameraLibrariesOut() {
+  const auto loadsCameraLibraries = [](const HardeningFacts& facts) {
+    for (const QByteArray& name : facts.needed)
+      if (name.startsWith("libQt6Multimedia") || name.startsWith("libZXing")) return true;
+    return false;
+  };
+  const QString module = qEnvironmentVariable("TELLUMO_CAMERA_MODULE");
+  const HardeningFacts camera = hardeningFactsOf(module);
+  QVERIFY2(camera.readable, qPrintable(module + " is no readable 64-bit ELF file"));
+  QVERIFY2(loadsCameraLibraries(camera), "the camera module itself names no camera library");
+  const QStringList paths =
+      qEnvironmentVariable("TELLUMO_STARTUP_BINARIES").split(':', Qt::SkipEmptyParts);
+  QVERIFY(!paths.isEmpty());
+  for (const QString& path : paths) {
+    const HardeningFacts facts = hardeningFactsOf(path);
+    QVERIFY2(facts.readable && !facts.needed.isEmpty(), qPrintable(path));
+    QVERIFY2(!loadsCameraLibraries(facts), qPrintable(path + " loads " + facts.needed.join(' ')));
+  }
 }
 
 TELLUMO_TEST_APPLESS_MAIN(TestBinaryHardening)

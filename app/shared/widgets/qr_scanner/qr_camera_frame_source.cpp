@@ -1,12 +1,11 @@
 #include "shared/widgets/qr_scanner/qr_camera_frame_source.h"
 
-#include <QCamera>
-#include <QCameraDevice>
-#include <QMediaCaptureSession>
-#include <QMediaDevices>
+#include <QCoreApplication>
 #include <QMetaObject>
-#include <QVideoFrame>
-#include <QVideoSink>
+#include <QPointer>
+
+#include "shared/widgets/qr_scanner/camera_module_api.h"
+#include "shared/widgets/qr_scanner/camera_module_loader.h"
 
 namespace tellumo::app {
 
@@ -15,52 +14,55 @@ QrCameraFrameSource::QrCameraFrameSource(QObject* parent) : QrFrameSource(parent
 QrCameraFrameSource::~QrCameraFrameSource() { stop(); }
 
 void QrCameraFrameSource::fail(const QString& reason) {
-  // Queued: start() may run before the caller has connected to `failed`.
+  // Queued: start() may run before the caller has connected to `failed`; and a failure may come
+  // from inside the camera's own signal, where the session must not be deleted yet.
   QMetaObject::invokeMethod(
-      this, [this, reason]() { emit failed(reason); }, Qt::QueuedConnection);
+      this,
+      [this, reason]() {
+        stop();
+        emit failed(reason);
+      },
+      Qt::QueuedConnection);
 }
 
 void QrCameraFrameSource::start() {
-  if (_camera) return;
-  const QCameraDevice device = QMediaDevices::defaultVideoInput();
-  if (device.isNull()) {
+  if (_session) return;
+  const CameraModuleApi* module = cameraModule();
+  if (module == nullptr) {
+    fail(QStringLiteral("cameraAccessFailed"));
+    return;
+  }
+  QPointer<QrCameraFrameSource> self(this);
+  auto live = std::make_shared<bool>(true);
+  _session.reset(module->openCamera(
+      [self, live](const QImage& frame) {
+        if (self && *live) emit self->frameReady(frame);
+      },
+      [self, live](const QString& reason) {
+        if (self && *live) self->fail(reason);
+      }));
+  if (!_session) {
     fail(QStringLiteral("noCamerasFound"));
     return;
   }
-  _camera = new QCamera(device, this);
-  _session = new QMediaCaptureSession(this);
-  _sink = new QVideoSink(this);
-  _session->setCamera(_camera);
-  _session->setVideoSink(_sink);
-  connect(_sink, &QVideoSink::videoFrameChanged, this, &QrCameraFrameSource::onFrame);
-  connect(_camera, &QCamera::errorOccurred, this,
-          [this](QCamera::Error error, const QString& text) {
-            if (error == QCamera::NoError) return;
-            stop();
-            emit failed(text.isEmpty() ? QStringLiteral("cameraAccessFailed") : text);
-          });
-  _camera->start();
+  _live = std::move(live);
 }
 
 void QrCameraFrameSource::stop() {
-  if (!_camera) return;
-  _camera->stop();
+  if (_live) *_live = false;
+  _live.reset();
+  if (!_session) return;
   // Deleted later: stop() may run from inside one of the camera's own signals.
-  _camera->deleteLater();
-  _session->deleteLater();
-  _sink->deleteLater();
-  _camera = nullptr;
-  _session = nullptr;
-  _sink = nullptr;
+  CameraSession* session = _session.release();
+  QMetaObject::invokeMethod(
+      QCoreApplication::instance(), [session] { delete session; }, Qt::QueuedConnection);
 }
 
-bool QrCameraFrameSource::cameraPresent() { return !QMediaDevices::videoInputs().isEmpty(); }
-
-bool QrCameraFrameSource::isActive() const { return _camera && _camera->isActive(); }
-
-void QrCameraFrameSource::onFrame(const QVideoFrame& frame) {
-  const QImage image = frame.toImage();
-  if (!image.isNull()) emit frameReady(image);
+bool QrCameraFrameSource::cameraPresent() {
+  const CameraModuleApi* module = cameraModule();
+  return module != nullptr && module->cameraPresent();
 }
+
+bool QrCameraFrameSource::isActive() const { return _session && _session->isActive(); }
 
 }  // namespace tellumo::app

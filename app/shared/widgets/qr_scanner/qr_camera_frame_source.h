@@ -1,18 +1,15 @@
 #pragma once
 
-#include <QPointer>
+#include <memory>
 
 #include "shared/widgets/qr_scanner/qr_frame_source.h"
 
-class QCamera;
-class QMediaCaptureSession;
-class QVideoFrame;
-class QVideoSink;
-
 namespace tellumo::app {
 
-// The default camera through Qt Multimedia. Without any camera, start() reports failure in a
-// later event-loop step, so a caller can connect first and still hear it.
+class CameraSession;
+
+// The default camera, through the camera module. Without any camera, start() reports failure in
+// a later event-loop step, so a caller can connect first and still hear it.
 class QrCameraFrameSource final : public QrFrameSource {
   Q_OBJECT
  public:
@@ -27,12 +24,11 @@ class QrCameraFrameSource final : public QrFrameSource {
   [[nodiscard]] static bool cameraPresent();
 
  private:
-  void onFrame(const QVideoFrame& frame);
   void fail(const QString& reason);
 
-  QCamera* _camera = nullptr;
-  QMediaCaptureSession* _session = nullptr;
-  QVideoSink* _sink = nullptr;
+  std::unique_ptr<CameraSession> _session;
+  // Cleared on stop: a stopped session is deleted later and says nothing more.
+  std::shared_ptr<bool> _live;
 };
 
 }  // namespace tellumo::app
