@@ -1,5 +1,7 @@
 #include "main_window.h"
 
+#include <QFileInfo>
+
 #include "platform/native_window.h"
 #include "plugin_registrant.h"
 #include "tellumo/engine/engine.h"
@@ -20,7 +22,8 @@ bool MainWindow::OnCreate() {
       std::make_unique<engine::ViewController>(frame.width(), frame.height(), _project);
   if (!_viewController->engine() || !_viewController->view()) return false;
 
-  RegisterNativePlugins(_viewController->engine());
+  RegisterNativePlugins(_viewController->engine(),
+                        QFileInfo(_project.aotLibraryPath).absolutePath());
   SetChildContent(_viewController->view());
 
   // The start-up benchmark asks to hear when the window's first frame is on screen.

@@ -1,10 +1,11 @@
-#include "support/test_main.h"
 #include <QTest>
+#include "support/test_main.h"
 
 #include "main_window.h"
 #include "platform/native_window.h"
 #include "platform/win32_shim.h"
 #include "tellumo/engine/engine.h"
+#include "tellumo/engine/method_channel.h"
 #include "tellumo/engine/view.h"
 #include "tellumo/plugins/channel_names.h"
 #include "win32_window.h"
@@ -158,18 +159,37 @@ class TestRunnerWindow final : public QObject {
     QVERIFY(window.Create("tellumo_business", {10, 10}, {1280, 720}));
     engine::Engine* engine = window.controller()->engine();
     const std::vector<std::string> expected = {
-        plugins::kWebviewWindowPlugin,     plugins::kFileSelectorPlugin,
-        plugins::kFirebaseAuthPlugin,      plugins::kFirebaseCorePlugin,
-        plugins::kSecureStoragePlugin,     plugins::kGeolocationPlugin,
-        plugins::kLocalAuthPlugin,         plugins::kPermissionHandlerPlugin,
-        plugins::kPrintingPlugin,          plugins::kScreenInfoPlugin,
-        plugins::kUrlLauncherPlugin,       plugins::kWindowManagerPlugin,
+        plugins::kWebviewWindowPlugin, plugins::kFileSelectorPlugin,
+        plugins::kFirebaseAuthPlugin,  plugins::kFirebaseCorePlugin,
+        plugins::kSecureStoragePlugin, plugins::kGeolocationPlugin,
+        plugins::kLocalAuthPlugin,     plugins::kPermissionHandlerPlugin,
+        plugins::kPrintingPlugin,      plugins::kScreenInfoPlugin,
+        plugins::kUrlLauncherPlugin,   plugins::kWindowManagerPlugin,
         plugins::kWindowToFrontPlugin};
     QCOMPARE(engine->registeredPlugins(), expected);
     // Registered before the first show; the window waits for the engine's frame.
     QVERIFY(!window.GetHandle()->isVisible());
     QCOMPARE(engine->view()->parentWidget(), static_cast<QWidget*>(window.GetHandle()));
     QTRY_VERIFY(window.GetHandle()->isVisible());
+  }
+
+  // Printing is a module of its own, loaded on the first call: the call is answered by the
+  // plug-in itself, and so is the next one.
+  void printingLoadsOnFirstCall() {
+    MainWindow window(projectWithModule("test_good_module"));
+    QVERIFY(window.Create("tellumo_business", {10, 10}, {1280, 720}));
+    engine::MethodChannel channel(window.controller()->engine()->messenger(), engine::Side::App,
+                                  plugins::kPrintingChannel);
+    for (int round = 0; round < 2; ++round) {
+      std::optional<engine::MethodResponse> answer;
+      channel.invokeMethod("info", nullptr, [&answer](const engine::MethodResponse& response) {
+        answer = response;
+      });
+      QTRY_VERIFY(answer.has_value());
+      QVERIFY2(answer->ok(), answer->message.c_str());
+      QVERIFY(answer->result.is_object());
+      QVERIFY(answer->result.contains("canPrint"));
+    }
   }
 
   void mainWindowFailsWithoutModule() {

@@ -118,7 +118,8 @@ class TestBinaryHardening : public QObject {
  private slots:
   void shippedBinariesAreHardened_data();
   void shippedBinariesAreHardened();
-  void startUpLeavesTheCameraLibrariesOut();
+  void startUpLeavesTheHeavyLibrariesOut_data();
+  void startUpLeavesTheHeavyLibrariesOut();
 };
 
 void TestBinaryHardening::shippedBinariesAreHardened_data() {
@@ -152,25 +153,37 @@ void TestBinaryHardening::shippedBinariesAreHardened() {
              "no checked libc calls (_FORTIFY_SOURCE)");
 }
 
-// Qt Multimedia with its audio stack and the barcode reader come with data/camera.so, on first
-// use; the program and its module must not pull them in at start.
-void TestBinaryHardening::startUpLeavesTheCameraLibrariesOut() {
-  const auto loadsCameraLibraries = [](const HardeningFacts& facts) {
+// Qt Multimedia with its audio stack and the barcode reader come with data/camera.so, Qt
+// PrintSupport and Qt Pdf with data/printing.so, each on first use; the program and its module
+// must not pull them in at start.
+void TestBinaryHardening::startUpLeavesTheHeavyLibrariesOut_data() {
+  QTest::addColumn<QString>("module");
+  QTest::addColumn<QByteArrayList>("libraries");
+  QTest::newRow("camera") << qEnvironmentVariable("TELLUMO_CAMERA_MODULE")
+                          << QByteArrayList{"libQt6Multimedia", "libZXing"};
+  QTest::newRow("printing") << qEnvironmentVariable("TELLUMO_PRINTING_MODULE")
+                            << QByteArrayList{"libQt6PrintSupport", "libQt6Pdf"};
+}
+
+void TestBinaryHardening::startUpLeavesTheHeavyLibrariesOut() {
+  QFETCH(QString, module);
+  QFETCH(QByteArrayList, libraries);
+  const auto loadsAny = [&libraries](const HardeningFacts& facts) {
     for (const QByteArray& name : facts.needed)
-      if (name.startsWith("libQt6Multimedia") || name.startsWith("libZXing")) return true;
+      for (const QByteArray& library : libraries)
+        if (name.startsWith(library)) return true;
     return false;
   };
-  const QString module = qEnvironmentVariable("TELLUMO_CAMERA_MODULE");
-  const HardeningFacts camera = hardeningFactsOf(module);
-  QVERIFY2(camera.readable, qPrintable(module + " is no readable 64-bit ELF file"));
-  QVERIFY2(loadsCameraLibraries(camera), "the camera module itself names no camera library");
+  const HardeningFacts own = hardeningFactsOf(module);
+  QVERIFY2(own.readable, qPrintable(module + " is no readable 64-bit ELF file"));
+  QVERIFY2(loadsAny(own), "the module itself names none of its libraries");
   const QStringList paths =
       qEnvironmentVariable("TELLUMO_STARTUP_BINARIES").split(':', Qt::SkipEmptyParts);
   QVERIFY(!paths.isEmpty());
   for (const QString& path : paths) {
     const HardeningFacts facts = hardeningFactsOf(path);
     QVERIFY2(facts.readable && !facts.needed.isEmpty(), qPrintable(path));
-    QVERIFY2(!loadsCameraLibraries(facts), qPrintable(path + " loads " + facts.needed.join(' ')));
+    QVERIFY2(!loadsAny(facts), qPrintable(path + " loads " + facts.needed.join(' ')));
   }
 }
 
