@@ -4,6 +4,7 @@
 #include <QPainterPath>
 #include <QVBoxLayout>
 
+#include "shared/services/app_settings.h"
 #include "shared/widgets/quillon_icons.h"
 #include "shared/widgets/quillon_tap.h"
 #include "shared/widgets/quillon_theme.h"
@@ -24,7 +25,7 @@ class MapControlFace final : public QWidget {
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const bool light = QuillonTheme::isLight(this);
+    const bool light = AppSettings::instance().isLightMode(this);
     const QRectF disc(4, 3, MapControlColumn::kButtonSize, MapControlColumn::kButtonSize);
     // A soft shadow in two rings, cheap enough for four buttons.
     painter.setPen(Qt::NoPen);

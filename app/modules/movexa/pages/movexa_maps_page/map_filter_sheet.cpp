@@ -5,16 +5,16 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QScrollArea>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 #include "modules/movexa/pages/movexa_maps_page/map_sheet_chip.h"
 #include "modules/movexa/pages/movexa_maps_page/map_sheet_rules.h"
 #include "shared/constants/wagon_types.h"
 #include "shared/services/app_localizations.h"
+#include "shared/services/app_settings.h"
 #include "shared/widgets/drag_handle.h"
 #include "shared/widgets/quillon_icons.h"
-#include "shared/widgets/quillon_scroll_bar.h"
 #include "shared/widgets/quillon_tap.h"
 #include "shared/widgets/quillon_text_line.h"
 #include "shared/widgets/quillon_theme.h"
@@ -26,8 +26,10 @@ namespace {
 constexpr double kFilterSheetRadius = 24;
 constexpr int kFilterSheetPadding = 20;
 
+bool filterSheetIsLight(const QWidget* w) { return AppSettings::instance().isLightMode(w); }
+
 QColor filterSheetForeground(const QWidget* w) {
-  return QuillonTheme::isLight(w) ? QColor(Qt::black) : QColor(Qt::white);
+  return filterSheetIsLight(w) ? QColor(Qt::black) : QColor(Qt::white);
 }
 
 QuillonTextStyle filterSheetCountStyle(const QWidget* w) {
@@ -69,7 +71,7 @@ class MapFilterToggle final : public QWidget {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QColor fg = filterSheetForeground(this);
-    const QColor ground = QuillonTheme::isLight(this) ? QColor(Qt::white) : QColor(Qt::black);
+    const QColor ground = filterSheetIsLight(this) ? QColor(Qt::white) : QColor(Qt::black);
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     painter.setPen(Qt::NoPen);
     painter.setBrush(_open ? fg : QuillonTheme::withAlpha(fg, 0.08));
@@ -131,25 +133,55 @@ QWidget* filterSheetStatColumn(QuillonTextLine* count, const QString& label, QWi
   return column;
 }
 
-// A horizontally scrolling row for chips; vertical wheel turns scroll it sideways.
-QScrollArea* filterSheetChipRow(const QList<MapSheetChip*>& chips, QWidget* parent) {
-  auto* area = new QScrollArea(parent);
-  area->setFrameShape(QFrame::NoFrame);
-  area->setWidgetResizable(false);
-  area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  area->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-  area->viewport()->setAutoFillBackground(false);
-  area->setStyleSheet(QStringLiteral("background: transparent;"));
-  applyQuillonScrollBars(area);
-  auto* row = new QWidget;
+// A row of chips wider than the sheet; the wheel scrolls it sideways.
+class MapFilterChipStrip final : public QWidget {
+ public:
+  MapFilterChipStrip(const QList<MapSheetChip*>& chips, QWidget* parent)
+      : QWidget(parent), _chips(chips) {
+    for (MapSheetChip* chip : _chips) chip->setParent(this);
+    setFixedHeight(chips.isEmpty() ? 0 : chips.first()->sizeHint().height());
+  }
+
+ protected:
+  void resizeEvent(QResizeEvent*) override { place(); }
+  void wheelEvent(QWheelEvent* event) override {
+    const QPoint delta = event->angleDelta();
+    scrollBy(delta.x() != 0 ? delta.x() : delta.y());
+    event->accept();
+  }
+
+ private:
+  [[nodiscard]] int contentWidth() const {
+    int w = 2 * kFilterSheetPadding - 8;
+    for (MapSheetChip* chip : _chips) w += chip->sizeHint().width() + 8;
+    return w;
+  }
+  void scrollBy(int delta) {
+    _offset = std::clamp(_offset - delta / 2, 0, std::max(0, contentWidth() - width()));
+    place();
+  }
+  void place() {
+    _offset = std::clamp(_offset, 0, std::max(0, contentWidth() - width()));
+    int x = kFilterSheetPadding - _offset;
+    for (MapSheetChip* chip : _chips) {
+      const QSize size = chip->sizeHint();
+      chip->setGeometry(x, 0, size.width(), size.height());
+      x += size.width() + 8;
+    }
+  }
+
+  QList<MapSheetChip*> _chips;
+  int _offset = 0;
+};
+
+QWidget* filterSheetWrapRow(const QList<MapSheetChip*>& chips, QWidget* parent) {
+  auto* row = new QWidget(parent);
   auto* layout = new QHBoxLayout(row);
-  layout->setContentsMargins(kFilterSheetPadding, 0, kFilterSheetPadding, 6);
-  layout->setSpacing(8);
-  for (MapSheetChip* chip : chips) layout->addWidget(chip);
-  row->adjustSize();
-  area->setWidget(row);
-  area->setFixedHeight(row->sizeHint().height() + 4);
-  return area;
+  layout->setContentsMargins(kFilterSheetPadding, 0, kFilterSheetPadding, 0);
+  auto* wrap = new MapChipWrap(row);
+  for (MapSheetChip* chip : chips) wrap->addChip(chip);
+  layout->addWidget(wrap);
+  return row;
 }
 
 }  // namespace
@@ -196,20 +228,16 @@ void MapFilterSheet::buildSections() {
   separator->setObjectName(QStringLiteral("map_filter_separator"));
   outer->addWidget(separator);
 
-  auto* scroll = new QScrollArea(_sections);
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setWidgetResizable(true);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll->setStyleSheet(QStringLiteral("background: transparent;"));
-  applyQuillonScrollBars(scroll);
-  auto* body = new QWidget;
+  auto* body = new QWidget(_sections);
   auto* column = new QVBoxLayout(body);
   column->setContentsMargins(0, 16, 0, 24);
   column->setSpacing(10);
   const auto caption = [&](const QString& text) {
-    auto* line = new QuillonTextLine(text.toUpper(), filterSheetCaptionStyle, body);
-    line->setContentsMargins(kFilterSheetPadding, 6, kFilterSheetPadding, 0);
-    column->addWidget(line);
+    auto* row = new QWidget(body);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(kFilterSheetPadding, 6, kFilterSheetPadding, 0);
+    layout->addWidget(new QuillonTextLine(text.toUpper(), filterSheetCaptionStyle, row));
+    column->addWidget(row);
   };
 
   caption(l10n.tr(QStringLiteral("PRICE")));
@@ -217,7 +245,7 @@ void MapFilterSheet::buildSections() {
     _priceChips << new MapSheetChip(band.label, false,
                                     [this, band] { emit priceChosen(band.min, band.max); });
   }
-  column->addWidget(filterSheetChipRow(_priceChips, body));
+  column->addWidget(filterSheetWrapRow(_priceChips, body));
 
   caption(l10n.tr(QStringLiteral("vehicleType")));
   _wagonIds << std::nullopt;
@@ -228,26 +256,17 @@ void MapFilterSheet::buildSections() {
     _wagonIds << id;
     _wagonChips << new MapSheetChip(record.name, false, [this, id] { emit wagonTypeChosen(id); });
   }
-  column->addWidget(filterSheetChipRow(_wagonChips, body));
+  column->addWidget(new MapFilterChipStrip(_wagonChips, body));
 
   caption(l10n.tr(QStringLiteral("INCOTERM")));
-  auto* wrap = new MapChipWrap(body);
-  wrap->setContentsMargins(0, 0, 0, 0);
   for (const QString& text : movexamap::incotermChips()) {
     const std::optional<QString> value =
         text == QLatin1String("All") ? std::nullopt : std::optional<QString>(text);
-    auto* chip = new MapSheetChip(text, false, [this, value] { emit incotermChosen(value); });
-    _incotermChips << chip;
-    wrap->addChip(chip);
+    _incotermChips << new MapSheetChip(text, false, [this, value] { emit incotermChosen(value); });
   }
-  auto* wrapRow = new QWidget(body);
-  auto* wrapLayout = new QHBoxLayout(wrapRow);
-  wrapLayout->setContentsMargins(kFilterSheetPadding, 0, kFilterSheetPadding, 0);
-  wrapLayout->addWidget(wrap);
-  column->addWidget(wrapRow);
+  column->addWidget(filterSheetWrapRow(_incotermChips, body));
   column->addStretch(1);
-  scroll->setWidget(body);
-  outer->addWidget(scroll, 1);
+  outer->addWidget(body, 1);
   updateSelection();
 }
 
@@ -311,7 +330,7 @@ void MapFilterSheet::changeEvent(QEvent* event) {
 void MapFilterSheet::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
-  const bool light = QuillonTheme::isLight(this);
+  const bool light = filterSheetIsLight(this);
   QPainterPath path;
   const QRectF box(0, 0, width(), height() + kFilterSheetRadius);
   path.addRoundedRect(box, kFilterSheetRadius, kFilterSheetRadius);

@@ -3,6 +3,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include "shared/services/app_settings.h"
 #include "shared/widgets/quillon_animated_value.h"
 #include "shared/widgets/quillon_haptics.h"
 #include "shared/widgets/quillon_theme.h"
@@ -51,10 +52,11 @@ QSize MapSheetChip::sizeHint() const {
 void MapSheetChip::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
-  const bool light = QuillonTheme::isLight(this);
+  const bool light = AppSettings::instance().isLightMode(this);
   const QColor foreground = light ? Qt::black : Qt::white;
   const QColor ground = light ? Qt::white : Qt::black;
-  const double t = _fill->value();
+  // Between blends the chip shows its state as it is.
+  const double t = _fill->isRunning() ? _fill->value() : (_selected ? 1.0 : 0.0);
   const double scale = 1 - 0.03 * _press->value();
   painter.translate(width() / 2.0, height() / 2.0);
   painter.scale(scale, scale);
