@@ -26,9 +26,23 @@ add_library(tellumo_app_movexa_main STATIC
   modules/movexa/pages/movexa_main_page/sidebar_resize_handle.h
   modules/movexa/pages/movexa_maps_page/auction_pill_painter.cpp
   modules/movexa/pages/movexa_maps_page/auction_pill_painter.h
+  modules/movexa/pages/movexa_maps_page/cluster_sheet.cpp
+  modules/movexa/pages/movexa_maps_page/cluster_sheet.h
+  modules/movexa/pages/movexa_maps_page/map_controls.cpp
+  modules/movexa/pages/movexa_maps_page/map_controls.h
+  modules/movexa/pages/movexa_maps_page/map_filter_sheet.cpp
+  modules/movexa/pages/movexa_maps_page/map_filter_sheet.h
+  modules/movexa/pages/movexa_maps_page/map_settings_sheet.cpp
+  modules/movexa/pages/movexa_maps_page/map_settings_sheet.h
+  modules/movexa/pages/movexa_maps_page/map_sheet_chip.cpp
+  modules/movexa/pages/movexa_maps_page/map_sheet_chip.h
   modules/movexa/pages/movexa_maps_page/maps_page_loads.cpp
+  modules/movexa/pages/movexa_maps_page/maps_page_markers.cpp
+  modules/movexa/pages/movexa_maps_page/maps_page_view.cpp
   modules/movexa/pages/movexa_maps_page/movexa_maps_page.cpp
   modules/movexa/pages/movexa_maps_page/movexa_maps_page.h
+  modules/movexa/pages/movexa_maps_page/order_marker_view.cpp
+  modules/movexa/pages/movexa_maps_page/order_marker_view.h
   modules/movexa/pages/movexa_messages_page/movexa_messages_page.cpp
   modules/movexa/pages/movexa_messages_page/movexa_messages_page.h
   modules/movexa/pages/movexa_orders_page/movexa_orders_page.cpp

@@ -2,11 +2,17 @@
 # auction time texts and positions, and the wagon match of vehicles.
 add_library(tellumo_app_movexa_maps STATIC
   modules/movexa/pages/movexa_maps_page/map_auction_rules.cpp
+  modules/movexa/pages/movexa_maps_page/map_cluster_rules.cpp
+  modules/movexa/pages/movexa_maps_page/map_cluster_rules.h
   modules/movexa/pages/movexa_maps_page/map_auction_rules.h
   modules/movexa/pages/movexa_maps_page/map_order_rules.cpp
   modules/movexa/pages/movexa_maps_page/map_order_rules.h
   modules/movexa/pages/movexa_maps_page/map_settings_rules.cpp
   modules/movexa/pages/movexa_maps_page/map_settings_rules.h
+  modules/movexa/pages/movexa_maps_page/map_sheet_rules.cpp
+  modules/movexa/pages/movexa_maps_page/map_sheet_rules.h
+  modules/movexa/pages/movexa_maps_page/order_marker_rules.cpp
+  modules/movexa/pages/movexa_maps_page/order_marker_rules.h
   modules/movexa/pages/movexa_maps_page/wagon_match_rules.cpp
   modules/movexa/pages/movexa_maps_page/wagon_match_rules.h
 )

@@ -6,9 +6,19 @@
 #include <QtTest>
 #include "support/test_main.h"
 
+#include "modules/movexa/pages/movexa_maps_page/cluster_sheet.h"
+#include "modules/movexa/pages/movexa_maps_page/map_controls.h"
+#include "modules/movexa/pages/movexa_maps_page/map_filter_sheet.h"
+#include "modules/movexa/pages/movexa_maps_page/map_settings_sheet.h"
+#include "modules/movexa/pages/movexa_maps_page/map_sheet_chip.h"
 #include "modules/movexa/pages/movexa_maps_page/movexa_maps_page.h"
+#include "modules/movexa/pages/movexa_maps_page/order_marker_view.h"
 #include "movexa_test_support.h"
 #include "shared/widgets/map/tile_map_view.h"
+#include "shared/widgets/quillon_button.h"
+#include "shared/widgets/quillon_continuous_slider.h"
+#include "shared/widgets/quillon_haptics.h"
+#include "tellumo/engine/json_text.h"
 
 using namespace tellumo;
 using namespace tellumo::test;
@@ -35,6 +45,31 @@ bool mapsPageWaitFor(QSignalSpy& spy, const QStringList& which, int timeoutMs = 
     QTest::qWait(10);
   }
   return false;
+}
+
+app::MapSheetChip* mapsPageChip(const QList<app::MapSheetChip*>& chips, const QString& label) {
+  for (app::MapSheetChip* chip : chips) {
+    if (chip->label() == label) return chip;
+  }
+  return nullptr;
+}
+
+// A page shown at 1400 x 900 with its loads done.
+std::unique_ptr<app::MovexaMapsPage> mapsPageShown() {
+  auto page = std::make_unique<app::MovexaMapsPage>();
+  QSignalSpy spy(page.get(), &app::MovexaMapsPage::loadFinished);
+  page->resize(1400, 900);
+  page->show();
+  if (!mapsPageWaitFor(spy, {"orders", "acceptances", "auctions", "products", "position"})) {
+    return nullptr;
+  }
+  return page;
+}
+
+QStringList mapsPageMarkerKeys(app::MovexaMapsPage& page) {
+  QStringList keys;
+  for (const app::MapMarker& marker : page.mapView()->markers()) keys << marker.key;
+  return keys;
 }
 
 }  // namespace
@@ -116,6 +151,164 @@ class TestMovexaMapsPage final : public QObject {
     QTEST(page.searchRadiusKm(), "expected");
   }
 
+  void sheetSettlesAndOpens() {
+    auto page = mapsPageShown();
+    QVERIFY(page);
+    // The first height (110) is clamped to the closed height after the first frame.
+    QTRY_COMPARE(page->sheetHeight(), 130.0);
+    QTRY_COMPARE(page->filterSheet()->height(), 130);
+    QCOMPARE(page->mapHeight(), 900);
+    QCOMPARE(page->mapControls()->geometry().bottom() + 1, 900 - 130 - 16 + 4);
+    // Shown: the backend's auction's order and two more with auctions are open; the emergency
+    // is picked up.
+    QCOMPARE(page->filterSheet()->availableText(), QStringLiteral("3"));
+    QCOMPARE(page->filterSheet()->activeText(), QStringLiteral("1"));
+
+    click(page->filterSheet()->toggle());
+    QVERIFY(page->isSheetExpanded());
+    QCOMPARE(page->sheetHeight(), 468.0);
+    QTRY_COMPARE(page->filterSheet()->height(), 468);
+    QTRY_COMPARE(page->mapHeight(), 472);
+    QTRY_COMPARE(page->mapControls()->geometry().bottom() + 1, 900 - 468 - 16 + 4);
+
+    // A drag released at the threshold closes it again.
+    QWidget* sheet = page->filterSheet();
+    const QPoint start(40, 8);
+    QTest::mousePress(sheet, Qt::LeftButton, {}, start);
+    QTest::mouseMove(sheet, start + QPoint(0, 20));
+    QTest::mouseMove(sheet, start + QPoint(0, 468 - 216));
+    QTest::mouseRelease(sheet, Qt::LeftButton, {}, start + QPoint(0, 468 - 216));
+    QVERIFY(!page->isSheetExpanded());
+    QCOMPARE(page->sheetHeight(), 130.0);
+  }
+
+  void chipsFilterTheMap() {
+    auto page = mapsPageShown();
+    QVERIFY(page);
+    click(page->filterSheet()->toggle());
+    const auto chips = page->filterSheet()->chips();
+    const int auctionsBefore = int(page->filteredAuctions().size());
+    click(mapsPageChip(chips, QStringLiteral("< 100")));
+    QVERIFY(mapsPageChip(chips, QStringLiteral("< 100"))->isSelected());
+    QVERIFY(!mapsPageChip(chips, QStringLiteral("1k+"))->isSelected());
+    QVERIFY(int(page->filteredAuctions().size()) < auctionsBefore);
+    QCOMPARE(page->filterSheet()->availableText(), QStringLiteral("0"));
+    // The incoterm row: "FOB" keeps only the auction that trades so.
+    click(mapsPageChip(chips, QStringLiteral("1k+")));
+    click(mapsPageChip(chips, QStringLiteral("FOB")));
+    QCOMPARE(mapsPageIds(page->filteredAuctions()), QStringList{"8112"});
+    QVERIFY(mapsPageMarkerKeys(*page).contains("auction_8112"));
+    QVERIFY(!mapsPageMarkerKeys(*page).contains("auction_8111"));
+  }
+
+  void settingsSheetAppliesAndStores() {
+    auto page = mapsPageShown();
+    QVERIFY(page);
+    QSignalSpy haptics(&app::QuillonHaptics::instance(), &app::QuillonHaptics::requested);
+    click(page->mapControls()->button(3));
+    QTRY_VERIFY(topSheet<app::MapSettingsSheet>());
+    auto* sheet = topSheet<app::MapSettingsSheet>();
+    QCOMPARE(sheet->valueText(), QStringLiteral("75.0 km"));
+    QVERIFY(sheet->presetChips().at(1)->isSelected());
+    click(sheet->presetChips().at(3));
+    QVERIFY(sheet->allSelected());
+    QCOMPARE(sheet->valueText(), QStringLiteral("All"));
+    // While All is on the slider takes no input.
+    QVERIFY(sheet->slider()->testAttribute(Qt::WA_TransparentForMouseEvents));
+    click(sheet->presetChips().at(2));
+    QCOMPARE(sheet->workingRadius(), 150.0);
+    QVERIFY(!sheet->slider()->testAttribute(Qt::WA_TransparentForMouseEvents));
+    sheet->apply();
+    QTRY_COMPARE(page->searchRadiusKm(), 150.0);
+    QTRY_COMPARE(bannerText(), QStringLiteral("Search radius updated to 150.0 km"));
+    app::PreferenceStore& prefs = app::PreferenceStore::instance();
+    QCOMPARE(prefs.getBool("movexa_search_radius_all"), std::optional<bool>(false));
+    QCOMPARE(prefs.getDouble("movexa_search_radius"), std::optional<double>(150));
+
+    // All keeps the last finite radius stored; Cancel changes nothing.
+    click(page->mapControls()->button(3));
+    QTRY_VERIFY(topSheet<app::MapSettingsSheet>() && topSheet<app::MapSettingsSheet>() != sheet);
+    sheet = topSheet<app::MapSettingsSheet>();
+    QVERIFY(sheet->presetChips().at(2)->isSelected());
+    click(sheet->presetChips().at(3));
+    sheet->apply();
+    QTRY_VERIFY(std::isinf(page->searchRadiusKm()));
+    QCOMPARE(prefs.getBool("movexa_search_radius_all"), std::optional<bool>(true));
+    QCOMPARE(prefs.getDouble("movexa_search_radius"), std::optional<double>(150));
+    click(page->mapControls()->button(3));
+    QTRY_VERIFY(topSheet<app::MapSettingsSheet>() && topSheet<app::MapSettingsSheet>() != sheet);
+    sheet = topSheet<app::MapSettingsSheet>();
+    QVERIFY(sheet->allSelected());
+    QCOMPARE(sheet->workingRadius(), 75.0);
+    click(sheet->presetChips().at(0));
+    sheet->cancel();
+    QTRY_COMPARE(openSheetCount(), 0);
+    QVERIFY(std::isinf(page->searchRadiusKm()));
+  }
+
+  void emergencyPinOpensTheClusterSheet() {
+    auto page = mapsPageShown();
+    QVERIFY(page);
+    // Orders with a drawn auction have no pin; the picked-up emergency has one.
+    const QStringList keys = mapsPageMarkerKeys(*page);
+    QVERIFY(keys.contains("marker_6105_picked_up"));
+    QVERIFY(!keys.contains("marker_6101_available"));
+    QWidget* pin = nullptr;
+    for (const app::MapMarker& marker : page->mapView()->markers()) {
+      if (marker.key == "marker_6105_picked_up") pin = marker.widget;
+    }
+    QVERIFY(pin);
+    click(pin);
+    QTRY_VERIFY(topSheet<app::ClusterSheet>());
+    auto* sheet = topSheet<app::ClusterSheet>();
+    QCOMPARE(sheet->rows().size(), 1);
+    QSignalSpy requested(page.get(), &app::MovexaMapsPage::auctionSheetRequested);
+    click(sheet->rows().first());
+    QTRY_VERIFY(page->selectedAuction().has_value());
+    // No auction of its own: the sheet is asked for with a record made from the order.
+    const tellumo::Json& record = *page->selectedAuction();
+    QCOMPARE(app::movexamap::idText(record.value("order_id", tellumo::Json())),
+             QStringLiteral("6105"));
+    QCOMPARE(record.value("order_total", 0.0), 310.0);
+    QCOMPARE(requested.size(), 1);
+  }
+
+  void takenPinShakesInsteadOfOpening() {
+    int opened = 0;
+    app::MapOrderMarker accepted(tellumo::Json{{"id", 1}, {"acceptance_status", "accepted"}}, true,
+                                 [&opened] { ++opened; });
+    QSignalSpy haptics(&app::QuillonHaptics::instance(), &app::QuillonHaptics::requested);
+    accepted.show();
+    click(&accepted);
+    QCOMPARE(opened, 0);
+    QVERIFY(accepted.isDenying());
+    QVERIFY(haptics.contains({QVariant::fromValue(app::QuillonHaptics::Kind::HeavyImpact)}));
+    QTRY_VERIFY(!accepted.isDenying());
+    // A taken order with an issue is opened like any other.
+    app::MapOrderMarker emergency(
+        tellumo::Json{{"id", 2}, {"acceptance_status", "picked_up"}, {"issue_emergency", 1}}, true,
+        [&opened] { ++opened; });
+    emergency.show();
+    click(&emergency);
+    QCOMPARE(opened, 1);
+    QVERIFY(!emergency.isDenying());
+  }
+
+  void clusterRowsOfTakenOrders_data() {
+    QTest::addColumn<QString>("order");
+    QTest::addColumn<bool>("enabled");
+    QTest::addRow("available") << R"({"id":1,"acceptance_status":"available"})" << true;
+    QTest::addRow("accepted") << R"({"id":1,"acceptance_status":"accepted"})" << false;
+    QTest::addRow("accepted accident")
+        << R"({"id":1,"acceptance_status":"accepted","accident_reported":true})" << true;
+  }
+  void clusterRowsOfTakenOrders() {
+    QFETCH(QString, order);
+    QTEST(app::ClusterSheet::rowEnabled(tellumo::parseJsonValue(order.toUtf8().constData()),
+                                        QStringLiteral("available")),
+          "enabled");
+  }
+
   void looks_data() {
     QTest::addColumn<bool>("dark");
     QTest::addRow("light") << false;
@@ -137,6 +330,16 @@ class TestMovexaMapsPage final : public QObject {
     const QImage shot = page->grab().toImage();
     QVERIFY(shot.save(folder + QStringLiteral("/maps_page_%1.png").arg(dark ? "dark" : "light")));
     QCOMPARE(shot.size(), QSize(1400, 900));
+    // The open filter sheet, and the settings sheet over it.
+    click(page->filterSheet()->toggle());
+    QTRY_COMPARE(page->filterSheet()->height(), 468);
+    QVERIFY(page->grab().toImage().save(
+        folder + QStringLiteral("/maps_page_filters_%1.png").arg(dark ? "dark" : "light")));
+    click(page->mapControls()->button(3));
+    QTRY_VERIFY(topSheet<app::MapSettingsSheet>());
+    QTest::qWait(300);
+    QVERIFY(page->window()->grab().toImage().save(
+        folder + QStringLiteral("/maps_page_settings_%1.png").arg(dark ? "dark" : "light")));
   }
 };
 

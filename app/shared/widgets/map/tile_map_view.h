@@ -74,6 +74,7 @@ class TileMapView final : public QWidget {
   [[nodiscard]] TileStore* tileStore() const { return _tiles.get(); }
 
   void setMarkers(std::vector<MapMarker> markers);
+  [[nodiscard]] const std::vector<MapMarker>& markers() const { return _markers; }
   void setPolylines(const std::vector<MapPolyline>& lines);
   void setCircles(std::vector<MapCircle> circles);
 

@@ -1,13 +1,10 @@
 #include "modules/movexa/pages/movexa_maps_page/movexa_maps_page.h"
 
 #include <QEvent>
-#include <QPainter>
 #include <QTimer>
-#include <QVBoxLayout>
 
 #include "config/app_config.h"
 #include "modules/movexa/pages/movexa_main_page/movexa_notifiers.h"
-#include "modules/movexa/pages/movexa_maps_page/auction_pill_painter.h"
 #include "modules/movexa/pages/movexa_maps_page/map_auction_rules.h"
 #include "modules/movexa/pages/movexa_maps_page/map_settings_rules.h"
 #include "shared/services/app_localizations.h"
@@ -21,25 +18,6 @@
 
 namespace tellumo::app {
 
-namespace {
-
-const QColor kMapsOrderBlue(0x00, 0x7A, 0xFF);
-const QColor kMapsOrderAccepted(0x34, 0xC7, 0x59);
-const QColor kMapsOrderEmergency(0xFF, 0x3B, 0x30);
-
-// A small painted pin for an order; the cluster and order widgets come with the sheet.
-void paintMapsOrderDot(QPainter& painter, const QRectF& box, const QColor& colour) {
-  painter.save();
-  painter.setRenderHint(QPainter::Antialiasing);
-  const QRectF dot = box.adjusted(4, 4, -4, -4);
-  painter.setPen(QPen(Qt::white, 2.5));
-  painter.setBrush(colour);
-  painter.drawEllipse(dot);
-  painter.restore();
-}
-
-}  // namespace
-
 Json& MovexaMapsPage::acceptedOrders() {
   static Json list = Json::array();
   return list;
@@ -47,18 +25,16 @@ Json& MovexaMapsPage::acceptedOrders() {
 
 MovexaMapsPage::MovexaMapsPage(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("movexa_maps_page"));
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 0);
   _mapController = new MapController(this);
   _mapHost = new KeyedMapHost(this);
   _mapHost->setController(_mapController);
-  layout->addWidget(_mapHost, 1);
   connect(&AppSettings::instance(), &AppSettings::changed, this, &MovexaMapsPage::scheduleRebuild);
 
   _loadMapSettings();
   hideDockNotifier().setValue(false);
   _clearRouteListener = clearRouteNotifier().addListener([this] { _onClearRoute(); }, this);
   showMap();
+  buildOverlays();
   (void)_initializeMapsAccess();
 }
 
@@ -105,7 +81,12 @@ void MovexaMapsPage::changeEvent(QEvent* event) {
   if (event->type() == QEvent::PaletteChange) scheduleRebuild();
 }
 
-void MovexaMapsPage::resizeEvent(QResizeEvent* event) { QWidget::resizeEvent(event); }
+void MovexaMapsPage::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  sizeChanged();
+}
+
+int MovexaMapsPage::mapHeight() const { return _mapHost->height(); }
 
 void MovexaMapsPage::scheduleRebuild() {
   if (_rebuildPending) return;
@@ -144,61 +125,8 @@ void MovexaMapsPage::showMap() {
   // Ready on the first camera change; a tap rebuilds the markers, a camera move never does.
   connect(view, &TileMapView::cameraChanged, this, [this] { _isMapReady = true; });
   connect(view, &TileMapView::tapped, this, [this] { rebuildMarkers(); });
+  connect(view, &TileMapView::markerTapped, this, &MovexaMapsPage::markerTapped);
   rebuildMarkers();
-}
-
-void MovexaMapsPage::rebuildMarkers() {
-  TileMapView* view = _mapHost->view();
-  if (!view) return;
-  const AppSettings& settings = AppSettings::instance();
-  std::vector<MapMarker> markers;
-  const Json orders = filteredOrders();
-  markers.reserve(orders.size() + 1);
-  const LatLng defaultPickup = movexamap::defaultPickupPosition();
-  for (const Json& order : orders) {
-    MapMarker marker;
-    marker.key = QStringLiteral("order_") + movexamap::idText(order.value("id", Json()));
-    marker.position = movexamap::pickupCoordinatesSync(order, _productCoordinates, defaultPickup);
-    marker.size = {22, 22};
-    const bool emergency = movexamap::isSetFlag(order.value("has_issue", Json())) ||
-                           movexamap::isSetFlag(order.value("emergency", Json()));
-    const bool accepted = order.value("acceptance_status", Json("available")) != Json("available");
-    const QColor colour =
-        emergency ? kMapsOrderEmergency : (accepted ? kMapsOrderAccepted : kMapsOrderBlue);
-    marker.paint = [colour](QPainter& p, const QRectF& box) { paintMapsOrderDot(p, box, colour); };
-    markers.push_back(std::move(marker));
-  }
-  const movexamap::AuctionFallback fallback{
-      movexamap::latLngSetting(AppConfig::current().auctionFallbackPosition, {52.3676, 4.9041}),
-      AppConfig::current().auctionFallbackTown};
-  const QDateTime now = Clock::now();
-  for (const Json& auction : filteredAuctions()) {
-    MapMarker marker;
-    marker.key = QStringLiteral("auction_") + movexamap::idText(auction.value("id", Json()));
-    marker.position = movexamap::auctionCoordinates(auction, fallback);
-    marker.size = {80, 50};
-    AuctionPill pill;
-    pill.amount =
-        settings.formatCurrency(movexamap::toDouble(auction.value("order_total", Json())));
-    const Json bid = auction.value("my_bid", Json());
-    if (bid.is_object()) {
-      const Json* amount = json::first(bid, {"bid_amount", "amount"});
-      pill.ownBid = settings.formatCurrency(amount ? movexamap::toDouble(*amount) : 0);
-    }
-    pill.countdown = movexamap::formatCountdown(movexamap::auctionRemainingMs(auction, now));
-    pill.bids = static_cast<int>(json::integer(auction.value("total_bids", Json(0))).value_or(0));
-    marker.paint = [pill](QPainter& p, const QRectF& box) { paintAuctionPill(p, box, pill); };
-    markers.push_back(std::move(marker));
-  }
-  if (_currentPosition) {
-    MapMarker dot;
-    dot.key = QStringLiteral("current_location");
-    dot.position = *_currentPosition;
-    dot.size = {20, 20};
-    dot.paint = [](QPainter& p, const QRectF& box) { paintMapsOrderDot(p, box, kMapsOrderBlue); };
-    markers.push_back(std::move(dot));
-  }
-  view->setMarkers(std::move(markers));
 }
 
 void MovexaMapsPage::_onClearRoute() {

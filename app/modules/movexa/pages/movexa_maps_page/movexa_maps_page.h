@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QPointer>
 #include <QSet>
 #include <QString>
@@ -19,6 +20,9 @@ class QTimer;
 namespace tellumo::app {
 
 class KeyedMapHost;
+class MapControlColumn;
+class MapFilterSheet;
+class QuillonAnimatedValue;
 class MapController;
 class TileMapView;
 
@@ -46,6 +50,12 @@ class MovexaMapsPage final : public QWidget {
   }
   [[nodiscard]] bool timersRunning() const;
   [[nodiscard]] TileMapView* mapView() const;
+  [[nodiscard]] MapFilterSheet* filterSheet() const { return _filterSheet; }
+  [[nodiscard]] MapControlColumn* mapControls() const { return _controls; }
+  [[nodiscard]] const std::optional<Json>& selectedAuction() const { return _selectedAuction; }
+  [[nodiscard]] double sheetHeight() const { return _sheetHeight; }
+  [[nodiscard]] bool isSheetExpanded() const { return _isSheetExpanded; }
+  [[nodiscard]] int mapHeight() const;
   // The driver's acceptances, one list for the whole process.
   [[nodiscard]] static Json& acceptedOrders();
 
@@ -55,6 +65,9 @@ class MovexaMapsPage final : public QWidget {
  Q_SIGNALS:
   // After every finished load (tests wait for it).
   void loadFinished(const QString& which);
+  // The auction sheet was asked for (a marker, a cluster-sheet row) with this record and
+  // pickup position.
+  void auctionSheetRequested(const tellumo::Json& auction, const tellumo::app::LatLng& position);
 
  protected:
   void changeEvent(QEvent* event) override;
@@ -73,11 +86,30 @@ class MovexaMapsPage final : public QWidget {
   QCoro::Task<void> _getCurrentLocation();
   void _loadMapSettings();
   void _onClearRoute();
+  void _zoomMap(int step);
+  QCoro::Task<void> _showCurrentLocation();
+  QCoro::Task<void> _showSettingsModal();
+  void _saveMapSettings();
+
+  // The layers above the map (maps_page_view.cpp).
+  void buildOverlays();
+  void toggleSheet();
+  void filtersChanged();
+  void applySheetState();
+  void layoutLayers();
+  void sizeChanged();
+  void updateSheetCounts(const Json& orders);
 
   void scheduleRebuild();
   void rebuild();
   void showMap();
   void rebuildMarkers();
+  // Markers (maps_page_markers.cpp).
+  void markerTapped(const QString& key);
+  void orderMarkerTapped(const Json& order);
+  QCoro::Task<void> _showClusterModal(Json orders);
+  void _showAuctionModal(const Json& auction, LatLng position);
+  [[nodiscard]] double clusterZoom() const;
   [[nodiscard]] movexamap::OrderFilter orderFilter() const;
 
   QPointer<MapController> _mapController;
@@ -104,6 +136,17 @@ class MovexaMapsPage final : public QWidget {
   QTimer* _auctionTimer = nullptr;
   int _clearRouteListener = 0;
   bool _rebuildPending = false;
+  // What the painted cluster and auction markers stand for, by marker key.
+  QHash<QString, Json> _markerRecords;
+  QHash<QString, QPointer<QWidget>> _orderMarkers;
+  std::optional<Json> _selectedAuction;
+  double _sheetHeight = 110;
+  bool _isSheetExpanded = false;
+  bool _isSheetDragging = false;
+  MapFilterSheet* _filterSheet = nullptr;
+  MapControlColumn* _controls = nullptr;
+  QuillonAnimatedValue* _sheetAnimation = nullptr;
+  QuillonAnimatedValue* _mapHeightAnimation = nullptr;
 };
 
 }  // namespace tellumo::app

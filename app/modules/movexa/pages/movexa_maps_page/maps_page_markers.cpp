@@ -1,0 +1,205 @@
+// The Map tab's markers: auction pills, clusters of the first orders and single-order pins, and
+// what a tap on each opens.
+#include <QPainter>
+#include <QPointer>
+#include <QTimer>
+
+#include <qcoro/qcorotask.h>
+
+#include "config/app_config.h"
+#include "modules/movexa/pages/movexa_maps_page/auction_pill_painter.h"
+#include "modules/movexa/pages/movexa_maps_page/cluster_sheet.h"
+#include "modules/movexa/pages/movexa_maps_page/map_auction_rules.h"
+#include "modules/movexa/pages/movexa_maps_page/map_cluster_rules.h"
+#include "modules/movexa/pages/movexa_maps_page/map_settings_rules.h"
+#include "modules/movexa/pages/movexa_maps_page/movexa_maps_page.h"
+#include "modules/movexa/pages/movexa_maps_page/order_marker_view.h"
+#include "shared/services/app_localizations.h"
+#include "shared/services/app_settings.h"
+#include "shared/utils/clock.h"
+#include "shared/utils/json_read.h"
+#include "shared/widgets/map/keyed_map_host.h"
+#include "shared/widgets/map/tile_map_view.h"
+#include "shared/widgets/quillon_bottom_sheet.h"
+#include "shared/widgets/quillon_haptics.h"
+
+namespace tellumo::app {
+
+namespace {
+
+const QColor kMapsLocationBlue(0x00, 0x7A, 0xFF);
+
+void paintMapsLocationDot(QPainter& painter, const QRectF& box) {
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(QPen(Qt::white, 2.5));
+  painter.setBrush(kMapsLocationBlue);
+  painter.drawEllipse(box.adjusted(4, 4, -4, -4));
+  painter.restore();
+}
+
+}  // namespace
+
+double MovexaMapsPage::clusterZoom() const {
+  if (!_isMapReady) return 13;
+  const TileMapView* view = _mapHost->view();
+  return view && view->zoom() ? *view->zoom() : 13;
+}
+
+void MovexaMapsPage::rebuildMarkers() {
+  TileMapView* view = _mapHost->view();
+  if (!view) return;
+  const AppSettings& settings = AppSettings::instance();
+  const bool light = AppSettings::instance().isLightMode(this);
+  const Json orders = filteredOrders();
+  updateSheetCounts(orders);
+  const Json auctions = filteredAuctions();
+  std::vector<MapMarker> markers;
+  markers.reserve(auctions.size() + 32);
+  _markerRecords.clear();
+
+  // While a route is previewed the map shows the route, not the markers.
+  const bool previewing = _isRouteVisible && !_routePoints.empty();
+  const movexamap::AuctionFallback fallback{
+      movexamap::latLngSetting(AppConfig::current().auctionFallbackPosition, {52.3676, 4.9041}),
+      AppConfig::current().auctionFallbackTown};
+  const QDateTime now = Clock::now();
+  for (const Json& auction : previewing ? Json::array() : auctions) {
+    MapMarker marker;
+    marker.key = QStringLiteral("auction_") + movexamap::idText(auction.value("id", Json()));
+    marker.position = movexamap::auctionCoordinates(auction, fallback);
+    marker.size = {80, 50};
+    AuctionPill pill;
+    pill.amount =
+        settings.formatCurrency(movexamap::toDouble(auction.value("order_total", Json())));
+    const Json bid = auction.value("my_bid", Json());
+    if (bid.is_object()) {
+      const Json* amount = json::first(bid, {"bid_amount", "amount"});
+      pill.ownBid = settings.formatCurrency(amount ? movexamap::toDouble(*amount) : 0);
+    }
+    pill.countdown = movexamap::formatCountdown(movexamap::auctionRemainingMs(auction, now));
+    pill.bids = static_cast<int>(json::integer(auction.value("total_bids", Json(0))).value_or(0));
+    marker.paint = [pill](QPainter& p, const QRectF& box) { paintAuctionPill(p, box, pill); };
+    _markerRecords.insert(marker.key, auction);
+    markers.push_back(std::move(marker));
+  }
+
+  QHash<QString, QPointer<QWidget>> keptOrderMarkers;
+  if (!previewing && !orders.empty()) {
+    const LatLng defaultPickup = movexamap::defaultPickupPosition();
+    const auto pickup = [this, defaultPickup](const Json& order) {
+      return movexamap::pickupCoordinatesSync(order, _productCoordinates, defaultPickup);
+    };
+    const QString available = AppLocalizations::ofOrEnglish(this).tr(QStringLiteral("available"));
+    int clusterNumber = 0;
+    for (const std::vector<int>& cluster :
+         movexamap::clusterOrders(orders, pickup, clusterZoom())) {
+      const Json& seed = orders[cluster.front()];
+      if (cluster.size() >= 2) {
+        Json members = Json::array();
+        ClusterMarkerLook look{.count = int(cluster.size()), .light = light};
+        for (int index : cluster) {
+          const Json& order = orders[index];
+          members.push_back(order);
+          look.issue = look.issue || movexamap::orderShowsIssue(order);
+          look.taken = look.taken || movexamap::isOrderTaken(order, available);
+        }
+        MapMarker marker;
+        marker.key = QStringLiteral("cluster_%1").arg(clusterNumber++);
+        marker.position = pickup(seed);
+        marker.size = {70, 90};
+        marker.paint = [look](QPainter& p, const QRectF& box) { paintClusterMarker(p, box, look); };
+        _markerRecords.insert(marker.key, members);
+        markers.push_back(std::move(marker));
+        continue;
+      }
+      // An order whose running auction is drawn needs no pin of its own.
+      if (movexamap::auctionForOrder(auctions, movexamap::orderLookupId(seed))) continue;
+      const Json status = seed.value("acceptance_status", Json());
+      const QString key =
+          QStringLiteral("marker_") + movexamap::idText(movexamap::orderLookupId(seed)) +
+          QLatin1Char('_') +
+          (status.is_string() ? QString::fromStdString(status.get<std::string>()) : available);
+      // The same order in the same state keeps its pin, so a running denial plays on.
+      QPointer<QWidget> widget = _orderMarkers.value(key);
+      auto* existing = qobject_cast<MapOrderMarker*>(widget.data());
+      if (!existing || existing->order() != seed) {
+        widget = new MapOrderMarker(
+            seed, light, [this, seed] { orderMarkerTapped(seed); }, this);
+      }
+      keptOrderMarkers.insert(key, widget);
+      MapMarker marker;
+      marker.key = key;
+      marker.position = pickup(seed);
+      marker.size = MapOrderMarker::kSize;
+      marker.widget = widget;
+      markers.push_back(std::move(marker));
+    }
+  }
+  _orderMarkers = keptOrderMarkers;
+
+  if (_currentPosition) {
+    MapMarker dot;
+    dot.key = QStringLiteral("current_location");
+    dot.position = *_currentPosition;
+    dot.size = {20, 20};
+    dot.paint = paintMapsLocationDot;
+    markers.push_back(std::move(dot));
+  }
+  view->setMarkers(std::move(markers));
+}
+
+void MovexaMapsPage::markerTapped(const QString& key) {
+  if (!_markerRecords.contains(key)) return;
+  const Json record = _markerRecords.value(key);
+  QuillonHaptics::mediumImpact();
+  if (key.startsWith(QLatin1String("cluster_"))) {
+    (void)_showClusterModal(record);
+    return;
+  }
+  const movexamap::AuctionFallback fallback{
+      movexamap::latLngSetting(AppConfig::current().auctionFallbackPosition, {52.3676, 4.9041}),
+      AppConfig::current().auctionFallbackTown};
+  _showAuctionModal(record, movexamap::auctionCoordinates(record, fallback));
+}
+
+void MovexaMapsPage::orderMarkerTapped(const Json& order) {
+  QuillonHaptics::mediumImpact();
+  const std::optional<Json> auction =
+      movexamap::auctionForOrder(mergedAuctions(), movexamap::orderLookupId(order));
+  if (auction) {
+    _showAuctionModal(*auction,
+                      movexamap::pickupCoordinatesSync(order, _productCoordinates,
+                                                       movexamap::defaultPickupPosition()));
+    return;
+  }
+  (void)_showClusterModal(Json::array({order}));
+}
+
+QCoro::Task<void> MovexaMapsPage::_showClusterModal(Json orders) {
+  QPointer self(this);
+  auto* sheet = new ClusterSheet(orders, mergedAuctions(), window()->height(), this);
+  const Json result = co_await QuillonBottomSheet::show(sheet, this);
+  if (!self || !result.is_object()) co_return;
+  const std::size_t index = result.value("index", std::size_t(0));
+  if (index >= orders.size()) co_return;
+  const Json order = orders[index];
+  const std::optional<Json> auction =
+      movexamap::auctionForOrder(mergedAuctions(), movexamap::orderLookupId(order));
+  const LatLng position = movexamap::pickupCoordinatesSync(order, _productCoordinates,
+                                                           movexamap::defaultPickupPosition());
+  const Json record =
+      auction
+          ? *auction
+          : movexamap::auctionLikeRecord(
+                order, AppLocalizations::ofOrEnglish(this).tr(QStringLiteral("pickupLocation")));
+  // The sheet has closed; the auction sheet follows after this frame.
+  QTimer::singleShot(0, this, [this, record, position] { _showAuctionModal(record, position); });
+}
+
+void MovexaMapsPage::_showAuctionModal(const Json& auction, LatLng position) {
+  _selectedAuction = auction;
+  emit auctionSheetRequested(auction, position);
+}
+
+}  // namespace tellumo::app
