@@ -34,6 +34,8 @@ namespace tellumo::app {
 
 namespace {
 
+int gNuboTimeoutOverrideMs = 0;
+
 const QColor kNuboPageViolet(0xFF6C63FFu);
 const QColor kNuboPageTeal(0xFF3ECFCFu);
 const QColor kNuboPageRed(0xFFFF3B30u);
@@ -263,6 +265,8 @@ NuboAiChatPage::NuboAiChatPage(nubo::Mode mode, bool isLight, QWidget* parent)
 
 NuboAiChatPage::~NuboAiChatPage() = default;
 
+void NuboAiChatPage::setTimeoutForTesting(int ms) { gNuboTimeoutOverrideMs = ms; }
+
 QColor NuboAiChatPage::_textColor() const {
   return _isLight ? QColor(Qt::black) : QColor(Qt::white);
 }
@@ -422,7 +426,7 @@ QCoro::Task<void> NuboAiChatPage::_sendMessage() {
   request.body =
       nubo::requestBody(text, _username, history, nubo::languageFor(_mode, selected, appLanguage),
                         settings.currencySymbol(), _mode);
-  request.timeoutMs = nubo::kTimeoutMs;
+  request.timeoutMs = gNuboTimeoutOverrideMs > 0 ? gNuboTimeoutOverrideMs : nubo::kTimeoutMs;
   const ApiResponse reply = co_await ApiClient::send(std::move(request));
   if (!self) co_return;
 

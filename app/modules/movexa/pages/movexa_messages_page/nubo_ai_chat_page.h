@@ -47,6 +47,8 @@ class NuboAiChatPage final : public QWidget {
   // The reveal of the newest answer while it runs.
   [[nodiscard]] NuboTypewriterText* revealingText() const { return _revealing; }
   [[nodiscard]] bool isWideLayout() const;
+  // Shortens the 30 s total wait (0: back to it).
+  static void setTimeoutForTesting(int ms);
 
   // The send button and Enter; the coroutine ends after the answer is stored.
   QCoro::Task<void> _sendMessage();
