@@ -48,6 +48,10 @@ QLabel* chatLabel(const QString& text, double size, int weight, const QColor& co
   QPalette palette = label->palette();
   palette.setColor(QPalette::WindowText, color);
   label->setPalette(palette);
+  // A wrapping label would otherwise break short texts at its small default width.
+  if (wrap) {
+    label->setMinimumWidth(std::min(label->fontMetrics().horizontalAdvance(text) + 4, 440));
+  }
   return label;
 }
 
@@ -176,14 +180,15 @@ QCoro::Task<void> chatOpenAttachment(QString url) {
 
 ChatViewPage::ChatViewPage(QString otherPerson, Json messages, SendCallback onSend,
                            std::optional<qint64> orderId, messenger::SellerNames names,
-                           QString ownName, QWidget* parent)
+                           QString ownName, bool isLight, QWidget* parent)
     : QWidget(parent),
       _otherPerson(std::move(otherPerson)),
       _messages(messages.is_array() ? std::move(messages) : Json::array()),
       _onSend(std::move(onSend)),
       _orderId(orderId),
       _names(std::move(names)),
-      _ownName(std::move(ownName)) {
+      _ownName(std::move(ownName)),
+      _light(isLight) {
   setObjectName(QStringLiteral("chat_view_page"));
   const bool light = _isLight();
   const QColor ink = light ? QColor(Qt::black) : QColor(Qt::white);
@@ -249,8 +254,12 @@ ChatViewPage::ChatViewPage(QString otherPerson, Json messages, SendCallback onSe
   _sendButton->setObjectName(QStringLiteral("chat_send"));
   inputRow->addWidget(_sendButton);
   bodyColumn->addLayout(inputRow);
-  outer->addWidget(bodyBox, 1, Qt::AlignHCenter);
-  bodyBox->setMinimumWidth(0);
+  // At most 980 wide, centred.
+  auto* centre = new QHBoxLayout();
+  centre->addStretch(0);
+  centre->addWidget(bodyBox, 1);
+  centre->addStretch(0);
+  outer->addLayout(centre, 1);
   bodyBox->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
 
   _updateSendButton();
@@ -264,8 +273,6 @@ ChatViewPage::ChatViewPage(QString otherPerson, Json messages, SendCallback onSe
 }
 
 ChatViewPage::~ChatViewPage() = default;
-
-bool ChatViewPage::_isLight() const { return AppSettings::instance().isLightMode(this); }
 
 QString ChatViewPage::countText() const { return _count->text(); }
 

@@ -33,7 +33,7 @@ class ChatViewPage final : public QWidget {
 
   ChatViewPage(QString otherPerson, Json messages, SendCallback onSend,
                std::optional<qint64> orderId, messenger::SellerNames names, QString ownName,
-               QWidget* parent = nullptr);
+               bool isLight, QWidget* parent = nullptr);
   ~ChatViewPage() override;
 
   [[nodiscard]] const Json& messages() const { return _messages; }
@@ -67,7 +67,7 @@ class ChatViewPage final : public QWidget {
   void _scrollToBottom(int delayMs);
   void _updateSendButton();
   [[nodiscard]] QWidget* _buildMessageBubble(const Json& message);
-  [[nodiscard]] bool _isLight() const;
+  [[nodiscard]] bool _isLight() const { return _light; }
 
   QString _otherPerson;
   Json _messages;
@@ -75,6 +75,7 @@ class ChatViewPage final : public QWidget {
   std::optional<qint64> _orderId;
   messenger::SellerNames _names;
   QString _ownName;
+  bool _light = true;
   bool _isLoading = false;
   // Messages sent while the order chat reloads: kept when the reload replaces the list.
   Json _sentDuringLoad = Json::array();

@@ -69,7 +69,7 @@ QCoro::Task<void> MessengerPage::_openChatView(QString otherPerson, Json message
     return messengerSendVia(self, otherPerson, orderValue, std::move(text), partnerType);
   };
   auto* page = new ChatViewPage(otherPerson, messages, std::move(onSend),
-                                messengerOrderIdOf(orderValue), names, ownName);
+                                messengerOrderIdOf(orderValue), names, ownName, _isLight());
   QPointer<PushedPageRoute> route = PushedPageRoute::push(page, this);
   _openRoute = route;
   if (route) {

@@ -29,6 +29,13 @@ QColor messengerInk(const QWidget* w, double alpha = 1.0) {
   return QuillonTheme::withAlpha(QuillonTheme::textColor(w), alpha);
 }
 
+// The ink for an appearance, for views built before they lie in the themed window.
+QColor messengerInkFor(bool isLight, double alpha) {
+  QColor c = isLight ? QColor(Qt::black) : QColor(Qt::white);
+  c.setAlphaF(alpha);
+  return c;
+}
+
 QLabel* messengerLabel(const QString& text, double size, int weight, QWidget* parent) {
   auto* label = new QLabel(parent);
   label->setTextFormat(Qt::PlainText);
@@ -182,7 +189,8 @@ MessengerHeader::MessengerHeader(std::function<void()> onBlocked, std::function<
   row->addWidget(_titles, 1);
   _pill = new MessengerCountBadge(QString(), this);
   _pill->setObjectName(QStringLiteral("messenger_unread_pill"));
-  row->addWidget(_pill);
+  _pill->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+  row->addWidget(_pill, 0, Qt::AlignVCenter);
   QuillonIconButtonOptions faint;
   faint.size = 40;
   faint.isSecondary = true;
@@ -327,7 +335,7 @@ ConversationCard::ConversationCard(const Json& conversation, bool pinned, const 
   }
   auto* time = messengerLabel(age, 12, 400, this);
   time->setObjectName(QStringLiteral("conversation_time"));
-  messengerTint(time, messengerInk(this, 0.45));
+  messengerTint(time, messengerInkFor(isLight, 0.45));
   top->addWidget(time);
   texts->addLayout(top);
   auto* bottom = new QHBoxLayout();
@@ -335,7 +343,7 @@ ConversationCard::ConversationCard(const Json& conversation, bool pinned, const 
   auto* previewLabel = new MessengerElidedLabel(preview, this);
   previewLabel->setObjectName(QStringLiteral("conversation_preview"));
   QuillonTextStyle{14, unread > 0 ? 600 : 400, std::nullopt, {}}.applyTo(previewLabel);
-  messengerTint(previewLabel, messengerInk(this, unread > 0 ? 0.9 : 0.5));
+  messengerTint(previewLabel, messengerInkFor(isLight, unread > 0 ? 0.9 : 0.5));
   bottom->addWidget(previewLabel, 1);
   if (!_badge.isEmpty()) {
     auto* badge = new MessengerCountBadge(_badge, this);
@@ -403,7 +411,7 @@ NuboAiEntryCard::NuboAiEntryCard(bool isLight, std::function<void()> onTap, QWid
   auto* subtitle =
       new MessengerElidedLabel(QStringLiteral("Your intelligent assistant — tap to chat"), inner);
   QuillonTextStyle{14, 400, std::nullopt, {}}.applyTo(subtitle);
-  messengerTint(subtitle, messengerInk(this, 0.5));
+  messengerTint(subtitle, messengerInkFor(isLight, 0.5));
   texts->addWidget(subtitle);
   row->addLayout(texts, 1);
   row->addWidget(new MessengerGlyph(

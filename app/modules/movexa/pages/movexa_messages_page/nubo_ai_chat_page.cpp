@@ -55,6 +55,10 @@ QLabel* nuboLabel(const QString& text, double size, int weight, const QColor& co
   QPalette palette = label->palette();
   palette.setColor(QPalette::WindowText, color);
   label->setPalette(palette);
+  // A wrapping label would otherwise break short texts at its small default width.
+  if (wrap) {
+    label->setMinimumWidth(std::min(label->fontMetrics().horizontalAdvance(text) + 4, 440));
+  }
   return label;
 }
 

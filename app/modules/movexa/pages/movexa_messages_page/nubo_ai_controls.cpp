@@ -187,6 +187,11 @@ NuboAnimatedBubble::NuboAnimatedBubble(QWidget* child, bool isUser, std::functio
   setSizePolicy(_child->sizePolicy());
 }
 
+QSize NuboAnimatedBubble::sizeHint() const { return _child->sizeHint(); }
+QSize NuboAnimatedBubble::minimumSizeHint() const { return _child->minimumSizeHint(); }
+bool NuboAnimatedBubble::hasHeightForWidth() const { return _child->hasHeightForWidth(); }
+int NuboAnimatedBubble::heightForWidth(int width) const { return _child->heightForWidth(width); }
+
 void NuboAnimatedBubble::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   if (_started) return;

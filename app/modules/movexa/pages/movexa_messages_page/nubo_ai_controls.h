@@ -46,6 +46,10 @@ class NuboAnimatedBubble final : public QWidget {
   NuboAnimatedBubble(QWidget* child, bool isUser, std::function<void()> onDone,
                      QWidget* parent = nullptr);
   [[nodiscard]] double progress() const { return _progress; }
+  [[nodiscard]] QSize sizeHint() const override;
+  [[nodiscard]] QSize minimumSizeHint() const override;
+  [[nodiscard]] bool hasHeightForWidth() const override;
+  [[nodiscard]] int heightForWidth(int width) const override;
 
  protected:
   void showEvent(QShowEvent* event) override;
