@@ -21,15 +21,26 @@ add_library(tellumo_app_business_shell STATIC
   modules/business/pages/main_navigation/shell_profile.h
   modules/business/pages/main_navigation/sidebar_widgets.cpp
   modules/business/pages/main_navigation/sidebar_widgets.h
+  modules/business/pages/messenger_page/chat_view_page.cpp
+  modules/business/pages/messenger_page/chat_view_page.h
+  modules/business/pages/messenger_page/messenger_actions.cpp
+  modules/business/pages/messenger_page/messenger_avatars.cpp
+  modules/business/pages/messenger_page/messenger_avatars.h
+  modules/business/pages/messenger_page/messenger_chat.cpp
   modules/business/pages/messenger_page/messenger_page.cpp
   modules/business/pages/messenger_page/messenger_page.h
+  modules/business/pages/messenger_page/messenger_rules.cpp
+  modules/business/pages/messenger_page/messenger_rules.h
+  modules/business/pages/messenger_page/messenger_widgets.cpp
+  modules/business/pages/messenger_page/messenger_widgets.h
   modules/business/pages/orders_page/orders_page.cpp
   modules/business/pages/orders_page/orders_page.h
   modules/business/pages/products_page/products_page.cpp
   modules/business/pages/products_page/products_page.h
 )
 target_link_libraries(tellumo_app_business_shell PUBLIC
-  tellumo_app_business_account tellumo_app_business_home tellumo_app_media tellumo_app_kit tellumo_app_sheets
+  tellumo_app_business_account tellumo_app_business_home tellumo_app_chat_record
+  tellumo_app_nubo_ai tellumo_app_media tellumo_app_kit tellumo_app_sheets
   tellumo_app_services tellumo_app_settings tellumo_app_l10n tellumo_app_small_controls
   QCoro6::Core Qt6::Widgets)
 tellumo_target(tellumo_app_business_shell PCH)

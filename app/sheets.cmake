@@ -7,6 +7,8 @@ add_library(tellumo_app_sheets STATIC
   shared/widgets/desktop_sheet_stack_panel.h
   shared/widgets/desktop_sheet_stack_tabs.cpp
   shared/widgets/desktop_sheet_stack_tabs.h
+  shared/widgets/pushed_page_route.cpp
+  shared/widgets/pushed_page_route.h
   shared/widgets/quillon_bottom_sheet.cpp
   shared/widgets/quillon_bottom_sheet.h
   shared/widgets/quillon_bottom_sheet_buttons.cpp

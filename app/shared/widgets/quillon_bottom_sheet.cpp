@@ -8,13 +8,15 @@
 #include "shared/widgets/desktop_sheet_stack_panel.h"
 #include "shared/widgets/quillon_bottom_sheet_result.h"
 #include "shared/widgets/quillon_bottom_sheet_side.h"
+#include "shared/widgets/pushed_page_route.h"
 
 namespace tellumo::app {
 
 QCoro::Task<Json> QuillonBottomSheet::show(QWidget* content, QWidget* context,
                                            QuillonSheetOptions options) {
   auto& stack = TellumoDesktopSheetStackController::instance();
-  if (stack.isPanelAttached()) {
+  // A page pushed over the frame covers the panel: its sheets open over the page instead.
+  if (stack.isPanelAttached() && !PushedPageRoute::covers(context)) {
     TellumoDesktopSheetStackController::PushOptions push;
     push.title = QStringLiteral("Sheet %1").arg(stack.entries().size() + 1);
     push.backgroundColor = options.backgroundColor;

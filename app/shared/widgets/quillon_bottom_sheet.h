@@ -24,8 +24,9 @@ struct QuillonSheetOptions {
 };
 
 // The one way the application shows a sheet. While the desktop sheet panel is attached the
-// sheet becomes a new tab of it ("Sheet N"); otherwise it slides in from the right as a modal
-// side sheet over the window of `context`. The sheet takes ownership of `content`.
+// sheet becomes a new tab of it ("Sheet N"), unless `context` lies on a page pushed over the
+// frame (PushedPageRoute); otherwise it slides in from the right as a modal side sheet over the
+// window of `context`. The sheet takes ownership of `content`.
 //
 // The task completes with the value the sheet closed with: content closes its sheet through
 //   QuillonBottomSheetScope::of(this)->closeSheet(value);

@@ -108,33 +108,6 @@ std::string dashboardLower(std::string text) {
   return text;
 }
 
-// The fixtures keep pictures as standard Base64; anything else decodes to nothing.
-std::string dashboardBase64Decode(const std::string& text) {
-  auto value = [](char c) -> int {
-    if (c >= 'A' && c <= 'Z') return c - 'A';
-    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-    if (c >= '0' && c <= '9') return c - '0' + 52;
-    if (c == '+') return 62;
-    if (c == '/') return 63;
-    return -1;
-  };
-  std::string out;
-  unsigned buffer = 0;
-  int bits = 0;
-  for (const char c : text) {
-    if (c == '=') break;
-    const int v = value(c);
-    if (v < 0) return {};
-    buffer = (buffer << 6) | static_cast<unsigned>(v);
-    bits += 6;
-    if (bits >= 8) {
-      bits -= 8;
-      out.push_back(static_cast<char>((buffer >> bits) & 0xFF));
-    }
-  }
-  return out;
-}
-
 Reply businessProfile(const Request& request, DevState& state) {
   const Identity& me = dashboardCaller(request);
   const std::optional<std::string> name = request.queryValue("username");
@@ -254,16 +227,44 @@ Reply businessUpload(const Request& request, DevState& state) {
   for (const Json& upload : dashboardList(state, "uploads")) {
     if (upload.value("path", "") != path) continue;
     const std::string base64 = upload.value("base64", "");
-    std::string bytes = dashboardBase64Decode(base64);
+    std::string bytes = fixtureBase64Decode(base64);
     Reply reply =
         rawReply(200, upload.value("content_type", "application/octet-stream"), std::move(bytes));
     reply.headers.emplace_back("Cache-Control", "public, max-age=3600");
     return reply;
   }
+  if (auto chatFile = messengerUpload(state, path)) return *chatFile;
   return fail(404, "Not found");
 }
 
 }  // namespace
+
+// The fixtures keep pictures as standard Base64; anything else decodes to nothing.
+std::string fixtureBase64Decode(const std::string& text) {
+  auto value = [](char c) -> int {
+    if (c >= 'A' && c <= 'Z') return c - 'A';
+    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
+    if (c >= '0' && c <= '9') return c - '0' + 52;
+    if (c == '+') return 62;
+    if (c == '/') return 63;
+    return -1;
+  };
+  std::string out;
+  unsigned buffer = 0;
+  int bits = 0;
+  for (const char c : text) {
+    if (c == '=') break;
+    const int v = value(c);
+    if (v < 0) return {};
+    buffer = (buffer << 6) | static_cast<unsigned>(v);
+    bits += 6;
+    if (bits >= 8) {
+      bits -= 8;
+      out.push_back(static_cast<char>((buffer >> bits) & 0xFF));
+    }
+  }
+  return out;
+}
 
 void addBusinessDashboard(Router& router) {
   startRequestRecord(router);

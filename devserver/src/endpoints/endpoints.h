@@ -1,5 +1,10 @@
 #pragma once
 
+#include <optional>
+#include <string>
+
+#include "tellumo/devserver/http.h"
+
 namespace tellumo::devserver {
 class Router;
 struct DevState;
@@ -9,18 +14,22 @@ struct DevState;
 namespace tellumo::devserver::endpoints {
 
 void addHealth(Router& router);
-void addAuth(Router& router);          // sign-in, sessions, user settings, driver location
-void addTiles(Router& router);         // generated raster map tiles
-void addIban(Router& router);          // the IBAN lookup service
-void addRegistration(Router& router);  // seller sign-up and its e-mailed code
+void addAuth(Router& router);                // sign-in, sessions, user settings, driver location
+void addTiles(Router& router);               // generated raster map tiles
+void addIban(Router& router);                // the IBAN lookup service
+void addRegistration(Router& router);        // seller sign-up and its e-mailed code
 void addDriverRegistration(Router& router);  // driver sign-up, its tax form and e-mailed code
-void addMovexaMap(Router& router);     // the Map tab: orders, active auctions, products
-void addMovexaDriver(Router& router);  // the driver frame and Home tab, AI suggestions
-void addBusinessDashboard(Router& router);  // the seller's profile, figures, charts, pictures
+void addMovexaMap(Router& router);           // the Map tab: orders, active auctions, products
+void addMovexaDriver(Router& router);        // the driver frame and Home tab, AI suggestions
+void addBusinessDashboard(Router& router);   // the seller's profile, figures, charts, pictures
+void addMessenger(Router& router);  // chat messages, partner avatars, blocked users, assistant
 
 // Fills the driver area's collections from its fixture.
 void seedMovexaDriver(DevState& state);
 void seedMovexaMap(DevState& state);
+void seedMessenger(DevState& state);
+// A chat attachment under "/uploads/" (the path after it), or none.
+std::optional<Reply> messengerUpload(const DevState& state, const std::string& path);
 
 // Every area, in the order above. A new area adds its function here and in endpoints.cpp.
 void addAll(Router& router);

@@ -58,4 +58,7 @@ inline std::string htmlEscaped(const std::string& text) {
   return out;
 }
 
+// Standard Base64 as the fixtures keep pictures; anything else decodes to nothing.
+[[nodiscard]] std::string fixtureBase64Decode(const std::string& text);
+
 }  // namespace tellumo::devserver::endpoints

@@ -52,6 +52,10 @@ struct DevState {
   std::map<std::string, Json> movexaProducts;
   // Acceptances of earlier runs the driver still carries (those made here are above).
   std::vector<Json> movexaMapAcceptances;
+  // The messenger: every chat message (sent ones appended), and blocked users, each entry with
+  // the `user_id` of the one who blocked.
+  std::vector<Json> messengerMessages;
+  std::vector<Json> messengerBlocked;
 };
 
 // Fills the state from its fixtures; false with `error` set when they do not fit.

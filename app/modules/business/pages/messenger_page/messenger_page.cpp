@@ -1,15 +1,381 @@
 #include "modules/business/pages/messenger_page/messenger_page.h"
 
-#include "modules/business/pages/seller_page_placeholder.h"
-#include "shared/services/app_localizations.h"
-#include "shared/widgets/quillon_icons.h"
+#include <QEvent>
+#include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+
+#include "modules/business/pages/messenger_page/messenger_avatars.h"
+#include "modules/business/pages/messenger_page/messenger_widgets.h"
+#include "shared/services/api_client.h"
+#include "shared/services/app_settings.h"
+#include "shared/services/preference_store.h"
+#include "shared/utils/json_read.h"
+#include "shared/widgets/quillon_haptics.h"
+#include "shared/widgets/quillon_swipe_action.h"
+#include "shared/widgets/quillon_theme.h"
+#include "shared/widgets/tellumo_loading_indicator.h"
+#include "shared/widgets/tellumo_sliver_refresh_control.h"
+#include "tellumo/engine/json_text.h"
 
 namespace tellumo::app {
 
+namespace {
+
+const QString kCachedMessagesKey = QStringLiteral("cached_messages");
+const QString kPinnedChatsKey = QStringLiteral("pinned_chats");
+
+}  // namespace
+
+QCoro::Task<void> messengerPullRefresh(QPointer<MessengerPage> page) {
+  if (!page) co_return;
+  QCoro::Task<void> load = page->_loadMessages();
+  co_await load;
+}
+
+namespace {}  // namespace
+
 MessengerPage::MessengerPage(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("messenger_page"));
-  buildSellerPagePlaceholder(this, QuillonGlyph::ChatBubble,
-                             [](const AppLocalizations& l10n) { return l10n.messages(); });
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  _stack = new QStackedWidget(this);
+  outer->addWidget(_stack);
+
+  _spinnerBox = new QWidget(_stack);
+  auto* spinnerLayout = new QVBoxLayout(_spinnerBox);
+  spinnerLayout->addWidget(new TellumoLoadingIndicator(80, _spinnerBox), 0, Qt::AlignCenter);
+  _stack->addWidget(_spinnerBox);
+
+  _scroll = new QScrollArea(_stack);
+  _scroll->setObjectName(QStringLiteral("messenger_scroll"));
+  _scroll->setFrameShape(QFrame::NoFrame);
+  _scroll->setWidgetResizable(true);
+  _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  _scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  _scroll->viewport()->setAutoFillBackground(false);
+  auto* holder = new QWidget();
+  holder->setAutoFillBackground(false);
+  auto* centre = new QHBoxLayout(holder);
+  centre->setContentsMargins(20, 12, 20, 24);
+  _column = new QWidget(holder);
+  _column->setMaximumWidth(1080);
+  centre->addWidget(_column, 1, Qt::AlignTop);
+  auto* column = new QVBoxLayout(_column);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(12);
+  QPointer<MessengerPage> self(this);
+  _header = new MessengerHeader(
+      [self] {
+        if (!self) return;
+        QuillonHaptics::lightImpact();
+        (void)self->_showBlockedUsersBottomSheet();
+      },
+      [self] {
+        if (self) (void)self->_showMessengerSettingsBottomSheet();
+      },
+      _column);
+  auto* headerSection = new MessengerSection(_header, 0, false, _column);
+  column->addWidget(headerSection);
+  _listBox = new QWidget(_column);
+  _listBox->setObjectName(QStringLiteral("messenger_list"));
+  _list = new QVBoxLayout(_listBox);
+  _list->setContentsMargins(0, 0, 0, 0);
+  _list->setSpacing(10);
+  column->addWidget(_listBox);
+  column->addStretch(1);
+  _scroll->setWidget(holder);
+  _stack->addWidget(_scroll);
+  _refreshControl = new TellumoSliverRefreshControl(
+      _scroll, [self]() -> QCoro::Task<void> { return messengerPullRefresh(self); });
+  _sections << headerSection;
+
+  _headerAnimController = new QVariantAnimation(this);
+  _headerAnimController->setStartValue(0.0);
+  _headerAnimController->setEndValue(1.0);
+  _headerAnimController->setDuration(kHeaderEntranceMs);
+  _headerAnimController->setEasingCurve(QEasingCurve::OutCubic);
+  connect(_headerAnimController, &QVariantAnimation::valueChanged, this,
+          [this](const QVariant& v) { _header->setEntrance(v.toDouble()); });
+  _contentAnimController = new QVariantAnimation(this);
+  _contentAnimController->setStartValue(0.0);
+  _contentAnimController->setEndValue(1.0);
+  _contentAnimController->setDuration(kContentEntranceMs);
+  connect(_contentAnimController, &QVariantAnimation::valueChanged, this,
+          [this](const QVariant& v) { _onContentTick(v.toDouble()); });
+  _header->setEntrance(0);
+  _headerAnimController->start();
+
+  _stack->setCurrentWidget(_spinnerBox);
+  _loadPinnedChats();
+  (void)_loadMessages();
+}
+
+MessengerPage::~MessengerPage() = default;
+
+bool MessengerPage::_isLight() const { return AppSettings::instance().isLightMode(this); }
+
+messenger::SellerNames MessengerPage::sellerNames() const {
+  const PreferenceStore& prefs = PreferenceStore::instance();
+  return messenger::sellerNames(prefs.getString(QStringLiteral("username")),
+                                AppSettings::instance().userName());
+}
+
+Json MessengerPage::_loadMessagesFromLocal() {
+  const std::optional<QString> stored = PreferenceStore::instance().getString(kCachedMessagesKey);
+  if (!stored) return Json::array();
+  const Json parsed = parseJsonValue(stored->toStdString());
+  if (parsed.is_discarded() || !parsed.is_array()) {
+    qWarning().noquote() << "Messenger: the cached messages are unreadable";
+    return Json::array();
+  }
+  Json maps = Json::array();
+  for (const Json& item : parsed) {
+    if (item.is_object()) maps.push_back(item);
+  }
+  return maps;
+}
+
+void MessengerPage::_saveMessagesToLocal(const Json& messages) {
+  if (!PreferenceStore::instance().setString(kCachedMessagesKey,
+                                             QString::fromStdString(messages.dump()))) {
+    qWarning().noquote() << "Messenger: the messages could not be cached";
+  }
+}
+
+QCoro::Task<void> MessengerPage::_loadMessages() {
+  QPointer<MessengerPage> self(this);
+  // Loads are not serialised; the one started last decides what the page shows.
+  const quint64 generation = ++_loadGeneration;
+  if (_isFirstLoad) {
+    _isLoading = true;
+    _refresh();
+  }
+  const Json cached = _loadMessagesFromLocal();
+  if (!cached.empty()) {
+    _messages = cached;
+    _recount();
+    _isLoading = false;
+    _refresh();
+  }
+
+  ApiRequest request;
+  request.path = QStringLiteral("/api/messages/all");
+  request.timeoutMs = kLoadTimeoutMs;
+  const ApiResponse reply = co_await ApiClient::send(std::move(request));
+  if (!self) co_return;
+  if (generation != _loadGeneration) co_return;
+
+  if (!reply.answered()) {
+    qWarning().noquote() << "Messenger: loading messages failed:" << reply.error;
+  } else if (reply.status != 200) {
+    qWarning().noquote() << "Messenger: loading messages answered" << reply.status;
+  } else if (!reply.hasJson()) {
+    qWarning().noquote() << "Messenger: the messages reply is not JSON";
+  } else if (reply.isObject() && reply.json.value("success", Json(false)) == Json(true) &&
+             reply.json.contains("messages")) {
+    const Json& records = reply.json["messages"];
+    if (records.is_array()) {
+      _messages = messenger::normaliseMessages(records);
+      _saveMessagesToLocal(_messages);
+    } else {
+      qWarning().noquote() << "Messenger: the reply's messages are not a list";
+    }
+  }
+  _recount();
+  _isLoading = false;
+  _isFirstLoad = false;
+  _refresh();
+  emit messagesLoaded();
+}
+
+void MessengerPage::_recount() {
+  const messenger::SellerNames names = sellerNames();
+  _totalMessages = int(_messages.size());
+  _unreadCount = messenger::unreadTotal(_messages, names);
+  _conversations = messenger::groupConversations(_messages, names, _pinnedChats);
+}
+
+Json MessengerPage::_getUniqueConversations() const {
+  return messenger::groupConversations(_messages, sellerNames(), _pinnedChats);
+}
+
+void MessengerPage::_loadPinnedChats() {
+  _pinnedChats = PreferenceStore::instance().getStringList(kPinnedChatsKey).value_or(QStringList());
+}
+
+void MessengerPage::_savePinnedChats() {
+  if (!PreferenceStore::instance().setStringList(kPinnedChatsKey, _pinnedChats)) {
+    qWarning().noquote() << "Messenger: the pins could not be saved";
+  }
+}
+
+void MessengerPage::_togglePinChat(const QString& id) {
+  if (_pinnedChats.contains(id)) {
+    _pinnedChats.removeAll(id);
+  } else {
+    _pinnedChats << id;
+  }
+  _savePinnedChats();
+  _conversations = messenger::groupConversations(_messages, sellerNames(), _pinnedChats);
+  _refresh();
+}
+
+void MessengerPage::_requestProfile(const QString& name) {
+  if (_userProfiles.contains(name) || _lookupsRunning.contains(name)) return;
+  (void)_checkUserType(name);
+}
+
+QCoro::Task<void> MessengerPage::_checkUserType(QString name) {
+  if (_userProfiles.contains(name) || _lookupsRunning.contains(name)) co_return;
+  QPointer<MessengerPage> self(this);
+  _lookupsRunning.insert(name);
+  const QString base = messenger::publicImageBase();
+  Json profile = messenger::emptyProfileRecord();
+  ApiRequest driver;
+  driver.path = QStringLiteral("/api/driver/user-data/") + ApiClient::segment(name);
+  const ApiResponse asDriver = co_await ApiClient::send(std::move(driver));
+  if (!self) co_return;
+  if (asDriver.status == 200 && asDriver.success()) {
+    profile = messenger::driverProfileRecord(asDriver.member("data"), base);
+  } else {
+    ApiRequest business;
+    business.path = QStringLiteral("/api/business/profile/") + ApiClient::segment(name);
+    const ApiResponse asBusiness = co_await ApiClient::send(std::move(business));
+    if (!self) co_return;
+    if (asBusiness.status == 200 && asBusiness.success()) {
+      profile = messenger::businessProfileRecord(asBusiness.member("data"), base);
+    }
+  }
+  _lookupsRunning.remove(name);
+  _userProfiles.insert(name, profile);
+  // Only the partner's avatars change; the list is not built again.
+  for (const QPointer<ConversationCard>& card : _cardsByName.values(name)) {
+    if (card) card->setProfile(name, profile);
+  }
+}
+
+QCoro::Task<void> MessengerPage::_confirmAndDelete(QString name) {
+  QPointer<MessengerPage> self(this);
+  QCoro::Task<bool> confirmation = _showDeleteChatConfirmation(name);
+  const bool confirmed = co_await confirmation;
+  if (!self || !confirmed) co_return;
+  _deleteChatWithUser(name);
+}
+
+void MessengerPage::_refresh() {
+  if (_isLoading) {
+    _stack->setCurrentWidget(_spinnerBox);
+    return;
+  }
+  _stack->setCurrentWidget(_scroll);
+  _header->setCounts(int(_conversations.size()), _unreadCount);
+  _header->setButtonsShown(!_isChatOpen);
+  _rebuildList();
+}
+
+void MessengerPage::_rebuildList() {
+  const bool isLight = _isLight();
+  _sections.erase(_sections.begin() + 1, _sections.end());
+  _cardsByName.clear();
+  while (QLayoutItem* item = _list->takeAt(0)) {
+    if (QWidget* widget = item->widget()) {
+      widget->hide();
+      widget->deleteLater();
+    }
+    delete item;
+  }
+  QPointer<MessengerPage> self(this);
+  auto* nubo = new NuboAiEntryCard(isLight, [self] {
+    if (self) (void)self->_openNuboAiChat();
+  });
+  auto* nuboSection = new MessengerSection(nubo, 1, true, _listBox);
+  _list->addWidget(nuboSection);
+  _sections << nuboSection;
+  const AppLocalizations& l10n = AppLocalizations::ofOrEnglish(this);
+  int index = 1;
+  for (const Json& conversation : _conversations) {
+    const QString name = json::textOr(json::first(conversation, {"otherPerson"}), l10n.unknown());
+    const QString id = json::textOr(json::first(conversation, {"id"}), name);
+    const bool pinned = _pinnedChats.contains(id);
+    const Json profile = _userProfiles.value(name, Json::object());
+    if (!_userProfiles.contains(name)) _requestProfile(name);
+    auto* card = new ConversationCard(conversation, pinned, profile, isLight);
+    _cardsByName.insert(name, card);
+    QuillonSwipeActionOptions swipe;
+    const Json messages = conversation.value("messages", Json::array());
+    swipe.onTap = [self, name, messages] {
+      if (!self) return;
+      QuillonHaptics::lightImpact();
+      (void)self->_openChatView(name, messages);
+    };
+    QuillonSwipeSpec pin;
+    pin.icon = QuillonIcon{QuillonGlyph::Pin};
+    pin.label = QStringLiteral("Pin");
+    pin.alternateIcon = QuillonIcon{QuillonGlyph::Close};
+    pin.alternateLabel = l10n.unpin();
+    pin.useAlternate = pinned;
+    pin.iconRotation = -0.5;
+    pin.onTrigger = [self, id] {
+      if (self) self->_togglePinChat(id);
+    };
+    swipe.leading = pin;
+    QuillonSwipeSpec remove;
+    remove.icon = QuillonIcon{QuillonGlyph::Trash};
+    remove.label = l10n.delete_();
+    remove.backgroundColor = QColor(0xFFFF3B30u);
+    remove.foregroundColor = Qt::white;
+    remove.onTrigger = [self, name] {
+      if (self) (void)self->_confirmAndDelete(name);
+    };
+    swipe.trailing = remove;
+    auto* row = new QuillonSwipeAction(card, swipe);
+    row->setObjectName(QStringLiteral("conversation_row"));
+    auto* section = new MessengerSection(row, index + 1, false, _listBox);
+    _list->addWidget(section);
+    _sections << section;
+    ++index;
+  }
+  const double value = _contentStarted ? _contentAnimController->currentValue().toDouble() : 0.0;
+  for (const auto& section : _sections) {
+    if (auto* s = qobject_cast<MessengerSection*>(section.data())) {
+      s->setProgress(_contentStarted &&
+                             _contentAnimController->state() != QAbstractAnimation::Running
+                         ? 1.0
+                         : value);
+    }
+  }
+}
+
+void MessengerPage::_onContentTick(double value) {
+  for (const auto& section : _sections) {
+    if (auto* s = qobject_cast<MessengerSection*>(section.data())) s->setProgress(value);
+  }
+}
+
+void MessengerPage::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (_contentStarted) return;
+  _contentStarted = true;
+  QPointer<MessengerPage> self(this);
+  // After the first frame, and only once while the page lives.
+  QTimer::singleShot(0, this, [self] {
+    if (self) self->_contentAnimController->start();
+  });
+}
+
+void MessengerPage::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  if (event->type() == QEvent::PaletteChange && !_isLoading) _rebuildList();
+}
+
+void MessengerPage::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.fillRect(rect(), _isLight() ? QColor(Qt::white) : QColor(Qt::black));
 }
 
 }  // namespace tellumo::app

@@ -1,0 +1,638 @@
+#include "modules/movexa/pages/movexa_messages_page/nubo_ai_chat_page.h"
+
+#include <QEasingCurve>
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPropertyAnimation>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+
+#include "modules/movexa/pages/movexa_messages_page/nubo_ai_controls.h"
+#include "shared/services/api_client.h"
+#include "shared/services/app_localizations.h"
+#include "shared/services/app_settings.h"
+#include "shared/services/preference_store.h"
+#include "shared/widgets/drag_handle.h"
+#include "shared/widgets/quillon_bottom_sheet.h"
+#include "shared/widgets/quillon_bottom_sheet_scope.h"
+#include "shared/widgets/quillon_button.h"
+#include "shared/widgets/quillon_divider.h"
+#include "shared/widgets/quillon_haptics.h"
+#include "shared/widgets/quillon_icons.h"
+#include "shared/widgets/quillon_text_field.h"
+#include "shared/widgets/quillon_theme.h"
+#include "shared/widgets/top_notification.h"
+
+namespace tellumo::app {
+
+namespace {
+
+int gNuboTimeoutOverrideMs = 0;
+
+const QColor kNuboPageViolet(0xFF6C63FFu);
+const QColor kNuboPageTeal(0xFF3ECFCFu);
+const QColor kNuboPageRed(0xFFFF3B30u);
+
+QColor nuboAlpha(QColor c, double alpha) {
+  c.setAlphaF(alpha);
+  return c;
+}
+
+QLabel* nuboLabel(const QString& text, double size, int weight, const QColor& color,
+                  QWidget* parent, bool wrap = false) {
+  auto* label = new QLabel(parent);
+  label->setTextFormat(Qt::PlainText);
+  label->setText(text);
+  label->setWordWrap(wrap);
+  QuillonTextStyle{size, weight, std::nullopt, color}.applyTo(label);
+  QPalette palette = label->palette();
+  palette.setColor(QPalette::WindowText, color);
+  label->setPalette(palette);
+  // A wrapping label would otherwise break short texts at its small default width.
+  if (wrap) {
+    label->setMinimumWidth(std::min(label->fontMetrics().horizontalAdvance(text) + 4, 440));
+  }
+  return label;
+}
+
+// The logo in a rounded square.
+class NuboLogoTile final : public QWidget {
+ public:
+  NuboLogoTile(bool isLight, int size, QWidget* parent)
+      : QWidget(parent), _logo(nuboLogo(isLight)) {
+    setFixedSize(size, size);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    QPainterPath clip;
+    clip.addRoundedRect(QRectF(rect()), 20, 20);
+    p.setClipPath(clip);
+    if (!_logo.isNull()) p.drawPixmap(QRectF(rect()), _logo, QRectF(_logo.rect()));
+  }
+
+ private:
+  QPixmap _logo;
+};
+
+class NuboGlyph final : public QWidget {
+ public:
+  NuboGlyph(QuillonGlyph glyph, int size, QColor color, QWidget* parent)
+      : QWidget(parent), _glyph(glyph), _color(color) {
+    setFixedSize(size, size);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    paintQuillonGlyph(p, _glyph, QRectF(rect()), _color);
+  }
+
+ private:
+  QuillonGlyph _glyph;
+  QColor _color;
+};
+
+// A bubble's ground: the mode's colours and corners.
+class NuboBubbleFrame final : public QWidget {
+ public:
+  NuboBubbleFrame(nubo::Mode mode, bool isLight, bool isUser, bool shadow, QWidget* parent)
+      : QWidget(parent), _mode(mode), _isLight(isLight), _isUser(isUser), _shadow(shadow) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(16, 11, 16, 11);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -2.5);
+    QPainterPath path;
+    if (_mode == nubo::Mode::driver) {
+      const double r = 18, small = 4;
+      const double bl = _isUser ? r : small, br = _isUser ? small : r;
+      path.moveTo(box.left() + r, box.top());
+      path.arcTo(QRectF(box.right() - 2 * r, box.top(), 2 * r, 2 * r), 90, -90);
+      path.arcTo(QRectF(box.right() - 2 * br, box.bottom() - 2 * br, 2 * br, 2 * br), 0, -90);
+      path.arcTo(QRectF(box.left(), box.bottom() - 2 * bl, 2 * bl, 2 * bl), 270, -90);
+      path.arcTo(QRectF(box.left(), box.top(), 2 * r, 2 * r), 180, -90);
+      path.closeSubpath();
+      if (_isUser) {
+        QLinearGradient gradient(box.topLeft(), box.topRight());
+        gradient.setColorAt(0, kNuboPageViolet);
+        gradient.setColorAt(1, kNuboPageTeal);
+        p.fillPath(path, gradient);
+        return;
+      }
+      if (_shadow) p.fillPath(path.translated(0, 2), QColor(0, 0, 0, 10));
+      p.fillPath(path, _isLight ? QColor(Qt::white) : QColor(0xFF0A0A0Au));
+      return;
+    }
+    path.addRoundedRect(box, 18, 18);
+    if (_isUser) {
+      p.fillPath(path, _isLight ? QColor(Qt::black) : QColor(Qt::white));
+    } else {
+      p.fillPath(path, _isLight ? QColor(0, 0, 0, 15) : QColor(255, 255, 255, 36));
+    }
+  }
+
+ private:
+  nubo::Mode _mode;
+  bool _isLight;
+  bool _isUser;
+  bool _shadow;
+};
+
+// The confirmation of clearing the conversation.
+class NuboClearSheet final : public QWidget {
+ public:
+  NuboClearSheet(nubo::Mode mode, const QColor& textColor, QWidget* parent = nullptr)
+      : QWidget(parent) {
+    setObjectName(QStringLiteral("nubo_clear_sheet"));
+    const AppLocalizations& l10n = AppLocalizations::ofOrEnglish(this);
+    const bool business = mode == nubo::Mode::business;
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 8);
+    column->setSpacing(12);
+    column->addWidget(new DragHandle(this));
+    auto* title = new QHBoxLayout();
+    title->setSpacing(10);
+    title->addWidget(new NuboGlyph(QuillonGlyph::Trash, 22, textColor, this));
+    auto* heading =
+        nuboLabel(business ? l10n.deleteChat() : l10n.clearChat(), 22, 700, textColor, this);
+    title->addWidget(heading, 1);
+    column->addLayout(title);
+    auto* body =
+        nuboLabel(business ? l10n.thisActionCannotBeUndone() : l10n.deleteNuboHistoryConfirm(), 14,
+                  400, business ? nuboAlpha(textColor, 0.7) : textColor, this, true);
+    column->addWidget(body);
+    QuillonButtonOptions del;
+    del.label = l10n.delete_();
+    del.backgroundColor = kNuboPageRed;
+    del.foregroundColor = Qt::white;
+    del.width = std::numeric_limits<double>::infinity();
+    del.onPressed = [this, business] {
+      if (business) QuillonHaptics::mediumImpact();
+      if (auto* scope = QuillonBottomSheetScope::of(this)) scope->closeSheet(true);
+    };
+    auto* deleteButton = new QuillonButton(del, this);
+    deleteButton->setObjectName(QStringLiteral("nubo_clear_delete"));
+    column->addWidget(deleteButton);
+    QuillonButtonOptions cancel;
+    cancel.label = l10n.cancel();
+    cancel.isSecondary = true;
+    cancel.width = std::numeric_limits<double>::infinity();
+    cancel.onPressed = [this, business] {
+      if (business) QuillonHaptics::lightImpact();
+      if (auto* scope = QuillonBottomSheetScope::of(this)) scope->closeSheet(false);
+    };
+    auto* cancelButton = new QuillonButton(cancel, this);
+    cancelButton->setObjectName(QStringLiteral("nubo_clear_cancel"));
+    column->addWidget(cancelButton);
+  }
+};
+
+QIcon nuboUpArrow(const QColor& color) {
+  const QPixmap arrow = quillonIcon(QuillonGlyph::ArrowRight, color).pixmap(48, 48);
+  return QIcon(arrow.transformed(QTransform().rotate(-90), Qt::SmoothTransformation));
+}
+
+}  // namespace
+
+NuboAiChatPage::NuboAiChatPage(nubo::Mode mode, bool isLight, QWidget* parent)
+    : QWidget(parent), _mode(mode), _isLight(isLight) {
+  setObjectName(QStringLiteral("nubo_ai_chat_page"));
+  setAutoFillBackground(false);
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  _columnBox = new QWidget(this);
+  outer->addWidget(_columnBox, 1, Qt::AlignHCenter);
+  auto* column = new QVBoxLayout(_columnBox);
+  column->setContentsMargins(16, 12, 16, 8);
+  column->setSpacing(0);
+
+  _buildHeader(column);
+  column->addWidget(new QuillonDivider(
+      QuillonDividerOptions{1, QMargins(0, 10, 0, 0), nuboAlpha(_textColor(), 0.06)}, this));
+
+  _body = new QStackedWidget(this);
+  _welcome = new NuboAnimatedWelcome(_textColor(), _isLight, _body);
+  _body->addWidget(_welcome);
+  _scroll = new QScrollArea(_body);
+  _scroll->setFrameShape(QFrame::NoFrame);
+  _scroll->setWidgetResizable(true);
+  _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  _scroll->viewport()->setAutoFillBackground(false);
+  _listBox = new QWidget();
+  _listBox->setAutoFillBackground(false);
+  _list = new QVBoxLayout(_listBox);
+  _list->setContentsMargins(0, 16, 0, 16);
+  _list->setSpacing(10);
+  _list->addStretch(1);
+  _scroll->setWidget(_listBox);
+  _body->addWidget(_scroll);
+  column->addWidget(_body, 1);
+
+  _buildInputBar(column);
+
+  if (_mode == nubo::Mode::driver) {
+    // The page fades and rises into place.
+    auto* fade = new QGraphicsOpacityEffect(_columnBox);
+    fade->setOpacity(0);
+    _columnBox->setGraphicsEffect(fade);
+    auto* entrance = new QPropertyAnimation(fade, "opacity", this);
+    entrance->setDuration(500);
+    entrance->setStartValue(0.0);
+    entrance->setEndValue(1.0);
+    entrance->setEasingCurve(QEasingCurve::OutCubic);
+    connect(entrance, &QPropertyAnimation::finished, _columnBox,
+            [box = _columnBox] { box->setGraphicsEffect(nullptr); });
+    entrance->start(QAbstractAnimation::DeleteWhenStopped);
+  }
+
+  _loadUsername();
+  _loadNuboMessages();
+  _applyLayout();
+  _refreshControls();
+}
+
+NuboAiChatPage::~NuboAiChatPage() = default;
+
+void NuboAiChatPage::setTimeoutForTesting(int ms) { gNuboTimeoutOverrideMs = ms; }
+
+QColor NuboAiChatPage::_textColor() const {
+  return _isLight ? QColor(Qt::black) : QColor(Qt::white);
+}
+
+bool NuboAiChatPage::isWideLayout() const {
+  return _mode == nubo::Mode::business && width() >= kWideLayoutWidth;
+}
+
+void NuboAiChatPage::_buildHeader(QVBoxLayout* column) {
+  const bool business = _mode == nubo::Mode::business;
+  const QColor text = _textColor();
+  auto* row = new QHBoxLayout();
+  row->setSpacing(12);
+  QuillonIconButtonOptions back;
+  back.isSecondary = !business;
+  back.size = 40;
+  if (business) back.backgroundColor = QColor(Qt::transparent);
+  back.foregroundColor = text;
+  _backButton = QuillonButton::icon(
+      QuillonIcon{QuillonGlyph::ChevronLeft},
+      [this, business] {
+        if (business) QuillonHaptics::lightImpact();
+        emit closeRequested();
+      },
+      back, this);
+  _backButton->setObjectName(QStringLiteral("nubo_back"));
+  row->addWidget(_backButton);
+  row->addWidget(new NuboLogoTile(_isLight, 40, this));
+  auto* titles = new QVBoxLayout();
+  titles->setSpacing(2);
+  titles->addWidget(nuboLabel(QStringLiteral("NuboAI"), 16, 700, text, this));
+  auto* status = new QHBoxLayout();
+  status->setSpacing(4);
+  status->addWidget(new NuboPulsingDot(_mode, this));
+  status->addWidget(nuboLabel(AppLocalizations::ofOrEnglish(this).online(), 12, 500,
+                              business ? nuboAlpha(text, 0.55) : kNuboPageTeal, this));
+  status->addStretch(1);
+  titles->addLayout(status);
+  row->addLayout(titles, 1);
+  QuillonIconButtonOptions clear;
+  clear.isSecondary = !business;
+  clear.size = business ? 40 : 36;
+  if (business) clear.backgroundColor = QColor(Qt::transparent);
+  clear.foregroundColor = business ? text : nuboAlpha(text, 0.5);
+  _clearButton = QuillonButton::icon(
+      QuillonIcon{QuillonGlyph::Trash},
+      [this, business] {
+        if (business) QuillonHaptics::lightImpact();
+        (void)_confirmClearNuboMessages();
+      },
+      clear, this);
+  _clearButton->setObjectName(QStringLiteral("nubo_clear"));
+  row->addWidget(_clearButton);
+  column->addLayout(row);
+}
+
+void NuboAiChatPage::_buildInputBar(QVBoxLayout* column) {
+  const bool business = _mode == nubo::Mode::business;
+  _inputRow = new QWidget(this);
+  auto* row = new QHBoxLayout(_inputRow);
+  row->setContentsMargins(0, 10, 0, 8);
+  row->setSpacing(10);
+  QuillonTextFieldOptions field;
+  field.hint = AppLocalizations::ofOrEnglish(this).messageNuboAi();
+  field.maxLines = 5;
+  field.minLines = 1;
+  field.textInputAction = QuillonInputAction::Send;
+  field.textCapitalization = QuillonCapitalization::Sentences;
+  field.onSubmitted = [this](const QString&) { (void)_sendMessage(); };
+  _input = new QuillonTextField(field, _inputRow);
+  _input->setObjectName(QStringLiteral("nubo_input"));
+  row->addWidget(_input, 1);
+  QuillonIconButtonOptions send;
+  send.size = 50;
+  send.backgroundColor =
+      business ? (_isLight ? QColor(Qt::black) : QColor(Qt::white)) : kNuboPageViolet;
+  send.foregroundColor =
+      business ? (_isLight ? QColor(Qt::white) : QColor(Qt::black)) : QColor(Qt::white);
+  QuillonIcon arrow;
+  arrow.icon = nuboUpArrow(*send.foregroundColor);
+  _sendButton = QuillonButton::icon(
+      arrow, [this] { (void)_sendMessage(); }, send, _inputRow);
+  _sendButton->setObjectName(QStringLiteral("nubo_send"));
+  row->addWidget(_sendButton, 0, Qt::AlignBottom);
+  column->addWidget(_inputRow);
+}
+
+void NuboAiChatPage::_loadUsername() {
+  _username =
+      nubo::usernameFor(_mode, PreferenceStore::instance().getString(QStringLiteral("username")));
+}
+
+void NuboAiChatPage::_loadNuboMessages() {
+  const std::optional<QString> stored =
+      PreferenceStore::instance().getString(nubo::historyKey(_mode));
+  if (!stored) return;
+  const std::optional<Json> restored = nubo::restoreHistory(*stored);
+  if (!restored) {
+    if (_mode == nubo::Mode::business) {
+      qWarning().noquote() << "❌ Error loading Nubo messages: the stored history is unreadable";
+    }
+    return;
+  }
+  if (_mode == nubo::Mode::business) {
+    _messages = *restored;
+  } else {
+    for (const Json& line : *restored) _messages.push_back(line);
+  }
+  if (_mode == nubo::Mode::business) {
+    qInfo().noquote()
+        << QStringLiteral("📦 Loaded %1 NuboAI messages from local").arg(_messages.size());
+  }
+  _rebuildList();
+  if (!restored->empty()) _scrollToBottom();
+}
+
+void NuboAiChatPage::_saveChatHistory() {
+  const Json stored = nubo::storedHistory(_messages);
+  const bool saved = PreferenceStore::instance().setString(nubo::historyKey(_mode),
+                                                           QString::fromStdString(stored.dump()));
+  if (_mode != nubo::Mode::business) return;
+  if (saved) {
+    qInfo().noquote()
+        << QStringLiteral("💾 NuboAI messages saved: %1 messages").arg(_messages.size());
+  } else {
+    qWarning().noquote() << "❌ Error saving Nubo messages: the preference store refused";
+  }
+}
+
+QCoro::Task<void> NuboAiChatPage::_sendMessage() {
+  const QString text = _input->text().trimmed();
+  if (text.isEmpty() || _isSending) co_return;
+  QPointer<NuboAiChatPage> self(this);
+  QuillonHaptics::lightImpact();
+  const int userIndex = int(_messages.size());
+  _enteringIndices.insert(userIndex);
+  _messages.push_back(nubo::line(QStringLiteral("user"), text));
+  _isSending = true;
+  _appendRow(userIndex);
+  _showTyping(true);
+  _refreshControls();
+  _input->setText(QString());
+  _scrollToBottom();
+  if (_mode == nubo::Mode::business) _saveChatHistory();
+
+  const Json history = nubo::historyFor(_mode, _messages);
+  const AppSettings& settings = AppSettings::instance();
+  const QString appLanguage = AppLocalizations::ofOrEnglish(this).locale().languageCode();
+  const QString selected = _mode == nubo::Mode::business
+                               ? PreferenceStore::instance()
+                                     .getString(QStringLiteral("selected_language"))
+                                     .value_or(QStringLiteral("System"))
+                               : settings.selectedLanguage();
+  ApiRequest request;
+  request.method = "POST";
+  request.path = QStringLiteral("/api/movexa/nubo-ai/chat");
+  request.body =
+      nubo::requestBody(text, _username, history, nubo::languageFor(_mode, selected, appLanguage),
+                        settings.currencySymbol(), _mode);
+  request.timeoutMs = gNuboTimeoutOverrideMs > 0 ? gNuboTimeoutOverrideMs : nubo::kTimeoutMs;
+  const ApiResponse reply = co_await ApiClient::send(std::move(request));
+  if (!self) co_return;
+
+  nubo::Exchange exchange;
+  exchange.status = reply.status;
+  exchange.timedOut = reply.timedOut;
+  exchange.error = reply.error;
+  if (reply.hasJson()) exchange.body = reply.json;
+  const nubo::Answer answer =
+      nubo::answerFor(_mode, exchange, {AppLocalizations::ofOrEnglish(this).aiNoResponse()});
+  if (!answer.logLine.isEmpty()) qWarning().noquote() << answer.logLine;
+
+  const int answerIndex = int(_messages.size());
+  _enteringIndices.insert(answerIndex);
+  _messages.push_back(nubo::line(QStringLiteral("model"), answer.text));
+  _isSending = false;
+  if (_revealing) _revealing->showAll();
+  _typingIndex = answerIndex;
+  _showTyping(false);
+  _appendRow(answerIndex);
+  _refreshControls();
+  _saveChatHistory();
+  _scrollToBottom();
+  emit answered();
+}
+
+QCoro::Task<void> NuboAiChatPage::_confirmClearNuboMessages() {
+  QPointer<NuboAiChatPage> self(this);
+  const Json confirmed =
+      co_await QuillonBottomSheet::show(new NuboClearSheet(_mode, _textColor()), this);
+  if (!self || confirmed != Json(true)) co_return;
+  PreferenceStore::instance().remove(nubo::historyKey(_mode));
+  _messages = Json::array();
+  _enteringIndices.clear();
+  _typingIndex.reset();
+  _rebuildList();
+  _refreshControls();
+  const AppLocalizations& l10n = AppLocalizations::ofOrEnglish(this);
+  TopNotification::success(this,
+                           _mode == nubo::Mode::business ? l10n.deleted() : l10n.chatDeleted());
+}
+
+int NuboAiChatPage::_bubbleMaxWidth() const {
+  if (_mode == nubo::Mode::driver) return int(width() * 0.75);
+  const int w = _listBox ? _listBox->width() : width();
+  if (w > 820) return 620;
+  if (w > 600) return int(w * 0.72);
+  return int(w * 0.78);
+}
+
+QWidget* NuboAiChatPage::_buildBubble(int index) {
+  const Json& message = _messages[std::size_t(index)];
+  const bool isUser = message.value("role", "") == "user";
+  const QString text = QString::fromStdString(message.value("text", ""));
+  auto* row = new QWidget();
+  row->setObjectName(isUser ? QStringLiteral("nubo_user_row") : QStringLiteral("nubo_model_row"));
+  auto* layout = new QHBoxLayout(row);
+  layout->setContentsMargins(0, 0, 0, 0);
+  auto* bubble = new NuboBubbleFrame(_mode, _isLight, isUser, true, row);
+  bubble->setMaximumWidth(_bubbleMaxWidth());
+  const QColor ink =
+      isUser ? (_mode == nubo::Mode::driver || _isLight ? QColor(Qt::white) : QColor(Qt::black))
+             : _textColor();
+  const int weight = isUser && _mode == nubo::Mode::business ? 500 : 400;
+  if (!isUser && _typingIndex == index) {
+    QFont font = this->font();
+    font.setPixelSize(15);
+    QPointer<NuboAiChatPage> self(this);
+    auto* reveal = new NuboTypewriterText(text, font, ink, [self] {
+      if (self) self->_typingIndex.reset();
+    });
+    reveal->setObjectName(QStringLiteral("nubo_reveal"));
+    _revealing = reveal;
+    bubble->layout()->addWidget(reveal);
+  } else {
+    auto* label = nuboLabel(text, 15, weight, ink, bubble, true);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    bubble->layout()->addWidget(label);
+  }
+  QWidget* shown = bubble;
+  if (_enteringIndices.contains(index)) {
+    QPointer<NuboAiChatPage> self(this);
+    shown = new NuboAnimatedBubble(bubble, isUser, [self, index] {
+      if (self) self->_enteringIndices.remove(index);
+    });
+    shown->setMaximumWidth(_bubbleMaxWidth());
+  }
+  if (isUser) layout->addStretch(1);
+  layout->addWidget(shown);
+  if (!isUser) layout->addStretch(1);
+  return row;
+}
+
+QWidget* NuboAiChatPage::_buildTypingIndicator() {
+  auto* row = new QWidget();
+  row->setObjectName(QStringLiteral("nubo_typing"));
+  auto* layout = new QHBoxLayout(row);
+  layout->setContentsMargins(0, 0, 0, 0);
+  auto* bubble = new NuboBubbleFrame(_mode, _isLight, false, false, row);
+  auto* dots = new QHBoxLayout();
+  dots->setSpacing(0);
+  for (int delay : {0, 200, 400}) dots->addWidget(new NuboAiDot(delay, _mode, bubble));
+  dots->addStretch(1);
+  static_cast<QVBoxLayout*>(bubble->layout())->addLayout(dots);
+  if (_mode == nubo::Mode::business) {
+    static_cast<QVBoxLayout*>(bubble->layout())->addSpacing(6);
+    bubble->layout()->addWidget(new NuboThinkingText(_isLight, bubble));
+  }
+  layout->addWidget(bubble);
+  layout->addStretch(1);
+  return row;
+}
+
+void NuboAiChatPage::_appendRow(int index) {
+  _body->setCurrentWidget(_scroll);
+  // Before the stretch at the end, and before the typing indicator when it shows.
+  int at = _list->count() - 1;
+  if (_typing) at = _list->indexOf(_typing);
+  _list->insertWidget(at, _buildBubble(index));
+}
+
+void NuboAiChatPage::_rebuildList() {
+  _revealing = nullptr;
+  _typing = nullptr;
+  while (_list->count() > 1) {
+    QLayoutItem* item = _list->takeAt(0);
+    delete item->widget();
+    delete item;
+  }
+  for (int i = 0; i < int(_messages.size()); ++i)
+    _list->insertWidget(_list->count() - 1, _buildBubble(i));
+  if (_isSending) _showTyping(true);
+  _body->setCurrentWidget(_messages.empty() ? static_cast<QWidget*>(_welcome) : _scroll);
+}
+
+void NuboAiChatPage::_showTyping(bool shown) {
+  if (shown && !_typing) {
+    _typing = _buildTypingIndicator();
+    _list->insertWidget(_list->count() - 1, _typing);
+  } else if (!shown && _typing) {
+    delete _typing;
+    _typing = nullptr;
+  }
+}
+
+void NuboAiChatPage::_refreshControls() {
+  const bool business = _mode == nubo::Mode::business;
+  _clearButton->setVisible(business || !_messages.empty());
+  _sendButton->setEnabled(!_isSending);
+  QuillonIcon arrow;
+  arrow.icon = nuboUpArrow(business ? (_isLight ? QColor(Qt::white) : QColor(Qt::black))
+                                    : QColor(Qt::white));
+  _sendButton->setIcon(arrow);
+  QuillonButtonOptions options = _sendButton->options();
+  options.isLoading = _isSending;
+  if (!_isSending) {
+    options.onPressed = [this] { (void)_sendMessage(); };
+  } else {
+    options.onPressed = nullptr;
+  }
+  _sendButton->setOptions(options);
+}
+
+void NuboAiChatPage::_scrollToBottom() {
+  QPointer<NuboAiChatPage> self(this);
+  QTimer::singleShot(0, this, [self] {
+    if (!self || self->_body->currentWidget() != self->_scroll) return;
+    QScrollBar* bar = self->_scroll->verticalScrollBar();
+    auto* animation = new QVariantAnimation(bar);
+    animation->setStartValue(bar->value());
+    animation->setEndValue(bar->maximum());
+    animation->setDuration(300);
+    animation->setEasingCurve(QEasingCurve::OutCubic);
+    QObject::connect(animation, &QVariantAnimation::valueChanged, bar,
+                     [bar](const QVariant& v) { bar->setValue(v.toInt()); });
+    QObject::connect(animation, &QVariantAnimation::finished, bar,
+                     [bar] { bar->setValue(bar->maximum()); });
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
+  });
+}
+
+void NuboAiChatPage::_applyLayout() {
+  if (isWideLayout()) {
+    _columnBox->setMaximumWidth(1100);
+    _columnBox->layout()->setContentsMargins(24, 24, 24, 24);
+    _listBox->setMaximumWidth(760);
+  } else {
+    _columnBox->setMaximumWidth(QWIDGETSIZE_MAX);
+    _columnBox->layout()->setContentsMargins(16, 12, 16, 8);
+    _listBox->setMaximumWidth(QWIDGETSIZE_MAX);
+  }
+  _columnBox->setMinimumWidth(std::min(width(), isWideLayout() ? 1100 : width()));
+}
+
+void NuboAiChatPage::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  _applyLayout();
+}
+
+void NuboAiChatPage::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.fillRect(rect(), _isLight ? QColor(Qt::white) : QColor(Qt::black));
+}
+
+}  // namespace tellumo::app

@@ -1,0 +1,438 @@
+// The messenger against the stand-in: cache then network, a refused reply keeping the cache, the
+// latest load winning, one avatar lookup per name, deleting and blocked users, the chat view's
+// sends, reload and failure mark, and the assistant's exchanges in both modes.
+#include <httplib.h>
+
+#include <QSignalSpy>
+#include <QTest>
+#include "support/test_main.h"
+
+#include "business_test_support.h"
+#include "modules/business/pages/messenger_page/chat_view_page.h"
+#include "modules/business/pages/messenger_page/messenger_page.h"
+#include "modules/business/pages/messenger_page/messenger_widgets.h"
+#include "modules/movexa/pages/movexa_messages_page/nubo_ai_chat_page.h"
+#include "modules/movexa/pages/movexa_messages_page/nubo_ai_controls.h"
+#include "shared/widgets/desktop_sheet_stack.h"
+#include "shared/widgets/pushed_page_route.h"
+#include "shared/widgets/quillon_bottom_sheet.h"
+#include "shared/widgets/quillon_text_field.h"
+#include "support/http_test_server.h"
+#include "tellumo/engine/json_text.h"
+
+using namespace tellumo;
+using namespace tellumo::app;
+using namespace tellumo::test;
+
+namespace {
+
+QStringList messengerIds(const Json& conversations) {
+  QStringList ids;
+  for (const Json& c : conversations) ids << QString::fromStdString(c.value("id", ""));
+  return ids;
+}
+
+std::vector<Json> messengerStored(SellerEnvironment& env) {
+  return env.server.server().withState(
+      [](devserver::DevState& state) { return state.messengerMessages; });
+}
+
+Json messengerConversation(const MessengerPage* page, const std::string& id) {
+  for (const Json& c : page->conversations()) {
+    if (c.value("id", "") == id) return c;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+class TestMessengerPage final : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void init();
+  void cleanup();
+
+  void cacheThenNetwork();
+  void unsuccessfulReplyKeepsTheCache();
+  void oneLookupPerName();
+  void deleteAndClearAll();
+  void blockedUsersLoadAndUnblock();
+  void chatViewSendsBothBodies();
+  void failedSendIsMarked();
+  void messageSentDuringReloadStays();
+  void assistantHistoryAndForms();
+  void assistantErrorLines();
+  void assistantClosedMidRequest_data();
+  void assistantClosedMidRequest();
+  void revealTakesAboutTwoSeconds();
+  void assistantSheetOverThePanel();
+
+ private:
+  MessengerPage* openMessenger();
+  NuboAiChatPage* openAssistant(nubo::Mode mode);
+  QCoro::Task<bool> sendOne(MessengerPage* page, QString receiver, Json order, QString text);
+
+  std::unique_ptr<SellerEnvironment> _env;
+  std::unique_ptr<BusinessWindow> _window;
+};
+
+void TestMessengerPage::init() {
+  // A signed-in seller whose account name is stored; no animations to wait for.
+  _env = std::make_unique<SellerEnvironment>();
+  PreferenceStore::instance().setString(QStringLiteral("username"), QStringLiteral("demo.seller"));
+  PushedPageRoute::setAnimationScaleForTesting(0);
+}
+
+void TestMessengerPage::cleanup() {
+  for (PushedPageRoute* route : PushedPageRoute::openRoutes()) delete route;
+  NuboAiChatPage::setTimeoutForTesting(0);
+  _window.reset();
+  _env->server.server().clearFaults();
+  _env.reset();
+}
+
+MessengerPage* TestMessengerPage::openMessenger() {
+  _window = std::make_unique<BusinessWindow>();
+  auto* page = new MessengerPage();
+  QSignalSpy loaded(page, &MessengerPage::messagesLoaded);
+  _window->host(page);
+  if (loaded.isEmpty()) (void)loaded.wait(10000);
+  return page;
+}
+
+NuboAiChatPage* TestMessengerPage::openAssistant(nubo::Mode mode) {
+  _window = std::make_unique<BusinessWindow>();
+  return _window->host(new NuboAiChatPage(mode, true));
+}
+
+void TestMessengerPage::cacheThenNetwork() {
+  Json cached = Json::array({Json{{"id", 1},
+                                  {"sender", "cached.buyer"},
+                                  {"receiver", "demo.seller"},
+                                  {"message", "old"},
+                                  {"sentAt", "2026-01-01T10:00:00Z"},
+                                  {"isRead", false}}});
+  PreferenceStore::instance().setString("cached_messages", QString::fromStdString(cached.dump()));
+  _window = std::make_unique<BusinessWindow>();
+  auto* page = new MessengerPage();
+  // The cache is on screen before the network answers.
+  QVERIFY(!page->isLoading());
+  QCOMPARE(messengerIds(page->conversations()), QStringList{"personal_cached.buyer"});
+  QSignalSpy loaded(page, &MessengerPage::messagesLoaded);
+  _window->host(page);
+  QVERIFY(loaded.wait(10000));
+  const QStringList ids = messengerIds(page->conversations());
+  QVERIFY(ids.contains("personal_greenmarket.lund"));
+  QVERIFY(ids.contains("order_4471_demo.driver"));
+  QVERIFY(ids.contains("personal_malmo.deli"));
+  QVERIFY(!ids.contains("personal_cached.buyer"));
+  // The delivery service's account and other people's chats are not listed.
+  for (const QString& id : ids) QVERIFY2(!id.contains("movexa"), qPrintable(id));
+  QCOMPARE(page->unreadCount(), 4);
+  QCOMPARE(page->header()->countText(), QString("%1 Conversations").arg(ids.size()));
+  QCOMPARE(page->header()->pillText(), QString("4"));
+  const Json stored = parseJsonValue(
+      PreferenceStore::instance().getString("cached_messages").value_or("").toStdString());
+  QCOMPARE(stored.size(), page->messages().size());
+}
+
+void TestMessengerPage::unsuccessfulReplyKeepsTheCache() {
+  httplib::Server refusing;
+  refusing.Get("/api/messages/all", [](const httplib::Request&, httplib::Response& res) {
+    res.set_content(R"({"success":false,"messages":[]})", "application/json");
+  });
+  const int port = refusing.bind_to_any_port("127.0.0.1");
+  std::thread serving = serveInBackground(refusing);
+  ApiConfig::setBaseUrlForTesting(QStringLiteral("http://127.0.0.1:%1").arg(port));
+  const QString cache =
+      QStringLiteral(R"([{"sender":"cached.buyer","receiver":"demo.seller","message":"x"}])");
+  PreferenceStore::instance().setString("cached_messages", cache);
+  auto* page = openMessenger();
+  QCOMPARE(messengerIds(page->conversations()), QStringList{"personal_cached.buyer"});
+  QCOMPARE(PreferenceStore::instance().getString("cached_messages").value_or(""), cache);
+  refusing.stop();
+  serving.join();
+}
+
+void TestMessengerPage::oneLookupPerName() {
+  auto* page = openMessenger();
+  QTRY_VERIFY_WITH_TIMEOUT(page->userProfiles().contains("demo.driver"), 10000);
+  QTRY_VERIFY_WITH_TIMEOUT(page->userProfiles().contains("greenmarket.lund"), 10000);
+  // A reload builds the cards again; no name is looked up twice.
+  QSignalSpy loaded(page, &MessengerPage::messagesLoaded);
+  (void)page->_loadMessages();
+  QVERIFY(loaded.wait(10000));
+  QTest::qWait(50);
+  auto& server = _env->server.server();
+  QCOMPARE(server.requestCount("/api/driver/user-data/demo.driver"), 1);
+  QCOMPARE(server.requestCount("/api/business/profile/demo.driver"), 0);
+  QCOMPARE(server.requestCount("/api/driver/user-data/greenmarket.lund"), 1);
+  QCOMPARE(server.requestCount("/api/business/profile/greenmarket.lund"), 1);
+  QCOMPARE(page->userProfiles().value("greenmarket.lund").value("isBusiness", false), true);
+}
+
+void TestMessengerPage::deleteAndClearAll() {
+  auto* page = openMessenger();
+  const int before = int(page->conversations().size());
+  page->_deleteChatWithUser("Demo.Driver");
+  QVERIFY(!messengerIds(page->conversations()).contains("order_4471_demo.driver"));
+  QCOMPARE(int(page->conversations().size()), before - 1);
+  QCOMPARE(currentBannerText(), QString("Chat deleted - Demo.Driver"));
+  // Nothing went to the backend: the next load brings it back.
+  QSignalSpy loaded(page, &MessengerPage::messagesLoaded);
+  (void)page->_loadMessages();
+  QVERIFY(loaded.wait(10000));
+  QVERIFY(messengerIds(page->conversations()).contains("order_4471_demo.driver"));
+
+  page->_togglePinChat("personal_malmo.deli");
+  QCOMPARE(messengerIds(page->conversations()).first(), QString("personal_malmo.deli"));
+  PreferenceStore::instance().setString("nubo_ai_chat_history", "[]");
+  page->_clearAllChats();
+  QCOMPARE(page->conversations().size(), 0u);
+  QCOMPARE(page->unreadCount(), 0);
+  QVERIFY(!PreferenceStore::instance().containsKey("cached_messages"));
+  QVERIFY(!PreferenceStore::instance().containsKey("nubo_ai_chat_history"));
+  QCOMPARE(PreferenceStore::instance().getStringList("pinned_chats").value_or(QStringList()),
+           QStringList{"personal_malmo.deli"});
+}
+
+void TestMessengerPage::blockedUsersLoadAndUnblock() {
+  auto* page = openMessenger();
+  const auto blocked = waitForTask(MessengerPage::_loadBlockedUsers());
+  QVERIFY(blocked && *blocked);
+  QCOMPARE((*blocked)->size(), 2u);
+  const auto done = waitForTask(page->_unblockUser("late.buyer"));
+  QVERIFY(done && *done);
+  QVERIFY(currentBannerText().contains("\"late.buyer\""));
+  const auto after = waitForTask(MessengerPage::_loadBlockedUsers());
+  QCOMPARE((*after)->size(), 1u);
+  const auto again = waitForTask(page->_unblockUser("late.buyer"));
+  QVERIFY(again && !*again);
+  QVERIFY(currentBannerText().startsWith("Error Unblocking User"));
+  // A failed load is not an empty list.
+  _env->server.server().setFault("/api/messages/blocked-users", {.status = 500});
+  const auto failed = waitForTask(MessengerPage::_loadBlockedUsers());
+  QVERIFY(failed && !*failed);
+}
+
+QCoro::Task<bool> TestMessengerPage::sendOne(MessengerPage* page, QString receiver, Json order,
+                                             QString text) {
+  QCoro::Task<bool> send = page->_sendDirectMessage(receiver, order, text, "driver");
+  const bool delivered = co_await send;
+  co_return delivered;
+}
+
+void TestMessengerPage::chatViewSendsBothBodies() {
+  auto* page = openMessenger();
+  const auto direct = waitForTask(sendOne(page, "malmo.deli", Json(0), "  Price list attached "));
+  QVERIFY(direct && *direct);
+  const auto order = waitForTask(sendOne(page, "demo.driver", Json("4471"), "Thanks!"));
+  QVERIFY(order && *order);
+  const std::vector<Json> stored = messengerStored(*_env);
+  const Json& first = stored[stored.size() - 2];
+  QCOMPARE(first["sender"], Json("demo.seller"));
+  QCOMPARE(first["receiver"], Json("malmo.deli"));
+  QCOMPARE(first["message"], Json("Price list attached"));
+  QCOMPARE(first["order_id"], Json(0));
+  QCOMPARE(first["receiver_type"], Json("driver"));
+  const Json& second = stored.back();
+  QCOMPARE(second["order_id"], Json(4471));
+  QCOMPARE(second["message_text"], Json("Thanks!"));
+  QCOMPARE(_env->server.server().requestCount("/api/messages/orders/4471/messages"), 1);
+  QCOMPARE(_env->server.server().requestCount("/api/messages/send"), 1);
+  // The stand-in refuses a sender other than the caller.
+  PreferenceStore::instance().setString(QStringLiteral("username"), QStringLiteral("someone"));
+  const auto refused = waitForTask(sendOne(page, "malmo.deli", Json(0), "hi"));
+  QVERIFY(refused && !*refused);
+}
+
+void TestMessengerPage::failedSendIsMarked() {
+  auto* page = openMessenger();
+  const Json conversation = messengerConversation(page, "personal_malmo.deli");
+  QVERIFY(!conversation.is_null());
+  (void)page->_openChatView("malmo.deli", conversation["messages"]);
+  auto* view = page->openRoute()->findChild<ChatViewPage*>();
+  QVERIFY(view);
+  QVERIFY(!view->isLoading());
+  _env->server.server().setFault("/api/messages/send", {.status = 500});
+  view->inputField()->setText("Are you there?");
+  QSignalSpy finished(view, &ChatViewPage::sendFinished);
+  (void)view->_sendFromView();
+  QCOMPARE(view->messages().back()["message"], Json("Are you there?"));
+  QVERIFY(view->inputField()->text().isEmpty());
+  QVERIFY(finished.wait(5000));
+  QCOMPARE(finished.first().first().toBool(), false);
+  const qint64 id = view->messages().back()["id"].get<qint64>();
+  QVERIFY(view->isMarkedNotSent(id));
+  QVERIFY(view->findChild<QWidget*>("chat_not_sent"));
+  QCOMPARE(currentBannerText(), QString("Failed to send message"));
+  // Closing the view reloads all messages.
+  QSignalSpy closed(page, &MessengerPage::chatClosed);
+  QVERIFY(page->isChatOpen());
+  QVERIFY(!page->header()->buttonsShown());
+  QTest::keyClick(page->openRoute(), Qt::Key_Escape);
+  QVERIFY(closed.wait(5000));
+  QVERIFY(page->header()->buttonsShown());
+}
+
+void TestMessengerPage::messageSentDuringReloadStays() {
+  auto* page = openMessenger();
+  const Json conversation = messengerConversation(page, "order_4471_demo.driver");
+  _env->server.server().setFault("/api/messages/orders/4471", {.delayMs = 400});
+  (void)page->_openChatView("demo.driver", conversation["messages"]);
+  auto* view = page->openRoute()->findChild<ChatViewPage*>();
+  QVERIFY(view && view->isLoading());
+  view->inputField()->setText("Sent while loading");
+  QSignalSpy loaded(view, &ChatViewPage::completeChatLoaded);
+  QSignalSpy sent(view, &ChatViewPage::sendFinished);
+  (void)view->_sendFromView();
+  QVERIFY(loaded.wait(5000));
+  if (sent.isEmpty()) QVERIFY(sent.wait(5000));
+  int copies = 0;
+  for (const Json& m : view->messages()) {
+    if (m.value("message", "") == "Sent while loading" ||
+        m.value("message_text", "") == "Sent while loading") {
+      ++copies;
+    }
+  }
+  QCOMPARE(copies, 1);
+  // The order's chat holds the other parties' messages too.
+  QVERIFY(view->messages().size() > conversation["messages"].size());
+  QCOMPARE(view->countText(), QString("%1 messages").arg(view->messages().size()));
+}
+
+void TestMessengerPage::assistantHistoryAndForms() {
+  PreferenceStore::instance().setString("selected_language", "pt_BR");
+  auto* page = openAssistant(nubo::Mode::business);
+  QCOMPARE(page->username(), QString("@demo.seller"));
+  QSignalSpy answered(page, &NuboAiChatPage::answered);
+  page->inputField()->setText("   ");
+  (void)page->_sendMessage();
+  QCOMPARE(page->messages().size(), 0u);
+  page->inputField()->setText("First question");
+  (void)page->_sendMessage();
+  QVERIFY(answered.wait(5000));
+  const QString first = QString::fromStdString(page->messages()[1]["text"].get<std::string>());
+  QVERIFY2(first.contains("language pt") && first.contains("0 earlier"), qPrintable(first));
+  for (int i = 0; i < 5; ++i) {
+    page->inputField()->setText(QStringLiteral("More %1").arg(i));
+    (void)page->_sendMessage();
+    QVERIFY(answered.wait(5000));
+  }
+  QCOMPARE(page->messages().size(), 12u);
+  page->inputField()->setText("Thirteenth");
+  (void)page->_sendMessage();
+  QVERIFY(answered.wait(5000));
+  QVERIFY(QString::fromStdString(page->messages().back()["text"].get<std::string>())
+              .contains("10 earlier"));
+
+  // Driver mode sends everything it holds.
+  Json thirty = Json::array();
+  for (int i = 0; i < 30; ++i) thirty.push_back(nubo::line(i % 2 ? "model" : "user", "x"));
+  PreferenceStore::instance().setString("nubo_ai_chat_history",
+                                        QString::fromStdString(thirty.dump()));
+  auto* driver = openAssistant(nubo::Mode::driver);
+  QSignalSpy driverAnswered(driver, &NuboAiChatPage::answered);
+  driver->inputField()->setText("Route?");
+  (void)driver->_sendMessage();
+  QVERIFY(driverAnswered.wait(5000));
+  const QString line = QString::fromStdString(driver->messages().back()["text"].get<std::string>());
+  QVERIFY2(line.contains("30 earlier") && line.contains("pt_BR") == false, qPrintable(line));
+}
+
+void TestMessengerPage::assistantErrorLines() {
+  auto* page = openAssistant(nubo::Mode::business);
+  QSignalSpy answered(page, &NuboAiChatPage::answered);
+  const auto ask = [&](const char* text) {
+    page->inputField()->setText(text);
+    (void)page->_sendMessage();
+    return answered.wait(5000)
+               ? QString::fromStdString(page->messages().back()["text"].get<std::string>())
+               : QString("(no answer)");
+  };
+  QCOMPARE(ask("#empty"), QString("AI did not respond"));
+  QCOMPARE(ask("#details"), QString("Error: The assistant is resting"));
+  auto& server = _env->server.server();
+  server.setFault("/api/movexa/nubo-ai/chat",
+                  {.status = 500, .replaceBody = std::string("<html>down</html>")});
+  QCOMPARE(ask("Hello"), QString("Error 500. Please try again."));
+  server.clearFaults();
+  NuboAiChatPage::setTimeoutForTesting(150);
+  server.setFault("/api/movexa/nubo-ai/chat", {.delayMs = 600});
+  QVERIFY(ask("Slow").startsWith("Network error: "));
+  // Error lines are part of the stored conversation.
+  const auto stored = nubo::restoreHistory(
+      PreferenceStore::instance().getString("nubo_ai_chat_history_business").value_or(""));
+  QVERIFY(stored);
+  QCOMPARE(stored->size(), 8u);
+  QCOMPARE((*stored)[3]["text"], Json("Error: The assistant is resting"));
+}
+
+void TestMessengerPage::assistantClosedMidRequest_data() {
+  QTest::addColumn<int>("mode");
+  QTest::addColumn<int>("storedLines");
+  QTest::newRow("business keeps the question") << int(nubo::Mode::business) << 1;
+  QTest::newRow("driver stores nothing") << int(nubo::Mode::driver) << 0;
+}
+
+void TestMessengerPage::assistantClosedMidRequest() {
+  QFETCH(int, mode);
+  QFETCH(int, storedLines);
+  _env->server.server().setFault("/api/movexa/nubo-ai/chat", {.delayMs = 300});
+  auto* page = openAssistant(nubo::Mode(mode));
+  page->inputField()->setText("Are you there?");
+  (void)page->_sendMessage();
+  QVERIFY(page->isSending());
+  delete page;
+  QTest::qWait(500);
+  const QString key = nubo::historyKey(nubo::Mode(mode));
+  const auto stored =
+      nubo::restoreHistory(PreferenceStore::instance().getString(key).value_or("[]"));
+  QCOMPARE(int(stored.value_or(Json::array()).size()), storedLines);
+}
+
+void TestMessengerPage::revealTakesAboutTwoSeconds() {
+  _window = std::make_unique<BusinessWindow>();
+  int done = 0;
+  const QString text(140, QChar('a'));
+  auto* reveal = new NuboTypewriterText(text, QFont(), Qt::black, [&done] { ++done; });
+  QElapsedTimer clock;
+  clock.start();
+  _window->host(reveal);
+  QTRY_VERIFY_WITH_TIMEOUT(done > 0, 6000);
+  const qint64 elapsed = clock.elapsed();
+  QVERIFY2(elapsed >= 1900 && elapsed < 4000, qPrintable(QString::number(elapsed)));
+  QCOMPARE(reveal->shownText(), text);
+  QTest::qWait(50);
+  QCOMPARE(done, 1);
+  // Removed while revealing: nothing fires afterwards.
+  int late = 0;
+  auto* second = new NuboTypewriterText(text, QFont(), Qt::black, [&late] { ++late; });
+  _window->layout()->addWidget(second);
+  second->show();
+  QTest::qWait(60);
+  QVERIFY(second->charCount() > 0);
+  delete second;
+  QTest::qWait(100);
+  QCOMPARE(late, 0);
+}
+
+void TestMessengerPage::assistantSheetOverThePanel() {
+  _window = std::make_unique<BusinessWindow>();
+  QWidget* panel = QuillonBottomSheet::buildDesktopPanelHost(false, 360);
+  _window->host(panel);
+  QTRY_VERIFY(TellumoDesktopSheetStackController::instance().isPanelAttached());
+  auto* page = new NuboAiChatPage(nubo::Mode::business, true);
+  QPointer<PushedPageRoute> route = PushedPageRoute::push(page, panel);
+  QVERIFY(route);
+  (void)page->_confirmClearNuboMessages();
+  QTRY_COMPARE(SideSheetRoute::openSheets().size(), 1);
+  QVERIFY(TellumoDesktopSheetStackController::instance().entries().empty());
+  // Sheets of the frame itself still go to the panel.
+  (void)QuillonBottomSheet::show(new QWidget(), panel);
+  QTRY_COMPARE(TellumoDesktopSheetStackController::instance().entries().size(), 1);
+}
+
+TELLUMO_TEST_MAIN(TestMessengerPage)
+#include "test_messenger_page.moc"

@@ -1,0 +1,393 @@
+// The messenger's rules as tables: the delivery-service filter, the seller's names, conversation
+// keys and order, unread counts, ages, avatar references and letters, the entrance, and the
+// assistant's requests and answer lines.
+#include <QtTest>
+#include "support/test_main.h"
+
+#include "modules/business/pages/messenger_page/messenger_avatars.h"
+#include "modules/business/pages/messenger_page/messenger_rules.h"
+#include "modules/movexa/pages/movexa_messages_page/nubo_ai_rules.h"
+
+using namespace tellumo::app;
+using tellumo::Json;
+
+Q_DECLARE_METATYPE(Json)
+
+namespace {
+
+Json rulesMessage(const char* sender, const char* receiver, Json order = nullptr,
+                  const char* sentAt = "", bool read = false) {
+  Json m = Json::object();
+  m["sender"] = sender;
+  m["receiver"] = receiver;
+  m["message"] = std::string("from ") + sender;
+  if (!order.is_null()) m["order_id"] = order;
+  if (*sentAt) m["sentAt"] = sentAt;
+  m["isRead"] = read;
+  return m;
+}
+
+QStringList rulesIds(const Json& conversations) {
+  QStringList ids;
+  for (const Json& c : conversations) ids << QString::fromStdString(c["id"].get<std::string>());
+  return ids;
+}
+
+const QString kRulesBase = QStringLiteral("http://127.0.0.1:9/object-store/b/profile-images/");
+
+}  // namespace
+
+class TestMessengerRules final : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void deliveryServiceFilter_data();
+  void deliveryServiceFilter();
+  void messageMapKeepsTypes();
+  void nameForms();
+  void sellerIsTheAccountName();
+  void conversationKeys_data();
+  void conversationKeys();
+  void groupingAndOrder();
+  void unreadCounts();
+  void deleteRemovesWhatWasShown();
+  void ages_data();
+  void ages();
+  void blockedAges();
+  void avatarReferences_data();
+  void avatarReferences();
+  void lettersAndProfiles();
+  void entranceEndsInPlace();
+  void assistantRequests();
+  void assistantAnswers_data();
+  void assistantAnswers();
+  void assistantHistoryStore();
+};
+
+void TestMessengerRules::deliveryServiceFilter_data() {
+  QTest::addColumn<Json>("rec");
+  QTest::addColumn<bool>("dropped");
+  QTest::newRow("buyer") << rulesMessage("kiosk7", "demo.seller") << false;
+  QTest::newRow("sender holds it") << rulesMessage("MovexaSupport", "demo.seller") << true;
+  QTest::newRow("receiver in capitals") << rulesMessage("demo.seller", "the.MOVEXA.desk") << true;
+  QTest::newRow("no names") << Json::object() << false;
+}
+
+void TestMessengerRules::deliveryServiceFilter() {
+  QFETCH(Json, rec);
+  QFETCH(bool, dropped);
+  QCOMPARE(messenger::isDeliveryServiceTraffic(rec), dropped);
+  QCOMPARE(messenger::normaliseMessages(Json::array({rec})).size(), dropped ? 0u : 1u);
+}
+
+void TestMessengerRules::messageMapKeepsTypes() {
+  const Json map = messenger::toMessageMap(Json::parse(
+      R"({"id":7,"sender":"a","receiver":"b","message":"hi","sentAt":"2026-01-01T10:00:00Z",)"
+      R"("isRead":1,"order_id":"17","fileUrl":"uploads/x.pdf","file_size":412,"extra":true})"));
+  QCOMPARE(map.size(), 18u);
+  QVERIFY(!map.contains("extra"));
+  QVERIFY(map["id"].is_number_integer());
+  QVERIFY(map["isRead"].is_number_integer());
+  QVERIFY(map["order_id"].is_string());
+  QCOMPARE(map["message_text"], Json("hi"));
+  QCOMPARE(map["file_url"], Json("uploads/x.pdf"));
+  QCOMPARE(map["file_size"], Json(412));
+  QCOMPARE(map["message_type"], Json("text"));
+  QCOMPARE(map["sender_type"], Json("user"));
+  QVERIFY(map["file_name"].is_null());
+  const Json empty = messenger::toMessageMap(Json::object());
+  QCOMPARE(empty["isRead"], Json(false));
+  QCOMPARE(empty["type"], Json("user"));
+}
+
+void TestMessengerRules::nameForms() {
+  QCOMPARE(messenger::currentUserVariations("Anna Maria Lind"),
+           QStringList({"Anna Maria Lind", "Anna Maria Lind1", "anna maria lind",
+                        "anna maria lind1", "Anna", "Anna1", "anna", "anna1"}));
+  const messenger::SellerNames byDisplay =
+      messenger::sellerNames(std::nullopt, QString("Anna Maria Lind"));
+  QVERIFY(byDisplay.matches("ANNA MARIA LIND"));
+  QVERIFY(byDisplay.matches("anna"));
+  QVERIFY(byDisplay.matchesExactly("Anna Maria Lind1"));
+  QVERIFY(!byDisplay.matchesExactly("anna maria lind"));
+  // Without any stored name nobody is the seller, "Unknown" included.
+  const messenger::SellerNames none = messenger::sellerNames(std::nullopt, std::nullopt);
+  QVERIFY(!none.matches("Unknown"));
+  QVERIFY(!none.matches(""));
+}
+
+void TestMessengerRules::sellerIsTheAccountName() {
+  const messenger::SellerNames names =
+      messenger::sellerNames(QString("demo.seller"), QString("Lindqvist Orchard Goods"));
+  QVERIFY(names.matches("Demo.Seller"));
+  QVERIFY(names.matchesExactly("DEMO.SELLER"));
+  QVERIFY(!names.matches("Lindqvist Orchard Goods"));
+  const Json conversations = messenger::groupConversations(
+      Json::array({rulesMessage("kiosk7", "Demo.Seller")}), names, {});
+  QCOMPARE(rulesIds(conversations), QStringList{"personal_kiosk7"});
+}
+
+void TestMessengerRules::conversationKeys_data() {
+  QTest::addColumn<Json>("order");
+  QTest::addColumn<QString>("key");
+  QTest::newRow("absent") << Json() << "personal_kiosk7";
+  QTest::newRow("0") << Json(0) << "personal_kiosk7";
+  QTest::newRow("text 0") << Json("0") << "order_0_kiosk7";
+  QTest::newRow("17") << Json(17) << "order_17_kiosk7";
+  QTest::newRow("text 17") << Json("17") << "order_17_kiosk7";
+}
+
+void TestMessengerRules::conversationKeys() {
+  QFETCH(Json, order);
+  QFETCH(QString, key);
+  QCOMPARE(messenger::conversationKey(rulesMessage("Kiosk7", "me", order), "Kiosk7"), key);
+}
+
+void TestMessengerRules::groupingAndOrder() {
+  const messenger::SellerNames names = messenger::sellerNames(QString("me"), std::nullopt);
+  const Json messages = Json::array({
+      rulesMessage("Kiosk7", "me", nullptr, "2026-03-01T10:00:00Z"),
+      rulesMessage("me", "kiosk7", 0, "2026-03-01T12:00:00Z"),
+      rulesMessage("cafe", "me", 17, "2026-03-02T09:00:00Z"),
+      rulesMessage("quiet", "me"),
+      rulesMessage("old", "me", nullptr, "2026-02-01T09:00:00Z"),
+      rulesMessage("system", "me"),
+      rulesMessage("stranger", "someone"),
+      rulesMessage("me", "me"),
+  });
+  Json grouped = messenger::groupConversations(messages, names, {});
+  QCOMPARE(rulesIds(grouped).mid(0, 3),
+           QStringList({"order_17_cafe", "personal_kiosk7", "personal_old"}));
+  QCOMPARE(grouped.size(), 5u);
+  // Shown as written in the earlier message; the later message is the latest.
+  QCOMPARE(grouped[1]["otherPerson"], Json("Kiosk7"));
+  QCOMPARE(grouped[1]["messages"].size(), 2u);
+  QCOMPARE(grouped[1]["lastMessage"], Json("from me"));
+  // The two conversations without a time come last, in either order.
+  const QStringList untimed = rulesIds(grouped).mid(3);
+  QCOMPARE(QSet<QString>(untimed.begin(), untimed.end()),
+           QSet<QString>({"personal_quiet", "personal_me"}));
+
+  // A pinned conversation without a time still leads.
+  grouped = messenger::groupConversations(messages, names, {"personal_quiet"});
+  QCOMPARE(rulesIds(grouped).first(), QString("personal_quiet"));
+}
+
+void TestMessengerRules::unreadCounts() {
+  const messenger::SellerNames names =
+      messenger::sellerNames(std::nullopt, QString("Anna Maria Lind"));
+  Json messages = Json::array({
+      rulesMessage("kiosk7", "Anna Maria Lind"),
+      rulesMessage("kiosk7", "anna"),
+      rulesMessage("kiosk7", "ANNA MARIA LIND"),
+      rulesMessage("kiosk7", "Anna Maria Lind1"),
+      rulesMessage("kiosk7", "Anna Maria Lind", nullptr, "", true),
+  });
+  messages[4]["isRead"] = 1;
+  QCOMPARE(messenger::unreadTotal(messages, names), 4);
+  const Json grouped = messenger::groupConversations(messages, names, {});
+  QCOMPARE(grouped.size(), 1u);
+  // The card counts only the name as stored, with or without the 1.
+  QCOMPARE(grouped[0]["unreadCount"], Json(2));
+}
+
+void TestMessengerRules::deleteRemovesWhatWasShown() {
+  const messenger::SellerNames names = messenger::sellerNames(QString("me"), std::nullopt);
+  const Json messages = Json::array(
+      {rulesMessage("Kiosk7", "me"), rulesMessage("me", "kiosk7", 9), rulesMessage("cafe", "me")});
+  const Json left = messenger::withoutConversation(messages, "Kiosk7", names);
+  QCOMPARE(left.size(), 1u);
+  QCOMPARE(left[0]["sender"], Json("cafe"));
+  QVERIFY(messenger::groupConversations(left, names, {}).size() == 1);
+}
+
+void TestMessengerRules::ages_data() {
+  QTest::addColumn<int>("secondsAgo");
+  QTest::addColumn<QString>("age");
+  QTest::newRow("30 s") << 30 << "now";
+  QTest::newRow("90 s") << 90 << "1m";
+  QTest::newRow("59 min") << 59 * 60 << "59m";
+  QTest::newRow("5 h") << 5 * 3600 + 10 << "5h";
+  QTest::newRow("25 h") << 25 * 3600 << "1d";
+  QTest::newRow("future") << -600 << "now";
+}
+
+void TestMessengerRules::ages() {
+  QFETCH(int, secondsAgo);
+  QFETCH(QString, age);
+  const QDateTime now(QDate(2026, 5, 4), QTime(12, 0), Qt::UTC);
+  const QString at = now.addSecs(-secondsAgo).toString(Qt::ISODate);
+  QCOMPARE(messenger::formatTime(at, now), age);
+  QCOMPARE(messenger::formatTime("", now), QString());
+  QCOMPARE(messenger::formatTime("soon", now), QString());
+}
+
+void TestMessengerRules::blockedAges() {
+  const QDateTime now(QDate(2026, 5, 4), QTime(12, 0), Qt::UTC);
+  const auto ago = [&](int s) { return now.addSecs(-s).toString(Qt::ISODate); };
+  QCOMPARE(messenger::formatBlockedTime(ago(90 * 60), now, "Just now"), QString("1h ago"));
+  QCOMPARE(messenger::formatBlockedTime(ago(25 * 3600), now, "Just now"), QString("1d ago"));
+  QCOMPARE(messenger::formatBlockedTime(ago(30), now, "Just now"), QString("Just now"));
+  QCOMPARE(messenger::formatBlockedTime(ago(-300), now, "Just now"), QString("Just now"));
+  QCOMPARE(messenger::formatBlockedTime("no date", now, "Just now"), QString());
+}
+
+void TestMessengerRules::avatarReferences_data() {
+  QTest::addColumn<QString>("reference");
+  QTest::addColumn<int>("kind");
+  QTest::addColumn<QString>("url");
+  QTest::addColumn<QString>("converted");
+  using Kind = messenger::AvatarSource::Kind;
+  QTest::newRow("server path") << "/uploads/profile-images/ab12.jpg" << int(Kind::network)
+                               << kRulesBase + "ab12.jpg" << kRulesBase + "ab12.jpg";
+  QTest::newRow("full url with upload path")
+      << "http://cdn.example/uploads/profile-images/cd.png" << int(Kind::network)
+      << kRulesBase + "cd.png" << kRulesBase + "cd.png";
+  QTest::newRow("development host") << "http://dev.local:3006/media/p.png" << int(Kind::network)
+                                    << "http://127.0.0.1:4000/media/p.png"
+                                    << "http://dev.local:3006/media/p.png";
+  QTest::newRow("other url") << "https://img.example/p.png" << int(Kind::network)
+                             << "https://img.example/p.png"
+                             << "https://img.example/p.png";
+  QTest::newRow("bare name") << "p.png" << int(Kind::network) << kRulesBase + "p.png"
+                             << kRulesBase + "p.png";
+  QTest::newRow("other upload") << "/uploads/logos/l.png" << int(Kind::network)
+                                << kRulesBase + "l.png" << kRulesBase + "l.png";
+  QTest::newRow("svg") << "<svg><text x='1'>JD</text></svg>" << int(Kind::svgText) << ""
+                       << kRulesBase + "<svg><text x='1'>JD</text></svg>";
+  QTest::newRow("empty") << "" << int(Kind::fallback) << ""
+                         << "";
+}
+
+void TestMessengerRules::avatarReferences() {
+  QFETCH(QString, reference);
+  QFETCH(int, kind);
+  QFETCH(QString, url);
+  QFETCH(QString, converted);
+  const messenger::AvatarSource source =
+      messenger::avatarSource(reference, kRulesBase, "dev.local:3006", "http://127.0.0.1:4000");
+  QCOMPARE(int(source.kind), kind);
+  QCOMPARE(source.url, url);
+  QCOMPARE(messenger::convertToGcsUrl(reference, kRulesBase), converted);
+}
+
+void TestMessengerRules::lettersAndProfiles() {
+  QCOMPARE(messenger::svgTileText("<svg><text fill='#fff'>JD</text></svg>", "kiosk"),
+           QString("JD"));
+  QCOMPARE(messenger::svgTileText("<svg><circle/></svg>", "kiosk"), QString("K"));
+  QCOMPARE(messenger::initials("kiosk", "greta", "holm"), QString("GH"));
+  QCOMPARE(messenger::initials("kiosk", "greta", ""), QString("G"));
+  QCOMPARE(messenger::initials("kiosk", "", "holm"), QString("K"));
+  QCOMPARE(messenger::initials("", "", ""), QString("U"));
+
+  const Json business = messenger::businessProfileRecord(
+      Json::parse(R"({"profilePic":"pic.png","businessLogo":"logo.png","isBusiness":1})"),
+      kRulesBase);
+  QCOMPARE(messenger::profileImageReference(business), kRulesBase + "logo.png");
+  const Json noLogo = messenger::businessProfileRecord(
+      Json::parse(R"({"profilePic":"pic.png","businessLogo":"","isBusiness":true})"), kRulesBase);
+  QCOMPARE(messenger::profileImageReference(noLogo), kRulesBase + "pic.png");
+  const Json driver = messenger::driverProfileRecord(
+      Json::parse(R"({"profileImage":"/uploads/profile-images/d.png","businessLogo":"x.png"})"),
+      kRulesBase);
+  QCOMPARE(messenger::profileImageReference(driver), kRulesBase + "d.png");
+  QVERIFY(driver["businessLogo"].is_null());
+}
+
+void TestMessengerRules::entranceEndsInPlace() {
+  for (int i = 0; i < 10; ++i) {
+    const messenger::Entrance end = messenger::sectionEntrance(i, 1.0, i % 2 == 0);
+    QCOMPARE(end.opacity, 1.0);
+    QCOMPARE(end.shift, 0.0);
+    QCOMPARE(end.scale, 1.0);
+  }
+  // From the seventh element on (index 6) the entrance starts at 0.9 of the run.
+  QCOMPARE(messenger::sectionEntrance(6, 0.9, false).opacity, 0.0);
+  QVERIFY(messenger::sectionEntrance(6, 0.95, false).opacity > 0.0);
+  QVERIFY(messenger::sectionEntrance(1, 0.1, true).shift > 0);
+  QVERIFY(messenger::sectionEntrance(1, 0.1, false).shift < 0);
+}
+
+void TestMessengerRules::assistantRequests() {
+  Json lines = Json::array();
+  QCOMPARE(nubo::historyFor(nubo::Mode::business, lines), Json::array());
+  for (int i = 0; i < 31; ++i)
+    lines.push_back(nubo::line(i % 2 ? "model" : "user", QString::number(i)));
+  QCOMPARE(nubo::historyFor(nubo::Mode::driver, lines).size(), 30u);
+  const Json business = nubo::historyFor(nubo::Mode::business, lines);
+  QCOMPARE(business.size(), 10u);
+  QCOMPARE(business.front()["text"], Json("20"));
+  QCOMPARE(business.back()["text"], Json("29"));
+
+  QCOMPARE(nubo::normalizeUsername(QString(" anna ")), QString("@anna"));
+  QCOMPARE(nubo::normalizeUsername(QString("@anna")), QString("@anna"));
+  QCOMPARE(nubo::normalizeUsername(QString("   ")), QString());
+  QCOMPARE(nubo::usernameFor(nubo::Mode::driver, QString("lena")), QString("lena"));
+  QCOMPARE(nubo::usernameFor(nubo::Mode::driver, std::nullopt), QString());
+  QCOMPARE(nubo::languageFor(nubo::Mode::driver, "pt_BR", "en"), QString("pt_BR"));
+  QCOMPARE(nubo::languageFor(nubo::Mode::business, "pt_BR", "en"), QString("pt"));
+  QCOMPARE(nubo::languageFor(nubo::Mode::business, "System", "en"), QString("en"));
+  QCOMPARE(nubo::languageFor(nubo::Mode::driver, "System", "en"), QString("en"));
+
+  const Json body =
+      nubo::requestBody("hi", "@anna", Json::array(), "en", "€", nubo::Mode::business);
+  QStringList order;
+  for (const auto& [key, value] : body.items()) order << QString::fromStdString(key);
+  QCOMPARE(order, QStringList({"message", "username", "history", "language", "currency",
+                               "assistant_mode"}));
+  QCOMPARE(body["assistant_mode"], Json("business"));
+}
+
+void TestMessengerRules::assistantAnswers_data() {
+  QTest::addColumn<int>("mode");
+  QTest::addColumn<int>("status");
+  QTest::addColumn<QString>("body");
+  QTest::addColumn<bool>("timedOut");
+  QTest::addColumn<QString>("line");
+  const int d = int(nubo::Mode::driver), b = int(nubo::Mode::business);
+  QTest::newRow("reply") << b << 200 << R"({"reply":"Hello"})" << false << "Hello";
+  QTest::newRow("empty driver") << d << 200 << "{}" << false << "Sorry, I couldn't respond.";
+  QTest::newRow("empty business") << b << 200 << "{}" << false << "AI did not respond";
+  QTest::newRow("500 driver") << d << 500 << R"({"details":"x"})" << false
+                              << "Error 500. Please try again.";
+  QTest::newRow("500 details") << b << 500 << R"({"details":"resting"})" << false
+                               << "Error: resting";
+  QTest::newRow("500 not json") << b << 500 << "<html>" << false << "Error 500. Please try again.";
+  QTest::newRow("reply not a text")
+      << d << 200 << R"({"reply":5})" << false << "Network error. Please check your connection.";
+  QTest::newRow("time-out driver")
+      << d << 0 << "" << true << "Network error. Please check your connection.";
+  QTest::newRow("time-out business")
+      << b << 0 << "" << true << "Network error: The request timed out";
+}
+
+void TestMessengerRules::assistantAnswers() {
+  QFETCH(int, mode);
+  QFETCH(int, status);
+  QFETCH(QString, body);
+  QFETCH(bool, timedOut);
+  QFETCH(QString, line);
+  nubo::Exchange exchange;
+  exchange.status = status;
+  exchange.timedOut = timedOut;
+  const Json parsed = Json::parse(body.toStdString(), nullptr, false);
+  if (!parsed.is_discarded()) exchange.body = parsed;
+  QCOMPARE(nubo::answerFor(nubo::Mode(mode), exchange, {"AI did not respond"}).text, line);
+}
+
+void TestMessengerRules::assistantHistoryStore() {
+  Json lines = Json::array();
+  for (int i = 0; i < 105; ++i) lines.push_back(nubo::line("user", QString::number(i)));
+  const Json stored = nubo::storedHistory(lines);
+  QCOMPARE(stored.size(), 100u);
+  QCOMPARE(stored.front()["text"], Json("5"));
+  const auto restored = nubo::restoreHistory(QString::fromStdString(lines.dump()));
+  QVERIFY(restored);
+  QCOMPARE(restored->size(), 100u);
+  QVERIFY(!nubo::restoreHistory("[{\"role\":1}]"));
+  QVERIFY(!nubo::restoreHistory("{}"));
+  QVERIFY(!nubo::restoreHistory("not json"));
+}
+
+TELLUMO_TEST_GUILESS_MAIN(TestMessengerRules)
+#include "test_messenger_rules.moc"
