@@ -1,5 +1,11 @@
 #pragma once
 
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "tellumo/devserver/http.h"
+
 namespace tellumo::devserver {
 class Router;
 struct DevState;
@@ -17,6 +23,15 @@ void addDriverRegistration(Router& router);  // driver sign-up, its tax form and
 void addMovexaMap(Router& router);     // the Map tab: orders, active auctions, products
 void addMovexaDriver(Router& router);  // the driver frame and Home tab, AI suggestions
 void addBusinessDashboard(Router& router);  // the seller's profile, figures, charts, pictures
+void addBusinessAccount(Router& router);    // the seller's account: profile, logo, payment
+
+// A logo uploaded during the run, as /uploads/<path> serves it; none for another path.
+[[nodiscard]] std::optional<Reply> accountUploadedFile(const DevState& state,
+                                                       const std::string& path);
+
+// Whether the seller removed the follower of that user name during the run.
+[[nodiscard]] bool accountFollowerRemoved(const DevState& state, std::int64_t sellerId,
+                                          const std::string& follower);
 
 // Fills the driver area's collections from its fixture.
 void seedMovexaDriver(DevState& state);
