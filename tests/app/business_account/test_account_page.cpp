@@ -292,7 +292,9 @@ void TestAccountPage::followerRemoval() {
   // Accepted: gone here and at the backend.
   _env->server.server().clearFaults();
   page->_takeFollowerOut(first, 0, nullptr);
-  QTRY_COMPARE(currentBannerText(), QStringLiteral("Follower removed"));
+  QTRY_COMPARE(_env->server.server().requestCount(path), 2);
+  QTest::qWait(50);
+  QCOMPARE(page->followers().size(), std::size_t(2));
   QVERIFY(waitForTask(page->_loadFollowers()));
   QCOMPARE(page->followers().size(), std::size_t(2));
   QCOMPARE(page->followerCount("followers_count"), QStringLiteral("2"));

@@ -8,6 +8,7 @@
 #include "modules/business/pages/business_account/business_account_page.h"
 #include "shared/services/api_client.h"
 #include "shared/services/app_localizations.h"
+#include "shared/services/console_log.h"
 #include "shared/services/stored_token.h"
 #include "shared/utils/json_read.h"
 #include "shared/widgets/drag_handle.h"
@@ -364,6 +365,7 @@ QCoro::Task<bool> BusinessAccountPage::_removeFollower(QString key) {
     _showSafeNotification(l10n.followerRemoved());
     co_return true;
   }
+  consoleLine(QStringLiteral("⚠️ Follower removal refused (status %1)").arg(reply.status));
   _showSafeNotification(l10n.failedRemoveFollower(), true);
   co_return false;
 }

@@ -14,7 +14,7 @@ namespace {
 
 struct ProfileField {
   const char* key;
-  std::initializer_list<std::string_view> sources;
+  std::vector<std::string_view> sources;
 };
 
 // In record order; firstname, lastname, the counts, isActive and timestamps have fallbacks.
@@ -78,9 +78,13 @@ const std::vector<ProfileField>& profileFields() {
   return fields;
 }
 
-Json profileUsable(const Json& user, std::initializer_list<std::string_view> sources) {
-  const Json* value = json::first(user, sources, json::SkipNull | json::SkipBlankText);
-  return value ? *value : Json();
+// The first source that is present, not null and not a blank text, unchanged.
+Json profileUsable(const Json& user, const std::vector<std::string_view>& sources) {
+  for (const std::string_view source : sources) {
+    const Json* value = json::first(user, {source}, json::SkipNull | json::SkipBlankText);
+    if (value) return *value;
+  }
+  return Json();
 }
 
 Json profileText(const QString& text) { return Json(text.toStdString()); }

@@ -100,6 +100,12 @@ class BusinessAccountPage final : public QWidget {
   [[nodiscard]] TellumoSliverRefreshControl* refreshControl() const { return _refresh; }
   // The payment requirement as the tab counts it: the profile's set-up or a saved method.
   [[nodiscard]] bool paymentRequirementMet() const;
+  // What sign-out leaves on the page before the navigation moves on.
+  void setSignedOutForTesting() {
+    _userData = Json();
+    _isLoading = false;
+    _rebuild();
+  }
   // Profile loads ended (tests wait on it).
   [[nodiscard]] int profileLoadsFinished() const { return _profileLoadsFinished; }
 
