@@ -1,6 +1,12 @@
 # Library of the seller's Account tab: the page, its sheets and the rules under them (profile,
 # verification, payment set-up, group roles) as functions the products screen can share.
 add_library(tellumo_app_business_account STATIC
+  modules/business/pages/business_account/account_followers.cpp
+  modules/business/pages/business_account/account_logo.cpp
+  modules/business/pages/business_account/account_profile.cpp
+  modules/business/pages/business_account/account_profile_rules.cpp
+  modules/business/pages/business_account/account_profile_rules.h
+  modules/business/pages/business_account/account_sections.cpp
   modules/business/pages/business_account/account_verification.cpp
   modules/business/pages/business_account/business_account_page.cpp
   modules/business/pages/business_account/business_account_page.h

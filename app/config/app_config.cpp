@@ -49,6 +49,7 @@ AppConfig builtIn() {
   c.mapDefaultPickup = "52.3702,4.8952";
   c.auctionFallbackPosition = "52.3676,4.9041";
   c.auctionFallbackTown = "Amsterdam";
+  c.placeholderAccountEmail = "business@tellumo.example";
   return c;
 }
 
@@ -96,6 +97,7 @@ const std::vector<Field>& fields() {
       {"map_default_pickup", &AppConfig::mapDefaultPickup},
       {"auction_fallback_position", &AppConfig::auctionFallbackPosition},
       {"auction_fallback_town", &AppConfig::auctionFallbackTown},
+      {"placeholder_account_email", &AppConfig::placeholderAccountEmail},
   };
   return all;
 }

@@ -53,6 +53,8 @@ struct AppConfig {
   QString mapDefaultPickup;
   QString auctionFallbackPosition;
   QString auctionFallbackTown;
+  // The address the seller's account shows while no real profile has arrived.
+  QString placeholderAccountEmail;
 
   // The configuration in force for this process.
   static const AppConfig& current();

@@ -272,7 +272,13 @@ Reply userSettings(const Request& request, DevState& state) {
 Reply refreshToken(const Request& request, DevState& state) {
   const Identity& me = request.identity();
   const Json body = request.body.is_object() ? request.body : Json::object();
-  if (auto refused = refuseOtherUser(request, body.value("userId", Json()))) return *refused;
+  // The account tab names the seller by user name, other callers by id.
+  const Json named = body.value("userId", Json());
+  const bool ownName = named.is_string() && state.users.byLogin(named.get<std::string>()) &&
+                       state.users.byLogin(named.get<std::string>())->id == me.userId;
+  if (!ownName) {
+    if (auto refused = refuseOtherUser(request, named)) return *refused;
+  }
   const User* user = state.users.byId(me.userId);
   if (!user) return refusal(401, "Invalid or expired session");
   const std::string email = text(body, "email");

@@ -174,6 +174,7 @@ Reply businessFollowers(const Request& request, DevState& state) {
   Json list = Json::array();
   for (const Json& follower : dashboardList(state, "followers")) {
     if (!dashboardOwnedBy(follower, "seller_id", me.userId)) continue;
+    if (accountFollowerRemoved(state, me.userId, follower.value("follower", ""))) continue;
     list.push_back(
         Json{{"username", follower.value("follower", "")},
              {"followedAt", dashboardLocalStamp(follower.value("days_ago", 0.0) * 86400.0)}});
@@ -224,6 +225,7 @@ Reply businessChart(const Request& request, DevState& state) {
 // serve them: public, no token.
 Reply businessUpload(const Request& request, DevState& state) {
   const std::string path = request.param("path");
+  if (std::optional<Reply> uploaded = accountUploadedFile(state, path)) return *uploaded;
   for (const Json& upload : dashboardList(state, "uploads")) {
     if (upload.value("path", "") != path) continue;
     const std::string base64 = upload.value("base64", "");

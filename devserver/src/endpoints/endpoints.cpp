@@ -10,6 +10,7 @@ void addAll(Router& router) {
   addRegistration(router);
   addMovexaDriver(router);
   addBusinessDashboard(router);
+  addBusinessAccount(router);
   addDriverRegistration(router);
   addMovexaMap(router);
   addMessenger(router);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -23,6 +24,15 @@ void addMovexaMap(Router& router);           // the Map tab: orders, active auct
 void addMovexaDriver(Router& router);        // the driver frame and Home tab, AI suggestions
 void addBusinessDashboard(Router& router);   // the seller's profile, figures, charts, pictures
 void addMessenger(Router& router);  // chat messages, partner avatars, blocked users, assistant
+void addBusinessAccount(Router& router);    // the seller's account: profile, logo, payment
+
+// A logo uploaded during the run, as /uploads/<path> serves it; none for another path.
+[[nodiscard]] std::optional<Reply> accountUploadedFile(const DevState& state,
+                                                       const std::string& path);
+
+// Whether the seller removed the follower of that user name during the run.
+[[nodiscard]] bool accountFollowerRemoved(const DevState& state, std::int64_t sellerId,
+                                          const std::string& follower);
 
 // Fills the driver area's collections from its fixture.
 void seedMovexaDriver(DevState& state);

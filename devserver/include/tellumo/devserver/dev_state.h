@@ -56,6 +56,16 @@ struct DevState {
   // the `user_id` of the one who blocked.
   std::vector<Json> messengerMessages;
   std::vector<Json> messengerBlocked;
+  // The seller's account: profile members changed during the run, by user id, and the logos
+  // uploaded, by their path under /uploads/.
+  std::map<std::int64_t, Json> accountProfiles;
+  struct AccountUpload {
+    std::string contentType;
+    std::string bytes;
+  };
+  std::map<std::string, AccountUpload> accountUploads;
+  // Followers a seller removed, by seller id: their user names.
+  std::map<std::int64_t, std::set<std::string>> accountRemovedFollowers;
 };
 
 // Fills the state from its fixtures; false with `error` set when they do not fit.

@@ -1,0 +1,185 @@
+// The seller's account: the full user profile, its update, the logo upload and the saved
+// payment methods. Changes live in the state for the run; uploaded logos are served beside the
+// fixtures' pictures under /uploads/.
+#include <httplib.h>
+
+#include <algorithm>
+#include <cctype>
+#include <string>
+
+#include "endpoints/endpoints.h"
+#include "endpoints/reply_helpers.h"
+#include "tellumo/devserver/crypto.h"
+#include "tellumo/devserver/dev_state.h"
+#include "tellumo/devserver/router.h"
+
+namespace tellumo::devserver::endpoints {
+
+namespace {
+
+constexpr std::size_t kAccountLogoMaxBytes = std::size_t(5) * 1024 * 1024;
+
+std::string accountLower(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+const Json& accountFixtureList(const DevState& state, const char* file, const char* name) {
+  static const Json empty = Json::array();
+  const Json& data = state.fixtures.file(file);
+  if (!data.is_object()) return empty;
+  const auto it = data.find(name);
+  return it != data.end() && it->is_array() ? *it : empty;
+}
+
+bool accountOwnedBy(const Json& record, const char* key, std::int64_t userId) {
+  const auto it = record.find(key);
+  return it != record.end() && it->is_number_integer() && it->get<std::int64_t>() == userId;
+}
+
+// The caller's record as the profile reply carries it: the account, the dashboard's kept
+// profile, then what the seller changed during the run.
+Json accountUserRecord(const DevState& state, const Identity& me) {
+  Json user = Json::object();
+  user["id"] = me.userId;
+  user["username"] = me.username;
+  if (const User* account = state.users.byId(me.userId)) {
+    user["email"] = account->email;
+    user["firstName"] = account->firstName;
+    user["lastName"] = account->lastName;
+    user["businessName"] = account->companyName;
+    user["isBusiness"] = account->userType == "Business";
+  }
+  for (const Json& entry : accountFixtureList(state, "business_dashboard.json", "profiles")) {
+    if (!accountOwnedBy(entry, "user_id", me.userId) || !entry.contains("profile")) continue;
+    for (const auto& [key, value] : entry.at("profile").items()) {
+      if (key != "userName") user[key] = value;
+    }
+  }
+  for (const Json& entry : accountFixtureList(state, "business_account.json", "profiles")) {
+    if (!accountOwnedBy(entry, "user_id", me.userId) || !entry.contains("profile")) continue;
+    for (const auto& [key, value] : entry.at("profile").items()) user[key] = value;
+  }
+  const auto changed = state.accountProfiles.find(me.userId);
+  if (changed != state.accountProfiles.end()) {
+    for (const auto& [key, value] : changed->second.items()) user[key] = value;
+  }
+  user["isActive"] = user.value("isActive", true);
+  return user;
+}
+
+Reply accountProfile(const Request& request, DevState& state) {
+  return ok(Json{{"user", accountUserRecord(state, request.identity())}});
+}
+
+// The profile names its owner by user name, id or e-mail; any other owner is refused.
+bool accountNamesCaller(const DevState& state, const Identity& me, const Json& named) {
+  if (me.owns(named)) return true;
+  if (!named.is_string()) return false;
+  const std::string text = accountLower(named.get<std::string>());
+  if (text == accountLower(me.username)) return true;
+  const User* account = state.users.byId(me.userId);
+  return account && text == accountLower(account->email);
+}
+
+Reply accountUpdateProfile(const Request& request, DevState& state) {
+  const Identity& me = request.identity();
+  const Json& body = request.body;
+  if (!body.contains("userId")) return fail(400, "userId is required");
+  if (!accountNamesCaller(state, me, body.at("userId"))) return fail(403, "Access denied");
+  Json& changes = state.accountProfiles[me.userId];
+  if (!changes.is_object()) changes = Json::object();
+  for (const auto& [key, value] : body.items()) {
+    // Who the account is does not change through its profile.
+    if (key == "userId" || key == "id" || key == "username") continue;
+    changes[key] = value;
+  }
+  return ok(Json{{"message", "Profile updated successfully"}});
+}
+
+std::string accountImageExtension(const std::string& contentType) {
+  if (contentType == "image/jpeg" || contentType == "image/jpg") return "jpg";
+  if (contentType == "image/png") return "png";
+  if (contentType == "image/gif") return "gif";
+  if (contentType == "image/webp") return "webp";
+  return {};
+}
+
+Reply accountUploadLogo(const Request& request, DevState& state) {
+  const Identity& me = request.identity();
+  if (!request.raw || !request.raw->is_multipart_form_data()) {
+    return fail(400, "Expected a multipart upload");
+  }
+  const auto file = request.raw->files.find("businessLogo");
+  if (file == request.raw->files.end()) return fail(400, "businessLogo is required");
+  const std::string extension = accountImageExtension(accountLower(file->second.content_type));
+  if (extension.empty()) return fail(400, "Only JPEG, PNG, GIF or WebP images are accepted");
+  if (file->second.content.size() > kAccountLogoMaxBytes) {
+    return fail(413, "Image must be at most 5 MB");
+  }
+  const std::string path = "business-logos/logo-" + std::to_string(me.userId) + "-" +
+                           crypto::toHex(crypto::randomBytes(8)) + "." + extension;
+  state.accountUploads[path] =
+      DevState::AccountUpload{accountLower(file->second.content_type) == "image/jpg"
+                                  ? "image/jpeg"
+                                  : accountLower(file->second.content_type),
+                              file->second.content};
+  const std::string url = "/uploads/" + path;
+  Json& changes = state.accountProfiles[me.userId];
+  if (!changes.is_object()) changes = Json::object();
+  changes["profilePic"] = url;
+  return ok(Json{{"imageUrl", url}, {"message", "Logo uploaded"}});
+}
+
+Reply accountPaymentMethods(const Request& request, DevState& state) {
+  const Identity& me = request.identity();
+  const std::optional<std::string> name = request.queryValue("username");
+  if (name && accountLower(*name) != accountLower(me.username)) return fail(403, "Access denied");
+  Json methods = Json::array();
+  for (const Json& entry : accountFixtureList(state, "business_account.json", "payment_methods")) {
+    if (accountOwnedBy(entry, "user_id", me.userId) && entry.contains("method")) {
+      methods.push_back(entry.at("method"));
+    }
+  }
+  return ok(Json{{"methods", methods}});
+}
+
+// The follower named by the key (its user name) leaves the seller's list.
+Reply accountRemoveFollower(const Request& request, DevState& state) {
+  const Identity& me = request.identity();
+  const std::string key = request.param("key");
+  for (const Json& follower : accountFixtureList(state, "business_dashboard.json", "followers")) {
+    if (!accountOwnedBy(follower, "seller_id", me.userId)) continue;
+    if (follower.value("follower", "") != key) continue;
+    if (!state.accountRemovedFollowers[me.userId].insert(key).second) break;
+    return ok(Json{{"message", "Follower removed"}});
+  }
+  return fail(404, "Follower not found");
+}
+
+}  // namespace
+
+bool accountFollowerRemoved(const DevState& state, std::int64_t sellerId,
+                            const std::string& follower) {
+  const auto it = state.accountRemovedFollowers.find(sellerId);
+  return it != state.accountRemovedFollowers.end() && it->second.count(follower) > 0;
+}
+
+std::optional<Reply> accountUploadedFile(const DevState& state, const std::string& path) {
+  const auto it = state.accountUploads.find(path);
+  if (it == state.accountUploads.end()) return std::nullopt;
+  Reply reply = rawReply(200, it->second.contentType, it->second.bytes);
+  reply.headers.emplace_back("Cache-Control", "public, max-age=3600");
+  return reply;
+}
+
+void addBusinessAccount(Router& router) {
+  const RouteOptions required{.body = BodyRule::Required};
+  router.get("/api/users/profile", {}, &accountProfile);
+  router.put("/api/business/profile", required, &accountUpdateProfile);
+  router.post("/api/business/upload-logo", {}, &accountUploadLogo);
+  router.get("/api/business/payment-methods", {}, &accountPaymentMethods);
+  router.del("/business/followers/:key", {}, &accountRemoveFollower);
+}
+
+}  // namespace tellumo::devserver::endpoints
