@@ -2,6 +2,8 @@
 # formatters with the IBAN lookup, card visuals, the QR scanner sheet and the two-factor sheet.
 find_package(ZXing REQUIRED CONFIG)
 find_package(Qt6 REQUIRED COMPONENTS Multimedia)
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(QRENCODE REQUIRED IMPORTED_TARGET libqrencode)
 
 add_library(tellumo_app_kit_periphery STATIC
   shared/widgets/credit_card_widget.cpp
@@ -24,6 +26,8 @@ add_library(tellumo_app_kit_periphery STATIC
   shared/widgets/qr_scanner_sheet.h
   shared/widgets/quillon_bar_chart.cpp
   shared/widgets/quillon_bar_chart.h
+  shared/widgets/quillon_qr_code_view.cpp
+  shared/widgets/quillon_qr_code_view.h
   shared/widgets/quillon_period_segmented.cpp
   shared/widgets/quillon_period_segmented.h
   shared/widgets/quillon_continuous_slider.cpp
@@ -44,5 +48,5 @@ add_library(tellumo_app_kit_periphery STATIC
 target_link_libraries(tellumo_app_kit_periphery PUBLIC
   tellumo_app_kit tellumo_app_sheets tellumo_app_settings tellumo_app_l10n tellumo_app_services
   tellumo_app_core QCoro6::Core QCoro6::Network Qt6::Widgets Qt6::Multimedia
-  PRIVATE ZXing::ZXing)
+  PRIVATE ZXing::ZXing PkgConfig::QRENCODE)
 tellumo_target(tellumo_app_kit_periphery PCH)
