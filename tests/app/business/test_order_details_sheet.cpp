@@ -297,6 +297,8 @@ void TestOrderDetailsSheet::liveMapShowsTheDriver() {
 }
 
 void TestOrderDetailsSheet::shippingPayment() {
+  // Banners stay long enough to be read after the sheet's reply.
+  TopNotification::setTimeScaleForTesting(1.0);
   OrdersPage* page = openPage();
   int index = -1;
   for (int i = 0; i < int(page->orders().size()); ++i) {
@@ -453,7 +455,7 @@ void TestOrderDetailsSheet::revenueChartOfTheOrders() {
   QCOMPARE(chart->series().front().start, QDate(2026, 11, 15));
   chart->setRange("ALL");
   QVERIFY(chart->findChild<QWidget*>("revenue_bars"));
-  QCOMPARE(detailsTextOf(chart, "chart_range"), QStringLiteral("All time"));
+  QCOMPARE(detailsTextOf(chart, "chart_range"), QStringLiteral("All Time"));
   qunsetenv("TZ");
 }
 

@@ -87,7 +87,8 @@ void TestOrdersLooks::screens() {
     open("1043");
   } else if (screen == QLatin1String("details_driver")) {
     open("1050");
-    QTRY_VERIFY(page->openDetails() && page->openDetails()->findChild<QWidget*>("live_tracking_card"));
+    QTRY_VERIFY(page->openDetails() &&
+                page->openDetails()->findChild<QWidget*>("live_tracking_card"));
   } else if (screen == QLatin1String("details_code")) {
     open("1053");
   } else if (screen == QLatin1String("payment")) {
@@ -108,7 +109,8 @@ void TestOrdersLooks::screens() {
   }
   QTest::qWait(350);
   const QImage shot = _window->grab().toImage();
-  QVERIFY(shot.save(ordersLooksPath(screen + (dark ? QStringLiteral("_dark") : QStringLiteral("_light")))));
+  QVERIFY(shot.save(
+      ordersLooksPath(screen + (dark ? QStringLiteral("_dark") : QStringLiteral("_light")))));
   const QColor ground = dark ? QColor(Qt::black) : QColor(Qt::white);
   const double pageInk = inkShare(shot, QRect(0, 0, 500, 400), ground);
   QVERIFY2(pageInk > 0.01, qPrintable(QString::number(pageInk)));

@@ -4,6 +4,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
+#include <QVBoxLayout>
 #include <QVariantAnimation>
 
 #include "modules/business/pages/orders_page/order_details_rules.h"
@@ -80,6 +81,9 @@ QString ordersPageRawText(const Json& order, const char* key) {
 OrdersPage::OrdersPage(QWidget* parent)
     : QWidget(parent), _settings(&AppSettings::instance()), _scroll(new QScrollArea(this)) {
   setObjectName(QStringLiteral("orders_page"));
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(_scroll);
   _scroll->setObjectName(QStringLiteral("orders_scroll"));
   _scroll->setFrameShape(QFrame::NoFrame);
   _scroll->setWidgetResizable(true);
