@@ -33,14 +33,46 @@ add_library(tellumo_app_business_shell STATIC
   modules/business/pages/messenger_page/messenger_rules.h
   modules/business/pages/messenger_page/messenger_widgets.cpp
   modules/business/pages/messenger_page/messenger_widgets.h
+  modules/business/pages/orders_page/business_live_location_modal.cpp
+  modules/business/pages/orders_page/business_live_location_modal.h
+  modules/business/pages/orders_page/contact_rules.cpp
+  modules/business/pages/orders_page/contact_rules.h
+  modules/business/pages/orders_page/contact_section.cpp
+  modules/business/pages/orders_page/driver_live.cpp
+  modules/business/pages/orders_page/driver_payment_sheet.cpp
+  modules/business/pages/orders_page/driver_payment_sheet.h
+  modules/business/pages/orders_page/driver_live_rules.cpp
+  modules/business/pages/orders_page/driver_live_rules.h
+  modules/business/pages/orders_page/driver_section.cpp
+  modules/business/pages/orders_page/order_details_rules.cpp
+  modules/business/pages/orders_page/order_details_rules.h
+  modules/business/pages/orders_page/order_details_sheet.cpp
+  modules/business/pages/orders_page/order_details_sheet.h
+  modules/business/pages/orders_page/order_pickup_code.cpp
+  modules/business/pages/orders_page/order_pickup_code.h
+  modules/business/pages/orders_page/orders_actions.cpp
+  modules/business/pages/orders_page/orders_list_view.cpp
   modules/business/pages/orders_page/orders_page.cpp
   modules/business/pages/orders_page/orders_page.h
+  modules/business/pages/orders_page/orders_rules.cpp
+  modules/business/pages/orders_page/orders_rules.h
+  modules/business/pages/orders_page/orders_widgets.h
+  modules/business/pages/orders_page/payment_rules.cpp
+  modules/business/pages/orders_page/payment_rules.h
+  modules/business/pages/orders_page/revenue_chart_rules.cpp
+  modules/business/pages/orders_page/revenue_chart_rules.h
+  modules/business/pages/orders_page/revenue_chart_sheet.cpp
+  modules/business/pages/orders_page/revenue_chart_sheet.h
+  modules/business/pages/orders_page/seller_info_rules.cpp
+  modules/business/pages/orders_page/seller_info_rules.h
+  modules/business/pages/orders_page/seller_info_section.cpp
   modules/business/pages/products_page/products_page.cpp
   modules/business/pages/products_page/products_page.h
 )
 target_link_libraries(tellumo_app_business_shell PUBLIC
   tellumo_app_business_account tellumo_app_business_home tellumo_app_chat_record
-  tellumo_app_nubo_ai tellumo_app_media tellumo_app_kit tellumo_app_sheets
+  tellumo_app_nubo_ai tellumo_app_media tellumo_app_kit tellumo_app_kit_periphery tellumo_app_sheets
   tellumo_app_services tellumo_app_settings tellumo_app_l10n tellumo_app_small_controls
+  tellumo_app_map tellumo_app_wheel_picker
   QCoro6::Core Qt6::Widgets)
 tellumo_target(tellumo_app_business_shell PCH)

@@ -3,6 +3,8 @@
 # the image picker with its camera window.
 find_package(ZXing REQUIRED CONFIG)
 find_package(Qt6 REQUIRED COMPONENTS Multimedia)
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(QRENCODE REQUIRED IMPORTED_TARGET libqrencode)
 
 # The camera and the QR reader: data/camera.so, loaded on first use so that start-up does not
 # load Qt Multimedia, its audio stack and the barcode reader.
@@ -48,6 +50,8 @@ add_library(tellumo_app_kit_periphery STATIC
   shared/widgets/qr_scanner_sheet.h
   shared/widgets/quillon_bar_chart.cpp
   shared/widgets/quillon_bar_chart.h
+  shared/widgets/quillon_qr_code_view.cpp
+  shared/widgets/quillon_qr_code_view.h
   shared/widgets/quillon_period_segmented.cpp
   shared/widgets/quillon_period_segmented.h
   shared/widgets/quillon_continuous_slider.cpp
@@ -67,7 +71,8 @@ add_library(tellumo_app_kit_periphery STATIC
 )
 target_link_libraries(tellumo_app_kit_periphery PUBLIC
   tellumo_app_kit tellumo_app_sheets tellumo_app_settings tellumo_app_l10n tellumo_app_services
-  tellumo_app_core QCoro6::Core QCoro6::Network Qt6::Widgets)
+  tellumo_app_core QCoro6::Core QCoro6::Network Qt6::Widgets
+  PRIVATE PkgConfig::QRENCODE)
 # Tests link the library without the program's data folder beside them.
 target_compile_definitions(tellumo_app_kit_periphery PRIVATE
   TELLUMO_BUILD_DATA_DIR="${TELLUMO_DATA_DIR}")

@@ -11,6 +11,7 @@ bool seedState(DevState& state, std::string* error) {
   endpoints::seedMovexaDriver(state);
   endpoints::seedMovexaMap(state);
   endpoints::seedMessenger(state);
+  endpoints::seedBusinessOrders(state);
   // Seed further collections here, one block per fixture file.
   return true;
 }

@@ -14,6 +14,7 @@ void addAll(Router& router) {
   addDriverRegistration(router);
   addMovexaMap(router);
   addMessenger(router);
+  addBusinessOrders(router);
 }
 
 }  // namespace tellumo::devserver::endpoints

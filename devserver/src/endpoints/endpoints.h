@@ -33,6 +33,7 @@ void addBusinessAccount(Router& router);    // the seller's account: profile, lo
 // Whether the seller removed the follower of that user name during the run.
 [[nodiscard]] bool accountFollowerRemoved(const DevState& state, std::int64_t sellerId,
                                           const std::string& follower);
+void addBusinessOrders(Router& router);     // the seller's orders, drivers' positions, payments
 
 // Fills the driver area's collections from its fixture.
 void seedMovexaDriver(DevState& state);
@@ -40,6 +41,7 @@ void seedMovexaMap(DevState& state);
 void seedMessenger(DevState& state);
 // A chat attachment under "/uploads/" (the path after it), or none.
 std::optional<Reply> messengerUpload(const DevState& state, const std::string& path);
+void seedBusinessOrders(DevState& state);
 
 // Every area, in the order above. A new area adds its function here and in endpoints.cpp.
 void addAll(Router& router);

@@ -66,6 +66,20 @@ struct DevState {
   std::map<std::string, AccountUpload> accountUploads;
   // Followers a seller removed, by seller id: their user names.
   std::map<std::int64_t, std::set<std::string>> accountRemovedFollowers;
+  // The sellers' orders, each with the `seller_id` it belongs to; the demo adds to them while the
+  // stand-in runs.
+  std::vector<Json> businessOrders;
+  // Pings of a driver on the way, each {"lat", "lng"}: the position follows them in turn.
+  std::vector<Json> businessDemoRoute;
+  std::int64_t businessDemoStartMs = 0;
+  int businessDemoOrdersAdded = 0;
+  int businessDemoAcceptances = 0;
+  // Payment methods saved by each seller, by user id.
+  std::map<std::int64_t, std::vector<Json>> businessPaymentMethods;
+  std::map<std::int64_t, double> businessWallets;
+  // The messages sellers sent to buyers and drivers; send-message answers 201 when set.
+  std::vector<Json> businessMessages;
+  bool businessMessagesAnswerCreated = false;
 };
 
 // Fills the state from its fixtures; false with `error` set when they do not fit.
