@@ -27,13 +27,30 @@ add_library(tellumo_app_business_shell STATIC
   modules/business/pages/messenger_page/messenger_page.h
   modules/business/pages/orders_page/orders_page.cpp
   modules/business/pages/orders_page/orders_page.h
+  modules/business/pages/products_page/multi_step_product_modal.cpp
+  modules/business/pages/products_page/multi_step_product_modal.h
+  modules/business/pages/products_page/product_editor_pending.cpp
+  modules/business/pages/products_page/product_editor_pricing.cpp
+  modules/business/pages/products_page/product_editor_review.cpp
+  modules/business/pages/products_page/product_editor_rules.cpp
+  modules/business/pages/products_page/product_editor_rules.h
+  modules/business/pages/products_page/product_editor_save.cpp
+  modules/business/pages/products_page/product_editor_shipping.cpp
+  modules/business/pages/products_page/product_editor_variants.cpp
+  modules/business/pages/products_page/product_list_rules.cpp
+  modules/business/pages/products_page/product_list_rules.h
+  modules/business/pages/products_page/product_ui.cpp
+  modules/business/pages/products_page/product_ui.h
+  modules/business/pages/products_page/products_gate.cpp
   modules/business/pages/products_page/products_page.cpp
   modules/business/pages/products_page/products_page.h
+  modules/business/pages/products_page/products_page_widgets.cpp
   modules/business/pages/seller_page_placeholder.cpp
   modules/business/pages/seller_page_placeholder.h
 )
 target_link_libraries(tellumo_app_business_shell PUBLIC
-  tellumo_app_business_home tellumo_app_media tellumo_app_kit tellumo_app_sheets
+  tellumo_app_business_home tellumo_app_media tellumo_app_kit tellumo_app_kit_periphery
+  tellumo_app_sheets
   tellumo_app_services tellumo_app_settings tellumo_app_l10n tellumo_app_small_controls
   QCoro6::Core Qt6::Widgets)
 tellumo_target(tellumo_app_business_shell PCH)

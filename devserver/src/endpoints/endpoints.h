@@ -17,10 +17,12 @@ void addDriverRegistration(Router& router);  // driver sign-up, its tax form and
 void addMovexaMap(Router& router);     // the Map tab: orders, active auctions, products
 void addMovexaDriver(Router& router);  // the driver frame and Home tab, AI suggestions
 void addBusinessDashboard(Router& router);  // the seller's profile, figures, charts, pictures
+void addBusinessProducts(Router& router);   // the seller's catalogue and the gate's profile
 
 // Fills the driver area's collections from its fixture.
 void seedMovexaDriver(DevState& state);
 void seedMovexaMap(DevState& state);
+void seedBusinessProducts(DevState& state);
 
 // Every area, in the order above. A new area adds its function here and in endpoints.cpp.
 void addAll(Router& router);

@@ -52,6 +52,11 @@ struct DevState {
   std::map<std::string, Json> movexaProducts;
   // Acceptances of earlier runs the driver still carries (those made here are above).
   std::vector<Json> movexaMapAcceptances;
+  // The sellers' catalogue: {"id", "seller_id", "publish_status", "variants", "open_orders"},
+  // and the profile records the add-product gate reads ({"user_id", "user"}).
+  std::vector<Json> businessProducts;
+  std::int64_t nextBusinessProductId = 1;
+  std::vector<Json> businessProfiles;
 };
 
 // Fills the state from its fixtures; false with `error` set when they do not fit.
