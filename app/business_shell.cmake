@@ -27,7 +27,8 @@ add_library(tellumo_app_business_shell STATIC
   modules/business/pages/orders_page/orders_page.h
   modules/business/pages/products_page/multi_step_product_modal.cpp
   modules/business/pages/products_page/multi_step_product_modal.h
-  modules/business/pages/products_page/product_editor_pending.cpp
+  modules/business/pages/products_page/product_editor_images.cpp
+  modules/business/pages/products_page/product_editor_nutrition.cpp
   modules/business/pages/products_page/product_editor_pricing.cpp
   modules/business/pages/products_page/product_editor_review.cpp
   modules/business/pages/products_page/product_editor_rules.cpp
