@@ -39,8 +39,6 @@ add_library(tellumo_app_kit_periphery STATIC
   shared/widgets/quillon_swipe_action.h
   shared/widgets/quillon_value_slider.cpp
   shared/widgets/quillon_value_slider.h
-  shared/widgets/number_input_formatters.cpp
-  shared/widgets/number_input_formatters.h
   shared/widgets/payment_input_formatters.cpp
   shared/widgets/payment_input_formatters.h
   shared/widgets/two_factor_setup_bottom_sheet.cpp

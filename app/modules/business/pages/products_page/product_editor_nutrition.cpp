@@ -8,7 +8,7 @@
 #include "shared/services/app_localizations.h"
 #include "shared/services/app_settings_number_format.h"
 #include "shared/services/console_log.h"
-#include "shared/widgets/number_input_formatters.h"
+#include "utils/number_formatters.h"
 #include "shared/widgets/quillon_bottom_sheet.h"
 #include "shared/widgets/quillon_switch.h"
 #include "shared/widgets/quillon_text_field.h"
