@@ -180,6 +180,8 @@ void TestProductsPage::newProductIsPostedWhole() {
   editor->goNext();
   QTRY_COMPARE(saved.size(), 1);
   QVERIFY(saved[0][0].toBool());
+  // The page says so at once, and reloads.
+  QCOMPARE(currentBannerText(), QStringLiteral("Product published successfully!"));
   QCOMPARE(productsCount(*_env), before + 1);
   const Json stored = _env->server.server().withState(
       [](devserver::DevState& state) { return state.businessProducts.back(); });
@@ -191,10 +193,8 @@ void TestProductsPage::newProductIsPostedWhole() {
   QVERIFY(sent["price"].is_number_float());
   QCOMPARE(sent["shipping"]["temperature_min"].get<double>(), 2.0);
   QCOMPARE(sent["location"]["country"].get<std::string>(), std::string("Germany"));
-  // The page reloads and says so.
   QTRY_COMPARE(page->productLoadsFinished(), 2);
   QCOMPARE(page->products().size(), before + 1);
-  QCOMPARE(currentBannerText(), QStringLiteral("Product published successfully!"));
 }
 
 void TestProductsPage::editIsPutAndCloseWithoutSavingChangesNothing() {

@@ -113,11 +113,14 @@ void MultiStepProductModal::rebuild() {
   for (QWidget* old : {_header, _content}) {
     if (!old) continue;
     column->removeWidget(old);
+    // Out of the tree at once (a button of it may be running this); deleted afterwards.
     old->hide();
+    old->setParent(nullptr);
     old->deleteLater();
   }
   if (_bar) {
     _bar->hide();
+    _bar->setParent(nullptr);
     _bar->deleteLater();
   }
   _header = _buildProgressHeader();

@@ -8,10 +8,10 @@
 #include "shared/services/app_localizations.h"
 #include "shared/services/app_settings.h"
 #include "shared/services/app_settings_number_format.h"
-#include "utils/number_formatters.h"
 #include "shared/widgets/quillon_bottom_sheet.h"
 #include "shared/widgets/quillon_switch.h"
 #include "shared/widgets/quillon_text_field.h"
+#include "utils/number_formatters.h"
 
 namespace tellumo::app {
 
