@@ -66,8 +66,25 @@ add_library(tellumo_app_business_shell STATIC
   modules/business/pages/orders_page/seller_info_rules.cpp
   modules/business/pages/orders_page/seller_info_rules.h
   modules/business/pages/orders_page/seller_info_section.cpp
+  modules/business/pages/products_page/multi_step_product_modal.cpp
+  modules/business/pages/products_page/multi_step_product_modal.h
+  modules/business/pages/products_page/product_editor_images.cpp
+  modules/business/pages/products_page/product_editor_nutrition.cpp
+  modules/business/pages/products_page/product_editor_pricing.cpp
+  modules/business/pages/products_page/product_editor_review.cpp
+  modules/business/pages/products_page/product_editor_rules.cpp
+  modules/business/pages/products_page/product_editor_rules.h
+  modules/business/pages/products_page/product_editor_save.cpp
+  modules/business/pages/products_page/product_editor_shipping.cpp
+  modules/business/pages/products_page/product_editor_variants.cpp
+  modules/business/pages/products_page/product_list_rules.cpp
+  modules/business/pages/products_page/product_list_rules.h
+  modules/business/pages/products_page/product_ui.cpp
+  modules/business/pages/products_page/product_ui.h
+  modules/business/pages/products_page/products_gate.cpp
   modules/business/pages/products_page/products_page.cpp
   modules/business/pages/products_page/products_page.h
+  modules/business/pages/products_page/products_page_widgets.cpp
 )
 target_link_libraries(tellumo_app_business_shell PUBLIC
   tellumo_app_business_account tellumo_app_business_home tellumo_app_chat_record

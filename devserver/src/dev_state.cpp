@@ -12,6 +12,7 @@ bool seedState(DevState& state, std::string* error) {
   endpoints::seedMovexaMap(state);
   endpoints::seedMessenger(state);
   endpoints::seedBusinessOrders(state);
+  endpoints::seedBusinessProducts(state);
   // Seed further collections here, one block per fixture file.
   return true;
 }

@@ -60,6 +60,11 @@ Json accountUserRecord(const DevState& state, const Identity& me) {
     if (!accountOwnedBy(entry, "user_id", me.userId) || !entry.contains("profile")) continue;
     for (const auto& [key, value] : entry.at("profile").items()) user[key] = value;
   }
+  // The catalogue's verification fixtures (sellers verified, half verified, not at all).
+  for (const Json& entry : state.businessProfiles) {
+    if (entry.value("user_id", std::int64_t(0)) != me.userId || !entry.contains("user")) continue;
+    for (const auto& [key, value] : entry.at("user").items()) user[key] = value;
+  }
   const auto changed = state.accountProfiles.find(me.userId);
   if (changed != state.accountProfiles.end()) {
     for (const auto& [key, value] : changed->second.items()) user[key] = value;

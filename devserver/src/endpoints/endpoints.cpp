@@ -15,6 +15,7 @@ void addAll(Router& router) {
   addMovexaMap(router);
   addMessenger(router);
   addBusinessOrders(router);
+  addBusinessProducts(router);
 }
 
 }  // namespace tellumo::devserver::endpoints

@@ -34,6 +34,7 @@ void addBusinessAccount(Router& router);    // the seller's account: profile, lo
 [[nodiscard]] bool accountFollowerRemoved(const DevState& state, std::int64_t sellerId,
                                           const std::string& follower);
 void addBusinessOrders(Router& router);     // the seller's orders, drivers' positions, payments
+void addBusinessProducts(Router& router);   // the seller's catalogue and the gate's profile
 
 // Fills the driver area's collections from its fixture.
 void seedMovexaDriver(DevState& state);
@@ -42,6 +43,7 @@ void seedMessenger(DevState& state);
 // A chat attachment under "/uploads/" (the path after it), or none.
 std::optional<Reply> messengerUpload(const DevState& state, const std::string& path);
 void seedBusinessOrders(DevState& state);
+void seedBusinessProducts(DevState& state);
 
 // Every area, in the order above. A new area adds its function here and in endpoints.cpp.
 void addAll(Router& router);

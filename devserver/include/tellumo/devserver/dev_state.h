@@ -80,6 +80,11 @@ struct DevState {
   // The messages sellers sent to buyers and drivers; send-message answers 201 when set.
   std::vector<Json> businessMessages;
   bool businessMessagesAnswerCreated = false;
+  // The sellers' catalogue: {"id", "seller_id", "publish_status", "variants", "open_orders"},
+  // and the profile records the add-product gate reads ({"user_id", "user"}).
+  std::vector<Json> businessProducts;
+  std::int64_t nextBusinessProductId = 1;
+  std::vector<Json> businessProfiles;
 };
 
 // Fills the state from its fixtures; false with `error` set when they do not fit.

@@ -1,0 +1,333 @@
+// The Products page, its gate and the product editor against the stand-in: the first load and
+// its counts, a failed refresh keeping the list, a bulk deletion with a bad id and a refused
+// product, the editor's POST and PUT bodies, its time-out, closing without saving, the gate's
+// three answers, and a picked picture becoming a data URI.
+#include <QBuffer>
+#include <QImage>
+#include <QImageReader>
+#include <QSignalSpy>
+#include <QStackedWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include "support/test_main.h"
+
+#include "business_test_support.h"
+#include "modules/business/pages/products_page/multi_step_product_modal.h"
+#include "modules/business/pages/products_page/products_page.h"
+#include "shared/services/image_picker.h"
+#include "shared/widgets/quillon_bottom_sheet_scope.h"
+#include "shared/widgets/quillon_text_line.h"
+
+using namespace tellumo;
+using namespace tellumo::app;
+using namespace tellumo::test;
+
+namespace {
+
+template <typename T>
+T* productsSheetChild(const QString& name = {}) {
+  for (SideSheetRoute* route : SideSheetRoute::openSheets()) {
+    if (auto* found = route->findChild<T*>(name)) return found;
+  }
+  return nullptr;
+}
+
+QString productsTextOf(const QWidget* root, const char* name) {
+  auto* line = root->findChild<QuillonTextLine*>(QString::fromLatin1(name));
+  return line ? line->text() : QString();
+}
+
+Json productsStored(SellerEnvironment& env, std::int64_t id) {
+  return env.server.server().withState([id](devserver::DevState& state) {
+    for (const Json& product : state.businessProducts) {
+      if (product.at("id").get<std::int64_t>() == id) return product;
+    }
+    return Json();
+  });
+}
+
+std::size_t productsCount(SellerEnvironment& env) {
+  return env.server.server().withState(
+      [](devserver::DevState& state) { return state.businessProducts.size(); });
+}
+
+}  // namespace
+
+class TestProductsPage final : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void init();
+  void cleanup();
+
+  void firstLoadShowsRowsAndCounts();
+  void failedRefreshKeepsTheList();
+  void bulkDeletionSkipsBadIdsAndReportsRefusals();
+  void newProductIsPostedWhole();
+  void editIsPutAndCloseWithoutSavingChangesNothing();
+  void saveTimesOut();
+  void gateAnswers();
+  void pickedPictureBecomesDataUri();
+  void cameraFailureShowsItsBanner();
+
+ private:
+  ProductsPage* openPage();
+
+  std::unique_ptr<SellerEnvironment> _env;
+  std::unique_ptr<BusinessWindow> _window;
+};
+
+void TestProductsPage::init() {
+  // A signed-in seller with the fixture catalogue and a fresh window.
+  _env = std::make_unique<SellerEnvironment>();
+}
+
+void TestProductsPage::cleanup() {
+  ImagePicker::setHandlerForTesting(nullptr);
+  MultiStepProductModal::setSaveTimeoutForTesting(0);
+  _window.reset();
+  _env.reset();
+}
+
+ProductsPage* TestProductsPage::openPage() {
+  _window = std::make_unique<BusinessWindow>();
+  auto* page = _window->host(new ProductsPage());
+  [&] {
+    QTRY_COMPARE(page->productLoadsFinished(), 1);
+    QTRY_VERIFY(!page->isLoadingUserData());
+  }();
+  return page;
+}
+
+void TestProductsPage::firstLoadShowsRowsAndCounts() {
+  _window = std::make_unique<BusinessWindow>();
+  auto* page = _window->host(new ProductsPage());
+  QVERIFY(page->isLoading());
+  QTRY_COMPARE(page->productLoadsFinished(), 1);
+  QCOMPARE(page->products().size(), std::size_t(4));
+  QCOMPARE(productsTextOf(page, "total_count"), QStringLiteral("4"));
+  QCOMPARE(productsTextOf(page, "active_count"), QStringLiteral("3 Active"));
+  QCOMPARE(productsTextOf(page, "draft_count"), QStringLiteral("1 Draft"));
+  const auto rows = page->findChildren<QWidget*>(QStringLiteral("product_row"));
+  QCOMPARE(rows.size(), 4);
+  // Pears: a JPEG data URI, 40 + 8 in stock, the lowest price of its two variants, per kg.
+  QVERIFY(rows[0]->findChild<QWidget*>(QStringLiteral("product_image")));
+  QCOMPARE(productsTextOf(rows[0], "product_stock"), QStringLiteral("Stock: 48"));
+  QCOMPARE(productsTextOf(rows[0], "product_price"), AppSettings::instance().formatCurrency(2.5));
+  QCOMPARE(productsTextOf(rows[0], "product_unit"), QStringLiteral("per kg"));
+  QCOMPARE(productsTextOf(rows[1], "product_stock"), QStringLiteral("Always available"));
+  QCOMPARE(productsTextOf(rows[2], "product_unit"), QStringLiteral("per L"));
+  // The vinegar has no picture: the box icon.
+  QVERIFY(rows[2]->findChild<QWidget*>(QStringLiteral("image_box_icon")));
+
+  // A long press selects, a tap then toggles; the bar counts the keys.
+  page->longPressProduct(0);
+  page->tapProduct(2);
+  QCOMPARE(page->selectedKeys().size(), 2);
+  QCOMPARE(productsTextOf(page, "selection_count"), QStringLiteral("2 Selected"));
+  page->tapProduct(2);
+  QCOMPARE(page->selectedKeys().size(), 1);
+  page->clearSelection();
+  QVERIFY(!page->findChild<QWidget*>(QStringLiteral("selection_bar")));
+}
+
+void TestProductsPage::failedRefreshKeepsTheList() {
+  ProductsPage* page = openPage();
+  _env->server.server().setFault("/api/business/products", devserver::Fault{.status = 500});
+  QVERIFY(waitForTask(page->_loadProducts()));
+  QCOMPARE(page->products().size(), std::size_t(4));
+  QVERIFY(page->findChild<QWidget*>(QStringLiteral("products_card")));
+  QCOMPARE(currentBannerText(), QStringLiteral("Failed to load"));
+  _env->server.server().setFault("/api/business/products",
+                                 devserver::Fault{.replaceBody = std::string("<html>oops</html>")});
+  QVERIFY(waitForTask(page->_loadProducts()));
+  QCOMPARE(page->products().size(), std::size_t(4));
+}
+
+void TestProductsPage::bulkDeletionSkipsBadIdsAndReportsRefusals() {
+  ProductsPage* page = openPage();
+  // A record whose id is no whole number joins the selection; it is skipped without a request.
+  std::vector<Json>& list = const_cast<std::vector<Json>&>(page->products());
+  list.push_back(Json{{"id", "x-1"}, {"title", "Broken"}});
+  for (int i : {0, 3, 4}) page->longPressProduct(i);
+  QCOMPARE(page->selectedKeys().size(), 3);
+  const int deletions = _env->server.server().requestCount("/api/business/products/:id");
+  QVERIFY(waitForTask(page->deleteSelectedProducts()));
+  QCOMPARE(_env->server.server().requestCount("/api/business/products/:id") - deletions, 2);
+  // 301 went; 304 has open orders and stays, with the stand-in's reason in its banner.
+  QCOMPARE(productsStored(*_env, 301), Json());
+  QVERIFY(!productsStored(*_env, 304).is_null());
+  QVERIFY(page->selectedKeys().isEmpty());
+  QCOMPARE(currentBannerText(), QStringLiteral("Deleted: 1 Products"));
+  QCOMPARE(page->products().size(), std::size_t(4));
+}
+
+void TestProductsPage::newProductIsPostedWhole() {
+  ProductsPage* page = openPage();
+  page->_showAddProductModal(true);
+  MultiStepProductModal* editor = nullptr;
+  QTRY_VERIFY((editor = productsSheetChild<MultiStepProductModal>()));
+  QCOMPARE(editor->variants().size(), std::size_t(1));
+  QCOMPARE(editor->publishStatus(), QStringLiteral("draft"));
+  editor->variants()[0]["title"] = "Quince";
+  editor->variants()[0]["description"] = "Fragrant";
+  editor->variants()[0]["price"] = 3.0;
+  for (int step = 1; step < 6; ++step) editor->goNext();
+  QCOMPARE(productsTextOf(editor, "editor_percent"), QStringLiteral("100%"));
+  editor->setPublishStatus(QStringLiteral("publish"));
+  QSignalSpy saved(editor, &MultiStepProductModal::saveFinished);
+  const std::size_t before = productsCount(*_env);
+  editor->goNext();
+  QTRY_COMPARE(saved.size(), 1);
+  QVERIFY(saved[0][0].toBool());
+  // The page says so at once, and reloads.
+  QCOMPARE(currentBannerText(), QStringLiteral("Product published successfully!"));
+  QCOMPARE(productsCount(*_env), before + 1);
+  const Json stored = _env->server.server().withState(
+      [](devserver::DevState& state) { return state.businessProducts.back(); });
+  QCOMPARE(stored["publish_status"].get<std::string>(), std::string("publish"));
+  const Json& sent = stored["variants"][0];
+  QCOMPARE(sent["title"].get<std::string>(), std::string("Quince"));
+  QCOMPARE(sent["longDesc"].get<std::string>(), std::string("Fragrant"));
+  QVERIFY(!sent.contains("description"));
+  QVERIFY(sent["price"].is_number_float());
+  QCOMPARE(sent["shipping"]["temperature_min"].get<double>(), 2.0);
+  QCOMPARE(sent["location"]["country"].get<std::string>(), std::string("Germany"));
+  QTRY_COMPARE(page->productLoadsFinished(), 2);
+  QCOMPARE(page->products().size(), before + 1);
+}
+
+void TestProductsPage::editIsPutAndCloseWithoutSavingChangesNothing() {
+  ProductsPage* page = openPage();
+  const Json original = page->products()[0];
+  page->tapProduct(0);
+  MultiStepProductModal* editor = nullptr;
+  QTRY_VERIFY((editor = productsSheetChild<MultiStepProductModal>()));
+  QCOMPARE(editor->publishStatus(), QStringLiteral("publish"));
+  editor->variants()[0]["shipping"]["deliveryTime"] = "9";
+  editor->variants()[0]["title"] = "Changed";
+  // Closed without saving: the page's record is as it came.
+  QuillonBottomSheetScope::of(editor)->closeSheet();
+  QTRY_VERIFY(!productsSheetChild<MultiStepProductModal>());
+  QCOMPARE(page->products()[0], original);
+
+  page->tapProduct(0);
+  QTRY_VERIFY((editor = productsSheetChild<MultiStepProductModal>()));
+  editor->variants()[1]["stock"] = 11;
+  const std::size_t before = productsCount(*_env);
+  QSignalSpy saved(editor, &MultiStepProductModal::saveFinished);
+  QVERIFY(waitForTask(editor->_saveProduct()));
+  QCOMPARE(saved.size(), 1);
+  QVERIFY(saved[0][0].toBool());
+  QCOMPARE(productsCount(*_env), before);
+  const Json stored = productsStored(*_env, 301);
+  QCOMPARE(stored["variants"].size(), std::size_t(2));
+  QCOMPARE(stored["variants"][1]["stock"].get<int>(), 11);
+  // Members the list handed over go back unchanged.
+  QCOMPARE(stored["variants"][0]["longDesc"], original["variants"][0]["longDesc"]);
+  QCOMPARE(stored["variants"][0]["images"], original["variants"][0]["images"]);
+
+  // An edit the stand-in refuses keeps the editor open with the reason and the count.
+  page->tapProduct(3);
+  QTRY_VERIFY((editor = productsSheetChild<MultiStepProductModal>()));
+  QVERIFY(waitForTask(editor->_saveProduct()));
+  QVERIFY(productsSheetChild<MultiStepProductModal>());
+  QVERIFY(currentBannerText().startsWith(QStringLiteral("Error saving product: Exception: ")));
+  QVERIFY(currentBannerText().endsWith(QStringLiteral(" (2 open orders)")));
+}
+
+void TestProductsPage::saveTimesOut() {
+  ProductsPage* page = openPage();
+  MultiStepProductModal::setSaveTimeoutForTesting(150);
+  _env->server.server().setFault("/api/business/products", devserver::Fault{.delayMs = 1500});
+  page->_showAddProductModal(true);
+  MultiStepProductModal* editor = nullptr;
+  QTRY_VERIFY((editor = productsSheetChild<MultiStepProductModal>()));
+  QVERIFY(waitForTask(editor->_saveProduct()));
+  QVERIFY(!productsSheetChild<QWidget>(QStringLiteral("saving_product_sheet")));
+  QCOMPARE(currentBannerText(), QStringLiteral("Error saving product: Exception: Request timed out "
+                                               "after 30 seconds"));
+  QVERIFY(productsSheetChild<MultiStepProductModal>());
+}
+
+void TestProductsPage::gateAnswers() {
+  // Still loading: only the notice.
+  _window = std::make_unique<BusinessWindow>();
+  _env->server.server().setFault("/api/users/profile", devserver::Fault{.delayMs = 400});
+  auto* page = _window->host(new ProductsPage());
+  QVERIFY(page->isLoadingUserData());
+  page->_showAddProductModal(true);
+  QCOMPARE(currentBannerText(), QStringLiteral("Loading verification status..."));
+  QVERIFY(SideSheetRoute::openSheets().isEmpty());
+  QTRY_VERIFY(!page->isLoadingUserData());
+  _window.reset();
+  _env->server.server().clearFaults();
+
+  // Without an address: half verified, the sheet with its two cards.
+  _env->server.server().withState([](devserver::DevState& state) {
+    state.businessProfiles.front()["user"].erase("business_address");
+  });
+  page = openPage();
+  page->_showAddProductModal(true);
+  QWidget* sheet = nullptr;
+  QTRY_VERIFY((sheet = productsSheetChild<QWidget>(QStringLiteral("verification_sheet"))));
+  QCOMPARE(productsTextOf(sheet, "verification_score"), QStringLiteral("50% Verified"));
+  QCOMPARE(sheet->findChild<QWidget*>(QStringLiteral("requirement_profile"))->property("met"),
+           QVariant(false));
+  QCOMPARE(sheet->findChild<QWidget*>(QStringLiteral("requirement_payment"))->property("met"),
+           QVariant(true));
+  QVERIFY(!productsSheetChild<MultiStepProductModal>());
+}
+
+void TestProductsPage::pickedPictureBecomesDataUri() {
+  ProductsPage* page = openPage();
+  page->_showAddProductModal(true);
+  MultiStepProductModal* editor = nullptr;
+  QTRY_VERIFY((editor = productsSheetChild<MultiStepProductModal>()));
+  // A large picture goes through the picker's own scaling and re-encoding.
+  QTemporaryDir dir;
+  const QString source = dir.filePath(QStringLiteral("big.png"));
+  QImage big(2400, 1800, QImage::Format_RGB32);
+  big.fill(QColor(180, 40, 40));
+  QVERIFY(big.save(source));
+  ImagePickOptions asked;
+  ImagePicker::setHandlerForTesting([&](ImageSource, ImagePickOptions options) {
+    asked = options;
+    return ImagePicker::prepare(source, options);
+  });
+  QVERIFY(waitForTask(editor->_pickImageFromGallery(0)));
+  QCOMPARE(asked.maxWidth, std::optional<int>(1024));
+  QCOMPARE(asked.quality, 85);
+  const Json& images = editor->variants()[0]["images"];
+  QCOMPARE(images.size(), std::size_t(1));
+  const QString entry = QString::fromStdString(images[0].get<std::string>());
+  QVERIFY(entry.startsWith(QStringLiteral("data:image/jpeg;base64,")));
+  const QByteArray bytes = QByteArray::fromBase64(entry.mid(entry.indexOf(',') + 1).toLatin1());
+  QBuffer buffer;
+  buffer.setData(bytes);
+  QImageReader reader(&buffer);
+  QCOMPARE(reader.format(), QByteArray("jpeg"));
+  const QSize size = reader.size();
+  QVERIFY(size.width() <= 1024 && size.height() <= 1024);
+  QCOMPARE(size.width(), 1024);
+
+  // The sixth picture is dropped without a message.
+  for (int i = 0; i < 5; ++i) editor->appendImage(0, entry);
+  QCOMPARE(editor->variants()[0]["images"].size(), std::size_t(5));
+}
+
+void TestProductsPage::cameraFailureShowsItsBanner() {
+  ProductsPage* page = openPage();
+  page->_showAddProductModal(true);
+  MultiStepProductModal* editor = nullptr;
+  QTRY_VERIFY((editor = productsSheetChild<MultiStepProductModal>()));
+  ImagePicker::setHandlerForTesting([](ImageSource, ImagePickOptions) {
+    return ImagePickResult{QString(), QStringLiteral("No camera available")};
+  });
+  QVERIFY(waitForTask(editor->_pickImageFromCamera(0)));
+  QCOMPARE(currentBannerText(), QStringLiteral("Failed to take photo: No camera available"));
+  QVERIFY(editor->variants()[0]["images"].empty());
+}
+
+TELLUMO_TEST_MAIN(TestProductsPage)
+#include "test_products_page.moc"
