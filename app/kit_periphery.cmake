@@ -3,6 +3,8 @@
 # the image picker with its camera window.
 find_package(ZXing REQUIRED CONFIG)
 find_package(Qt6 REQUIRED COMPONENTS Multimedia)
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(QRENCODE REQUIRED IMPORTED_TARGET libqrencode)
 
 add_library(tellumo_app_kit_periphery STATIC
   shared/services/image_picker.cpp
@@ -25,6 +27,8 @@ add_library(tellumo_app_kit_periphery STATIC
   shared/widgets/qr_scanner/qr_scanner_view.cpp
   shared/widgets/qr_scanner/qr_scanner_view.h
   shared/widgets/qr_scanner/value_notifiers.h
+  shared/widgets/qr_code_view.cpp
+  shared/widgets/qr_code_view.h
   shared/widgets/qr_scanner_sheet.cpp
   shared/widgets/qr_scanner_sheet.h
   shared/widgets/quillon_bar_chart.cpp
@@ -49,5 +53,5 @@ add_library(tellumo_app_kit_periphery STATIC
 target_link_libraries(tellumo_app_kit_periphery PUBLIC
   tellumo_app_kit tellumo_app_sheets tellumo_app_settings tellumo_app_l10n tellumo_app_services
   tellumo_app_core QCoro6::Core QCoro6::Network Qt6::Widgets Qt6::Multimedia
-  PRIVATE ZXing::ZXing)
+  PRIVATE ZXing::ZXing PkgConfig::QRENCODE)
 tellumo_target(tellumo_app_kit_periphery PCH)

@@ -10,6 +10,7 @@ bool seedState(DevState& state, std::string* error) {
   }
   endpoints::seedMovexaDriver(state);
   endpoints::seedMovexaMap(state);
+  endpoints::seedMovexaBoard(state);
   // Seed further collections here, one block per fixture file.
   return true;
 }

@@ -16,11 +16,13 @@ void addRegistration(Router& router);  // seller sign-up and its e-mailed code
 void addDriverRegistration(Router& router);  // driver sign-up, its tax form and e-mailed code
 void addMovexaMap(Router& router);     // the Map tab: orders, active auctions, products
 void addMovexaDriver(Router& router);  // the driver frame and Home tab, AI suggestions
+void addMovexaBoard(Router& router);   // the Orders tab: acceptances, inbox, reports, chat
 void addBusinessDashboard(Router& router);  // the seller's profile, figures, charts, pictures
 
 // Fills the driver area's collections from its fixture.
 void seedMovexaDriver(DevState& state);
 void seedMovexaMap(DevState& state);
+void seedMovexaBoard(DevState& state);
 
 // Every area, in the order above. A new area adds its function here and in endpoints.cpp.
 void addAll(Router& router);
