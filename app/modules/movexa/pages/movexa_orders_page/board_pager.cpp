@@ -55,13 +55,18 @@ void BoardPager::animateToPage(int index, int durationMs) {
 
 void BoardPager::jumpToPage(int index) { animateToPage(index, 0); }
 
+bool BoardPager::isAnimating() const {
+  return _animation->state() == QAbstractAnimation::Running || _dragging;
+}
+
 void BoardPager::setPosition(double position) {
   _position = std::clamp(position, 0.0, std::max(0.0, count() - 1.0));
   layoutPages();
   const int middle = static_cast<int>(std::lround(_position));
-  if (middle != _reported) {
-    _reported = middle;
-    emit pageChanged(middle);
+  // A step that skips pages (a slow frame) still reports each one in between, in order.
+  while (middle != _reported) {
+    _reported += middle > _reported ? 1 : -1;
+    emit pageChanged(_reported);
   }
 }
 

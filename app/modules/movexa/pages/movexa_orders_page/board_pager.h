@@ -26,6 +26,7 @@ class BoardPager final : public QWidget {
   // The page whose middle is in view.
   [[nodiscard]] int currentPage() const { return _reported; }
   [[nodiscard]] double position() const { return _position; }
+  [[nodiscard]] bool isAnimating() const;
 
   void animateToPage(int index, int durationMs);
   void jumpToPage(int index);

@@ -37,6 +37,18 @@ bool animations = true;
 
 namespace {
 
+// Empties a layout: nested rows' widgets go too, so no control of an earlier build stays behind.
+void ordersClearLayout(QLayout* layout) {
+  while (QLayoutItem* item = layout->takeAt(0)) {
+    if (QWidget* w = item->widget()) {
+      w->hide();
+      w->deleteLater();
+    }
+    if (QLayout* inner = item->layout()) ordersClearLayout(inner);
+    delete item;
+  }
+}
+
 QStringList ordersTabLabels(const AppLocalizations& l10n) {
   return {l10n.tr(QStringLiteral("openLabel")), l10n.tr(QStringLiteral("delivered")),
           l10n.tr(QStringLiteral("allLabel")), QStringLiteral("Requests")};
@@ -275,7 +287,7 @@ void MovexaOrdersPage::rebuild() {
   setPalette(pal);
   _header->setVisible(!_isHeaderHidden);
   updateHeader();
-  if (_pager->currentPage() != _selectedTabIndex && !_pager->property("animating").toBool()) {
+  if (_pager->currentPage() != _selectedTabIndex && !_pager->isAnimating()) {
     _pager->jumpToPage(_selectedTabIndex);
   }
   // The pages in view are built now; the others when they come into view.
@@ -295,10 +307,7 @@ void MovexaOrdersPage::updateHeader() {
   const bool light = AppSettings::instance().isLightMode(this);
   const AppLocalizations& l10n = AppLocalizations::ofOrEnglish(this);
   QLayout* layout = _headerInner->layout();
-  while (QLayoutItem* item = layout->takeAt(0)) {
-    if (QWidget* w = item->widget()) w->deleteLater();
-    delete item;
-  }
+  ordersClearLayout(layout);
   auto* column = static_cast<QVBoxLayout*>(layout);
   column->setSpacing(4);
   const QColor fg = driverui::foreground(light);
@@ -380,10 +389,7 @@ void MovexaOrdersPage::updateHeader() {
 
 void MovexaOrdersPage::updateStartButton() {
   QLayout* layout = _startButtonHost->layout();
-  while (QLayoutItem* item = layout->takeAt(0)) {
-    if (QWidget* w = item->widget()) w->deleteLater();
-    delete item;
-  }
+  ordersClearLayout(layout);
   const bool shown = _isMultiSelectMode && !_selectedOrderIds.empty() && !_isHeaderHidden;
   _startButtonHost->setVisible(shown);
   if (!shown) return;
