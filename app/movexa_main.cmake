@@ -45,12 +45,25 @@ add_library(tellumo_app_movexa_main STATIC
   modules/movexa/pages/movexa_maps_page/order_marker_view.h
   modules/movexa/pages/movexa_messages_page/movexa_messages_page.cpp
   modules/movexa/pages/movexa_messages_page/movexa_messages_page.h
+  modules/movexa/navigation_modal/navigation_modal.cpp
+  modules/movexa/navigation_modal/navigation_modal.h
+  modules/movexa/pages/movexa_orders_page/board_pager.cpp
+  modules/movexa/pages/movexa_orders_page/board_pager.h
   modules/movexa/pages/movexa_orders_page/movexa_orders_page.cpp
   modules/movexa/pages/movexa_orders_page/movexa_orders_page.h
+  modules/movexa/pages/movexa_orders_page/order_board_rules.cpp
+  modules/movexa/pages/movexa_orders_page/order_board_rules.h
+  modules/movexa/pages/movexa_orders_page/orders_page_cards.cpp
+  modules/movexa/pages/movexa_orders_page/orders_page_certificate.cpp
+  modules/movexa/pages/movexa_orders_page/orders_page_loads.cpp
+  modules/movexa/pages/movexa_orders_page/orders_page_navigation.cpp
+  modules/movexa/pages/movexa_orders_page/orders_page_reports.cpp
+  modules/movexa/pages/movexa_orders_page/orders_page_sheets.cpp
+  modules/movexa/pages/movexa_orders_page/orders_page_timing.h
   shared/utils/value_notifier.h
 )
 target_link_libraries(tellumo_app_movexa_main PUBLIC
   tellumo_app_movexa_home tellumo_app_movexa_maps tellumo_app_media tellumo_app_map
   tellumo_app_services tellumo_app_settings tellumo_app_l10n tellumo_app_kit tellumo_app_sheets
-  tellumo_app_small_controls QCoro6::Core QCoro6::Network Qt6::Widgets Qt6::Network)
+  tellumo_app_small_controls tellumo_app_kit_periphery tellumo_app_chat_record QCoro6::Core QCoro6::Network Qt6::Widgets Qt6::Network)
 tellumo_target(tellumo_app_movexa_main PCH)

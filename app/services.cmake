@@ -7,6 +7,8 @@ add_library(tellumo_app_services STATIC
   shared/services/api_service.h
   shared/services/biometric_service.cpp
   shared/services/biometric_service.h
+  shared/services/local_notifications.cpp
+  shared/services/local_notifications.h
   shared/services/driver_location_service.cpp
   shared/services/driver_location_service.h
   shared/services/stored_token.cpp

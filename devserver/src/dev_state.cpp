@@ -13,6 +13,7 @@ bool seedState(DevState& state, std::string* error) {
   endpoints::seedMessenger(state);
   endpoints::seedBusinessOrders(state);
   endpoints::seedBusinessProducts(state);
+  endpoints::seedMovexaBoard(state);
   // Seed further collections here, one block per fixture file.
   return true;
 }

@@ -79,8 +79,10 @@ class TestDevserverMovexaMap final : public QObject {
 
     const Json accepted =
         _probe.get(_server->url("/api/movexa/driver-acceptances/2001"), mapDriver()).json();
-    QCOMPARE(accepted["acceptances"].size(), 1u);
+    // The map's acceptance first, then the Orders tab's; never another driver's (7101).
+    QCOMPARE(accepted["acceptances"].size(), 8u);
     QCOMPARE(accepted["acceptances"][0]["order_id"], Json(6105));
+    for (const Json& row : accepted["acceptances"]) QVERIFY(row["order_id"] != Json(7101));
   }
 };
 

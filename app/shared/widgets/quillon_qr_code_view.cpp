@@ -52,8 +52,8 @@ void qrCodeViewPaint(QPainter& painter, const QRectF& box, int width,
 
 }  // namespace
 
-QuillonQrCodeView::QuillonQrCodeView(QString data, int size, QWidget* parent)
-    : QWidget(parent), _data(std::move(data)), _size(size) {
+QuillonQrCodeView::QuillonQrCodeView(QString data, int size, QWidget* parent, int margin)
+    : QWidget(parent), _data(std::move(data)), _size(size), _margin(margin) {
   setFixedSize(size, size);
   encode();
 }
@@ -71,7 +71,7 @@ QSize QuillonQrCodeView::sizeHint() const { return QSize(_size, _size); }
 
 void QuillonQrCodeView::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  qrCodeViewPaint(painter, QRectF(rect()), _width, _modules, kMargin);
+  qrCodeViewPaint(painter, QRectF(rect()), _width, _modules, _margin);
 }
 
 QImage QuillonQrCodeView::render(const QString& data, int size, int margin) {

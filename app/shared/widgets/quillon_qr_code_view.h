@@ -16,7 +16,8 @@ class QuillonQrCodeView final : public QWidget {
  public:
   static constexpr int kMargin = 10;
 
-  explicit QuillonQrCodeView(QString data, int size = 200, QWidget* parent = nullptr);
+  explicit QuillonQrCodeView(QString data, int size = 200, QWidget* parent = nullptr,
+                             int margin = kMargin);
 
   void setData(const QString& data);
   [[nodiscard]] const QString& data() const { return _data; }
@@ -38,6 +39,7 @@ class QuillonQrCodeView final : public QWidget {
 
   QString _data;
   int _size;
+  int _margin;
   int _width = 0;
   std::vector<unsigned char> _modules;  // 1 for a dark module, row by row
 };

@@ -16,6 +16,7 @@ void addAll(Router& router) {
   addMessenger(router);
   addBusinessOrders(router);
   addBusinessProducts(router);
+  addMovexaBoard(router);
 }
 
 }  // namespace tellumo::devserver::endpoints

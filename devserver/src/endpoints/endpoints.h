@@ -24,7 +24,7 @@ void addMovexaMap(Router& router);           // the Map tab: orders, active auct
 void addMovexaDriver(Router& router);        // the driver frame and Home tab, AI suggestions
 void addBusinessDashboard(Router& router);   // the seller's profile, figures, charts, pictures
 void addMessenger(Router& router);  // chat messages, partner avatars, blocked users, assistant
-void addBusinessAccount(Router& router);    // the seller's account: profile, logo, payment
+void addBusinessAccount(Router& router);  // the seller's account: profile, logo, payment
 
 // A logo uploaded during the run, as /uploads/<path> serves it; none for another path.
 [[nodiscard]] std::optional<Reply> accountUploadedFile(const DevState& state,
@@ -33,8 +33,9 @@ void addBusinessAccount(Router& router);    // the seller's account: profile, lo
 // Whether the seller removed the follower of that user name during the run.
 [[nodiscard]] bool accountFollowerRemoved(const DevState& state, std::int64_t sellerId,
                                           const std::string& follower);
-void addBusinessOrders(Router& router);     // the seller's orders, drivers' positions, payments
-void addBusinessProducts(Router& router);   // the seller's catalogue and the gate's profile
+void addBusinessOrders(Router& router);    // the seller's orders, drivers' positions, payments
+void addBusinessProducts(Router& router);  // the seller's catalogue and the gate's profile
+void addMovexaBoard(Router& router);       // the Orders tab: acceptances, inbox, reports, chat
 
 // Fills the driver area's collections from its fixture.
 void seedMovexaDriver(DevState& state);
@@ -44,6 +45,10 @@ void seedMessenger(DevState& state);
 std::optional<Reply> messengerUpload(const DevState& state, const std::string& path);
 void seedBusinessOrders(DevState& state);
 void seedBusinessProducts(DevState& state);
+void seedMovexaBoard(DevState& state);
+// A driver's message in an order's chat (the Orders tab's body: order_id, sender_type "driver",
+// recipient_type), served under the messenger's send route.
+Reply boardSendOrderMessage(const Request& request, DevState& state);
 
 // Every area, in the order above. A new area adds its function here and in endpoints.cpp.
 void addAll(Router& router);

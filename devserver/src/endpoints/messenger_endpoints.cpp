@@ -144,6 +144,10 @@ Reply messengerPostOrderMessage(const Request& request, DevState& state) {
 
 Reply messengerSend(const Request& request, DevState& state) {
   const Identity& me = request.identity();
+  // The driver's order chat sends its own body to the same route.
+  if (me.isDriver() && !request.body.contains("receiver_id") && request.body.contains("order_id")) {
+    return boardSendOrderMessage(request, state);
+  }
   const Json senderId = request.body.value("sender_id", Json());
   const bool mine =
       (senderId.is_string() && messengerSameName(senderId.get<std::string>(), me.username)) ||

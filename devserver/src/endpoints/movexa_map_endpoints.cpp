@@ -1,5 +1,5 @@
 // The driver's Map tab: open orders (a bare list, as the order service sends it), active
-// auctions with the caller's own bid, products' pickup positions and the driver's acceptances.
+// auctions with the caller's own bid, and products' pickup positions (the driver's acceptances are the Orders tab's).
 // Every route wants a signed-in driver; a driver id in a path must be the caller's own.
 #include <chrono>
 #include <ctime>
@@ -70,22 +70,6 @@ Reply mapProduct(const Request& request, DevState& state) {
   return ok(it->second);
 }
 
-Reply mapAcceptances(const Request& request, DevState& state) {
-  const Identity& me = mapDriverCaller(request);
-  const std::string driver = request.param("driver");
-  if (driver.empty() || driver.find_first_not_of("0123456789") != std::string::npos ||
-      !me.owns(Json(driver))) {
-    throw HttpError(403, "Access denied");
-  }
-  Json list = Json::array();
-  for (const auto* source : {&state.movexaMapAcceptances, &state.movexaAcceptances}) {
-    for (const Json& acceptance : *source) {
-      if (me.owns(acceptance.value("driver_id", Json()))) list.push_back(acceptance);
-    }
-  }
-  return ok(Json{{"acceptances", list}});
-}
-
 }  // namespace
 
 void seedMovexaMap(DevState& state) {
@@ -118,7 +102,6 @@ void addMovexaMap(Router& router) {
   router.get("/api/movexa/orders", &mapOrders);
   router.get("/api/auctions/active", &mapActiveAuctions);
   router.get("/api/movexa/products/:product", &mapProduct);
-  router.get("/api/movexa/driver-acceptances/:driver", &mapAcceptances);
 }
 
 }  // namespace tellumo::devserver::endpoints

@@ -100,7 +100,8 @@ class TestMovexaMapsPage final : public QObject {
     // The order without line items never reaches the list.
     QCOMPARE(page->orders().size(), 6u);
     QCOMPARE(page->auctions().size(), 5u);
-    QCOMPARE(app::MovexaMapsPage::acceptedOrders().size(), 1u);
+    // The map's own acceptance and the Orders tab's seven.
+    QCOMPARE(app::MovexaMapsPage::acceptedOrders().size(), 8u);
     QVERIFY(!page->driverVehicles().empty());
     QVERIFY(page->currentPosition().has_value());
     QVERIFY(page->timersRunning());
@@ -124,13 +125,14 @@ class TestMovexaMapsPage final : public QObject {
       QSignalSpy spy(page.get(), &app::MovexaMapsPage::loadFinished);
       QVERIFY(mapsPageWaitFor(spy, {"acceptances"}));
     }
-    QCOMPARE(mapsPageIds(app::MovexaMapsPage::acceptedOrders(), "order_id"), QStringList{"6105"});
+    QCOMPARE(mapsPageIds(app::MovexaMapsPage::acceptedOrders(), "order_id"),
+             QStringList({"6105", "7001", "7002", "7003", "7004", "7005", "7006", "7007"}));
     // Without a driver id no request goes out (the page answers at once) and the list stays.
     app::PreferenceStore::instance().remove("user_id");
     auto page = std::make_unique<app::MovexaMapsPage>();
     QSignalSpy spy(page.get(), &app::MovexaMapsPage::loadFinished);
     QVERIFY(mapsPageWaitFor(spy, {"orders"}));
-    QCOMPARE(app::MovexaMapsPage::acceptedOrders().size(), 1u);
+    QCOMPARE(app::MovexaMapsPage::acceptedOrders().size(), 8u);
     QVERIFY(page->filteredOrders().size() >= 1);
   }
 

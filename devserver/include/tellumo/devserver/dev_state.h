@@ -85,6 +85,22 @@ struct DevState {
   std::vector<Json> businessProducts;
   std::int64_t nextBusinessProductId = 1;
   std::vector<Json> businessProfiles;
+  // The Orders tab: the drivers' accepted orders (full records with `driver_id`), the request
+  // inbox rows (`driver_id`, `handled_by`, `appears_after_polls`) and how often each driver
+  // polled it, pricing and saved navigation runs by user id, reports, order messages and the
+  // uploaded certificate images by file name.
+  std::vector<Json> movexaBoardOrders;
+  std::vector<Json> movexaBoardRequests;
+  std::map<std::int64_t, int> movexaRequestPolls;
+  std::map<std::int64_t, Json> movexaPricing;
+  std::map<std::int64_t, Json> movexaNavigationSessions;
+  std::vector<Json> movexaReports;
+  std::vector<Json> movexaOrderMessages;
+  struct StoredFile {
+    std::string contentType;
+    std::string bytes;
+  };
+  std::map<std::string, StoredFile> movexaCertificates;
 };
 
 // Fills the state from its fixtures; false with `error` set when they do not fit.
