@@ -12,6 +12,7 @@ void addAll(Router& router) {
   addBusinessDashboard(router);
   addDriverRegistration(router);
   addMovexaMap(router);
+  addMovexaAccount(router);
 }
 
 }  // namespace tellumo::devserver::endpoints

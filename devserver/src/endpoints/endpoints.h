@@ -17,6 +17,7 @@ void addDriverRegistration(Router& router);  // driver sign-up, its tax form and
 void addMovexaMap(Router& router);     // the Map tab: orders, active auctions, products
 void addMovexaDriver(Router& router);  // the driver frame and Home tab, AI suggestions
 void addBusinessDashboard(Router& router);  // the seller's profile, figures, charts, pictures
+void addMovexaAccount(Router& router);  // the driver's Account tab: earnings, reviews, terms
 
 // Fills the driver area's collections from its fixture.
 void seedMovexaDriver(DevState& state);
