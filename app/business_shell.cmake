@@ -1,8 +1,6 @@
 # Library of the business shell: the seller's frame (sidebar, desktop tabs, split view, sheet
 # panel) with its models under the widgets, the page factory and the pages later screens fill.
 add_library(tellumo_app_business_shell STATIC
-  modules/business/pages/business_account_page/business_account_page.cpp
-  modules/business/pages/business_account_page/business_account_page.h
   modules/business/pages/main_navigation/business_page_factory.cpp
   modules/business/pages/main_navigation/business_page_factory.h
   modules/business/pages/main_navigation/business_shell_navigation.h
@@ -29,11 +27,9 @@ add_library(tellumo_app_business_shell STATIC
   modules/business/pages/orders_page/orders_page.h
   modules/business/pages/products_page/products_page.cpp
   modules/business/pages/products_page/products_page.h
-  modules/business/pages/seller_page_placeholder.cpp
-  modules/business/pages/seller_page_placeholder.h
 )
 target_link_libraries(tellumo_app_business_shell PUBLIC
-  tellumo_app_business_home tellumo_app_media tellumo_app_kit tellumo_app_sheets
+  tellumo_app_business_account tellumo_app_business_home tellumo_app_media tellumo_app_kit tellumo_app_sheets
   tellumo_app_services tellumo_app_settings tellumo_app_l10n tellumo_app_small_controls
   QCoro6::Core Qt6::Widgets)
 tellumo_target(tellumo_app_business_shell PCH)

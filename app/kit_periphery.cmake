@@ -1,9 +1,14 @@
 # Library of the kit periphery area: swipe action, sliders, bar chart, payment and number
-# formatters with the IBAN lookup, card visuals, the QR scanner sheet and the two-factor sheet.
+# formatters with the IBAN lookup, card visuals, the QR scanner sheet, the two-factor sheet and
+# the image picker with its camera window.
 find_package(ZXing REQUIRED CONFIG)
 find_package(Qt6 REQUIRED COMPONENTS Multimedia)
 
 add_library(tellumo_app_kit_periphery STATIC
+  shared/services/image_picker.cpp
+  shared/services/image_picker.h
+  shared/widgets/camera_capture_dialog.cpp
+  shared/widgets/camera_capture_dialog.h
   shared/widgets/credit_card_widget.cpp
   shared/widgets/credit_card_widget.h
   shared/widgets/credit_card_widget_painters.cpp

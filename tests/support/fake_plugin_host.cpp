@@ -69,6 +69,7 @@ FakePluginHost::FakePluginHost()
       _previous(app::PlatformChannels::messenger()) {
   serve(plugins::kSecureStorageChannel, &FakePluginHost::secureStorageCall);
   serve(plugins::kUrlLauncherChannel, &FakePluginHost::urlLauncherCall);
+  serve(plugins::kFileSelectorChannel, &FakePluginHost::fileSelectorCall);
   serve(plugins::kGeolocationChannel, &FakePluginHost::geolocationCall);
   serve(plugins::kLocalAuthChannel, &FakePluginHost::localAuthCall);
   serve(plugins::kPermissionHandlerChannel, &FakePluginHost::permissionCall);
@@ -149,6 +150,23 @@ void FakePluginHost::secureStorageCall(const MethodCall& call, Result result) {
     result->success();
   } else {
     _secureStorage.clear();
+    result->success();
+  }
+}
+
+void FakePluginHost::fileSelectorCall(const MethodCall& call, Result result) {
+  if (call.method != "openFile") {
+    result->notImplemented();
+    return;
+  }
+  std::optional<QString> answer;
+  if (!_openFileAnswers.empty()) {
+    answer = std::move(_openFileAnswers.front());
+    _openFileAnswers.pop_front();
+  }
+  if (answer) {
+    result->success(Json(answer->toStdString()));
+  } else {
     result->success();
   }
 }

@@ -55,6 +55,10 @@ class FakePluginHost final {
   // While refusing, "launch" answers false (no browser took the link); "canLaunch" is unchanged.
   void setLaunchRefused(bool refused) { _launchRefused = refused; }
 
+  // File selector: "openFile" answers the queued paths in order (none: the dialog was
+  // cancelled), and cancelled once the queue is empty.
+  void queueOpenFile(std::optional<QString> path) { _openFileAnswers.push_back(std::move(path)); }
+
   // Geolocation. getCurrentPosition answers the queued positions in order and
   // "timeout" once the queue is empty. The state starts as a desktop with a
   // working source: permission whileInUse, service enabled.
@@ -78,6 +82,7 @@ class FakePluginHost final {
              void (FakePluginHost::*handler)(const engine::MethodCall&, Result));
   void secureStorageCall(const engine::MethodCall& call, Result result);
   void urlLauncherCall(const engine::MethodCall& call, Result result);
+  void fileSelectorCall(const engine::MethodCall& call, Result result);
   void geolocationCall(const engine::MethodCall& call, Result result);
   void localAuthCall(const engine::MethodCall& call, Result result);
   void permissionCall(const engine::MethodCall& call, Result result);
@@ -91,6 +96,8 @@ class FakePluginHost final {
   std::map<QString, QString> _secureStorage;
   bool _secureStorageFailing = false;
   QString _secureStorageError;
+
+  std::deque<std::optional<QString>> _openFileAnswers;
 
   QStringList _launchedUrls;
   bool _launchRefused = false;

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "modules/business/pages/business_account_page/business_account_page.h"
+#include "modules/business/pages/business_account/business_account_page.h"
 #include "modules/business/pages/business_home_page/business_home_page.h"
 #include "modules/business/pages/messenger_page/messenger_page.h"
 #include "modules/business/pages/orders_page/orders_page.h"

@@ -1,4 +1,4 @@
-#include "modules/business/pages/business_account_page/business_account_page.h"
+#include "modules/business/pages/business_account/business_account_page.h"
 
 #include "modules/business/pages/seller_page_placeholder.h"
 #include "shared/services/app_localizations.h"

@@ -1,0 +1,15 @@
+# Library of the seller's Account tab: the page, its sheets and the rules under them (profile,
+# verification, payment set-up, group roles) as functions the products screen can share.
+add_library(tellumo_app_business_account STATIC
+  modules/business/pages/business_account/account_verification.cpp
+  modules/business/pages/business_account/business_account_page.cpp
+  modules/business/pages/business_account/business_account_page.h
+  # The shell's other seller pages share the placeholder; the shell links this library.
+  modules/business/pages/seller_page_placeholder.cpp
+  modules/business/pages/seller_page_placeholder.h
+)
+target_link_libraries(tellumo_app_business_account PUBLIC
+  tellumo_app_media tellumo_app_kit tellumo_app_kit_periphery tellumo_app_sheets
+  tellumo_app_services tellumo_app_settings tellumo_app_l10n tellumo_app_small_controls
+  QCoro6::Core Qt6::Widgets)
+tellumo_target(tellumo_app_business_account PCH)
