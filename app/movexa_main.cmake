@@ -1,6 +1,7 @@
 # Library of the driver frame: sidebar, page area, the shared notifiers, the AI order
 # suggestions, the Account tab, and the tab pages that later screens fill.
 add_library(tellumo_app_movexa_main STATIC
+  modules/movexa/pages/movexa_account_page/account_groups.cpp
   modules/movexa/pages/movexa_account_page/account_loads.cpp
   modules/movexa/pages/movexa_account_page/account_record.cpp
   modules/movexa/pages/movexa_account_page/account_record.h

@@ -245,6 +245,7 @@ void seedMovexaDriver(DevState& state) {
   state.movexaDrivers = fixture.value("drivers", Json::array());
   state.movexaOpportunities = fixture.value("opportunities", Json::array());
   state.movexaAuctions = fixture.value("auctions", Json::array());
+  state.movexaGroups = fixture.value("groups", Json::array());
   for (const Json& order : fixture.value("taken_orders", Json::array())) {
     state.movexaTakenOrders.insert(idText(order));
   }

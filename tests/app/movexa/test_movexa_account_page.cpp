@@ -348,6 +348,68 @@ class TestMovexaAccountPage final : public QObject {
     QCOMPARE(opened, openedSettings);
   }
 
+  void theGroupShowsWithItsHostBadge() {
+    auto page = openAccount();
+    QTRY_COMPARE(page->groups().size(), 1u);
+    page->rebuildNow();
+    QCOMPARE(accountPageLabel(page.get(), "group_name"), QString("Night Riders"));
+    QCOMPARE(accountPageLabel(page.get(), "group_details"), QString("4 members  •  48213907"));
+    QVERIFY(page->findChild<QWidget*>("group_host_badge"));
+    // One group at a time: Create opens nothing.
+    click(page->findChild<QWidget*>("groups_create"));
+    QCOMPARE(bannerText(), QString("You can only be in one group at a time."));
+    QCOMPARE(openSheetCount(), 0);
+    // While a sheet is open the action row and the card buttons are gone.
+    app::bottomSheetOpenNotifier().setValue(true);
+    page->rebuildNow();
+    QVERIFY(!page->findChild<QWidget*>("groups_create"));
+    QVERIFY(!page->findChild<QWidget*>("group_chat_button"));
+  }
+
+  void aFailedGroupLoadShowsNoGroup_data() {
+    QTest::addColumn<int>("status");
+    QTest::addColumn<int>("delayMs");
+    QTest::addRow("500") << 500 << 0;
+    QTest::addRow("slow") << 0 << 1000;
+  }
+  void aFailedGroupLoadShowsNoGroup() {
+    QFETCH(int, status);
+    QFETCH(int, delayMs);
+    _env->server.server().setFault("/api/movexa-groups/user/:user",
+                                   ds::Fault{.status = status, .delayMs = delayMs});
+    auto page = openAccount();
+    QTRY_COMPARE(accountPageRequests(_env->server, "/api/movexa-groups/user/:user"), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(page->findChild<QWidget*>("groups_none"), 900);
+    QVERIFY(page->groups().empty());
+  }
+
+  void theHostLeavesAndTheRoleMoves() {
+    auto page = openAccount();
+    QTRY_COMPARE(page->groups().size(), 1u);
+    auto leaving = page->_showLeaveGroupConfirmation();
+    QTRY_VERIFY(topSheet<QWidget>("leave_group_sheet"));
+    QCOMPARE(topSheet<QLabel>("leave_group_text")->text(),
+             QString("Permanently delete this group (Night Riders, 4)"));
+    click(topSheet<QWidget>("leave_group_confirm"));
+    waitForTask(std::move(leaving));
+    QVERIFY(page->groups().empty());
+    QCOMPARE(bannerText(), QString("Successfully left the group!"));
+    const Json group = _env->server.server().withState(
+        [](ds::DevState& state) { return state.movexaGroups.front(); });
+    QCOMPARE(group["hostUserId"], Json("2011"));
+    QCOMPARE(group["members"].size(), 3u);
+  }
+
+  void aRefusedLeaveShowsTheServersText() {
+    auto page = openAccount();
+    QTRY_COMPARE(page->groups().size(), 1u);
+    _env->server.server().setFault("/api/movexa-groups/movexa/leave", ds::Fault{.status = 400});
+    waitForTask(page->_leaveCurrentGroup());
+    QVERIFY(!bannerText().isEmpty());
+    QVERIFY(bannerText() != QString("Failed to leave group"));
+    QCOMPARE(page->groups().size(), 1u);
+  }
+
   void theDockSwitchReachesTheNotifierOnFirstOpening() {
     app::PreferenceStore::instance().setBool("showDock", false);
     auto page = openAccount();

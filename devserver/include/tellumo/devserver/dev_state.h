@@ -52,6 +52,9 @@ struct DevState {
   std::map<std::string, Json> movexaProducts;
   // Acceptances of earlier runs the driver still carries (those made here are above).
   std::vector<Json> movexaMapAcceptances;
+  // Driver groups: {"groupId", "name", "joinCode", "hostUserId", "hostName", "createdAt",
+  // "groupImage", "members": [{"userId", "userName", "joinedAt", "isHost"}], "messages"}.
+  std::vector<Json> movexaGroups;
 };
 
 // Fills the state from its fixtures; false with `error` set when they do not fit.

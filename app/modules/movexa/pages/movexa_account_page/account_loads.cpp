@@ -74,6 +74,7 @@ QCoro::Task<void> MovexaAccountPage::_loadUserData() {
   setAccountMap(account::accountMapOf(user, *name));
   _isLoading = false;
   scheduleRebuild();
+  if (!_isRefreshing) startAccountMapLoads();
 
   const std::optional<QString> id = accountIdFrom({"user_id"}).has_value()
                                         ? accountIdFrom({"user_id"})
@@ -97,6 +98,12 @@ void MovexaAccountPage::_setFallbackUserData() {
   setAccountMap(account::fallbackAccountMap(settings.userName(), settings.userEmail()));
   _isLoading = false;
   scheduleRebuild();
+  if (!_isRefreshing) startAccountMapLoads();
+}
+
+void MovexaAccountPage::startAccountMapLoads() {
+  (void)_loadUserGroups();
+  if (const PageLoad& load = mileageLoad()) (void)load(*this);
 }
 
 QCoro::Task<void> MovexaAccountPage::_loadReviews() {
@@ -144,12 +151,14 @@ QCoro::Task<void> MovexaAccountPage::_refreshAllData() {
   _isRefreshing = true;
   scheduleRebuild();
   QCoro::Task<void> profile = _loadUserData();
+  QCoro::Task<void> groups = _loadUserGroups();
   std::optional<QCoro::Task<void>> mileage;
   if (const PageLoad& load = mileageLoad()) mileage.emplace(load(*this));
   std::optional<QCoro::Task<void>> credits;
   if (const PageLoad& load = waitingCreditLoad()) credits.emplace(load(*this));
   QCoro::Task<void> reviews = _loadReviews();
   co_await profile;
+  co_await groups;
   if (mileage) co_await *mileage;
   if (credits) co_await *credits;
   co_await reviews;

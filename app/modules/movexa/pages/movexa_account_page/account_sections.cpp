@@ -195,11 +195,6 @@ QWidget* MovexaAccountPage::_buildReviewsSection(bool light) {
   return accountui::section(t.reviews(), ui::box(column), light);
 }
 
-QWidget* MovexaAccountPage::_buildGroupsSection(bool light) {
-  (void)light;
-  return new QWidget();
-}
-
 QWidget* MovexaAccountPage::_buildAppSettingsSection(bool light) {
   const AppLocalizations& t = l10n();
   auto* row = QuillonListTile::navigation(

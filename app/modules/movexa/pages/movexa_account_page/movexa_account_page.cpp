@@ -122,6 +122,8 @@ MovexaAccountPage::MovexaAccountPage(QWidget* parent) : QWidget(parent) {
 
   connect(&AppSettings::instance(), &AppSettings::changed, this,
           &MovexaAccountPage::scheduleRebuild);
+  // The group buttons hide while any sheet of the driver side is open.
+  _sheetListener = bottomSheetOpenNotifier().addListener([this] { scheduleRebuild(); }, this);
   rebuild();
 
   // The entrance runs on its own clock: a slow profile load finds it through.
@@ -139,6 +141,7 @@ MovexaAccountPage::MovexaAccountPage(QWidget* parent) : QWidget(parent) {
 }
 
 MovexaAccountPage::~MovexaAccountPage() {
+  bottomSheetOpenNotifier().removeListener(_sheetListener);
   _contentAnimController->stop();
   _headerVisibility->stop();
 }

@@ -63,6 +63,9 @@ class MovexaAccountPage final : public QWidget {
   void _setFallbackUserData();
   QCoro::Task<void> _loadReviews();
   QCoro::Task<void> _refreshAllData();
+  QCoro::Task<void> _loadUserGroups();
+  QCoro::Task<void> _leaveCurrentGroup();
+  QCoro::Task<void> _showLeaveGroupConfirmation();
   QCoro::Task<void> _loadWaitingTimeSettings();
   QCoro::Task<void> _saveWaitingTimeSettings();
   // An accepted edit of the waiting terms: shown at once, then saved; a refused save puts the
@@ -132,6 +135,9 @@ class MovexaAccountPage final : public QWidget {
   QWidget* _buildAccountManagementSection(bool light);
   QWidget* _buildReviewsSection(bool light);
   QWidget* _buildGroupsSection(bool light);
+  QWidget* _buildGroupCard(const Json& group, bool light, bool sheetOpen);
+  // The loads that wait for the account map: the groups and the mileage.
+  void startAccountMapLoads();
   QWidget* _buildAppSettingsSection(bool light);
   QWidget* _buildSignOutRow(bool light);
   QWidget* _buildReviewCard(const Json& review, bool light);
@@ -168,6 +174,7 @@ class MovexaAccountPage final : public QWidget {
   TellumoSliverRefreshControl* _refresh = nullptr;
   QPointer<QWidget> _content;
   bool _rebuildPending = false;
+  int _sheetListener = 0;
 };
 
 }  // namespace tellumo::app
