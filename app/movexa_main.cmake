@@ -1,6 +1,17 @@
 # Library of the driver frame: sidebar, page area, the shared notifiers, the AI order
-# suggestions, and the tab pages that later screens fill.
+# suggestions, the Account tab, and the tab pages that later screens fill.
 add_library(tellumo_app_movexa_main STATIC
+  modules/movexa/pages/movexa_account_page/account_groups.cpp
+  modules/movexa/pages/movexa_account_page/account_loads.cpp
+  modules/movexa/pages/movexa_account_page/account_record.cpp
+  modules/movexa/pages/movexa_account_page/account_record.h
+  modules/movexa/pages/movexa_account_page/account_rules.cpp
+  modules/movexa/pages/movexa_account_page/account_rules.h
+  modules/movexa/pages/movexa_account_page/account_sections.cpp
+  modules/movexa/pages/movexa_account_page/account_settings_sheet.cpp
+  modules/movexa/pages/movexa_account_page/account_sheets.cpp
+  modules/movexa/pages/movexa_account_page/account_ui.cpp
+  modules/movexa/pages/movexa_account_page/account_ui.h
   modules/movexa/pages/movexa_account_page/movexa_account_page.cpp
   modules/movexa/pages/movexa_account_page/movexa_account_page.h
   modules/movexa/pages/movexa_main_page/ai_suggestion_check.cpp

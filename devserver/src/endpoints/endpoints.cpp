@@ -17,6 +17,7 @@ void addAll(Router& router) {
   addBusinessOrders(router);
   addBusinessProducts(router);
   addMovexaBoard(router);
+  addMovexaAccount(router);
 }
 
 }  // namespace tellumo::devserver::endpoints

@@ -36,6 +36,7 @@ void addBusinessAccount(Router& router);  // the seller's account: profile, logo
 void addBusinessOrders(Router& router);    // the seller's orders, drivers' positions, payments
 void addBusinessProducts(Router& router);  // the seller's catalogue and the gate's profile
 void addMovexaBoard(Router& router);       // the Orders tab: acceptances, inbox, reports, chat
+void addMovexaAccount(Router& router);  // the driver's Account tab: earnings, reviews, terms
 
 // Fills the driver area's collections from its fixture.
 void seedMovexaDriver(DevState& state);

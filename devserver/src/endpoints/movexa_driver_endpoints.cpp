@@ -87,7 +87,11 @@ std::optional<double> queryNumber(const Request& request, const char* name) {
 
 Reply profile(const Request& request, DevState& state) {
   const Identity& me = driverCaller(request);
-  requireCaller(me, request.param("username"));
+  // The Account tab may look the driver up by e-mail as well.
+  const User* user = state.users.byId(me.userId);
+  if (!(user && !user->email.empty() && request.param("username") == user->email)) {
+    requireCaller(me, request.param("username"));
+  }
   const Json& driver = driverRecord(state, me);
   const auto it = driver.find("profile");
   if (it == driver.end() || !it->is_object()) return fail(404, "Profile not found");
@@ -241,6 +245,7 @@ void seedMovexaDriver(DevState& state) {
   state.movexaDrivers = fixture.value("drivers", Json::array());
   state.movexaOpportunities = fixture.value("opportunities", Json::array());
   state.movexaAuctions = fixture.value("auctions", Json::array());
+  state.movexaGroups = fixture.value("groups", Json::array());
   for (const Json& order : fixture.value("taken_orders", Json::array())) {
     state.movexaTakenOrders.insert(idText(order));
   }

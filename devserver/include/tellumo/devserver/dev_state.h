@@ -101,6 +101,9 @@ struct DevState {
     std::string bytes;
   };
   std::map<std::string, StoredFile> movexaCertificates;
+  // Driver groups: {"groupId", "name", "joinCode", "hostUserId", "hostName", "createdAt",
+  // "groupImage", "members": [{"userId", "userName", "joinedAt", "isHost"}], "messages"}.
+  std::vector<Json> movexaGroups;
 };
 
 // Fills the state from its fixtures; false with `error` set when they do not fit.

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <functional>
+
+#include "shared/widgets/quillon_icons.h"
+
+class QWidget;
+
+// The Account tab's recurring pieces: a section under its header, a card of rows with inset
+// dividers between them, and a row of five stars.
+namespace tellumo::app::accountui {
+
+[[nodiscard]] QWidget* section(const QString& title, QWidget* body, bool light);
+[[nodiscard]] QWidget* card(const QList<QWidget*>& rows, bool light);
+// Star i is filled when `filled(i)` says so; the row carries `name` and a "filled" count.
+[[nodiscard]] QWidget* stars(const std::function<bool(int)>& filled, double size,
+                             const QString& name = {});
+// A sheet's title row: a glyph and the title in 22-point bold.
+[[nodiscard]] QWidget* sheetTitle(QuillonGlyph glyph, const QString& title, bool light);
+
+}  // namespace tellumo::app::accountui
