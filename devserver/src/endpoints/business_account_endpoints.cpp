@@ -146,6 +146,9 @@ Reply accountPaymentMethods(const Request& request, DevState& state) {
       methods.push_back(entry.at("method"));
     }
   }
+  for (Json& method : businessOrdersSavedMethods(state, me.userId)) {
+    methods.push_back(std::move(method));
+  }
   return ok(Json{{"methods", methods}});
 }
 

@@ -284,13 +284,6 @@ double businessWalletOf(DevState& state, std::int64_t userId) {
   return state.businessWallets[userId] = 250.0;
 }
 
-Reply businessPaymentMethods(const Request& request, DevState& state) {
-  const Identity& me = request.identity();
-  Json list = Json::array();
-  for (const Json& method : businessMethodsOf(state, me.userId)) list.push_back(method);
-  return ok({{"methods", std::move(list)}});
-}
-
 double businessNumber(const Json& order, const char* key) {
   const auto it = order.find(key);
   if (it == order.end()) return 0;
@@ -409,6 +402,10 @@ void seedBusinessOrders(DevState& state) {
   }
 }
 
+std::vector<Json> businessOrdersSavedMethods(DevState& state, std::int64_t sellerId) {
+  return businessMethodsOf(state, sellerId);
+}
+
 void addBusinessOrders(Router& router) {
   router.get("/api/business/orders", &businessOrdersList);
   router.patch("/api/business/orders/:id/read", &businessOrderRead);
@@ -417,7 +414,6 @@ void addBusinessOrders(Router& router) {
                &businessOrderMovexa);
   router.get("/api/business/orders/:id/driver-acceptance", &businessDriverAcceptance);
   router.get("/api/business/orders/:id/driver-location", &businessDriverLocation);
-  router.get("/api/business/payment-methods", &businessPaymentMethods);
   router.post("/api/movexa/orders/:id/pay-shipping", {.body = BodyRule::Required},
               &businessPayShipping);
   router.post("/api/business/orders/:id/pay-waiting-charges", {.body = BodyRule::Required},

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "tellumo/devserver/http.h"
 
@@ -36,7 +37,7 @@ void addBusinessAccount(Router& router);  // the seller's account: profile, logo
 void addBusinessOrders(Router& router);    // the seller's orders, drivers' positions, payments
 void addBusinessProducts(Router& router);  // the seller's catalogue and the gate's profile
 void addMovexaBoard(Router& router);       // the Orders tab: acceptances, inbox, reports, chat
-void addMovexaAccount(Router& router);  // the driver's Account tab: earnings, reviews, terms
+void addMovexaAccount(Router& router);     // the driver's Account tab: earnings, reviews, terms
 
 // Fills the driver area's collections from its fixture.
 void seedMovexaDriver(DevState& state);
@@ -45,6 +46,8 @@ void seedMessenger(DevState& state);
 // A chat attachment under "/uploads/" (the path after it), or none.
 std::optional<Reply> messengerUpload(const DevState& state, const std::string& path);
 void seedBusinessOrders(DevState& state);
+// The saved methods the seller pays drivers with; the account's payment-methods route lists them.
+std::vector<Json> businessOrdersSavedMethods(DevState& state, std::int64_t sellerId);
 void seedBusinessProducts(DevState& state);
 void seedMovexaBoard(DevState& state);
 // A driver's message in an order's chat (the Orders tab's body: order_id, sender_type "driver",

@@ -1,6 +1,7 @@
 // The driver's Map tab: open orders (a bare list, as the order service sends it), active
-// auctions with the caller's own bid, and products' pickup positions (the driver's acceptances are the Orders tab's).
-// Every route wants a signed-in driver; a driver id in a path must be the caller's own.
+// auctions with the caller's own bid, and products' pickup positions (the driver's acceptances are
+// the Orders tab's). Every route wants a signed-in driver; a driver id in a path must be the
+// caller's own.
 #include <chrono>
 #include <ctime>
 #include <string>
