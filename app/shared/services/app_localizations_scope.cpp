@@ -22,4 +22,14 @@ LocalizationScope* LocalizationScope::nearest(const QWidget* widget) {
   return nullptr;
 }
 
+void LocalizationScope::follow(QWidget* owner, QPointer<LocalizationScope>& current,
+                               std::function<void()> onChange) {
+  LocalizationScope* scope = nearest(owner);
+  if (scope == current) return;
+  if (current) QObject::disconnect(current, nullptr, owner, nullptr);
+  current = scope;
+  if (current) QObject::connect(current, &LocalizationScope::localizationsChanged, owner, onChange);
+  onChange();
+}
+
 }  // namespace tellumo::app

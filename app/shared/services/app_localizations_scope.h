@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
+#include <functional>
 
 #include "shared/services/app_localizations.h"
 
@@ -23,6 +25,12 @@ class LocalizationScope final : public QObject {
 
   // The scope attached to `widget` or to the nearest of its ancestors, or null.
   [[nodiscard]] static LocalizationScope* nearest(const QWidget* widget);
+  // Keeps `owner` on the nearest scope: when that scope is another than `current`, `current`
+  // moves to it and `onChange` runs now and on every change of its texts. Views call it when
+  // their parent changes and when shown: built before they had a place in the tree, they may
+  // show another language's texts.
+  static void follow(QWidget* owner, QPointer<LocalizationScope>& current,
+                     std::function<void()> onChange);
 
  signals:
   // The locale changed: views below the host rebuild their texts.

@@ -31,4 +31,13 @@ void StoredToken::apply(ApiRequest& request, const std::optional<QString>& token
   }
 }
 
+ApiRequest StoredToken::request(QByteArray method, QString path,
+                                const std::optional<QString>& token) {
+  ApiRequest request;
+  request.method = std::move(method);
+  request.path = std::move(path);
+  apply(request, token);
+  return request;
+}
+
 }  // namespace tellumo::app

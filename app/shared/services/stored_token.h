@@ -23,6 +23,9 @@ class StoredToken final {
   // Hands `token` to `request` as its bearer; an absent or empty token sends no Authorization
   // header at all, never an empty "Bearer ".
   static void apply(ApiRequest& request, const std::optional<QString>& token);
+  // A request of `method` to `path` carrying `token` as `apply` hands it over.
+  [[nodiscard]] static ApiRequest request(QByteArray method, QString path,
+                                          const std::optional<QString>& token);
 };
 
 }  // namespace tellumo::app

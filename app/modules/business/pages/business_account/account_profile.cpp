@@ -17,19 +17,6 @@
 
 namespace tellumo::app {
 
-namespace {
-
-ApiRequest accountProfileRequest(QByteArray method, QString path,
-                                 const std::optional<QString>& token) {
-  ApiRequest request;
-  request.method = std::move(method);
-  request.path = std::move(path);
-  StoredToken::apply(request, token);
-  return request;
-}
-
-}  // namespace
-
 void BusinessAccountPage::_storeProfile(Json record, bool real) {
   _userData = std::move(record);
   _hasRealProfile = _hasRealProfile || real;
@@ -47,7 +34,7 @@ QCoro::Task<void> BusinessAccountPage::_loadUserData() {
   const std::optional<QString> token = co_await _getStoredToken();
   if (!self) co_return;
   consoleLine(QStringLiteral("👤 Loading business profile..."));
-  ApiRequest request = accountProfileRequest("GET", QStringLiteral("/api/users/profile"), token);
+  ApiRequest request = StoredToken::request("GET", QStringLiteral("/api/users/profile"), token);
   const ApiResponse reply = co_await ApiClient::send(std::move(request));
   if (!self) co_return;
   const AppLocalizations& l10n = AppLocalizations::ofOrEnglish(this);
@@ -99,7 +86,7 @@ QCoro::Task<bool> BusinessAccountPage::_updateUserData(Json fields) {
         true);
     co_return false;
   }
-  ApiRequest request = accountProfileRequest("PUT", QStringLiteral("/api/business/profile"), token);
+  ApiRequest request = StoredToken::request("PUT", QStringLiteral("/api/business/profile"), token);
   request.body = account_rules::profileUpdateBody(*userId, fields);
   const ApiResponse reply = co_await ApiClient::send(std::move(request));
   if (!self) co_return false;
@@ -148,7 +135,7 @@ QCoro::Task<std::vector<Json>> BusinessAccountPage::_loadSavedPaymentMethods() {
     QStringList paths{QStringLiteral("/api/business/payment-methods")};
     if (!username.isEmpty()) paths << paths.first();
     for (int i = 0; i < paths.size(); ++i) {
-      ApiRequest request = accountProfileRequest("GET", paths[i], token);
+      ApiRequest request = StoredToken::request("GET", paths[i], token);
       if (i == 1) request.query.addQueryItem(QStringLiteral("username"), username);
       const ApiResponse reply = co_await ApiClient::send(std::move(request));
       if (!self) co_return {};

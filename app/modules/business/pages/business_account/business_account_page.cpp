@@ -355,14 +355,7 @@ void BusinessAccountPage::_showSessionExpiredDialog() {
 }
 
 void BusinessAccountPage::_watchLocalization() {
-  LocalizationScope* scope = LocalizationScope::nearest(this);
-  if (scope == _scope) return;
-  if (_scope) disconnect(_scope, nullptr, this, nullptr);
-  _scope = scope;
-  if (_scope) {
-    connect(_scope, &LocalizationScope::localizationsChanged, this, &BusinessAccountPage::_rebuild);
-  }
-  _rebuild();
+  LocalizationScope::follow(this, _scope, [this] { _rebuild(); });
 }
 
 void BusinessAccountPage::changeEvent(QEvent* event) {

@@ -230,15 +230,7 @@ void BusinessHomePage::_showChartModal(const QString& title, qint64 value, bool 
 }
 
 void BusinessHomePage::_watchLocalization() {
-  LocalizationScope* scope = LocalizationScope::nearest(this);
-  if (scope == _scope) return;
-  if (_scope) disconnect(_scope, nullptr, this, nullptr);
-  _scope = scope;
-  if (_scope) {
-    connect(_scope, &LocalizationScope::localizationsChanged, this, &BusinessHomePage::_rebuild);
-  }
-  // Built before it had a place in the tree, the page may show another language's texts.
-  _rebuild();
+  LocalizationScope::follow(this, _scope, [this] { _rebuild(); });
 }
 
 void BusinessHomePage::changeEvent(QEvent* event) {

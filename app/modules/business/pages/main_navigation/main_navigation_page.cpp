@@ -212,16 +212,7 @@ void MainNavigationPage::_onSettingsChanged() {
 }
 
 void MainNavigationPage::_watchLocalization() {
-  LocalizationScope* scope = LocalizationScope::nearest(this);
-  if (scope == _scope) return;
-  if (_scope) disconnect(_scope, nullptr, this, nullptr);
-  _scope = scope;
-  if (_scope) {
-    connect(_scope, &LocalizationScope::localizationsChanged, this,
-            &MainNavigationPage::_onSettingsChanged);
-  }
-  // Built before it had a place in the tree, the frame may show another language's texts.
-  _onSettingsChanged();
+  LocalizationScope::follow(this, _scope, [this] { _onSettingsChanged(); });
 }
 
 void MainNavigationPage::changeEvent(QEvent* event) {

@@ -349,14 +349,7 @@ void OrdersPage::_showRevenueChart(bool isLight) {
 }
 
 void OrdersPage::_watchLocalization() {
-  LocalizationScope* scope = LocalizationScope::nearest(this);
-  if (scope == _scope) return;
-  if (_scope) disconnect(_scope, nullptr, this, nullptr);
-  _scope = scope;
-  if (_scope) {
-    connect(_scope, &LocalizationScope::localizationsChanged, this, &OrdersPage::_rebuild);
-  }
-  _rebuild();
+  LocalizationScope::follow(this, _scope, [this] { _rebuild(); });
 }
 
 void OrdersPage::changeEvent(QEvent* event) {

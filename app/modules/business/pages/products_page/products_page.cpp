@@ -24,19 +24,6 @@
 
 namespace tellumo::app {
 
-namespace {
-
-ApiRequest productsPageRequest(QByteArray method, QString path,
-                               const std::optional<QString>& token) {
-  ApiRequest request;
-  request.method = std::move(method);
-  request.path = std::move(path);
-  StoredToken::apply(request, token);
-  return request;
-}
-
-}  // namespace
-
 ProductsPage::ProductsPage(QWidget* parent)
     : QWidget(parent),
       _appSettings(&AppSettings::instance()),
@@ -81,7 +68,7 @@ QCoro::Task<void> ProductsPage::_loadProducts() {
   const std::optional<QString> token = co_await StoredToken::read();
   if (!self) co_return;
   const ApiResponse reply = co_await ApiClient::send(
-      productsPageRequest("GET", QStringLiteral("/api/business/products"), token));
+      StoredToken::request("GET", QStringLiteral("/api/business/products"), token));
   if (!self) co_return;
 
   bool loaded = false;
@@ -121,7 +108,7 @@ QCoro::Task<void> ProductsPage::_loadUserData() {
   const std::optional<QString> token = co_await StoredToken::read();
   if (!self) co_return;
   const ApiResponse reply = co_await ApiClient::send(
-      productsPageRequest("GET", QStringLiteral("/api/users/profile"), token));
+      StoredToken::request("GET", QStringLiteral("/api/users/profile"), token));
   if (!self) co_return;
   const Json user = reply.member("user");
   const Json success = reply.member("success");
@@ -151,7 +138,7 @@ QCoro::Task<bool> ProductsPage::_deleteProduct(qint64 productId) {
   if (!token) {
     failure = QStringLiteral("Exception: Authentication required");
   } else {
-    const ApiResponse reply = co_await ApiClient::send(productsPageRequest(
+    const ApiResponse reply = co_await ApiClient::send(StoredToken::request(
         "DELETE", QStringLiteral("/api/business/products/") + ApiClient::segment(productId),
         token));
     if (!self) co_return false;
@@ -281,14 +268,7 @@ QString ProductsPage::_localized(const QString& key) const {
 }
 
 void ProductsPage::_watchLocalization() {
-  LocalizationScope* scope = LocalizationScope::nearest(this);
-  if (scope == _scope) return;
-  if (_scope) disconnect(_scope, nullptr, this, nullptr);
-  _scope = scope;
-  if (_scope) {
-    connect(_scope, &LocalizationScope::localizationsChanged, this, &ProductsPage::_rebuild);
-  }
-  _rebuild();
+  LocalizationScope::follow(this, _scope, [this] { _rebuild(); });
 }
 
 void ProductsPage::changeEvent(QEvent* event) {
