@@ -91,8 +91,12 @@ class TestMovexaOrdersLooks final : public QObject {
     const QColor ground = dark ? Qt::black : Qt::white;
     app::MovexaOrdersPage* page = open(dark);
     QVERIFY(page);
-    QImage shot = ordersLooksShot(_window.get(), "open_" + theme);
-    QVERIFY(inkShare(shot, QRect(0, 0, 900, 200), ground) > 0.02);
+    // The header fades in with its entrance: taken once it has settled.
+    QImage shot;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        inkShare(shot = ordersLooksShot(_window.get(), "open_" + theme), QRect(0, 0, 900, 200),
+                 ground) > 0.02,
+        5000);
     QVERIFY(inkShare(shot, QRect(0, 260, 900, 700), ground) > 0.05);
     QVERIFY(page->findChild<QWidget*>("orders_resume"));
 

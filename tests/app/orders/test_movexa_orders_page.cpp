@@ -301,7 +301,8 @@ class TestMovexaOrdersPage final : public QObject {
     app::NavigationModal::current()->close();
     QTRY_VERIFY(!page.isHeaderHidden());
     QVERIFY(ordersWaitFor(*_board->spy, "navigation", checks + 1));
-    QVERIFY(page.hasActiveNavigation());
+    // A check sent before the run started may answer first; the one after closing settles it.
+    QTRY_VERIFY(page.hasActiveNavigation());
     page._openNavigationModal(open[1]);
     QTRY_VERIFY(topSheet<QWidget>("add_to_route_sheet"));
     QCOMPARE(topSheet<QLabel>("add_to_route_count")->text(),

@@ -127,7 +127,11 @@ MovexaOrdersPage::MovexaOrdersPage(QWidget* parent) : QWidget(parent) {
           &MovexaOrdersPage::onApplicationStateChanged);
 }
 
-MovexaOrdersPage::~MovexaOrdersPage() = default;
+MovexaOrdersPage::~MovexaOrdersPage() {
+  // A screen covering this page's own window is its child and goes after this part of the page:
+  // its farewell must not reach a page that is half gone.
+  if (_navigationModal) disconnect(_navigationModal, nullptr, this, nullptr);
+}
 
 bool MovexaOrdersPage::attached() const { return _started; }
 
