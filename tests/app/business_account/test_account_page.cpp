@@ -85,6 +85,12 @@ BusinessAccountPage* TestAccountPage::openAccount() {
 
 void TestAccountPage::firstLoadShowsTheProfile() {
   BusinessConsoleCapture console;
+  // A seller whose profile names no payment customer: the profile alone gives half.
+  _env->server.server().withState([](devserver::DevState& state) {
+    for (Json& entry : state.businessProfiles) {
+      if (entry.contains("user")) entry["user"].erase("stripeCustomerId");
+    }
+  });
   _window = std::make_unique<BusinessWindow>();
   auto* page = _window->host(new BusinessAccountPage());
   QVERIFY(page->isLoading());

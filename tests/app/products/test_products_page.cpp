@@ -266,6 +266,8 @@ void TestProductsPage::gateAnswers() {
   // Without an address: half verified, the sheet with its two cards.
   _env->server.server().withState([](devserver::DevState& state) {
     state.businessProfiles.front()["user"].erase("business_address");
+    // The seller's dashboard profile names one too; cleared as an edit of the account would.
+    state.accountProfiles[1001]["businessAddress"] = "";
   });
   page = openPage();
   page->_showAddProductModal(true);

@@ -91,12 +91,12 @@ QWidget* productsDeleteSheet(const AppLocalizations& l10n, int count) {
   column->addWidget(new DragHandle());
   column->addWidget(product_ui::row(
       {new product_ui::Glyph(QuillonGlyph::Trash, 24, 1.0, QColor::fromRgba(product_ui::kRed)),
-       product_ui::text(l10n.deleteProduct(), 22, 700)},
+       product_ui::text(l10n.tr(QStringLiteral("deleteProduct")), 22, 700)},
       10, 1));
   column->addWidget(
       product_ui::text(QStringLiteral("%1 %2").arg(count).arg(l10n.selected()), 16, 600, 0.8));
   column->addWidget(
-      product_ui::paragraph(l10n.deleteProductWarning(), 14, 400, 0.6, Qt::AlignHCenter));
+      product_ui::paragraph(l10n.tr(QStringLiteral("deleteProductWarning")), 14, 400, 0.6, Qt::AlignHCenter));
   QPointer<QWidget> guard(sheet);
   const auto closeWith = [guard](bool value) {
     if (!guard) return;
@@ -236,7 +236,7 @@ QWidget* ProductsPage::_buildProductsSummary(bool) {
       product_ui::text(QStringLiteral("%1 %2").arg(active).arg(l10n.active()), 15, 600);
   activeText->setObjectName(QStringLiteral("active_count"));
   QWidget* draftText =
-      product_ui::text(QStringLiteral("%1 %2").arg(drafts).arg(l10n.draftLabel()), 15, 600);
+      product_ui::text(QStringLiteral("%1 %2").arg(drafts).arg(l10n.tr(QStringLiteral("draftLabel"))), 15, 600);
   draftText->setObjectName(QStringLiteral("draft_count"));
   auto* spacer = new QWidget();
   QWidget* counts = product_ui::row(
