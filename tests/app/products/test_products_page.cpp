@@ -158,7 +158,8 @@ void TestProductsPage::bulkDeletionSkipsBadIdsAndReportsRefusals() {
   QCOMPARE(productsStored(*_env, 301), Json());
   QVERIFY(!productsStored(*_env, 304).is_null());
   QVERIFY(page->selectedKeys().isEmpty());
-  QCOMPARE(currentBannerText(), QStringLiteral("Deleted: 1 Products"));
+  // The last deletion's own banner may still be up for a moment before the summary.
+  QTRY_COMPARE(currentBannerText(), QStringLiteral("Deleted: 1 Products"));
   QCOMPARE(page->products().size(), std::size_t(4));
 }
 
