@@ -38,17 +38,7 @@ class ImagesPicture final : public QWidget {
  protected:
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setRenderHint(QPainter::SmoothPixmapTransform);
-    QPainterPath clip;
-    clip.addRoundedRect(QRectF(rect()), 16, 16);
-    p.setClipPath(clip);
-    const QSizeF size = QSizeF(_pixmap.size()) / _pixmap.devicePixelRatio();
-    const double scale = std::min(width() / size.width(), height() / size.height());
-    const QSizeF drawn = size * scale;
-    p.drawPixmap(
-        QRectF(QPointF((width() - drawn.width()) / 2, (height() - drawn.height()) / 2), drawn),
-        _pixmap, QRectF(_pixmap.rect()));
+    product_ui::paintRoundedPixmap(p, QRectF(rect()), _pixmap, 16, false);
   }
 
  private:

@@ -167,4 +167,20 @@ QWidget* optionSheet(QuillonGlyph glyph, const QString& title, const std::vector
   return sheet;
 }
 
+void paintRoundedPixmap(QPainter& painter, const QRectF& box, const QPixmap& pixmap, double radius,
+                        bool cover) {
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setRenderHint(QPainter::SmoothPixmapTransform);
+  QPainterPath clip;
+  clip.addRoundedRect(box, radius, radius);
+  painter.setClipPath(clip);
+  const QSizeF size = QSizeF(pixmap.size()) / pixmap.devicePixelRatio();
+  if (size.isEmpty()) return;
+  const double scale = cover ? std::max(box.width() / size.width(), box.height() / size.height())
+                             : std::min(box.width() / size.width(), box.height() / size.height());
+  const QSizeF drawn = size * scale;
+  painter.drawPixmap(QRectF(box.center() - QPointF(drawn.width() / 2, drawn.height() / 2), drawn),
+                     pixmap, QRectF(pixmap.rect()));
+}
+
 }  // namespace tellumo::app::product_ui

@@ -2,6 +2,8 @@
 
 #include <QColor>
 #include <QLabel>
+#include <QPainter>
+#include <QPixmap>
 #include <QWidget>
 #include <functional>
 #include <optional>
@@ -86,5 +88,10 @@ struct Option {
                                    const std::vector<Option>& options, const QString& selected,
                                    std::function<void(const QString&)> onChosen,
                                    const QString& name, bool isLight);
+
+// Paints `pixmap` centred in `box` with rounded corners: whole inside it (`cover` false) or
+// filling it and cut at the edges (`cover` true).
+void paintRoundedPixmap(QPainter& painter, const QRectF& box, const QPixmap& pixmap, double radius,
+                        bool cover);
 
 }  // namespace tellumo::app::product_ui

@@ -51,17 +51,7 @@ class ProductsThumb final : public QWidget {
  protected:
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setRenderHint(QPainter::SmoothPixmapTransform);
-    QPainterPath clip;
-    clip.addRoundedRect(QRectF(rect()), 12, 12);
-    p.setClipPath(clip);
-    const QSizeF size = QSizeF(_pixmap.size()) / _pixmap.devicePixelRatio();
-    const double scale = std::max(width() / size.width(), height() / size.height());
-    const QSizeF drawn = size * scale;
-    p.drawPixmap(
-        QRectF(QPointF((width() - drawn.width()) / 2, (height() - drawn.height()) / 2), drawn),
-        _pixmap, QRectF(_pixmap.rect()));
+    product_ui::paintRoundedPixmap(p, QRectF(rect()), _pixmap, 12, true);
   }
 
  private:
@@ -95,8 +85,8 @@ QWidget* productsDeleteSheet(const AppLocalizations& l10n, int count) {
       10, 1));
   column->addWidget(
       product_ui::text(QStringLiteral("%1 %2").arg(count).arg(l10n.selected()), 16, 600, 0.8));
-  column->addWidget(
-      product_ui::paragraph(l10n.tr(QStringLiteral("deleteProductWarning")), 14, 400, 0.6, Qt::AlignHCenter));
+  column->addWidget(product_ui::paragraph(l10n.tr(QStringLiteral("deleteProductWarning")), 14, 400,
+                                          0.6, Qt::AlignHCenter));
   QPointer<QWidget> guard(sheet);
   const auto closeWith = [guard](bool value) {
     if (!guard) return;
@@ -235,8 +225,8 @@ QWidget* ProductsPage::_buildProductsSummary(bool) {
   QWidget* activeText =
       product_ui::text(QStringLiteral("%1 %2").arg(active).arg(l10n.active()), 15, 600);
   activeText->setObjectName(QStringLiteral("active_count"));
-  QWidget* draftText =
-      product_ui::text(QStringLiteral("%1 %2").arg(drafts).arg(l10n.tr(QStringLiteral("draftLabel"))), 15, 600);
+  QWidget* draftText = product_ui::text(
+      QStringLiteral("%1 %2").arg(drafts).arg(l10n.tr(QStringLiteral("draftLabel"))), 15, 600);
   draftText->setObjectName(QStringLiteral("draft_count"));
   auto* spacer = new QWidget();
   QWidget* counts = product_ui::row(
