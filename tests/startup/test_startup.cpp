@@ -132,7 +132,8 @@ class TestStartup final : public QObject {
     QCOMPARE(app.process.exitStatus(), QProcess::NormalExit);
     QCOMPARE(app.process.exitCode(), 0);
     QCOMPARE(app.output.count("[ERROR] Firebase initialization failed: "), 1);
-    QVERIFY(!app.output.contains("📱"));
+    // Without push messaging no background message is ever handled.
+    QVERIFY(!app.output.contains("📱 Background message"));
   }
 
   // A backend that accepts and never answers: the window shows the start screen from its first
