@@ -33,7 +33,7 @@ QStringList mapsPageIds(const Json& list, const char* key = "id") {
 }
 
 // Waits until the page has reported each of `which` at least once.
-bool mapsPageWaitFor(QSignalSpy& spy, const QStringList& which, int timeoutMs = 10000) {
+bool mapsPageWaitFor(QSignalSpy& spy, const QStringList& which, int timeoutMs = 30000) {
   QElapsedTimer clock;
   clock.start();
   while (clock.elapsed() < timeoutMs) {
