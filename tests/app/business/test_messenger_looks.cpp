@@ -1,6 +1,7 @@
 // How the messenger looks in both themes: the conversation list, an order chat with its picture
-// and document, and the assistant after one answer. The PNGs are kept in the build folder for a
-// person to look at; the checks make sure each part is drawn.
+// and document, and the assistant after one answer, while a question is out, and in the
+// driver's look. The PNGs are kept in the build folder for a person to look at; the checks make
+// sure each part is drawn.
 #include <QDir>
 #include <QImage>
 #include <QSignalSpy>
@@ -12,6 +13,7 @@
 #include "modules/business/pages/messenger_page/messenger_page.h"
 #include "modules/movexa/pages/movexa_messages_page/nubo_ai_chat_page.h"
 #include "modules/movexa/pages/movexa_messages_page/nubo_ai_controls.h"
+#include "modules/movexa/pages/movexa_messages_page/nubo_ai_send_button.h"
 #include "shared/widgets/network_image_view.h"
 #include "shared/widgets/pushed_page_route.h"
 #include "shared/widgets/quillon_text_field.h"
@@ -54,7 +56,8 @@ void TestMessengerLooks::cleanupTestCase() { setNuboAssetsDirectoryForTesting({}
 void TestMessengerLooks::screens_data() {
   QTest::addColumn<QString>("screen");
   QTest::addColumn<bool>("dark");
-  for (const char* screen : {"list", "order_chat", "assistant"}) {
+  for (const char* screen :
+       {"list", "order_chat", "assistant", "assistant_sending", "assistant_driver"}) {
     QTest::newRow(qPrintable(QStringLiteral("%1 light").arg(screen))) << screen << false;
     QTest::newRow(qPrintable(QStringLiteral("%1 dark").arg(screen))) << screen << true;
   }
@@ -91,8 +94,20 @@ void TestMessengerLooks::screens() {
     view->inputField()->setText("See you at the loading dock");
     shown = view;
     QTest::qWait(400);
-  } else {
+  } else if (screen == QLatin1String("assistant_sending")) {
+    // The question is out: the ring has taken the arrow's place and the button has shrunk.
+    env.server.server().setFault("/api/movexa/nubo-ai/chat", {.delayMs = 1500});
     auto* assistant = new NuboAiChatPage(nubo::Mode::business, !dark);
+    QPointer<PushedPageRoute> route = PushedPageRoute::push(assistant, page);
+    assistant->inputField()->setText("Which products sold best this week?");
+    (void)assistant->_sendMessage();
+    QTRY_COMPARE(assistant->sendButton()->switchValue(), 1.0);
+    QTRY_VERIFY(std::abs(assistant->sendButton()->buttonScale() - 0.96) < 1e-9);
+    QTest::qWait(450);
+    shown = assistant;
+  } else {
+    const bool driver = screen == QLatin1String("assistant_driver");
+    auto* assistant = new NuboAiChatPage(driver ? nubo::Mode::driver : nubo::Mode::business, !dark);
     QPointer<PushedPageRoute> route = PushedPageRoute::push(assistant, page);
     QSignalSpy answered(assistant, &NuboAiChatPage::answered);
     assistant->inputField()->setText("Which products sold best this week?");
