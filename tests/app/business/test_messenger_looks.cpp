@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QImage>
 #include <QSignalSpy>
+#include <QVariantAnimation>
 #include <QTest>
 #include "support/test_main.h"
 
@@ -56,8 +57,8 @@ void TestMessengerLooks::cleanupTestCase() { setNuboAssetsDirectoryForTesting({}
 void TestMessengerLooks::screens_data() {
   QTest::addColumn<QString>("screen");
   QTest::addColumn<bool>("dark");
-  for (const char* screen :
-       {"list", "order_chat", "assistant", "assistant_sending", "assistant_driver"}) {
+  for (const char* screen : {"list", "list_entrance", "order_chat", "assistant",
+                             "assistant_sending", "assistant_driver"}) {
     QTest::newRow(qPrintable(QStringLiteral("%1 light").arg(screen))) << screen << false;
     QTest::newRow(qPrintable(QStringLiteral("%1 dark").arg(screen))) << screen << true;
   }
@@ -78,6 +79,14 @@ void TestMessengerLooks::screens() {
   if (screen == QLatin1String("list")) {
     QTRY_VERIFY_WITH_TIMEOUT(page->userProfiles().size() >= 4, 10000);
     QTest::qWait(900);
+  } else if (screen == QLatin1String("list_entrance")) {
+    // Part way through the entrance: the block rising, the cards dropping in one after another.
+    QTRY_VERIFY_WITH_TIMEOUT(page->userProfiles().size() >= 4, 10000);
+    QVariantAnimation* entrance = page->contentAnimController();
+    QTRY_VERIFY(entrance->state() != QAbstractAnimation::Stopped || entrance->currentTime() > 0);
+    entrance->pause();
+    entrance->setCurrentTime(320);
+    QTest::qWait(100);
   } else if (screen == QLatin1String("order_chat")) {
     Json messages;
     for (const Json& c : page->conversations()) {
@@ -122,7 +131,10 @@ void TestMessengerLooks::screens() {
       messengerShotPath(screen + (dark ? QStringLiteral("_dark") : QStringLiteral("_light")))));
   const QColor ground = dark ? QColor(Qt::black) : QColor(Qt::white);
   const double ink = inkShare(shot, QRect(QPoint(0, 0), shot.size()), ground);
-  QVERIFY2(ink > 0.02, qPrintable(QString::number(ink)));
+  // A question out and a list still fading in show less.
+  const bool faint =
+      screen == QLatin1String("assistant_sending") || screen == QLatin1String("list_entrance");
+  QVERIFY2(ink > (faint ? 0.01 : 0.02), qPrintable(QString::number(ink)));
   QCOMPARE(shot.pixelColor(shown->mapTo(window.get(), QPoint(2, shown->height() - 2))), ground);
   for (PushedPageRoute* route : PushedPageRoute::openRoutes()) delete route;
 }
