@@ -5,8 +5,8 @@
 #include <QDir>
 #include <QImage>
 #include <QSignalSpy>
-#include <QVariantAnimation>
 #include <QTest>
+#include <QVariantAnimation>
 #include "support/test_main.h"
 
 #include "business_test_support.h"

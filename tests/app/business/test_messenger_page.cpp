@@ -525,6 +525,11 @@ void TestMessengerPage::sendButtonAcrossASend() {
   QSignalSpy answered(page, &NuboAiChatPage::answered);
   page->inputField()->setText("Busy day?");
   (void)page->_sendMessage();
+  // Held where they are, to be stepped below.
+  QVariantAnimation* fade = send->switchController();
+  QVariantAnimation* shrink = send->scaleController();
+  fade->pause();
+  shrink->pause();
   QVERIFY(send->isSending());
   QVERIFY(!send->button()->isActive());
   QVERIFY(send->isRingTurning());
@@ -536,16 +541,12 @@ void TestMessengerPage::sendButtonAcrossASend() {
   QCOMPARE(page->inputField()->text(), QString("Second"));
 
   // Arrow and ring cross linearly over 220 ms.
-  QVariantAnimation* fade = send->switchController();
-  fade->pause();
   fade->setCurrentTime(110);
   QVERIFY(std::abs(send->arrowOpacity() - 0.5) < 1e-6 &&
           std::abs(send->ringOpacity() - 0.5) < 1e-6);
   fade->setCurrentTime(220);
   QCOMPARE(send->switchValue(), 1.0);
   // The shrink to 0.96 overshoots on its way (ease-out-back) and settles at 180 ms.
-  QVariantAnimation* shrink = send->scaleController();
-  shrink->pause();
   double lowest = 1.0;
   for (int t = 0; t <= 170; t += 10) {
     shrink->setCurrentTime(t);
@@ -555,7 +556,7 @@ void TestMessengerPage::sendButtonAcrossASend() {
   shrink->setCurrentTime(180);
   QVERIFY(std::abs(send->buttonScale() - 0.96) < 1e-9);
 
-  QVERIFY(answered.wait(5000));
+  QVERIFY(!answered.isEmpty() || answered.wait(5000));
   QVERIFY(!send->isSending());
   QVERIFY(send->button()->isActive());
   QTRY_COMPARE(send->switchValue(), 0.0);
@@ -583,8 +584,13 @@ void TestMessengerPage::businessRevealGrows() {
   NuboGrowIn* growth = page->revealGrowth();
   NuboTypewriterText* reveal = page->revealingText();
   QVERIFY(growth && reveal);
+  // The growth starts when the answer is first shown; it is held there at once.
   QVariantAnimation* ctrl = growth->controller();
-  QTRY_COMPARE(ctrl->state(), QAbstractAnimation::Running);
+  QElapsedTimer waited;
+  waited.start();
+  while (ctrl->state() != QAbstractAnimation::Running && waited.elapsed() < 5000)
+    QCoreApplication::processEvents();
+  QCOMPARE(ctrl->state(), QAbstractAnimation::Running);
   ctrl->pause();
   ctrl->setCurrentTime(0);
   const QRect geometry = reveal->geometry();
@@ -612,10 +618,13 @@ void TestMessengerPage::businessRevealGrows() {
 }
 
 void TestMessengerPage::driverPageRises() {
-  auto* page = openAssistant(nubo::Mode::driver);
+  // Held at its start before the page is shown, to be stepped below.
+  _window = std::make_unique<BusinessWindow>();
+  auto* page = new NuboAiChatPage(nubo::Mode::driver, true);
   QVariantAnimation* ctrl = page->pageEntranceController();
   QVERIFY(ctrl);
   ctrl->pause();
+  _window->host(page);
   ctrl->setCurrentTime(0);
   const double rise = 0.04 * page->height();
   QVERIFY(rise > 10);
