@@ -32,7 +32,6 @@ class MessengerSection final : public QWidget {
   void setOuter(QWidget* block, int index, bool slideFromBottom);
   void setProgress(double v);
   [[nodiscard]] const messenger::Entrance& entrance() const { return _entrance; }
-  [[nodiscard]] QWidget* child() const { return _child; }
   // What is drawn now, in this element's coordinates (identity and 1 when in place).
   [[nodiscard]] QTransform paintedTransform() const;
   [[nodiscard]] double paintedOpacity() const;
