@@ -6,6 +6,8 @@ add_library(tellumo_app_nubo_ai STATIC
   modules/movexa/pages/movexa_messages_page/nubo_ai_controls.h
   modules/movexa/pages/movexa_messages_page/nubo_ai_rules.cpp
   modules/movexa/pages/movexa_messages_page/nubo_ai_rules.h
+  modules/movexa/pages/movexa_messages_page/nubo_ai_send_button.cpp
+  modules/movexa/pages/movexa_messages_page/nubo_ai_send_button.h
 )
 target_link_libraries(tellumo_app_nubo_ai PUBLIC
   tellumo_app_services tellumo_app_kit tellumo_app_sheets tellumo_app_settings tellumo_app_l10n

@@ -1,10 +1,12 @@
 // How the messenger looks in both themes: the conversation list, an order chat with its picture
-// and document, and the assistant after one answer. The PNGs are kept in the build folder for a
-// person to look at; the checks make sure each part is drawn.
+// and document, and the assistant after one answer, while a question is out, and in the
+// driver's look. The PNGs are kept in the build folder for a person to look at; the checks make
+// sure each part is drawn.
 #include <QDir>
 #include <QImage>
 #include <QSignalSpy>
 #include <QTest>
+#include <QVariantAnimation>
 #include "support/test_main.h"
 
 #include "business_test_support.h"
@@ -12,6 +14,7 @@
 #include "modules/business/pages/messenger_page/messenger_page.h"
 #include "modules/movexa/pages/movexa_messages_page/nubo_ai_chat_page.h"
 #include "modules/movexa/pages/movexa_messages_page/nubo_ai_controls.h"
+#include "modules/movexa/pages/movexa_messages_page/nubo_ai_send_button.h"
 #include "shared/widgets/network_image_view.h"
 #include "shared/widgets/pushed_page_route.h"
 #include "shared/widgets/quillon_text_field.h"
@@ -54,7 +57,8 @@ void TestMessengerLooks::cleanupTestCase() { setNuboAssetsDirectoryForTesting({}
 void TestMessengerLooks::screens_data() {
   QTest::addColumn<QString>("screen");
   QTest::addColumn<bool>("dark");
-  for (const char* screen : {"list", "order_chat", "assistant"}) {
+  for (const char* screen : {"list", "list_entrance", "order_chat", "assistant",
+                             "assistant_sending", "assistant_driver"}) {
     QTest::newRow(qPrintable(QStringLiteral("%1 light").arg(screen))) << screen << false;
     QTest::newRow(qPrintable(QStringLiteral("%1 dark").arg(screen))) << screen << true;
   }
@@ -75,6 +79,14 @@ void TestMessengerLooks::screens() {
   if (screen == QLatin1String("list")) {
     QTRY_VERIFY_WITH_TIMEOUT(page->userProfiles().size() >= 4, 10000);
     QTest::qWait(900);
+  } else if (screen == QLatin1String("list_entrance")) {
+    // Part way through the entrance: the block rising, the cards dropping in one after another.
+    QTRY_VERIFY_WITH_TIMEOUT(page->userProfiles().size() >= 4, 10000);
+    QVariantAnimation* entrance = page->contentAnimController();
+    QTRY_VERIFY(entrance->state() != QAbstractAnimation::Stopped || entrance->currentTime() > 0);
+    entrance->pause();
+    entrance->setCurrentTime(320);
+    QTest::qWait(100);
   } else if (screen == QLatin1String("order_chat")) {
     Json messages;
     for (const Json& c : page->conversations()) {
@@ -91,8 +103,20 @@ void TestMessengerLooks::screens() {
     view->inputField()->setText("See you at the loading dock");
     shown = view;
     QTest::qWait(400);
-  } else {
+  } else if (screen == QLatin1String("assistant_sending")) {
+    // The question is out: the ring has taken the arrow's place and the button has shrunk.
+    env.server.server().setFault("/api/movexa/nubo-ai/chat", {.delayMs = 1500});
     auto* assistant = new NuboAiChatPage(nubo::Mode::business, !dark);
+    QPointer<PushedPageRoute> route = PushedPageRoute::push(assistant, page);
+    assistant->inputField()->setText("Which products sold best this week?");
+    (void)assistant->_sendMessage();
+    QTRY_COMPARE(assistant->sendButton()->switchValue(), 1.0);
+    QTRY_VERIFY(std::abs(assistant->sendButton()->buttonScale() - 0.96) < 1e-9);
+    QTest::qWait(450);
+    shown = assistant;
+  } else {
+    const bool driver = screen == QLatin1String("assistant_driver");
+    auto* assistant = new NuboAiChatPage(driver ? nubo::Mode::driver : nubo::Mode::business, !dark);
     QPointer<PushedPageRoute> route = PushedPageRoute::push(assistant, page);
     QSignalSpy answered(assistant, &NuboAiChatPage::answered);
     assistant->inputField()->setText("Which products sold best this week?");
@@ -107,7 +131,10 @@ void TestMessengerLooks::screens() {
       messengerShotPath(screen + (dark ? QStringLiteral("_dark") : QStringLiteral("_light")))));
   const QColor ground = dark ? QColor(Qt::black) : QColor(Qt::white);
   const double ink = inkShare(shot, QRect(QPoint(0, 0), shot.size()), ground);
-  QVERIFY2(ink > 0.02, qPrintable(QString::number(ink)));
+  // A question out and a list still fading in show less.
+  const bool faint =
+      screen == QLatin1String("assistant_sending") || screen == QLatin1String("list_entrance");
+  QVERIFY2(ink > (faint ? 0.01 : 0.02), qPrintable(QString::number(ink)));
   QCOMPARE(shot.pixelColor(shown->mapTo(window.get(), QPoint(2, shown->height() - 2))), ground);
   for (PushedPageRoute* route : PushedPageRoute::openRoutes()) delete route;
 }

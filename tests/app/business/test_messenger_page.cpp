@@ -1,10 +1,18 @@
 // The messenger against the stand-in: cache then network, a refused reply keeping the cache, the
 // latest load winning, one avatar lookup per name, deleting and blocked users, the chat view's
-// sends, reload and failure mark, and the assistant's exchanges in both modes.
+// sends, reload and failure mark, the assistant's exchanges in both modes, and the motion drawn
+// rather than laid out: the list's entrance, the send button across a send, the seller's growing
+// reveal and the driver page's rise.
 #include <httplib.h>
 
+#include <cmath>
+
+#include <QLineF>
+#include <QPainter>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTransform>
+#include <QVariantAnimation>
 #include "support/test_main.h"
 
 #include "business_test_support.h"
@@ -13,9 +21,11 @@
 #include "modules/business/pages/messenger_page/messenger_widgets.h"
 #include "modules/movexa/pages/movexa_messages_page/nubo_ai_chat_page.h"
 #include "modules/movexa/pages/movexa_messages_page/nubo_ai_controls.h"
+#include "modules/movexa/pages/movexa_messages_page/nubo_ai_send_button.h"
 #include "shared/widgets/desktop_sheet_stack.h"
 #include "shared/widgets/pushed_page_route.h"
 #include "shared/widgets/quillon_bottom_sheet.h"
+#include "shared/widgets/quillon_button.h"
 #include "shared/widgets/quillon_text_field.h"
 #include "support/http_test_server.h"
 #include "tellumo/engine/json_text.h"
@@ -44,6 +54,18 @@ Json messengerConversation(const MessengerPage* page, const std::string& id) {
   return nullptr;
 }
 
+// A card that paints its ground itself, as the list's cards do.
+class PaintedBox final : public QWidget {
+ public:
+  explicit PaintedBox(QColor color) : _color(color) {}
+
+ protected:
+  void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), _color); }
+
+ private:
+  QColor _color;
+};
+
 }  // namespace
 
 class TestMessengerPage final : public QObject {
@@ -67,6 +89,10 @@ class TestMessengerPage final : public QObject {
   void assistantClosedMidRequest();
   void revealTakesAboutTwoSeconds();
   void assistantSheetOverThePanel();
+  void entranceIsDrawnNotResized();
+  void sendButtonAcrossASend();
+  void businessRevealGrows();
+  void driverPageRises();
 
  private:
   MessengerPage* openMessenger();
@@ -432,6 +458,189 @@ void TestMessengerPage::assistantSheetOverThePanel() {
   // Sheets of the frame itself still go to the panel.
   (void)QuillonBottomSheet::show(new QWidget(), panel);
   QTRY_COMPARE(TellumoDesktopSheetStackController::instance().entries().size(), 1);
+}
+
+void TestMessengerPage::entranceIsDrawnNotResized() {
+  _window = std::make_unique<BusinessWindow>();
+  auto* host = _window->host(new QWidget());
+  host->setAutoFillBackground(true);
+  QPalette palette = host->palette();
+  palette.setColor(QPalette::Window, Qt::white);
+  host->setPalette(palette);
+  auto* card = new PaintedBox(QColor(255, 0, 0));
+  auto* section = new MessengerSection(card, 0, false, host);
+  section->setGeometry(40, 60, 400, 200);
+  section->show();
+  // Element 0 at 0.2 of the run: eased 0.488, so 97.44 % about the top centre, 15.36 px above
+  // its place, at 48.8 % opacity.
+  section->setProgress(0.2);
+  QCOMPARE(card->geometry(), QRect(0, 0, 400, 200));
+  const QImage shot = host->grab().toImage();
+  QRect drawn;
+  for (int y = 0; y < shot.height(); ++y) {
+    for (int x = 0; x < shot.width(); ++x) {
+      if (shot.pixelColor(x, y).green() < 200) drawn |= QRect(x, y, 1, 1);
+    }
+  }
+  const QRectF expected(45.12, 44.64, 389.76, 194.88);
+  QVERIFY2(std::abs(drawn.left() - expected.left()) <= 1.5 &&
+               std::abs(drawn.top() - expected.top()) <= 1.5 &&
+               std::abs(drawn.right() + 1 - expected.right()) <= 1.5 &&
+               std::abs(drawn.bottom() + 1 - expected.bottom()) <= 1.5,
+           qPrintable(QStringLiteral("%1,%2 %3x%4")
+                          .arg(drawn.left())
+                          .arg(drawn.top())
+                          .arg(drawn.width())
+                          .arg(drawn.height())));
+  const QColor middle = shot.pixelColor(240, 140);
+  QVERIFY2(std::abs(middle.green() - 131) <= 4 && middle.red() == 255, qPrintable(middle.name()));
+  section->setProgress(1.0);
+  QVERIFY(!section->graphicsEffect());
+
+  // A card within the rising block is drawn with both motions, as if the block were drawn whole.
+  auto* block = new QWidget(host);
+  block->setGeometry(0, 0, 400, 300);
+  auto* inner = new MessengerSection(new QWidget(), 1, false, block);
+  inner->setGeometry(0, 100, 400, 100);
+  inner->setOuter(block, 1, true);
+  inner->setProgress(0.6);
+  const QRectF both = inner->paintedTransform().mapRect(QRectF(0, 0, 400, 100));
+  QVERIFY2(std::abs(both.left() - 2.0788) < 0.01 && std::abs(both.top() - 1.0584) < 0.01 &&
+               std::abs(both.bottom() - 100.019) < 0.01 && std::abs(both.right() - 397.9212) < 0.01,
+           qPrintable(QStringLiteral("%1,%2 %3,%4")
+                          .arg(both.left())
+                          .arg(both.top())
+                          .arg(both.right())
+                          .arg(both.bottom())));
+  QVERIFY(std::abs(inner->paintedOpacity() - 0.80243) < 1e-4);
+}
+
+void TestMessengerPage::sendButtonAcrossASend() {
+  _env->server.server().setFault("/api/movexa/nubo-ai/chat", {.delayMs = 700});
+  auto* page = openAssistant(nubo::Mode::business);
+  NuboSendButton* send = page->sendButton();
+  QCOMPARE(send->switchValue(), 0.0);
+  QCOMPARE(send->buttonScale(), 1.0);
+  QVERIFY(send->button()->isActive());
+  QSignalSpy answered(page, &NuboAiChatPage::answered);
+  page->inputField()->setText("Busy day?");
+  (void)page->_sendMessage();
+  // Held where they are, to be stepped below.
+  QVariantAnimation* fade = send->switchController();
+  QVariantAnimation* shrink = send->scaleController();
+  fade->pause();
+  shrink->pause();
+  QVERIFY(send->isSending());
+  QVERIFY(!send->button()->isActive());
+  QVERIFY(send->isRingTurning());
+  // Pressing while the question is out sends nothing and keeps the text.
+  page->inputField()->setText("Second");
+  QTest::mouseClick(send->button(), Qt::LeftButton);
+  QTest::qWait(20);
+  QCOMPARE(page->messages().size(), 1u);
+  QCOMPARE(page->inputField()->text(), QString("Second"));
+
+  // Arrow and ring cross linearly over 220 ms.
+  fade->setCurrentTime(110);
+  QVERIFY(std::abs(send->arrowOpacity() - 0.5) < 1e-6 &&
+          std::abs(send->ringOpacity() - 0.5) < 1e-6);
+  fade->setCurrentTime(220);
+  QCOMPARE(send->switchValue(), 1.0);
+  // The shrink to 0.96 overshoots on its way (ease-out-back) and settles at 180 ms.
+  double lowest = 1.0;
+  for (int t = 0; t <= 170; t += 10) {
+    shrink->setCurrentTime(t);
+    lowest = std::min(lowest, send->buttonScale());
+  }
+  QVERIFY2(lowest < 0.959, qPrintable(QString::number(lowest)));
+  shrink->setCurrentTime(180);
+  QVERIFY(std::abs(send->buttonScale() - 0.96) < 1e-9);
+
+  QVERIFY(!answered.isEmpty() || answered.wait(5000));
+  QVERIFY(!send->isSending());
+  QVERIFY(send->button()->isActive());
+  QTRY_COMPARE(send->switchValue(), 0.0);
+  QTRY_COMPARE(send->buttonScale(), 1.0);
+  QTRY_VERIFY(!send->isRingTurning());
+
+  // The driver's button swaps at once and keeps its size.
+  auto* driver = openAssistant(nubo::Mode::driver);
+  NuboSendButton* driverSend = driver->sendButton();
+  QSignalSpy driverAnswered(driver, &NuboAiChatPage::answered);
+  driver->inputField()->setText("Next stop?");
+  (void)driver->_sendMessage();
+  QCOMPARE(driverSend->switchValue(), 1.0);
+  QCOMPARE(driverSend->buttonScale(), 1.0);
+  QVERIFY(driverAnswered.wait(5000));
+  QCOMPARE(driverSend->switchValue(), 0.0);
+}
+
+void TestMessengerPage::businessRevealGrows() {
+  auto* page = openAssistant(nubo::Mode::business);
+  QSignalSpy answered(page, &NuboAiChatPage::answered);
+  page->inputField()->setText("Hello");
+  (void)page->_sendMessage();
+  QVERIFY(answered.wait(5000));
+  NuboGrowIn* growth = page->revealGrowth();
+  NuboTypewriterText* reveal = page->revealingText();
+  QVERIFY(growth && reveal);
+  // The growth starts when the answer is first shown; it is held there at once.
+  QVariantAnimation* ctrl = growth->controller();
+  QElapsedTimer waited;
+  waited.start();
+  while (ctrl->state() != QAbstractAnimation::Running && waited.elapsed() < 5000)
+    QCoreApplication::processEvents();
+  QCOMPARE(ctrl->state(), QAbstractAnimation::Running);
+  ctrl->pause();
+  ctrl->setCurrentTime(0);
+  const QRect geometry = reveal->geometry();
+  const QPointF leftMiddle(0, reveal->height() / 2.0);
+  const QTransform start = growth->drawnTransform();
+  QVERIFY(QLineF(start.map(leftMiddle), leftMiddle).length() < 1e-9);
+  QVERIFY(std::abs(start.m11() - 0.98) < 1e-9 && std::abs(start.m22() - 0.98) < 1e-9);
+  // Ease-out cubic: most of the growth is done at half time (linear would stand at 0.99).
+  ctrl->setCurrentTime(140);
+  const double half = growth->drawnTransform().m11();
+  QVERIFY2(half > 0.9965 && half < 1.0, qPrintable(QString::number(half)));
+  QCOMPARE(reveal->geometry(), geometry);
+  ctrl->setCurrentTime(280);
+  QVERIFY(growth->drawnTransform().isIdentity());
+  QVERIFY(!reveal->graphicsEffect());
+
+  // The driver's answer does not grow.
+  auto* driver = openAssistant(nubo::Mode::driver);
+  QSignalSpy driverAnswered(driver, &NuboAiChatPage::answered);
+  driver->inputField()->setText("Hello");
+  (void)driver->_sendMessage();
+  QVERIFY(driverAnswered.wait(5000));
+  QVERIFY(driver->revealingText());
+  QVERIFY(!driver->revealGrowth());
+}
+
+void TestMessengerPage::driverPageRises() {
+  // Held at its start before the page is shown, to be stepped below.
+  _window = std::make_unique<BusinessWindow>();
+  auto* page = new NuboAiChatPage(nubo::Mode::driver, true);
+  QVariantAnimation* ctrl = page->pageEntranceController();
+  QVERIFY(ctrl);
+  ctrl->pause();
+  _window->host(page);
+  ctrl->setCurrentTime(0);
+  const double rise = 0.04 * page->height();
+  QVERIFY(rise > 10);
+  QCOMPARE(page->pageEntranceOpacity(), 0.0);
+  QVERIFY(std::abs(page->pageEntranceOffset() - rise) < 1e-9);
+  const QPoint header = page->backButton()->mapTo(page, QPoint(0, 0));
+  ctrl->setCurrentTime(250);
+  const double opacity = page->pageEntranceOpacity();
+  QVERIFY2(opacity > 0.5 && opacity < 1.0, qPrintable(QString::number(opacity)));
+  QVERIFY(std::abs(page->pageEntranceOffset() - (1 - opacity) * rise) < 1e-9);
+  // Drawn lower, not laid out lower.
+  QCOMPARE(page->backButton()->mapTo(page, QPoint(0, 0)), header);
+  ctrl->setCurrentTime(500);
+  QCOMPARE(page->pageEntranceOpacity(), 1.0);
+  QCOMPARE(page->pageEntranceOffset(), 0.0);
+  QVERIFY(!openAssistant(nubo::Mode::business)->pageEntranceController());
 }
 
 TELLUMO_TEST_MAIN(TestMessengerPage)

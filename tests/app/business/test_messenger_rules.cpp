@@ -1,7 +1,9 @@
 // The messenger's rules as tables: the delivery-service filter, the seller's names, conversation
 // keys and order, unread counts, ages, avatar references and letters, the entrance, and the
 // assistant's requests and answer lines.
+#include <QTransform>
 #include <QtTest>
+#include <cmath>
 #include "support/test_main.h"
 
 #include "modules/business/pages/messenger_page/messenger_avatars.h"
@@ -58,6 +60,8 @@ class TestMessengerRules final : public QObject {
   void avatarReferences();
   void lettersAndProfiles();
   void entranceEndsInPlace();
+  void entranceDrawnBox_data();
+  void entranceDrawnBox();
   void assistantRequests();
   void assistantAnswers_data();
   void assistantAnswers();
@@ -306,6 +310,37 @@ void TestMessengerRules::entranceEndsInPlace() {
   QVERIFY(messenger::sectionEntrance(6, 0.95, false).opacity > 0.0);
   QVERIFY(messenger::sectionEntrance(1, 0.1, true).shift > 0);
   QVERIFY(messenger::sectionEntrance(1, 0.1, false).shift < 0);
+}
+
+void TestMessengerRules::entranceDrawnBox_data() {
+  // A 400 x 100 element; at the start it is drawn at 95 % and 30 px away from its place.
+  QTest::addColumn<int>("index");
+  QTest::addColumn<double>("v");
+  QTest::addColumn<bool>("fromBottom");
+  QTest::addColumn<QRectF>("drawn");
+  QTest::newRow("dropping in, start") << 1 << 0.0 << false << QRectF(10, -30, 380, 95);
+  QTest::newRow("rising, start") << 1 << 0.0 << true << QRectF(10, 35, 380, 95);
+  // Element 0 halfway: t 0.5, eased 0.875: scale 0.99375, 3.75 px above.
+  QTest::newRow("dropping in, halfway") << 0 << 0.5 << false << QRectF(1.25, -3.75, 397.5, 99.375);
+  QTest::newRow("rising, end") << 3 << 1.0 << true << QRectF(0, 0, 400, 100);
+}
+
+void TestMessengerRules::entranceDrawnBox() {
+  QFETCH(int, index);
+  QFETCH(double, v);
+  QFETCH(bool, fromBottom);
+  QFETCH(QRectF, drawn);
+  const messenger::Entrance entrance = messenger::sectionEntrance(index, v, fromBottom);
+  const QRectF box = messenger::entranceTransform(entrance, QSizeF(400, 100), fromBottom)
+                         .mapRect(QRectF(0, 0, 400, 100));
+  QVERIFY2(std::abs(box.left() - drawn.left()) < 1e-6 && std::abs(box.top() - drawn.top()) < 1e-6 &&
+               std::abs(box.width() - drawn.width()) < 1e-6 &&
+               std::abs(box.height() - drawn.height()) < 1e-6,
+           qPrintable(QStringLiteral("%1,%2 %3x%4")
+                          .arg(box.left())
+                          .arg(box.top())
+                          .arg(box.width())
+                          .arg(box.height())));
 }
 
 void TestMessengerRules::assistantRequests() {

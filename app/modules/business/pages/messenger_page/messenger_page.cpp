@@ -293,7 +293,9 @@ void MessengerPage::_rebuildList() {
   auto* nubo = new NuboAiEntryCard(isLight, [self] {
     if (self) (void)self->_openNuboAiChat();
   });
-  auto* nuboSection = new MessengerSection(nubo, 1, true, _listBox);
+  // The list block rises from below as element 1; the assistant card only moves with it.
+  auto* nuboSection = new MessengerSection(nubo, _listBox);
+  nuboSection->setOuter(_listBox, 1, true);
   _list->addWidget(nuboSection);
   _sections << nuboSection;
   const AppLocalizations& l10n = AppLocalizations::ofOrEnglish(this);
@@ -335,7 +337,9 @@ void MessengerPage::_rebuildList() {
     swipe.trailing = remove;
     auto* row = new QuillonSwipeAction(card, swipe);
     row->setObjectName(QStringLiteral("conversation_row"));
-    auto* section = new MessengerSection(row, index + 1, false, _listBox);
+    // Each card drops in from above as element 1, 2, ... within the rising block.
+    auto* section = new MessengerSection(row, index, false, _listBox);
+    section->setOuter(_listBox, 1, true);
     _list->addWidget(section);
     _sections << section;
     ++index;

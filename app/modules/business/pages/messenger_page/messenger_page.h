@@ -58,6 +58,8 @@ class MessengerPage final : public QWidget {
   [[nodiscard]] MessengerHeader* header() const { return _header; }
   [[nodiscard]] QWidget* listBox() const { return _listBox; }
   [[nodiscard]] QScrollArea* scrollArea() const { return _scroll; }
+  // The list's staggered entrance (800 ms, once after the first frame).
+  [[nodiscard]] QVariantAnimation* contentAnimController() const { return _contentAnimController; }
 
   QCoro::Task<void> _loadMessages();
   [[nodiscard]] static Json _loadMessagesFromLocal();

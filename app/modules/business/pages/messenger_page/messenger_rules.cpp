@@ -1,5 +1,8 @@
 #include "modules/business/pages/messenger_page/messenger_rules.h"
 
+#include <QSizeF>
+#include <QTransform>
+
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -274,6 +277,14 @@ Entrance sectionEntrance(int index, double v, bool slideFromBottom) {
   entrance.scale = 0.95 + 0.05 * e;
   entrance.opacity = e;
   return entrance;
+}
+
+QTransform entranceTransform(const Entrance& entrance, const QSizeF& size, bool slideFromBottom) {
+  const QPointF anchor(size.width() / 2, slideFromBottom ? size.height() : 0.0);
+  // Row vectors: the first factor acts first.
+  return QTransform::fromTranslate(-anchor.x(), -anchor.y()) *
+         QTransform::fromScale(entrance.scale, entrance.scale) *
+         QTransform::fromTranslate(anchor.x(), anchor.y() + entrance.shift);
 }
 
 }  // namespace tellumo::app::messenger

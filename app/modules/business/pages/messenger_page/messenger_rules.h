@@ -7,6 +7,9 @@
 
 #include "tellumo/engine/json.h"
 
+class QSizeF;
+class QTransform;
+
 // The seller messenger's data rules as pure functions: which records are listed, the fixed form
 // of a message, who the seller is, unread counts and the grouping into conversations.
 namespace tellumo::app::messenger {
@@ -78,5 +81,9 @@ struct Entrance {
   double opacity = 1;
 };
 [[nodiscard]] Entrance sectionEntrance(int index, double v, bool slideFromBottom);
+// How an element of `size` is drawn for `entrance`, in its own coordinates: scaled about its
+// bottom centre when rising (its top centre when dropping in), then shifted.
+[[nodiscard]] QTransform entranceTransform(const Entrance& entrance, const QSizeF& size,
+                                           bool slideFromBottom);
 
 }  // namespace tellumo::app::messenger

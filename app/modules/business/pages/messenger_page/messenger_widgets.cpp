@@ -19,6 +19,7 @@
 #include "shared/widgets/quillon_icons.h"
 #include "shared/widgets/quillon_tap.h"
 #include "shared/widgets/quillon_theme.h"
+#include "shared/widgets/quillon_transform_effect.h"
 #include "shared/widgets/tellumo_loading_indicator.h"
 
 namespace tellumo::app {
@@ -93,6 +94,22 @@ class MessengerGlyph final : public QWidget {
   double _rotation;
 };
 
+// The assistant card's "AI" tag. Its ground is painted, not filled by the widget system: an
+// opaque child would be left out of the list's entrance, which draws the card faded.
+class MessengerTag final : public QLabel {
+ public:
+  MessengerTag(const QString& text, QWidget* parent) : QLabel(text, parent) {}
+
+ protected:
+  void paintEvent(QPaintEvent* event) override {
+    {
+      QPainter p(this);
+      p.fillRect(rect(), palette().color(QPalette::Window));
+    }
+    QLabel::paintEvent(event);
+  }
+};
+
 // A small round count: the card's unread badge and the header's pill.
 class MessengerCountBadge final : public QLabel {
  public:
@@ -122,49 +139,62 @@ class MessengerCountBadge final : public QLabel {
 // ---- entrance
 
 MessengerSection::MessengerSection(QWidget* child, int index, bool slideFromBottom, QWidget* parent)
-    : QWidget(parent), _child(child), _index(index), _fromBottom(slideFromBottom) {
-  _child->setParent(this);
+    : MessengerSection(child, parent) {
+  _own = Part{index, slideFromBottom};
+}
+
+MessengerSection::MessengerSection(QWidget* child, QWidget* parent)
+    : QWidget(parent), _child(child) {
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  layout->addWidget(_child);
   setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }
 
-QSize MessengerSection::sizeHint() const { return _child->sizeHint(); }
-QSize MessengerSection::minimumSizeHint() const { return _child->minimumSizeHint(); }
+void MessengerSection::setOuter(QWidget* block, int index, bool slideFromBottom) {
+  _outer = block;
+  _outerPart = Part{index, slideFromBottom};
+}
 
 void MessengerSection::setProgress(double v) {
-  _entrance = messenger::sectionEntrance(_index, v, _fromBottom);
-  if (_entrance.opacity >= 1.0) {
-    if (_fade) {
-      _child->setGraphicsEffect(nullptr);
-      _fade = nullptr;
-    }
-  } else {
-    if (!_fade) {
-      _fade = new QGraphicsOpacityEffect(_child);
-      _child->setGraphicsEffect(_fade);
-    }
-    _fade->setOpacity(_entrance.opacity);
+  QTransform transform;
+  double opacity = 1;
+  if (_own) {
+    _entrance = messenger::sectionEntrance(_own->index, v, _own->fromBottom);
+    transform = messenger::entranceTransform(_entrance, size(), _own->fromBottom);
+    opacity = _entrance.opacity;
   }
-  place();
+  if (_outer && _outerPart) {
+    const messenger::Entrance outer =
+        messenger::sectionEntrance(_outerPart->index, v, _outerPart->fromBottom);
+    // The block's motion, taken into this element's coordinates.
+    const QPointF at = mapTo(_outer, QPoint(0, 0));
+    transform = transform * QTransform::fromTranslate(at.x(), at.y()) *
+                messenger::entranceTransform(outer, _outer->size(), _outerPart->fromBottom) *
+                QTransform::fromTranslate(-at.x(), -at.y());
+    opacity *= outer.opacity;
+  }
+  if (opacity >= 1.0 && transform.isIdentity()) {
+    if (_effect) {
+      setGraphicsEffect(nullptr);
+      _effect = nullptr;
+    }
+    return;
+  }
+  if (!_effect) {
+    _effect = new QuillonTransformEffect(this);
+    setGraphicsEffect(_effect);
+  }
+  _effect->setTransform(transform);
+  _effect->setOpacity(opacity);
 }
 
-void MessengerSection::place() {
-  const QSize full = size();
-  const int w = int(full.width() * _entrance.scale);
-  const int h = int(full.height() * _entrance.scale);
-  const int x = (full.width() - w) / 2;
-  // Scaled about the bottom centre when rising, the top centre when dropping in.
-  const int y = int(_entrance.shift) + (_fromBottom ? full.height() - h : 0);
-  _child->setGeometry(x, y, w, h);
+QTransform MessengerSection::paintedTransform() const {
+  return _effect ? _effect->transform() : QTransform();
 }
 
-void MessengerSection::resizeEvent(QResizeEvent* event) {
-  QWidget::resizeEvent(event);
-  setFixedHeight(_child->heightForWidth(width()) > 0 ? _child->heightForWidth(width())
-                                                     : _child->sizeHint().height());
-  place();
-}
-
-void MessengerSection::paintEvent(QPaintEvent*) {}
+double MessengerSection::paintedOpacity() const { return _effect ? _effect->opacity() : 1.0; }
 
 // ---- header
 
@@ -396,11 +426,10 @@ NuboAiEntryCard::NuboAiEntryCard(bool isLight, std::function<void()> onTap, QWid
   titleRow->setSpacing(6);
   auto* title = messengerLabel(QStringLiteral("NuboAI"), 16, 700, inner);
   titleRow->addWidget(title);
-  auto* badge = new QLabel(QStringLiteral("AI"), inner);
+  auto* badge = new MessengerTag(QStringLiteral("AI"), inner);
   badge->setTextFormat(Qt::PlainText);
   QuillonTextStyle{10, 800, 0.4, {}}.applyTo(badge);
   badge->setContentsMargins(7, 2, 7, 2);
-  badge->setAutoFillBackground(true);
   QPalette badgePalette = badge->palette();
   badgePalette.setColor(QPalette::Window, isLight ? Qt::black : Qt::white);
   badgePalette.setColor(QPalette::WindowText, isLight ? Qt::white : Qt::black);

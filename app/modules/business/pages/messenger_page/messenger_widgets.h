@@ -3,40 +3,50 @@
 #include <QPointer>
 #include <QWidget>
 #include <functional>
+#include <optional>
 
 #include "modules/business/pages/messenger_page/messenger_rules.h"
 #include "tellumo/engine/json.h"
 
 class QGraphicsOpacityEffect;
 class QLabel;
+class QTransform;
 
 namespace tellumo::app {
 
 class NetworkImageView;
 class QuillonButton;
+class QuillonTransformEffect;
 
-// A list element playing the staggered entrance: shifted, scaled and faded as the page's content
-// controller runs; fully in place once it has run.
+// A list element playing the staggered entrance: drawn shifted, scaled and faded as the page's
+// content controller runs, while it keeps its place and size in the layout; fully in place once
+// it has run.
 class MessengerSection final : public QWidget {
   Q_OBJECT
  public:
   MessengerSection(QWidget* child, int index, bool slideFromBottom, QWidget* parent = nullptr);
+  // An element without an entrance of its own, moving only with the block it lies in.
+  MessengerSection(QWidget* child, QWidget* parent);
+  // The block holding this element plays its own entrance (as element `index`); this element is
+  // drawn with both, as if the block were drawn whole.
+  void setOuter(QWidget* block, int index, bool slideFromBottom);
   void setProgress(double v);
   [[nodiscard]] const messenger::Entrance& entrance() const { return _entrance; }
-  [[nodiscard]] QSize sizeHint() const override;
-  [[nodiscard]] QSize minimumSizeHint() const override;
-
- protected:
-  void resizeEvent(QResizeEvent* event) override;
-  void paintEvent(QPaintEvent* event) override;
+  // What is drawn now, in this element's coordinates (identity and 1 when in place).
+  [[nodiscard]] QTransform paintedTransform() const;
+  [[nodiscard]] double paintedOpacity() const;
 
  private:
-  void place();
+  struct Part {
+    int index = 0;
+    bool fromBottom = false;
+  };
   QWidget* _child;
-  int _index;
-  bool _fromBottom;
+  std::optional<Part> _own;
+  std::optional<Part> _outerPart;
+  QPointer<QWidget> _outer;
   messenger::Entrance _entrance;
-  QGraphicsOpacityEffect* _fade = nullptr;
+  QuillonTransformEffect* _effect = nullptr;
 };
 
 // The title, the number of conversations, the unread pill and the two buttons.

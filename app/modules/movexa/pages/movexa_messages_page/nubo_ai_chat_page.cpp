@@ -1,12 +1,10 @@
 #include "modules/movexa/pages/movexa_messages_page/nubo_ai_chat_page.h"
 
 #include <QEasingCurve>
-#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPropertyAnimation>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
@@ -15,12 +13,14 @@
 #include <QVariantAnimation>
 
 #include "modules/movexa/pages/movexa_messages_page/nubo_ai_controls.h"
+#include "modules/movexa/pages/movexa_messages_page/nubo_ai_send_button.h"
 #include "shared/services/api_client.h"
 #include "shared/services/app_localizations.h"
 #include "shared/services/app_settings.h"
 #include "shared/services/preference_store.h"
 #include "shared/widgets/drag_handle.h"
 #include "shared/widgets/quillon_bottom_sheet.h"
+#include "shared/widgets/quillon_bottom_sheet_easing.h"
 #include "shared/widgets/quillon_bottom_sheet_scope.h"
 #include "shared/widgets/quillon_button.h"
 #include "shared/widgets/quillon_divider.h"
@@ -28,6 +28,7 @@
 #include "shared/widgets/quillon_icons.h"
 #include "shared/widgets/quillon_text_field.h"
 #include "shared/widgets/quillon_theme.h"
+#include "shared/widgets/quillon_transform_effect.h"
 #include "shared/widgets/top_notification.h"
 
 namespace tellumo::app {
@@ -203,11 +204,6 @@ class NuboClearSheet final : public QWidget {
   }
 };
 
-QIcon nuboUpArrow(const QColor& color) {
-  const QPixmap arrow = quillonIcon(QuillonGlyph::ArrowRight, color).pixmap(48, 48);
-  return QIcon(arrow.transformed(QTransform().rotate(-90), Qt::SmoothTransformation));
-}
-
 }  // namespace
 
 NuboAiChatPage::NuboAiChatPage(nubo::Mode mode, bool isLight, QWidget* parent)
@@ -247,18 +243,22 @@ NuboAiChatPage::NuboAiChatPage(nubo::Mode mode, bool isLight, QWidget* parent)
   _buildInputBar(column);
 
   if (_mode == nubo::Mode::driver) {
-    // The page fades and rises into place.
-    auto* fade = new QGraphicsOpacityEffect(_columnBox);
-    fade->setOpacity(0);
-    _columnBox->setGraphicsEffect(fade);
-    auto* entrance = new QPropertyAnimation(fade, "opacity", this);
-    entrance->setDuration(500);
-    entrance->setStartValue(0.0);
-    entrance->setEndValue(1.0);
-    entrance->setEasingCurve(QEasingCurve::OutCubic);
-    connect(entrance, &QPropertyAnimation::finished, _columnBox,
-            [box = _columnBox] { box->setGraphicsEffect(nullptr); });
-    entrance->start(QAbstractAnimation::DeleteWhenStopped);
+    // The page fades in and rises from 4 % of its height below its place, drawn so, while its
+    // layout stays where it ends.
+    _pageEntrance = new QuillonTransformEffect(_columnBox);
+    _pageEntrance->setOpacity(0);
+    _columnBox->setGraphicsEffect(_pageEntrance);
+    _pageEntranceCtrl = new QVariantAnimation(this);
+    _pageEntranceCtrl->setStartValue(0.0);
+    _pageEntranceCtrl->setEndValue(1.0);
+    _pageEntranceCtrl->setDuration(500);
+    _pageEntranceCtrl->setEasingCurve(sheet_easing::easeOut());
+    connect(_pageEntranceCtrl, &QVariantAnimation::valueChanged, this,
+            &NuboAiChatPage::_applyPageEntrance);
+    connect(_pageEntranceCtrl, &QVariantAnimation::finished, this, [this] {
+      if (_pageEntrance) _columnBox->setGraphicsEffect(nullptr);
+    });
+    _pageEntranceCtrl->start();
   }
 
   _loadUsername();
@@ -268,6 +268,21 @@ NuboAiChatPage::NuboAiChatPage(nubo::Mode mode, bool isLight, QWidget* parent)
 }
 
 NuboAiChatPage::~NuboAiChatPage() = default;
+
+void NuboAiChatPage::_applyPageEntrance() {
+  if (!_pageEntrance) return;
+  const double e = _pageEntranceCtrl->currentValue().toDouble();
+  _pageEntrance->setOpacity(e);
+  _pageEntrance->setTransform(QTransform::fromTranslate(0, (1.0 - e) * 0.04 * height()));
+}
+
+double NuboAiChatPage::pageEntranceOpacity() const {
+  return _pageEntrance ? _pageEntrance->opacity() : 1.0;
+}
+
+double NuboAiChatPage::pageEntranceOffset() const {
+  return _pageEntrance ? _pageEntrance->transform().dy() : 0.0;
+}
 
 void NuboAiChatPage::setTimeoutForTesting(int ms) { gNuboTimeoutOverrideMs = ms; }
 
@@ -343,16 +358,20 @@ void NuboAiChatPage::_buildInputBar(QVBoxLayout* column) {
   _input = new QuillonTextField(field, _inputRow);
   _input->setObjectName(QStringLiteral("nubo_input"));
   row->addWidget(_input, 1);
-  QuillonIconButtonOptions send;
-  send.size = 50;
-  send.backgroundColor =
-      business ? (_isLight ? QColor(Qt::black) : QColor(Qt::white)) : kNuboPageViolet;
-  send.foregroundColor =
-      business ? (_isLight ? QColor(Qt::white) : QColor(Qt::black)) : QColor(Qt::white);
-  QuillonIcon arrow;
-  arrow.icon = nuboUpArrow(*send.foregroundColor);
-  _sendButton = QuillonButton::icon(
-      arrow, [this] { (void)_sendMessage(); }, send, _inputRow);
+  NuboSendButtonStyle send;
+  if (business) {
+    send.background = _isLight ? QColor(Qt::black) : QColor(Qt::white);
+    send.ink = _isLight ? QColor(Qt::white) : QColor(Qt::black);
+    send.switchMs = 220;
+    send.sendingScale = 0.96;
+    send.scaleMs = 180;
+    send.scaleCurve = sheet_easing::bezier(0.175, 0.885, 0.32, 1.275);  // ease-out-back
+  } else {
+    send.background = kNuboPageViolet;
+    send.ink = Qt::white;
+  }
+  _sendButton = new NuboSendButton(
+      send, [this] { (void)_sendMessage(); }, _inputRow);
   _sendButton->setObjectName(QStringLiteral("nubo_send"));
   row->addWidget(_sendButton, 0, Qt::AlignBottom);
   column->addWidget(_inputRow);
@@ -504,6 +523,9 @@ QWidget* NuboAiChatPage::_buildBubble(int index) {
     });
     reveal->setObjectName(QStringLiteral("nubo_reveal"));
     _revealing = reveal;
+    if (_mode == nubo::Mode::business) {
+      _revealGrowth = new NuboGrowIn(reveal, 0.98, 280, sheet_easing::easeOutCubic());
+    }
     bubble->layout()->addWidget(reveal);
   } else {
     auto* label = nuboLabel(text, 15, weight, ink, bubble, true);
@@ -579,19 +601,7 @@ void NuboAiChatPage::_showTyping(bool shown) {
 void NuboAiChatPage::_refreshControls() {
   const bool business = _mode == nubo::Mode::business;
   _clearButton->setVisible(business || !_messages.empty());
-  _sendButton->setEnabled(!_isSending);
-  QuillonIcon arrow;
-  arrow.icon = nuboUpArrow(business ? (_isLight ? QColor(Qt::white) : QColor(Qt::black))
-                                    : QColor(Qt::white));
-  _sendButton->setIcon(arrow);
-  QuillonButtonOptions options = _sendButton->options();
-  options.isLoading = _isSending;
-  if (!_isSending) {
-    options.onPressed = [this] { (void)_sendMessage(); };
-  } else {
-    options.onPressed = nullptr;
-  }
-  _sendButton->setOptions(options);
+  _sendButton->setSending(_isSending);
 }
 
 void NuboAiChatPage::_scrollToBottom() {
@@ -628,6 +638,7 @@ void NuboAiChatPage::_applyLayout() {
 void NuboAiChatPage::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   _applyLayout();
+  _applyPageEntrance();
 }
 
 void NuboAiChatPage::paintEvent(QPaintEvent*) {

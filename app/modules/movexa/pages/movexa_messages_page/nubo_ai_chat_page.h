@@ -16,11 +16,14 @@ class QLabel;
 class QScrollArea;
 class QStackedWidget;
 class QVBoxLayout;
+class QVariantAnimation;
 
 namespace tellumo::app {
 
+class NuboSendButton;
 class QuillonButton;
 class QuillonTextField;
+class QuillonTransformEffect;
 
 // The assistant's chat page, for the driver and for the seller: one conversation per mode kept on
 // this machine, each question sent with the earlier lines as context, each answer revealed
@@ -41,11 +44,17 @@ class NuboAiChatPage final : public QWidget {
   [[nodiscard]] const QSet<int>& enteringIndices() const { return _enteringIndices; }
   [[nodiscard]] const QString& username() const { return _username; }
   [[nodiscard]] QuillonTextField* inputField() const { return _input; }
-  [[nodiscard]] QuillonButton* sendButton() const { return _sendButton; }
+  [[nodiscard]] NuboSendButton* sendButton() const { return _sendButton; }
   [[nodiscard]] QuillonButton* clearButton() const { return _clearButton; }
   [[nodiscard]] QuillonButton* backButton() const { return _backButton; }
   // The reveal of the newest answer while it runs.
   [[nodiscard]] NuboTypewriterText* revealingText() const { return _revealing; }
+  // The seller's look: the revealing answer's growth into its full size.
+  [[nodiscard]] NuboGrowIn* revealGrowth() const { return _revealGrowth; }
+  // Driver mode: the page's entrance (none in business mode), and what it draws now.
+  [[nodiscard]] QVariantAnimation* pageEntranceController() const { return _pageEntranceCtrl; }
+  [[nodiscard]] double pageEntranceOpacity() const;
+  [[nodiscard]] double pageEntranceOffset() const;
   [[nodiscard]] bool isWideLayout() const;
   // Shortens the 30 s total wait (0: back to it).
   static void setTimeoutForTesting(int ms);
@@ -76,6 +85,7 @@ class NuboAiChatPage final : public QWidget {
   void _rebuildList();
   void _showTyping(bool shown);
   void _applyLayout();
+  void _applyPageEntrance();
   void _refreshControls();
   [[nodiscard]] QWidget* _buildBubble(int index);
   [[nodiscard]] QWidget* _buildTypingIndicator();
@@ -100,8 +110,11 @@ class NuboAiChatPage final : public QWidget {
   QVBoxLayout* _list = nullptr;
   QWidget* _typing = nullptr;
   QPointer<NuboTypewriterText> _revealing;
+  QPointer<NuboGrowIn> _revealGrowth;
+  QVariantAnimation* _pageEntranceCtrl = nullptr;
+  QPointer<QuillonTransformEffect> _pageEntrance;
   QuillonTextField* _input = nullptr;
-  QuillonButton* _sendButton = nullptr;
+  NuboSendButton* _sendButton = nullptr;
   QWidget* _inputRow = nullptr;
 };
 

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QEasingCurve>
+#include <QEvent>
 #include <QGraphicsOpacityEffect>
 #include <QPainter>
 #include <QPainterPath>
@@ -9,6 +10,7 @@
 
 #include "shared/services/app_localizations.h"
 #include "shared/widgets/frame_scheduler.h"
+#include "shared/widgets/quillon_transform_effect.h"
 #include "tellumo/engine/engine.h"
 
 namespace tellumo::app {
@@ -270,6 +272,58 @@ void NuboTypewriterText::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setPen(_color);
   nuboDrawText(p, shownText(), _font, QRectF(rect()));
+}
+
+// ---- growth
+
+NuboGrowIn::NuboGrowIn(QWidget* target, double from, int durationMs, QEasingCurve curve)
+    : QObject(target),
+      _target(target),
+      _from(from),
+      _curve(std::move(curve)),
+      _ctrl(new QVariantAnimation(this)),
+      _scale(from) {
+  _effect = new QuillonTransformEffect(target);
+  target->setGraphicsEffect(_effect);
+  _ctrl->setStartValue(0.0);
+  _ctrl->setEndValue(1.0);
+  _ctrl->setDuration(durationMs);
+  connect(_ctrl, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+    _scale = _from + (1.0 - _from) * _curve.valueForProgress(v.toDouble());
+    apply();
+  });
+  connect(_ctrl, &QVariantAnimation::finished, this, [this] {
+    _scale = 1.0;
+    // Nothing left to transform: the text is drawn directly again.
+    if (_effect) _target->setGraphicsEffect(nullptr);
+  });
+  target->installEventFilter(this);
+  apply();
+  if (target->isVisible()) {
+    _started = true;
+    _ctrl->start();
+  }
+}
+
+QTransform NuboGrowIn::drawnTransform() const {
+  return _effect ? _effect->transform() : QTransform();
+}
+
+bool NuboGrowIn::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == _target) {
+    if (event->type() == QEvent::Resize) apply();
+    if (event->type() == QEvent::Show && !_started) {
+      _started = true;
+      _ctrl->start();
+    }
+  }
+  return QObject::eventFilter(watched, event);
+}
+
+void NuboGrowIn::apply() {
+  if (!_effect) return;
+  _effect->setTransform(
+      QuillonTransformEffect::scaledAbout(_scale, QPointF(0, _target->height() / 2.0)));
 }
 
 // ---- dots and label

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <QColor>
+#include <QEasingCurve>
 #include <QPixmap>
 #include <QPointer>
 #include <QTimer>
+#include <QTransform>
 #include <QVariantAnimation>
 #include <QWidget>
 #include <functional>
@@ -14,6 +16,8 @@ class QLabel;
 class QGraphicsOpacityEffect;
 
 namespace tellumo::app {
+
+class QuillonTransformEffect;
 
 // The assistant's logo for the appearance, from the bundle.
 [[nodiscard]] QPixmap nuboLogo(bool isLight);
@@ -97,6 +101,31 @@ class NuboTypewriterText final : public QWidget {
   std::function<void()> _onDone;
   QTimer _timer;
   int _charCount = 0;
+  bool _started = false;
+};
+
+// Draws `target` growing from `from` to its full size about its left middle, while it keeps its
+// geometry; starts when the target is first shown and takes its drawing effect away at the end.
+class NuboGrowIn final : public QObject {
+  Q_OBJECT
+ public:
+  NuboGrowIn(QWidget* target, double from, int durationMs, QEasingCurve curve);
+  [[nodiscard]] double scale() const { return _scale; }
+  [[nodiscard]] QVariantAnimation* controller() const { return _ctrl; }
+  // How the target is drawn now, in its coordinates (the identity once the growth is over).
+  [[nodiscard]] QTransform drawnTransform() const;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void apply();
+  QWidget* _target;
+  double _from;
+  QEasingCurve _curve;
+  QVariantAnimation* _ctrl;
+  QPointer<QuillonTransformEffect> _effect;
+  double _scale;
   bool _started = false;
 };
 
