@@ -5,6 +5,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "modules/business/pages/products_page/product_editor_rules.h"
 #include "modules/business/pages/products_page/product_ui.h"
@@ -213,6 +214,14 @@ void MultiStepProductModal::layOutBar() {
   if (!_bar) return;
   const int h = _bar->sizeHint().height();
   _bar->setGeometry(0, height() - h, width(), h);
+}
+
+QSize MultiStepProductModal::sizeHint() const {
+  QSize hint = QWidget::sizeHint();
+  if (const QWidget* top = window(); top != this) {
+    hint.setHeight(std::max(hint.height(), int(top->height() * 0.95)));
+  }
+  return hint;
 }
 
 void MultiStepProductModal::resizeEvent(QResizeEvent* event) {
