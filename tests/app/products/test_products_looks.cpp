@@ -4,6 +4,7 @@
 // the checks make sure each part is drawn.
 #include <QDir>
 #include <QImage>
+#include <QLabel>
 #include <QTest>
 #include <QVariantAnimation>
 #include "support/test_main.h"
@@ -124,6 +125,8 @@ void TestProductsLooks::screens() {
       QList<QuillonTap*> tiles;
       QTRY_COMPARE((tiles = editor->findChildren<QuillonTap*>(QStringLiteral("image_tile"))).size(),
                    4);
+      // The panel's entrance ends first: a seller cannot hold a tile that is still sliding in.
+      QTest::qWait(400);
       QTest::mousePress(tiles[0], Qt::LeftButton, {}, tiles[0]->rect().center());
       QTRY_VERIFY(_window->findChild<QWidget*>(QStringLiteral("image_drag_image")));
       const QPoint over = tiles[0]->mapFromGlobal(tiles[2]->mapToGlobal(QPoint(70, 60)));
@@ -138,6 +141,8 @@ void TestProductsLooks::screens() {
       productsLooksPath(screen + (dark ? QStringLiteral("_dark") : QStringLiteral("_light")))));
   const QColor ground = dark ? QColor(Qt::black) : QColor(Qt::white);
   const QRect pageArea(page->mapTo(_window.get(), QPoint(0, 0)), page->size());
+  // The page takes the theme's ground: below the list there is nothing else.
+  QCOMPARE(shot.pixelColor(pageArea.bottomLeft() + QPoint(12, -12)), ground);
   const double pageInk = inkShare(shot, pageArea, ground);
   QVERIFY2(pageInk > 0.01, qPrintable(QString::number(pageInk)));
   if (screen == QLatin1String("list_selecting")) {
@@ -146,6 +151,13 @@ void TestProductsLooks::screens() {
     const QRect panelArea(panel->mapTo(_window.get(), QPoint(0, 0)), panel->size());
     const double sheetInk = inkShare(shot, panelArea, ground);
     QVERIFY2(sheetInk > 0.01, qPrintable(QString::number(sheetInk)));
+    // Wrapping texts take the theme's ink once they are in place, not the one they were built
+    // with (the gate's orange note is the faintest the design has).
+    for (const QLabel* label : panel->findChildren<QLabel*>()) {
+      if (!label->isVisible() || label->text().isEmpty()) continue;
+      const QColor ink = shownOn(label->palette().color(QPalette::WindowText), ground);
+      QVERIFY2(contrastRatio(ink, ground) > 1.8, qPrintable(label->text()));
+    }
   }
 }
 

@@ -14,6 +14,7 @@
 #include "shared/widgets/quillon_bottom_sheet.h"
 #include "shared/widgets/quillon_bottom_sheet_scope.h"
 #include "shared/widgets/quillon_button.h"
+#include "shared/widgets/quillon_scroll_bar.h"
 #include "shared/widgets/quillon_theme.h"
 
 namespace tellumo::app {
@@ -182,6 +183,7 @@ QScrollArea* MultiStepProductModal::stepScroll(QWidget* body, QMargins margins) 
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setWidgetResizable(true);
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  applyQuillonScrollBars(scroll);
   scroll->setWidget(holder);
   scroll->setAutoFillBackground(false);
   scroll->viewport()->setAutoFillBackground(false);

@@ -29,6 +29,7 @@ namespace tellumo::app {
 namespace {
 
 constexpr int kImagesTileSide = 110;
+constexpr int kImagesRemoveSide = 20;
 
 // A stored picture, fitted whole into its rounded box.
 class ImagesPicture final : public QWidget {
@@ -143,8 +144,10 @@ QWidget* MultiStepProductModal::_buildVariantImageSection(int index) {
           setImages(index, current);
         },
         QStringLiteral("remove_image"));
+    // Outside the tile's layout: it sizes itself to its 12-point cross and 4 around it.
     remove->setParent(tile);
-    remove->move(kImagesTileSide - 4 - 20, 4);
+    remove->setFixedSize(kImagesRemoveSide, kImagesRemoveSide);
+    remove->move(kImagesTileSide - 4 - kImagesRemoveSide, 4);
     // No tap action: a held tile lifts for reordering, its remove button keeps its own taps.
     auto* holder = new QuillonTap(tile);
     holder->setObjectName(QStringLiteral("image_tile"));

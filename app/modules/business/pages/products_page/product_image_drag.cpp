@@ -2,6 +2,7 @@
 
 #include <QGraphicsOpacityEffect>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPixmap>
 #include <QWidget>
 
@@ -16,7 +17,7 @@ struct ImageDragStyle {
   QSize imageSize{110, 110};
   double imageOpacity = 0.9;
   double leftBehindOpacity = 0.35;
-  double ringRadius = 20;
+  double cornerRadius = 20;
   double ringWidth = 2;
   double ringInkOpacity = 0.55;
 };
@@ -37,9 +38,15 @@ class ImageDragGhost final : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent*) override {
+    const ImageDragStyle& style = imageDragStyle();
     QPainter p(this);
-    p.setOpacity(imageDragStyle().imageOpacity);
+    p.setOpacity(style.imageOpacity);
+    p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
+    // The grab holds the ground around the tile's rounded corners too.
+    QPainterPath clip;
+    clip.addRoundedRect(QRectF(rect()), style.cornerRadius, style.cornerRadius);
+    p.setClipPath(clip);
     p.drawPixmap(rect(), _pixmap);
   }
 
@@ -66,8 +73,8 @@ class ImageDropRing final : public QWidget {
     p.setPen(pen);
     p.setBrush(Qt::NoBrush);
     const double inset = style.ringWidth / 2;
-    p.drawRoundedRect(QRectF(rect()).adjusted(inset, inset, -inset, -inset), style.ringRadius,
-                      style.ringRadius);
+    p.drawRoundedRect(QRectF(rect()).adjusted(inset, inset, -inset, -inset), style.cornerRadius,
+                      style.cornerRadius);
   }
 };
 
