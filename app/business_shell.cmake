@@ -77,6 +77,8 @@ add_library(tellumo_app_business_shell STATIC
   modules/business/pages/products_page/product_editor_save.cpp
   modules/business/pages/products_page/product_editor_shipping.cpp
   modules/business/pages/products_page/product_editor_variants.cpp
+  modules/business/pages/products_page/product_image_drag.cpp
+  modules/business/pages/products_page/product_image_drag.h
   modules/business/pages/products_page/product_list_rules.cpp
   modules/business/pages/products_page/product_list_rules.h
   modules/business/pages/products_page/product_ui.cpp

@@ -8,7 +8,9 @@
 #include "modules/business/pages/business_account/business_account_page.h"
 #include "modules/business/pages/products_page/product_editor_rules.h"
 #include "modules/business/pages/products_page/product_list_rules.h"
+#include "shared/l10n/translation_table.h"
 #include "shared/services/api_client.h"
+#include "shared/services/app_localizations.h"
 
 using namespace tellumo;
 using namespace tellumo::app;
@@ -53,6 +55,7 @@ class TestProductRules final : public QObject {
   void reorderRule_data();
   void reorderRule();
   void variantsRemovalHandsOnDefault();
+  void categoryTextsInEveryLanguage();
 };
 
 void TestProductRules::unitAbbreviations_data() {
@@ -329,6 +332,26 @@ void TestProductRules::variantsRemovalHandsOnDefault() {
   QCOMPARE(variants.size(), std::size_t(1));
   QCOMPARE(product_editor::stepPercent(1), 17);
   QCOMPARE(product_editor::stepPercent(5), 83);
+}
+
+void TestProductRules::categoryTextsInEveryLanguage() {
+  QCOMPARE(product_editor::categories().size(), 25);
+  for (const QString& name : product_editor::categories()) {
+    const QString key = product_editor::categoryKey(name);
+    QVERIFY2(!key.isEmpty(), qPrintable(name));
+    // The English text is the stored name itself.
+    QCOMPARE(AppLocalizations::english().tr(key), name);
+    const int index = TranslationTable::keyIndex(key);
+    QVERIFY(index >= 0);
+    for (int language = 1; language < TranslationTable::languageCount(); ++language) {
+      const std::optional<QStringView> text = TranslationTable::text(language, index);
+      const QString where = TranslationTable::languageCode(language).toString() + ' ' + key;
+      QVERIFY2(text && !text->isEmpty(), qPrintable(where));
+      QVERIFY2(*text != key && !text->startsWith(u"Category "), qPrintable(where));
+    }
+  }
+  // In another letter case a name is no category.
+  QCOMPARE(product_editor::categoryKey(QStringLiteral("honey")), QString());
 }
 
 TELLUMO_TEST_GUILESS_MAIN(TestProductRules)

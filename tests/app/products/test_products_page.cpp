@@ -1,7 +1,7 @@
 // The Products page, its gate and the product editor against the stand-in: the first load and
 // its counts, a failed refresh keeping the list, a bulk deletion with a bad id and a refused
 // product, the editor's POST and PUT bodies, its time-out, closing without saving, the gate's
-// three answers, and a picked picture becoming a data URI.
+// three answers, a picked picture becoming a data URI, and pictures reordered by dragging.
 #include <QBuffer>
 #include <QImage>
 #include <QImageReader>
@@ -16,6 +16,7 @@
 #include "modules/business/pages/products_page/products_page.h"
 #include "shared/services/image_picker.h"
 #include "shared/widgets/quillon_bottom_sheet_scope.h"
+#include "shared/widgets/quillon_tap.h"
 #include "shared/widgets/quillon_text_line.h"
 
 using namespace tellumo;
@@ -46,6 +47,24 @@ Json productsStored(SellerEnvironment& env, std::int64_t id) {
   });
 }
 
+// A small JPEG data URI of one colour.
+QString productsPicture(const QColor& color) {
+  QImage image(40, 30, QImage::Format_RGB32);
+  image.fill(color);
+  QBuffer buffer;
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, "JPEG", 85);
+  return QStringLiteral("data:image/jpeg;base64,") + QString::fromLatin1(buffer.data().toBase64());
+}
+
+QStringList productsImagesOf(const Json& variant) {
+  QStringList list;
+  for (const Json& entry : variant.value("images", Json::array())) {
+    list << QString::fromStdString(entry.get<std::string>());
+  }
+  return list;
+}
+
 std::size_t productsCount(SellerEnvironment& env) {
   return env.server.server().withState(
       [](devserver::DevState& state) { return state.businessProducts.size(); });
@@ -69,6 +88,7 @@ class TestProductsPage final : public QObject {
   void gateAnswers();
   void pickedPictureBecomesDataUri();
   void cameraFailureShowsItsBanner();
+  void heldPictureIsDraggedIntoPlace();
 
  private:
   ProductsPage* openPage();
@@ -330,6 +350,70 @@ void TestProductsPage::cameraFailureShowsItsBanner() {
   QVERIFY(waitForTask(editor->_pickImageFromCamera(0)));
   QCOMPARE(currentBannerText(), QStringLiteral("Failed to take photo: No camera available"));
   QVERIFY(editor->variants()[0]["images"].empty());
+}
+
+void TestProductsPage::heldPictureIsDraggedIntoPlace() {
+  ProductsPage* page = openPage();
+  page->_showAddProductModal(true);
+  MultiStepProductModal* editor = nullptr;
+  QTRY_VERIFY((editor = productsSheetChild<MultiStepProductModal>()));
+  const QString a = productsPicture(Qt::red);
+  const QString b = productsPicture(Qt::green);
+  const QString c = productsPicture(Qt::blue);
+  // As a side sheet the editor takes the height the window allows.
+  QTRY_VERIFY(editor->height() > _window->height() / 2);
+  editor->setImages(0, {a, b, c});
+  editor->goNext();
+  QCOMPARE(editor->currentStep(), 2);
+
+  // Held on the first tile, let go over the third: it lands just before the third.
+  QList<QuillonTap*> tiles;
+  QTRY_COMPARE((tiles = editor->findChildren<QuillonTap*>(QStringLiteral("image_tile"))).size(), 3);
+  QuillonTap* held = tiles[0];
+  QuillonTap* over = tiles[2];
+  QTRY_VERIFY(over->isVisible() && !over->visibleRegion().isEmpty());
+  const QPoint grab = held->rect().center();
+  QTest::mousePress(held, Qt::LeftButton, {}, grab);
+  QWidget* lifted = nullptr;
+  QTRY_VERIFY((lifted = editor->window()->findChild<QWidget*>(QStringLiteral("image_drag_image"))));
+  QCOMPARE(lifted->size(), QSize(110, 110));
+  QVERIFY(held->child()->graphicsEffect());
+  const QPoint target = held->mapFromGlobal(over->mapToGlobal(over->rect().center()));
+  QTest::mouseMove(held, target);
+  QVERIFY(over->findChild<QWidget*>(QStringLiteral("image_drop_ring")));
+  // The copy stays where the tile was grabbed: its centre is under the pointer.
+  const QPoint pointer = lifted->parentWidget()->mapFromGlobal(held->mapToGlobal(target));
+  QVERIFY((lifted->geometry().center() - pointer).manhattanLength() <= 2);
+  QTest::mouseRelease(held, Qt::LeftButton, {}, target);
+  QCOMPARE(productsImagesOf(editor->variants()[0]), (QStringList{b, a, c}));
+  QVERIFY(!editor->window()->findChild<QWidget*>(QStringLiteral("image_drag_image")));
+
+  // Let go beside every tile: nothing moves. Over the add tile: to the end.
+  QTRY_COMPARE((tiles = editor->findChildren<QuillonTap*>(QStringLiteral("image_tile"))).size(), 3);
+  held = tiles[0];
+  QTest::mousePress(held, Qt::LeftButton, {}, grab);
+  QTRY_VERIFY(editor->window()->findChild<QWidget*>(QStringLiteral("image_drag_image")));
+  QTest::mouseMove(held, grab + QPoint(0, -400));
+  QTest::mouseRelease(held, Qt::LeftButton, {}, grab + QPoint(0, -400));
+  QCOMPARE(productsImagesOf(editor->variants()[0]), (QStringList{b, a, c}));
+  QVERIFY(!held->child()->graphicsEffect());
+  QVERIFY(!editor->window()->findChild<QWidget*>(QStringLiteral("image_drag_image")));
+  auto* add = editor->findChild<QWidget*>(QStringLiteral("add_image_tile"));
+  QVERIFY(add);
+  QTest::mousePress(held, Qt::LeftButton, {}, grab);
+  QTRY_VERIFY(editor->window()->findChild<QWidget*>(QStringLiteral("image_drag_image")));
+  const QPoint end = held->mapFromGlobal(add->mapToGlobal(add->rect().center()));
+  QTest::mouseMove(held, end);
+  QTest::mouseRelease(held, Qt::LeftButton, {}, end);
+  QCOMPARE(productsImagesOf(editor->variants()[0]), (QStringList{a, c, b}));
+
+  // The save sends the pictures in their new order.
+  editor->variants()[0]["title"] = "Plums";
+  QVERIFY(waitForTask(editor->_saveProduct()));
+  const Json stored = _env->server.server().withState(
+      [](devserver::DevState& state) { return state.businessProducts.back(); });
+  QCOMPARE(stored["variants"][0]["title"].get<std::string>(), std::string("Plums"));
+  QCOMPARE(productsImagesOf(stored["variants"][0]), (QStringList{a, c, b}));
 }
 
 TELLUMO_TEST_MAIN(TestProductsPage)

@@ -5,6 +5,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "modules/business/pages/products_page/product_editor_rules.h"
 #include "modules/business/pages/products_page/product_ui.h"
@@ -13,6 +14,7 @@
 #include "shared/widgets/quillon_bottom_sheet.h"
 #include "shared/widgets/quillon_bottom_sheet_scope.h"
 #include "shared/widgets/quillon_button.h"
+#include "shared/widgets/quillon_scroll_bar.h"
 #include "shared/widgets/quillon_theme.h"
 
 namespace tellumo::app {
@@ -181,6 +183,7 @@ QScrollArea* MultiStepProductModal::stepScroll(QWidget* body, QMargins margins) 
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setWidgetResizable(true);
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  applyQuillonScrollBars(scroll);
   scroll->setWidget(holder);
   scroll->setAutoFillBackground(false);
   scroll->viewport()->setAutoFillBackground(false);
@@ -213,6 +216,14 @@ void MultiStepProductModal::layOutBar() {
   if (!_bar) return;
   const int h = _bar->sizeHint().height();
   _bar->setGeometry(0, height() - h, width(), h);
+}
+
+QSize MultiStepProductModal::sizeHint() const {
+  QSize hint = QWidget::sizeHint();
+  if (const QWidget* top = window(); top != this) {
+    hint.setHeight(std::max(hint.height(), int(top->height() * 0.95)));
+  }
+  return hint;
 }
 
 void MultiStepProductModal::resizeEvent(QResizeEvent* event) {

@@ -73,6 +73,8 @@ class MultiStepProductModal final : public QWidget {
 
   // Rebuilds the current step from the records.
   void rebuild();
+  // As tall as 95 % of the window it shows in: the steps scroll inside it.
+  [[nodiscard]] QSize sizeHint() const override;
 
   // Shortens the save's 30-second wait (0: back to 30 s).
   static void setSaveTimeoutForTesting(int ms);

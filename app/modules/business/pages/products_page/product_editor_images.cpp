@@ -11,6 +11,7 @@
 
 #include "modules/business/pages/products_page/multi_step_product_modal.h"
 #include "modules/business/pages/products_page/product_editor_rules.h"
+#include "modules/business/pages/products_page/product_image_drag.h"
 #include "modules/business/pages/products_page/product_ui.h"
 #include "modules/business/pages/products_page/products_page.h"
 #include "shared/services/app_localizations.h"
@@ -20,6 +21,7 @@
 #include "shared/widgets/drag_handle.h"
 #include "shared/widgets/quillon_bottom_sheet.h"
 #include "shared/widgets/quillon_bottom_sheet_scope.h"
+#include "shared/widgets/quillon_tap.h"
 #include "shared/widgets/top_notification.h"
 
 namespace tellumo::app {
@@ -27,6 +29,7 @@ namespace tellumo::app {
 namespace {
 
 constexpr int kImagesTileSide = 110;
+constexpr int kImagesRemoveSide = 20;
 
 // A stored picture, fitted whole into its rounded box.
 class ImagesPicture final : public QWidget {
@@ -107,6 +110,13 @@ QWidget* MultiStepProductModal::_buildVariantImageSection(int index) {
   cells->setContentsMargins(0, 0, 0, 0);
   cells->setSpacing(12);
   const QColor tileFill = _isLight ? QColor(Qt::white) : QColor(Qt::black);
+  // Dropping picture `from` on picture `to` puts it just before `to`; on the add tile, last.
+  auto* drag = new ProductImageDrag(section, [this, index](int from, std::optional<int> to) {
+    if (index >= int(_variants.size())) return;
+    const QStringList current = imagesOf(_variants[std::size_t(index)]);
+    setImages(index, to ? product_editor::reorderImages(current, from, *to)
+                        : product_editor::moveImageToEnd(current, from));
+  });
   int cell = 0;
   for (int i = 0; i < std::min<int>(images.size(), product_editor::kMaxImages); ++i) {
     const QString& entry = images[i];
@@ -124,7 +134,6 @@ QWidget* MultiStepProductModal::_buildVariantImageSection(int index) {
     }
     auto* tile = new product_ui::Box(picture, 20, QMargins(4, 4, 4, 4), tileFill, 0.0);
     tile->setFixedSize(kImagesTileSide, kImagesTileSide);
-    tile->setObjectName(QStringLiteral("image_tile"));
     QWidget* remove = product_ui::tappable(
         new product_ui::Box(new product_ui::Glyph(QuillonGlyph::Close, 12, 1.0, QColor(Qt::white)),
                             10, QMargins(4, 4, 4, 4), QColor::fromRgba(product_ui::kRed)),
@@ -135,9 +144,15 @@ QWidget* MultiStepProductModal::_buildVariantImageSection(int index) {
           setImages(index, current);
         },
         QStringLiteral("remove_image"));
+    // Outside the tile's layout: it sizes itself to its 12-point cross and 4 around it.
     remove->setParent(tile);
-    remove->move(kImagesTileSide - 4 - 20, 4);
-    cells->addWidget(tile, cell / 3, cell % 3);
+    remove->setFixedSize(kImagesRemoveSide, kImagesRemoveSide);
+    remove->move(kImagesTileSide - 4 - kImagesRemoveSide, 4);
+    // No tap action: a held tile lifts for reordering, its remove button keeps its own taps.
+    auto* holder = new QuillonTap(tile);
+    holder->setObjectName(QStringLiteral("image_tile"));
+    drag->addPicture(holder, tile, i);
+    cells->addWidget(holder, cell / 3, cell % 3);
     ++cell;
   }
   if (images.size() < product_editor::kMaxImages) {
@@ -147,10 +162,10 @@ QWidget* MultiStepProductModal::_buildVariantImageSection(int index) {
     lines->addWidget(product_ui::text(l10n.add(), 12, 500, 0.54), 0, Qt::AlignHCenter);
     auto* box = new product_ui::Box(inner, 20, QMargins(16, 16, 16, 16), tileFill, 0.0);
     box->setFixedSize(kImagesTileSide, kImagesTileSide);
-    cells->addWidget(
-        product_ui::tappable(
-            box, [this, index] { _showImagePicker(index); }, QStringLiteral("add_image_tile")),
-        cell / 3, cell % 3);
+    QWidget* add = product_ui::tappable(
+        box, [this, index] { _showImagePicker(index); }, QStringLiteral("add_image_tile"));
+    drag->setAddTile(add);
+    cells->addWidget(add, cell / 3, cell % 3);
   }
   cells->setColumnStretch(3, 1);
   column->addWidget(grid);

@@ -1,5 +1,6 @@
 #include "modules/business/pages/products_page/product_ui.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
@@ -24,9 +25,42 @@ QWidget* text(const QString& text, double size, int weight, double opacity,
   });
 }
 
+namespace {
+
+// Wrapping plain text whose ink follows the theme: its colour is worked out again whenever the
+// palette it inherits changes (it is built before it has a place in the tree).
+class ProductParagraph final : public QLabel {
+ public:
+  ProductParagraph(const QString& text, double opacity, std::optional<QColor> color)
+      : QLabel(text), _opacity(opacity), _color(color) {
+    applyInk();
+  }
+
+ protected:
+  void changeEvent(QEvent* event) override {
+    QLabel::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange) applyInk();
+  }
+
+ private:
+  void applyInk() {
+    const QColor ink =
+        QuillonTheme::withAlpha(_color.value_or(QuillonTheme::textColor(this)), _opacity);
+    if (palette().color(QPalette::WindowText) == ink) return;
+    QPalette own = palette();
+    own.setColor(QPalette::WindowText, ink);
+    setPalette(own);
+  }
+
+  double _opacity;
+  std::optional<QColor> _color;
+};
+
+}  // namespace
+
 QLabel* paragraph(const QString& text, double size, int weight, double opacity,
                   Qt::Alignment alignment, std::optional<QColor> color) {
-  auto* label = new QLabel(text);
+  auto* label = new ProductParagraph(text, opacity, color);
   label->setTextFormat(Qt::PlainText);
   label->setWordWrap(true);
   label->setAlignment(alignment);
@@ -34,10 +68,6 @@ QLabel* paragraph(const QString& text, double size, int weight, double opacity,
   font.setPixelSize(int(std::lround(size)));
   font.setWeight(QFont::Weight(weight));
   label->setFont(font);
-  QPalette palette = label->palette();
-  const QColor ink = color.value_or(palette.color(QPalette::WindowText));
-  palette.setColor(QPalette::WindowText, QuillonTheme::withAlpha(ink, opacity));
-  label->setPalette(palette);
   return label;
 }
 

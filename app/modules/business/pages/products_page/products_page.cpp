@@ -225,7 +225,10 @@ QCoro::Task<void> ProductsPage::deleteSelectedProducts() {
 }
 
 void ProductsPage::openProductEditor(MultiStepProductModal* editor) {
-  (void)QuillonBottomSheet::show(editor, this, QuillonSheetOptions{.maxHeight = 0.95});
+  // The limit is in pixels: 95 % of the window's height.
+  const QWidget* top = window();
+  (void)QuillonBottomSheet::show(editor, this,
+                                 QuillonSheetOptions{.maxHeight = top->height() * 0.95});
 }
 
 std::function<void(const QString&)> ProductsPage::afterSave() {

@@ -140,9 +140,8 @@ QPixmap productThumbnail(const QString& imageText, int side) {
 
 void ProductsPage::_rebuild() {
   const bool isLight = _appSettings->isLightMode(this);
-  QPalette palette = this->palette();
-  palette.setColor(QPalette::Window, isLight ? Qt::white : Qt::black);
-  setPalette(palette);
+  // The ground comes with the theme's palette from above; a palette set here would keep the
+  // light one the page was built with.
   setAutoFillBackground(true);
   if (_isLoading) {
     _stack->setCurrentIndex(0);
