@@ -187,7 +187,7 @@ QCoro::Task<void> OrdersPage::_loadOrders() {
   }
   _appliedSeq = seq;
 
-  const OrdersPageReply read = ordersPageRead(reply);
+  OrdersPageReply read = ordersPageRead(reply);
   if (!read.ok) {
     if (!read.error.isEmpty()) {
       consoleLine(QStringLiteral("❌ Error loading orders: %1").arg(read.error));
@@ -201,10 +201,12 @@ QCoro::Task<void> OrdersPage::_loadOrders() {
       _sessionBannerShown = true;
       TopNotification::error(this, AppLocalizations::ofOrEnglish(this).sessionExpiredPleaseLogin());
     }
+    // The kept list looks as it did; only a failed first load changes the view.
+    const bool wasLoading = _isLoading;
     if (_isLoading) _firstLoadFailed = true;
     _isLoading = false;
     ++_loadsFinished;
-    _rebuild();
+    if (wasLoading) _rebuild();
     emit loadFinished();
     co_return;
   }
@@ -225,20 +227,27 @@ QCoro::Task<void> OrdersPage::_loadOrders() {
     _checkForNewOrders(read.orders);
     _checkForNewMovexaAcceptedOrders(read.orders);
   }
+  const orders::Totals totals = orders::totalsFor(read.body, read.orders);
+  // The 30-s poll mostly brings the same list: then the page stays as it is drawn.
+  const bool unchanged = !_isLoading && !_firstLoadFailed && totals.orders == _totalOrders &&
+                         totals.revenue == _totalRevenue && read.orders == _orders;
   _hadGoodLoad = true;
   _sessionBannerShown = false;
   _firstLoadFailed = false;
-  _orders = read.orders;
-  const orders::Totals totals = orders::totalsFor(read.body, _orders);
-  _totalOrders = totals.orders;
-  _totalRevenue = totals.revenue;
+  if (!unchanged) {
+    _orders = std::move(read.orders);
+    _totalOrders = totals.orders;
+    _totalRevenue = totals.revenue;
+  }
   _isLoading = false;
   consoleLine(QStringLiteral("✅ Orders loaded successfully: %1 orders, Revenue: $%2")
                   .arg(_totalOrders)
                   .arg(_totalRevenue));
   ++_loadsFinished;
-  _rebuild();
-  emit ordersChanged();
+  if (!unchanged) {
+    _rebuild();
+    emit ordersChanged();
+  }
   emit loadFinished();
 }
 
