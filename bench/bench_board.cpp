@@ -1,14 +1,16 @@
 // A refresh of the driver's order board with 500 accepted orders beside one with 20, the
 // stand-in answering over loopback: the time from the call to the painted first screenful of
 // cards, and the longest turn of the event loop from the call until the page is quiet again
-// (the longest the driver's window stays frozen).
+// (the longest the driver's window stays frozen), each also as CPU time of the UI thread.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QThread>
 #include <algorithm>
+#include <ctime>
 #include <memory>
 
 #include "config/api_config.h"
@@ -115,15 +117,26 @@ void serveAcceptances(int count) {
   });
 }
 
+// The CPU time of the calling thread: on a busy machine the wall clock also counts the time
+// the scheduler gave to others.
+double threadCpuMs() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
 struct Turns {
   double slowestMs = 0;
+  double slowestCpuMs = 0;
   // One turn of the event loop, timed; an idle turn leaves the CPU to the stand-in's thread.
   void turn() {
     QElapsedTimer clock;
     clock.start();
+    const double cpu = threadCpuMs();
     QApplication::processEvents(QEventLoop::AllEvents);
     const double ms = clock.nsecsElapsed() / 1e6;
     slowestMs = std::max(slowestMs, ms);
+    slowestCpuMs = std::max(slowestCpuMs, threadCpuMs() - cpu);
     if (ms < 1) QThread::usleep(200);
   }
 };
@@ -146,6 +159,8 @@ void refreshes(benchmark::State& state) {
 
   double slowestStallMs = 0;
   double slowestShownMs = 0;
+  double slowestStallCpuMs = 0;
+  double slowestShownCpuMs = 0;
   for (auto _ : state) {
     bool loaded = false;
     const QMetaObject::Connection watch =
@@ -154,17 +169,20 @@ void refreshes(benchmark::State& state) {
     Turns turns;
     QElapsedTimer clock;
     clock.start();
+    const double cpuStart = threadCpuMs();
     (void)s.page->_loadAcceptedOrders();
     // Until the reply's cards are in the page in view, then the turn that paints them.
-    QWidget* card = nullptr;
+    QPointer<QWidget> card;
     while (!(card && card->isVisible()) && clock.elapsed() < 60000) {
       turns.turn();
       card = loaded ? s.page->pager()->page(0)->findChild<QWidget*>(firstCardName()) : nullptr;
     }
+    const bool shown = card && card->isVisible();
     turns.turn();
     const double shownMs = clock.nsecsElapsed() / 1e6;
+    slowestShownCpuMs = std::max(slowestShownCpuMs, threadCpuMs() - cpuStart);
     state.SetIterationTime(shownMs / 1000);
-    if (!card || !card->isVisible()) {
+    if (!shown) {
       const std::string why = "no card shown after " + std::to_string(clock.elapsed()) +
                               " ms (reply " + (loaded ? "applied" : "not applied") + ", card " +
                               (card ? "hidden" : "missing") + ")";
@@ -179,9 +197,12 @@ void refreshes(benchmark::State& state) {
     QObject::disconnect(watch);
     slowestShownMs = std::max(slowestShownMs, shownMs);
     slowestStallMs = std::max(slowestStallMs, turns.slowestMs);
+    slowestStallCpuMs = std::max(slowestStallCpuMs, turns.slowestCpuMs);
   }
   state.counters["slowest_shown_ms"] = slowestShownMs;
   state.counters["longest_stall_ms"] = slowestStallMs;
+  state.counters["shown_cpu_ms"] = slowestShownCpuMs;
+  state.counters["longest_stall_cpu_ms"] = slowestStallCpuMs;
   s.page.reset();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }

@@ -42,10 +42,11 @@ struct OrdersPageReply {
   QString error;
 };
 
-OrdersPageReply ordersPageRead(const ApiResponse& reply) {
+// Takes the orders out of `reply`: a list of thousands is not copied.
+OrdersPageReply ordersPageRead(ApiResponse& reply) {
   OrdersPageReply out;
   if (reply.status != 200 || !reply.isObject()) return out;
-  const Json& body = reply.json;
+  Json& body = reply.json;
   const auto success = body.find("success");
   const auto list = body.find("orders");
   if (success == body.end() || !success->is_boolean() || !success->get<bool>() ||
@@ -56,16 +57,17 @@ OrdersPageReply ordersPageRead(const ApiResponse& reply) {
     out.error = QStringLiteral("orders is not a list");
     return out;
   }
-  out.orders.reserve(list->size());
   for (const Json& order : *list) {
     if (!order.is_object()) {
       out.error = QStringLiteral("an order is not an object");
-      out.orders.clear();
       return out;
     }
-    out.orders.push_back(order);
   }
-  out.body = body;
+  out.orders.reserve(list->size());
+  for (Json& order : *list) out.orders.push_back(std::move(order));
+  // The totals read only the reply's figures.
+  out.body = Json::object();
+  if (const auto stats = body.find("stats"); stats != body.end()) out.body["stats"] = *stats;
   out.ok = true;
   return out;
 }
@@ -173,7 +175,7 @@ QCoro::Task<void> OrdersPage::_loadOrders() {
   ApiRequest request;
   request.path = QStringLiteral("/api/business/orders");
   StoredToken::apply(request, token);
-  const ApiResponse reply = co_await ApiClient::sendRenewing(std::move(request));
+  ApiResponse reply = co_await ApiClient::sendRenewing(std::move(request));
   if (!self) co_return;
   // Bodies may hold buyers' addresses and phones: the console gets the status and a count.
   consoleLine(QStringLiteral("📡 Orders response: %1").arg(reply.status));

@@ -38,8 +38,8 @@ bool animations = true;
 
 namespace {
 
-// About two screenfuls of cards.
-constexpr int kBoardFirstCards = 10;
+// About three screenfuls of cards.
+constexpr int kBoardFirstCards = 6;
 
 // Empties a layout: nested rows' widgets go too, so no control of an earlier build stays behind.
 void ordersClearLayout(QLayout* layout) {
