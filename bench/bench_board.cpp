@@ -207,8 +207,12 @@ void refreshes(benchmark::State& state) {
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
-BENCHMARK(refreshes)->Name("BM_BoardRefresh")->Arg(20)->Arg(500)->UseManualTime()->Unit(
-    benchmark::kMillisecond);
+BENCHMARK(refreshes)
+    ->Name("BM_BoardRefresh")
+    ->Arg(20)
+    ->Arg(500)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 void quiet(QtMsgType type, const QMessageLogContext&, const QString& message) {
   if (type == QtFatalMsg) {

@@ -18,8 +18,8 @@
 #include "config/api_config.h"
 #include "modules/business/pages/orders_page/orders_page.h"
 #include "modules/business/pages/orders_page/revenue_chart_sheet.h"
-#include "shared/services/api_client.h"
 #include "shared/platform/channel_client.h"
+#include "shared/services/api_client.h"
 #include "shared/services/app_settings.h"
 #include "shared/services/preference_store.h"
 #include "shared/widgets/top_notification.h"
@@ -136,7 +136,8 @@ void loadOnce(OrdersPage* page) {
   const int before = page->loadsFinished();
   (void)page->_loadOrders();
   // Sleeping in the event loop as the program does: the stand-in's thread gets the CPU.
-  while (page->loadsFinished() == before) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  while (page->loadsFinished() == before)
+    QApplication::processEvents(QEventLoop::WaitForMoreEvents);
   settle();
 }
 
@@ -272,7 +273,8 @@ void BM_PlainTextRows(benchmark::State& state) {
 // The chart sheet over all time: buckets computed from 10,000 orders, built and painted.
 void BM_RevenueChartAll(benchmark::State& state) {
   const std::vector<Json> list = benchOrders(int(state.range(0)), 0);
-  RevenueChartSheet sheet(list, true, [](double amount) { return QString::number(amount, 'f', 2); });
+  RevenueChartSheet sheet(list, true,
+                          [](double amount) { return QString::number(amount, 'f', 2); });
   sheet.resize(800, 700);
   QImage canvas(sheet.size(), QImage::Format_ARGB32_Premultiplied);
   double slowestMs = 0;

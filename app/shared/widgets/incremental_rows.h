@@ -17,10 +17,10 @@ class IncrementalRows final : public QObject {
  public:
   using Builder = std::function<QWidget*(int index)>;
   struct Options {
-    int count = 0;       // rows in the whole list
-    int first = 20;      // rows built at once
-    int batch = 20;      // rows added each time the end comes near
-    int insertAt = 0;    // the layout position of row 0
+    int count = 0;     // rows in the whole list
+    int first = 20;    // rows built at once
+    int batch = 20;    // rows added each time the end comes near
+    int insertAt = 0;  // the layout position of row 0
   };
 
   // Lives as long as `column`'s widget; watches `bar`, which may be of an enclosing scroll area.

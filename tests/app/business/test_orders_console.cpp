@@ -126,9 +126,9 @@ void TestOrdersConsole::demoRunLogsNoContactCodeOrToken() {
       // The driver on the map.
       live->options().onPressed();
       BusinessLiveLocationModal* modal = nullptr;
-      QTRY_VERIFY(!SideSheetRoute::openSheets().isEmpty() &&
-                  (modal = SideSheetRoute::openSheets().last()
-                               ->findChild<BusinessLiveLocationModal*>()));
+      QTRY_VERIFY(
+          !SideSheetRoute::openSheets().isEmpty() &&
+          (modal = SideSheetRoute::openSheets().last()->findChild<BusinessLiveLocationModal*>()));
       QTRY_VERIFY(modal->hasPosition());
       ++mapsShown;
     }

@@ -1,5 +1,5 @@
-#include "support/test_main.h"
 #include <QtTest>
+#include "support/test_main.h"
 
 #include <QScrollArea>
 #include <QScrollBar>
@@ -37,8 +37,7 @@ struct RowsView {
   QList<int> order() const {
     QList<int> out;
     for (int i = 0; i < column->count(); ++i) {
-      if (QWidget* w = column->itemAt(i)->widget())
-        out << w->objectName().mid(4).toInt();
+      if (QWidget* w = column->itemAt(i)->widget()) out << w->objectName().mid(4).toInt();
     }
     return out;
   }

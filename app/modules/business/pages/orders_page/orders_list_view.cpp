@@ -221,7 +221,8 @@ QWidget* OrdersPage::_buildOrdersList(bool isLight, const std::vector<int>& show
   const int kept = _rows && _scroll->verticalScrollBar()->value() > 0 ? _rows->built() : 0;
   _rows = new IncrementalRows(
       column, _scroll->verticalScrollBar(),
-      {.count = int(shown.size()), .first = std::max(kOrdersFirstRows, kept),
+      {.count = int(shown.size()),
+       .first = std::max(kOrdersFirstRows, kept),
        .batch = kOrdersFirstRows},
       [this, shown, isLight](int row) { return _buildOrderRow(shown[size_t(row)], isLight); });
   return list;
