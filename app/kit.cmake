@@ -51,6 +51,8 @@ add_library(tellumo_app_kit STATIC
   shared/widgets/quillon_theme.h
   shared/widgets/quillon_transform_effect.cpp
   shared/widgets/quillon_transform_effect.h
+  shared/widgets/incremental_rows.cpp
+  shared/widgets/incremental_rows.h
 )
 target_link_libraries(tellumo_app_kit PUBLIC tellumo_app_core tellumo_app_small_controls Qt6::Widgets)
 tellumo_target(tellumo_app_kit PCH)

@@ -375,12 +375,18 @@ void TestOrderDetailsRules::revenueBuckets() {
           {"status": "delivered", "created_at": "2026-03-29T23:30:00Z", "amount": 5},
           {"status": "processing", "date": "2026-03-30T10:00:00Z", "amount": 7},
           {"status": "delivered", "date": "2026-03-24", "amount": "x"},
-          {"status": "completed", "date": "2020-01-01T00:00:00Z", "amount": 1}])");
+          {"status": "completed", "date": "2020-01-01T00:00:00Z", "amount": 1},
+          {"status": "delivered", "created_at": "2026-03-25T00:30:00.250+02:00", "amount": 3},
+          {"status": "delivered", "created_at": "2026-03-28T23:30:00Z", "amount": 2},
+          {"status": "delivered", "created_at": "2026-03-29T22:30:00Z", "amount": 0.25}])");
   const std::vector<orders::RevenueBucket> week = orders::computeData(list, "1W", now);
   QCOMPARE(week.size(), size_t(8));
   QCOMPARE(week.front().start, QDate(2026, 3, 24));
-  // Late UTC on the 29th is the 30th in Amsterdam.
-  QCOMPARE(week[6].amount, 12.5 + 5);
+  // Late UTC on the 29th is the 30th in Amsterdam (summer time from that night on); an offset
+  // of the text's own counts before the local one.
+  QCOMPARE(week[6].amount, 12.5 + 5 + 0.25);
+  QCOMPARE(week[0].amount, 3.0);
+  QCOMPARE(week[5].amount, 2.0);
   QCOMPARE(orders::computeData(list, "1M", now).front().start, QDate(2026, 2, 28));
   const std::vector<orders::RevenueBucket> all = orders::computeData(list, "ALL", now);
   QCOMPARE(all.front().start, QDate(2020, 1, 1));

@@ -1,6 +1,8 @@
 // The Orders tab against the stand-in: a silent first load, then the banners of later loads;
 // read marks sent once; failures that keep the list; an older slow reply losing; the empty
 // texts; the page going away during a slow load.
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -55,6 +57,8 @@ class TestOrdersPage final : public QObject {
   void emptyFilterSaysNoOrdersFound();
   void pageGoesDuringASlowLoad();
   void pollingReloads();
+  void unchangedReplyKeepsTheCards();
+  void longListGrowsAsItScrolls();
 
  private:
   OrdersPage* openPage();
@@ -262,6 +266,66 @@ void TestOrdersPage::pollingReloads() {
   QTRY_VERIFY(page->orderCheckTimer());
   QVERIFY(page->orderCheckTimer()->isActive());
   QTRY_VERIFY(page->loadsFinished() >= 3);
+}
+
+void TestOrdersPage::unchangedReplyKeepsTheCards() {
+  OrdersPage* page = openPage();
+  QSignalSpy changed(page, &OrdersPage::ordersChanged);
+  const QPointer<QWidget> row = page->findChild<QWidget*>(QStringLiteral("order_row"));
+  QVERIFY(row);
+  reload(page);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  QVERIFY(row);
+  QCOMPARE(changed.count(), 0);
+
+  // One amount changed: the list is drawn anew, with the new figure.
+  _env->server.server().withState(
+      [](devserver::DevState& state) { (*ordersPageFind(state, 1042))["amount"] = 190.5; });
+  reload(page);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  QVERIFY(!row);
+  QCOMPARE(changed.count(), 1);
+  QWidget* card = nullptr;
+  for (QWidget* candidate : page->findChildren<QWidget*>(QStringLiteral("order_row"))) {
+    if (candidate->property("orderId").toString() == QLatin1String("1042")) card = candidate;
+  }
+  QVERIFY(card);
+  QCOMPARE(ordersPageTextOf(card, "card_amount"), AppSettings::instance().formatCurrency(190.5));
+}
+
+void TestOrdersPage::longListGrowsAsItScrolls() {
+  _env->server.server().withState([](devserver::DevState& state) {
+    for (int i = 0; i < 150; ++i) {
+      state.businessOrders.push_back(Json{{"id", 20000 + i},
+                                          {"seller_id", 1001},
+                                          {"status", "pending"},
+                                          {"username", "bulk.buyer"},
+                                          {"amount", 5}});
+    }
+  });
+  OrdersPage* page = openPage();
+  page->setSelectedFilter("all");
+  const auto rows = [page] { return page->findChildren<QWidget*>(QStringLiteral("order_row")); };
+  QTest::qWait(50);
+  const int first = int(rows().size());
+  QVERIFY2(first >= 10 && first < 100, qPrintable(QString::number(first)));
+  // Scrolled to the end again and again, the list reaches its last order, each card once and
+  // in the list's order.
+  QScrollBar* bar = page->scrollArea()->verticalScrollBar();
+  QTRY_VERIFY((bar->setValue(bar->maximum()), rows().size() == 164));
+  const std::vector<int> shown = page->shownOrderIndices();
+  const auto built = rows();
+  for (int i = 0; i < int(built.size()); ++i) {
+    QCOMPARE(built[i]->property("orderId").toString(),
+             orders::orderIdText(page->orders()[size_t(shown[size_t(i)])]));
+  }
+  // A poll with a change keeps the place: the cards scrolled through are there again.
+  const int scrolled = bar->value();
+  _env->server.server().withState(
+      [](devserver::DevState& state) { (*ordersPageFind(state, 20000))["amount"] = 6; });
+  reload(page);
+  QCOMPARE(int(rows().size()), 164);
+  QTRY_COMPARE(bar->value(), scrolled);
 }
 
 TELLUMO_TEST_MAIN(TestOrdersPage)

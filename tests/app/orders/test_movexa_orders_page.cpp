@@ -1,6 +1,8 @@
 // The Orders tab over the stand-in on loopback: the loads and what each tab lists, the request
 // announcements, the running-navigation check with its clearing rules, the hand-off to the
 // navigation screen, and the bearer token and refusals on every call.
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QtTest>
 #include "support/test_main.h"
 
@@ -57,6 +59,42 @@ class TestMovexaOrdersPage final : public QObject {
     unsignedCall.path = "/api/movexa/driver-acceptances/2001";
     unsignedCall.signedIn = false;
     QCOMPARE(waitForTask(app::ApiClient::send(std::move(unsignedCall)))->status, 401);
+  }
+
+  // Hundreds of accepted orders: the open list shows its first cards at once and the others as
+  // the driver scrolls down, each once and in the list's order.
+  void longListGrowsAsItScrolls() {
+    _env->server.server().withState([](devserver::DevState& state) {
+      const Json pattern = state.movexaBoardOrders.front();
+      for (int i = 0; i < 40; ++i) {
+        Json record = pattern;
+        record["order_id"] = 8000 + i;
+        record["status"] = "accepted";
+        state.movexaBoardOrders.push_back(std::move(record));
+      }
+    });
+    QVERIFY(_board->start());
+    app::MovexaOrdersPage& page = *_board->page;
+    const app::OrderRecords open = page._filterOrdersByType("open");
+    QCOMPARE(int(open.size()), 44);
+    // A later check may build the page again: it is looked up each time.
+    const auto cards = [&page] {
+      QStringList ids;
+      for (QWidget* card : page.pager()->page(0)->findChildren<QWidget*>()) {
+        const QString name = card->objectName();
+        if (name.startsWith("order_anim_")) ids << name.section('_', 2, 2);
+      }
+      return ids;
+    };
+    QTRY_VERIFY(!cards().isEmpty());
+    QTest::qWait(50);
+    QVERIFY2(cards().size() < 44, qPrintable(QString::number(cards().size())));
+    const auto scrollToEnd = [&page] {
+      auto* scroll = page.pager()->page(0)->findChild<QScrollArea*>("orders_list");
+      if (scroll) scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    };
+    QTRY_VERIFY((scrollToEnd(), cards().size() == 44));
+    QCOMPARE(cards(), _board->ids(open));
   }
 
   void failedLoadShowsTheErrorView() {

@@ -1,4 +1,5 @@
-// The visible face of the Orders tab, built again from the page's state on every change.
+// The visible face of the Orders tab, built again from the page's state on every change; of a
+// long list only the cards in reach of the scroll position are built.
 #include <QEvent>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
@@ -15,6 +16,7 @@
 #include "modules/business/pages/orders_page/orders_widgets.h"
 #include "shared/services/app_localizations.h"
 #include "shared/services/app_settings.h"
+#include "shared/widgets/incremental_rows.h"
 #include "shared/widgets/quillon_card.h"
 #include "shared/widgets/quillon_haptics.h"
 #include "shared/widgets/quillon_swipe_action.h"
@@ -27,6 +29,8 @@ namespace tellumo::app {
 namespace {
 
 constexpr int kOrdersMaxWidth = 1080;
+// About two window heights of cards.
+constexpr int kOrdersFirstRows = 24;
 
 double ordersEaseOutCubic(double t) { return 1.0 - std::pow(1.0 - t, 3.0); }
 
@@ -213,54 +217,62 @@ QWidget* OrdersPage::_buildOrdersList(bool isLight, const std::vector<int>& show
   auto* list = new QWidget();
   list->setObjectName(QStringLiteral("orders_list"));
   QVBoxLayout* column = ordersColumn(list, 10);
-  for (const int index : shown) {
-    const Json& order = _orders[size_t(index)];
-    const QString id = orders::orderIdText(order);
-    const bool pinned = _pinnedOrderIds.contains(id);
-    auto* row = new QWidget();
-    row->setObjectName(QStringLiteral("order_row"));
-    row->setProperty("orderId", id);
-    QVBoxLayout* rowColumn = ordersColumn(row, 0);
-    QuillonSwipeSpec pin;
-    pin.icon = QuillonIcon{QuillonGlyph::Pin};
-    pin.label = QStringLiteral("Pin");
-    pin.alternateIcon = QuillonIcon{QuillonGlyph::Close};
-    pin.alternateLabel = AppLocalizations::ofOrEnglish(this).unpin();
-    pin.useAlternate = pinned;
-    pin.iconRotation = -0.5;
-    pin.onTrigger = [this, id] { togglePin(id); };
-    auto* swipe = new QuillonSwipeAction(
-        _buildOrderCardContent(index, isLight, pinned),
-        QuillonSwipeActionOptions{.leading = pin, .onTap = [this, index] { openOrder(index); }});
-    swipe->setObjectName(QStringLiteral("order_swipe"));
-    rowColumn->addWidget(swipe);
-
-    const std::optional<QString> strip = orders::payStripText(
-        order, [this](double amount) { return _settings->formatCurrency(amount); });
-    if (strip) {
-      auto* stripHost = new QWidget();
-      QHBoxLayout* line = ordersRow(stripHost, 8, QMargins(16, 10, 16, 10));
-      const QColor orange(0xFFFF9800);
-      line->addWidget(new OrdersGlyph(QuillonGlyph::CreditCard, 16, 1.0, QColor(Qt::white)));
-      QuillonTextLine* text = ordersText(*strip, 14, 700, 1.0, QColor(Qt::white));
-      text->setObjectName(QStringLiteral("pay_strip_text"));
-      line->addWidget(text, 1);
-      line->addWidget(new OrdersGlyph(QuillonGlyph::ChevronRight, 14, 1.0, QColor(Qt::white)));
-      auto* card = new QuillonCard(
-          stripHost,
-          QuillonCardOptions{.padding = QMargins(), .color = orange, .borderRadius = 12});
-      const Json copy = order;
-      auto* tap = new QuillonTap(card, QuillonTapOptions{.onTap = [this, copy, isLight] {
-                                   QuillonHaptics::mediumImpact();
-                                   _payDriverShipping(copy, isLight);
-                                 }});
-      tap->setObjectName(QStringLiteral("pay_strip"));
-      rowColumn->addSpacing(4);
-      rowColumn->addWidget(tap);
-    }
-    column->addWidget(row);
-  }
+  // A rebuild keeps as many cards as the user had scrolled through, so the place holds.
+  const int kept = _rows && _scroll->verticalScrollBar()->value() > 0 ? _rows->built() : 0;
+  _rows = new IncrementalRows(
+      column, _scroll->verticalScrollBar(),
+      {.count = int(shown.size()),
+       .first = std::max(kOrdersFirstRows, kept),
+       .batch = kOrdersFirstRows},
+      [this, shown, isLight](int row) { return _buildOrderRow(shown[size_t(row)], isLight); });
   return list;
+}
+
+QWidget* OrdersPage::_buildOrderRow(int index, bool isLight) {
+  const Json& order = _orders[size_t(index)];
+  const QString id = orders::orderIdText(order);
+  const bool pinned = _pinnedOrderIds.contains(id);
+  auto* row = new QWidget();
+  row->setObjectName(QStringLiteral("order_row"));
+  row->setProperty("orderId", id);
+  QVBoxLayout* rowColumn = ordersColumn(row, 0);
+  QuillonSwipeSpec pin;
+  pin.icon = QuillonIcon{QuillonGlyph::Pin};
+  pin.label = QStringLiteral("Pin");
+  pin.alternateIcon = QuillonIcon{QuillonGlyph::Close};
+  pin.alternateLabel = AppLocalizations::ofOrEnglish(this).unpin();
+  pin.useAlternate = pinned;
+  pin.iconRotation = -0.5;
+  pin.onTrigger = [this, id] { togglePin(id); };
+  auto* swipe = new QuillonSwipeAction(
+      _buildOrderCardContent(index, isLight, pinned),
+      QuillonSwipeActionOptions{.leading = pin, .onTap = [this, index] { openOrder(index); }});
+  swipe->setObjectName(QStringLiteral("order_swipe"));
+  rowColumn->addWidget(swipe);
+
+  const std::optional<QString> strip = orders::payStripText(
+      order, [this](double amount) { return _settings->formatCurrency(amount); });
+  if (strip) {
+    auto* stripHost = new QWidget();
+    QHBoxLayout* line = ordersRow(stripHost, 8, QMargins(16, 10, 16, 10));
+    const QColor orange(0xFFFF9800);
+    line->addWidget(new OrdersGlyph(QuillonGlyph::CreditCard, 16, 1.0, QColor(Qt::white)));
+    QuillonTextLine* text = ordersText(*strip, 14, 700, 1.0, QColor(Qt::white));
+    text->setObjectName(QStringLiteral("pay_strip_text"));
+    line->addWidget(text, 1);
+    line->addWidget(new OrdersGlyph(QuillonGlyph::ChevronRight, 14, 1.0, QColor(Qt::white)));
+    auto* card = new QuillonCard(
+        stripHost, QuillonCardOptions{.padding = QMargins(), .color = orange, .borderRadius = 12});
+    const Json copy = order;
+    auto* tap = new QuillonTap(card, QuillonTapOptions{.onTap = [this, copy, isLight] {
+                                 QuillonHaptics::mediumImpact();
+                                 _payDriverShipping(copy, isLight);
+                               }});
+    tap->setObjectName(QStringLiteral("pay_strip"));
+    rowColumn->addSpacing(4);
+    rowColumn->addWidget(tap);
+  }
+  return row;
 }
 
 QWidget* OrdersPage::_buildOrderCardContent(int index, bool, bool pinned) {

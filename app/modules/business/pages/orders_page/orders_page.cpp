@@ -42,10 +42,11 @@ struct OrdersPageReply {
   QString error;
 };
 
-OrdersPageReply ordersPageRead(const ApiResponse& reply) {
+// Takes the orders out of `reply`: a list of thousands is not copied.
+OrdersPageReply ordersPageRead(ApiResponse& reply) {
   OrdersPageReply out;
   if (reply.status != 200 || !reply.isObject()) return out;
-  const Json& body = reply.json;
+  Json& body = reply.json;
   const auto success = body.find("success");
   const auto list = body.find("orders");
   if (success == body.end() || !success->is_boolean() || !success->get<bool>() ||
@@ -56,16 +57,17 @@ OrdersPageReply ordersPageRead(const ApiResponse& reply) {
     out.error = QStringLiteral("orders is not a list");
     return out;
   }
-  out.orders.reserve(list->size());
   for (const Json& order : *list) {
     if (!order.is_object()) {
       out.error = QStringLiteral("an order is not an object");
-      out.orders.clear();
       return out;
     }
-    out.orders.push_back(order);
   }
-  out.body = body;
+  out.orders.reserve(list->size());
+  for (Json& order : *list) out.orders.push_back(std::move(order));
+  // The totals read only the reply's figures.
+  out.body = Json::object();
+  if (const auto stats = body.find("stats"); stats != body.end()) out.body["stats"] = *stats;
   out.ok = true;
   return out;
 }
@@ -173,7 +175,7 @@ QCoro::Task<void> OrdersPage::_loadOrders() {
   ApiRequest request;
   request.path = QStringLiteral("/api/business/orders");
   StoredToken::apply(request, token);
-  const ApiResponse reply = co_await ApiClient::sendRenewing(std::move(request));
+  ApiResponse reply = co_await ApiClient::sendRenewing(std::move(request));
   if (!self) co_return;
   // Bodies may hold buyers' addresses and phones: the console gets the status and a count.
   consoleLine(QStringLiteral("📡 Orders response: %1").arg(reply.status));
@@ -187,7 +189,7 @@ QCoro::Task<void> OrdersPage::_loadOrders() {
   }
   _appliedSeq = seq;
 
-  const OrdersPageReply read = ordersPageRead(reply);
+  OrdersPageReply read = ordersPageRead(reply);
   if (!read.ok) {
     if (!read.error.isEmpty()) {
       consoleLine(QStringLiteral("❌ Error loading orders: %1").arg(read.error));
@@ -201,10 +203,12 @@ QCoro::Task<void> OrdersPage::_loadOrders() {
       _sessionBannerShown = true;
       TopNotification::error(this, AppLocalizations::ofOrEnglish(this).sessionExpiredPleaseLogin());
     }
+    // The kept list looks as it did; only a failed first load changes the view.
+    const bool wasLoading = _isLoading;
     if (_isLoading) _firstLoadFailed = true;
     _isLoading = false;
     ++_loadsFinished;
-    _rebuild();
+    if (wasLoading) _rebuild();
     emit loadFinished();
     co_return;
   }
@@ -225,20 +229,27 @@ QCoro::Task<void> OrdersPage::_loadOrders() {
     _checkForNewOrders(read.orders);
     _checkForNewMovexaAcceptedOrders(read.orders);
   }
+  const orders::Totals totals = orders::totalsFor(read.body, read.orders);
+  // The 30-s poll mostly brings the same list: then the page stays as it is drawn.
+  const bool unchanged = !_isLoading && !_firstLoadFailed && totals.orders == _totalOrders &&
+                         totals.revenue == _totalRevenue && read.orders == _orders;
   _hadGoodLoad = true;
   _sessionBannerShown = false;
   _firstLoadFailed = false;
-  _orders = read.orders;
-  const orders::Totals totals = orders::totalsFor(read.body, _orders);
-  _totalOrders = totals.orders;
-  _totalRevenue = totals.revenue;
+  if (!unchanged) {
+    _orders = std::move(read.orders);
+    _totalOrders = totals.orders;
+    _totalRevenue = totals.revenue;
+  }
   _isLoading = false;
   consoleLine(QStringLiteral("✅ Orders loaded successfully: %1 orders, Revenue: $%2")
                   .arg(_totalOrders)
                   .arg(_totalRevenue));
   ++_loadsFinished;
-  _rebuild();
-  emit ordersChanged();
+  if (!unchanged) {
+    _rebuild();
+    emit ordersChanged();
+  }
   emit loadFinished();
 }
 

@@ -20,6 +20,7 @@ class QVariantAnimation;
 namespace tellumo::app {
 
 class AppSettings;
+class IncrementalRows;
 class LocalizationScope;
 class TellumoSliverRefreshControl;
 
@@ -127,6 +128,7 @@ class OrdersPage final : public QWidget {
   [[nodiscard]] QWidget* _buildFilterChips();
   [[nodiscard]] QWidget* _buildFilteredOrdersOrEmpty(bool isLight);
   [[nodiscard]] QWidget* _buildOrdersList(bool isLight, const std::vector<int>& shown);
+  [[nodiscard]] QWidget* _buildOrderRow(int index, bool isLight);
   [[nodiscard]] QWidget* _buildOrderCardContent(int index, bool isLight, bool pinned);
   [[nodiscard]] QWidget* _buildEmptyState(bool isLight);
   [[nodiscard]] QString _formatDate(const std::optional<QString>& text) const;
@@ -151,6 +153,8 @@ class OrdersPage final : public QWidget {
   QVariantAnimation* _contentAnimController = nullptr;
   double _contentProgress = 0;
   QList<QPointer<QWidget>> _sections;
+  // The cards of the list shown now: the first screenful at once, the rest as the user scrolls.
+  QPointer<IncrementalRows> _rows;
 
   // A good load has been applied: alerts compare against it.
   bool _hadGoodLoad = false;

@@ -18,6 +18,7 @@
 #include "shared/services/app_localizations.h"
 #include "shared/services/app_settings.h"
 #include "shared/services/local_notifications.h"
+#include "shared/widgets/incremental_rows.h"
 #include "shared/widgets/quillon_button.h"
 #include "shared/widgets/quillon_haptics.h"
 #include "shared/widgets/quillon_slider.h"
@@ -36,6 +37,9 @@ bool animations = true;
 }  // namespace orderstiming
 
 namespace {
+
+// About three screenfuls of cards.
+constexpr int kBoardFirstCards = 6;
 
 // Empties a layout: nested rows' widgets go too, so no control of an earlier build stays behind.
 void ordersClearLayout(QLayout* layout) {
@@ -453,24 +457,28 @@ QWidget* MovexaOrdersPage::buildOrdersList(const QString& filter) {
       entrance->setEndValue(1.0);
       entrance->setDuration(700);
     }
-    int position = 0;
-    for (const OrderRecord& row : rows) {
-      if (requests) {
-        list->addWidget(buildRequestCard(row));
-        continue;
-      }
+    // The first screenful now, the rest as the list is scrolled: a refresh of hundreds of
+    // orders builds what the driver sees.
+    const QPointer<QVariantAnimation> running(entrance);
+    const auto build = [this, rows, requests, filter, running](int position) -> QWidget* {
+      const OrderRecord& row = rows[static_cast<size_t>(position)];
+      if (requests) return buildRequestCard(row);
       QWidget* card = buildOrderCard(row, position, filter);
-      if (entrance) {
+      if (running) {
         // 400 ms for the first card and 60 ms more for each one before it, at most 700 ms.
         const double span = (400.0 + std::min(60 * position, 300)) / 700.0;
-        card = new EntranceBox(card, entrance, 0, span, 30);
+        card = new EntranceBox(card, running, 0, span, 30);
       }
       card->setObjectName(QStringLiteral("order_anim_") +
                           orderboard::idText(orderboard::orderId(*row)) + QLatin1Char('_') +
                           filter);
-      list->addWidget(card);
-      ++position;
-    }
+      return card;
+    };
+    new IncrementalRows(list, scroll->verticalScrollBar(),
+                        {.count = static_cast<int>(rows.size()),
+                         .first = kBoardFirstCards,
+                         .batch = kBoardFirstCards},
+                        build);
     list->addStretch(1);
     if (entrance) entrance->start(QAbstractAnimation::DeleteWhenStopped);
   }

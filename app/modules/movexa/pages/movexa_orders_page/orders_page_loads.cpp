@@ -110,7 +110,7 @@ QCoro::Task<void> MovexaOrdersPage::_loadAcceptedOrders() {
   }
   ApiRequest request;
   request.path = QStringLiteral("/api/movexa/driver-acceptances/") + ApiClient::segment(*driverId);
-  const ApiResponse reply = co_await ApiClient::send(std::move(request));
+  ApiResponse reply = co_await ApiClient::send(std::move(request));
   if (!self) co_return;
   if (!reply.answered()) {
     failWith(reply.error);
@@ -130,21 +130,22 @@ QCoro::Task<void> MovexaOrdersPage::_loadAcceptedOrders() {
     failWith(QStringLiteral("Exception: API returned success: false"));
     co_return;
   }
-  const Json acceptances = reply.member("acceptances");
-  if (!acceptances.is_array()) {
+  const auto list = reply.json.find("acceptances");
+  if (list == reply.json.end() || !list->is_array()) {
     failWith(QStringLiteral("The reply has no list of acceptances"));
     co_return;
   }
+  // The records move out of the reply: hundreds of them are not copied twice.
   OrderRecords kept;
-  kept.reserve(acceptances.size());
-  for (const Json& record : acceptances) {
+  kept.reserve(list->size());
+  for (Json& record : *list) {
     if (!record.is_object()) continue;
     const Json id = orderboard::orderId(record);
     if (_clearedNavigationOrderIds.contains(id) &&
         !orderboard::statusOf(record).contains("delivered")) {
       continue;
     }
-    kept.push_back(std::make_shared<Json>(record));
+    kept.push_back(std::make_shared<Json>(std::move(record)));
   }
   _allOrders = std::move(kept);
   _filteredOrders = _filterOrders(_allOrders);

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <functional>
+
+class QBoxLayout;
+class QScrollBar;
+class QWidget;
+
+namespace tellumo::app {
+
+// Fills a long column a batch at a time: the first rows at once, the next batch whenever the
+// scroll bar comes within a page of the end of what is built. A list of thousands of rows costs
+// what one screenful costs, until the user scrolls down to the rest.
+class IncrementalRows final : public QObject {
+ public:
+  using Builder = std::function<QWidget*(int index)>;
+  struct Options {
+    int count = 0;     // rows in the whole list
+    int first = 20;    // rows built at once
+    int batch = 20;    // rows added each time the end comes near
+    int insertAt = 0;  // the layout position of row 0
+  };
+
+  // Lives as long as `column`'s widget; watches `bar`, which may be of an enclosing scroll area.
+  IncrementalRows(QBoxLayout* column, QScrollBar* bar, Options options, Builder build);
+
+  [[nodiscard]] int built() const { return _built; }
+  [[nodiscard]] int count() const { return _options.count; }
+  // Builds rows until `rows` of them (at most the count) are in the column.
+  void buildUpTo(int rows);
+
+ private:
+  void scheduleCheck();
+  void check();
+
+  QBoxLayout* _column;
+  QPointer<QScrollBar> _bar;
+  Options _options;
+  Builder _build;
+  int _built = 0;
+  bool _checkPending = false;
+};
+
+}  // namespace tellumo::app

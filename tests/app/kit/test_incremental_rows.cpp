@@ -1,0 +1,108 @@
+#include <QtTest>
+#include "support/test_main.h"
+
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+#include <memory>
+
+#include "shared/widgets/incremental_rows.h"
+
+using namespace tellumo::app;
+
+namespace {
+
+// A scrolled column of rows 40 px high, built by IncrementalRows under a trailing stretch.
+struct RowsView {
+  explicit RowsView(int count) {
+    scroll.resize(300, 400);
+    scroll.setWidgetResizable(true);
+    auto* body = new QWidget;
+    column = new QVBoxLayout(body);
+    column->setSpacing(0);
+    column->setContentsMargins(0, 0, 0, 0);
+    rows = new IncrementalRows(column, scroll.verticalScrollBar(),
+                               {.count = count, .first = 12, .batch = 12}, [this](int index) {
+                                 built << index;
+                                 auto* row = new QWidget;
+                                 row->setObjectName(QStringLiteral("row_%1").arg(index));
+                                 row->setFixedHeight(40);
+                                 return row;
+                               });
+    column->addStretch(1);
+    scroll.setWidget(body);
+    scroll.show();
+  }
+  // The row widgets in layout order, by their index.
+  QList<int> order() const {
+    QList<int> out;
+    for (int i = 0; i < column->count(); ++i) {
+      if (QWidget* w = column->itemAt(i)->widget()) out << w->objectName().mid(4).toInt();
+    }
+    return out;
+  }
+  QScrollArea scroll;
+  QVBoxLayout* column = nullptr;
+  IncrementalRows* rows = nullptr;
+  QList<int> built;
+};
+
+QList<int> upTo(int n) {
+  QList<int> out;
+  for (int i = 0; i < n; ++i) out << i;
+  return out;
+}
+
+}  // namespace
+
+class TestIncrementalRows : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void buildsAScreenfulThenFollowsTheScrolling();
+  void shortListIsBuiltWhole();
+  void takenOutColumnStopsGrowing();
+};
+
+void TestIncrementalRows::buildsAScreenfulThenFollowsTheScrolling() {
+  RowsView view(100);
+  QVERIFY(QTest::qWaitForWindowExposed(&view.scroll));
+  // 12 rows (480 px) leave less than a page below the 400 px in view: one batch more, then
+  // nothing until the user scrolls.
+  QTRY_COMPARE(view.rows->built(), 24);
+  QTest::qWait(50);
+  QCOMPARE(view.rows->built(), 24);
+  QScrollBar* bar = view.scroll.verticalScrollBar();
+  bar->setValue(bar->maximum());
+  QTRY_COMPARE(view.rows->built(), 36);
+  // To the end, batch by batch: every row once, in its place, above the stretch.
+  QTRY_VERIFY((bar->setValue(bar->maximum()), view.rows->built() == 100));
+  QCOMPARE(view.built, upTo(100));
+  QCOMPARE(view.order(), upTo(100));
+  QVERIFY(view.column->itemAt(view.column->count() - 1)->spacerItem());
+}
+
+void TestIncrementalRows::shortListIsBuiltWhole() {
+  RowsView view(5);
+  QCOMPARE(view.rows->built(), 5);
+  QTest::qWait(30);
+  QCOMPARE(view.built, upTo(5));
+}
+
+void TestIncrementalRows::takenOutColumnStopsGrowing() {
+  RowsView view(100);
+  QVERIFY(QTest::qWaitForWindowExposed(&view.scroll));
+  QTRY_COMPARE(view.rows->built(), 24);
+  std::unique_ptr<QWidget> old(view.scroll.takeWidget());
+  auto* replacement = new QWidget;
+  replacement->setFixedHeight(2000);
+  view.scroll.setWidget(replacement);
+  QScrollBar* bar = view.scroll.verticalScrollBar();
+  QTRY_VERIFY(bar->maximum() > 0);
+  bar->setValue(bar->maximum());
+  QTest::qWait(50);
+  QCOMPARE(view.rows->built(), 24);
+}
+
+TELLUMO_TEST_MAIN(TestIncrementalRows)
+#include "test_incremental_rows.moc"
