@@ -48,6 +48,8 @@ double accountLooksInk(const QImage& shot, QWidget* window, QWidget* part, const
 void accountLooksCloseAll() {
   for (app::SideSheetRoute* s : app::SideSheetRoute::openSheets()) s->closeWith(nullptr);
   QTRY_COMPARE(openSheetCount(), 0);
+  // The opener puts the frame's flags back once its sheet has gone.
+  QTRY_VERIFY(!app::bottomSheetOpenNotifier().value());
 }
 
 }  // namespace

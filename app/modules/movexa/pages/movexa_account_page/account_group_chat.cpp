@@ -19,6 +19,7 @@
 #include "shared/widgets/quillon_bottom_sheet_scope.h"
 #include "shared/widgets/quillon_button.h"
 #include "shared/widgets/quillon_haptics.h"
+#include "shared/widgets/quillon_scroll_bar.h"
 #include "shared/widgets/quillon_tap.h"
 #include "shared/widgets/quillon_text_field.h"
 #include "shared/widgets/tellumo_loading_indicator.h"
@@ -145,6 +146,8 @@ GroupChatSheet::GroupChatSheet(MovexaAccountPage* page, Json group, bool light)
   options.maxLines = 5;
   options.keyboardType = QuillonKeyboardType::Multiline;
   options.textCapitalization = QuillonCapitalization::Sentences;
+  // The bar is the field's surface.
+  options.filled = false;
   _field = new QuillonTextField(options);
   _field->setObjectName(QStringLiteral("chat_field"));
   barRow->addWidget(_field, 1);
@@ -316,6 +319,7 @@ void GroupChatSheet::rebuildBody() {
   _scroll->setWidgetResizable(true);
   _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   _scroll->viewport()->setAutoFillBackground(false);
+  applyQuillonScrollBars(_scroll);
   auto* list = new QWidget();
   auto* rows = new QVBoxLayout(list);
   rows->setContentsMargins(16, 16, 16, 16);
@@ -386,6 +390,8 @@ void GroupChatSheet::rebuildBody() {
   }
   rows->addStretch(1);
   _scroll->setWidget(list);
+  // setWidget fills the content with the window colour; the sheet's own colour shows through.
+  list->setAutoFillBackground(false);
   _bodyLayout->addWidget(_scroll, 1);
 }
 

@@ -268,6 +268,8 @@ void CreateGroupSheet::refreshTile() {
         Qt::AlignHCenter);
     auto* add = new ui::Text(t.addGroupPhoto(), 10, 600, ui::tint(light, 0.6));
     add->setAlignment(Qt::AlignCenter);
+    add->setWordWrap(true);
+    add->setContentsMargins(6, 0, 6, 0);
     face->column()->addWidget(add);
     face->column()->addStretch(1);
   }

@@ -18,6 +18,7 @@
 #include "shared/widgets/quillon_bottom_sheet_scope.h"
 #include "shared/widgets/quillon_button.h"
 #include "shared/widgets/quillon_list_tile.h"
+#include "shared/widgets/quillon_scroll_bar.h"
 #include "shared/widgets/quillon_section_header.h"
 #include "shared/widgets/top_notification.h"
 
@@ -48,10 +49,16 @@ QuillonListTile* settingsTile(QuillonGlyph glyph, const QString& title, const QS
   return tile;
 }
 
-QWidget* settingsHeader(const QString& title) {
+QWidget* settingsHeader(const QString& title, bool light) {
   QuillonSectionHeaderOptions options;
   options.title = title;
-  options.padding = QMargins(4, 8, 4, 4);
+  options.padding = QMargins(4, 14, 4, 2);
+  QuillonTextStyle style;
+  style.pixelSize = 13;
+  style.weight = 700;
+  style.letterSpacing = 0.6;
+  style.color = ui::tint(light, 0.55);
+  options.titleStyle = style;
   return new QuillonSectionHeader(options);
 }
 
@@ -145,12 +152,13 @@ void GroupSettingsSheet::rebuild() {
   scroll->setWidgetResizable(true);
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   scroll->viewport()->setAutoFillBackground(false);
+  applyQuillonScrollBars(scroll);
   auto* list = new QWidget();
   auto* column = new QVBoxLayout(list);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(6);
 
-  column->addWidget(settingsHeader(t.groupInformation()));
+  column->addWidget(settingsHeader(t.groupInformation(), light));
   const QString name = settingsText(_group, "name");
   column->addWidget(settingsTile(QuillonGlyph::Persons, name.isEmpty() ? t.unknownGroup() : name,
                                  t.groupName(), nullptr, {}, false,
@@ -175,7 +183,7 @@ void GroupSettingsSheet::rebuild() {
         {}, false, QStringLiteral("settings_host_row")));
   }
 
-  column->addWidget(settingsHeader(t.groupMembers()));
+  column->addWidget(settingsHeader(t.groupMembers(), light));
   const QDateTime now = Clock::now();
   for (const Json& member : _members) {
     auto* card = new ui::Panel(ui::PanelStyle{ui::tint(light, 0.04), 14, {}, 1, {12, 10, 12, 10}});
@@ -214,7 +222,7 @@ void GroupSettingsSheet::rebuild() {
     column->addWidget(card);
   }
 
-  column->addWidget(settingsHeader(t.groupActions()));
+  column->addWidget(settingsHeader(t.groupActions(), light));
   auto* chevron = new ui::Glyph(ui::GlyphStyle{QuillonGlyph::ChevronRight, ui::tint(light, 0.4), 16});
   column->addWidget(settingsTile(
       QuillonGlyph::ArrowUpRight, t.shareGroupCode(), t.inviteOtherDriversToJoin(), chevron,
@@ -233,7 +241,7 @@ void GroupSettingsSheet::rebuild() {
         [this] { (void)_showTransferHostModal(); }, false, QStringLiteral("settings_transfer")));
   }
 
-  column->addWidget(settingsHeader(t.dangerZone()));
+  column->addWidget(settingsHeader(t.dangerZone(), light));
   const QColor red(0xE5, 0x39, 0x35);
   // While a request runs the two rows take no taps.
   column->addWidget(settingsTile(
@@ -251,6 +259,8 @@ void GroupSettingsSheet::rebuild() {
   }
   column->addStretch(1);
   scroll->setWidget(list);
+  // setWidget fills the content with the window colour; the sheet's own colour shows through.
+  list->setAutoFillBackground(false);
   outer->addWidget(scroll, 1);
   _layout->addWidget(_content);
 }

@@ -154,13 +154,15 @@ QWidget* MovexaAccountPage::_buildGroupCard(const Json& group, bool light, bool 
                             ui::foreground(light));
   name->setObjectName(QStringLiteral("group_name"));
   name->setElided(true);
-  title->addWidget(name, 1);
+  title->addWidget(name);
   if (json::flag(group.value("isHost", Json()), json::FlagTrue)) {
     auto* badge =
         ui::pill(t.hostLabel(), light ? Qt::white : Qt::black, ui::foreground(light), 10, 700);
     badge->setObjectName(QStringLiteral("group_host_badge"));
     title->addWidget(badge);
   }
+  // The badge sits beside the name, not at the far end of the row.
+  title->addStretch(1);
   texts->addLayout(title);
   const Json count = group.value("memberCount", Json(0));
   auto* details =
