@@ -93,6 +93,15 @@ std::string groupsTrim(const std::string& text) {
   return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
 }
 
+// Only a picture this server stored for a group: members' screens load it without asking.
+Json groupsOwnPicture(const DevState& state, const Json& image) {
+  if (!image.is_string()) return Json();
+  const std::string& url = image.get_ref<const std::string&>();
+  const std::string prefix = "/uploads/";
+  if (url.rfind(prefix + "group-images/", 0) != 0) return Json();
+  return state.accountUploads.count(url.substr(prefix.size())) ? image : Json();
+}
+
 // A group as its members see it: without the chat, with the count and the caller's role.
 Json groupsShown(const Request& request, const DevState& state, const Json& group) {
   Json shown = group;
@@ -125,10 +134,10 @@ Reply groupsCreate(const Request& request, DevState& state) {
   const Json& body = request.body;
   const std::string host = groupsIdText(body.value("hostUserId", Json()));
   groupsRequireCaller(request, state, host);
-  const std::string name = groupsTrim(body.value("name", Json()).is_string()
-                                          ? body["name"].get<std::string>()
-                                          : std::string());
-  if (name.empty() || name.size() > kGroupsNameMaxChars) return fail(400, "A group name is required");
+  const std::string name = groupsTrim(
+      body.value("name", Json()).is_string() ? body["name"].get<std::string>() : std::string());
+  if (name.empty() || name.size() > kGroupsNameMaxChars)
+    return fail(400, "A group name is required");
   const std::string code = body.value("joinCode", Json()).is_string()
                                ? body["joinCode"].get<std::string>()
                                : std::string();
@@ -137,8 +146,9 @@ Reply groupsCreate(const Request& request, DevState& state) {
   for (const Json& group : state.movexaGroups) {
     if (group.value("joinCode", "") == code) return fail(409, "Join code already in use");
   }
-  const Json hostName =
-      body.value("hostName", Json()).is_string() ? body["hostName"] : Json(request.identity().username);
+  const Json hostName = body.value("hostName", Json()).is_string()
+                            ? body["hostName"]
+                            : Json(request.identity().username);
   const Json image = body.value("groupImage", Json());
   const std::string now = groupsNowIso();
   // The founder is the only member, whatever the body lists.
@@ -148,11 +158,10 @@ Reply groupsCreate(const Request& request, DevState& state) {
              {"hostUserId", host},
              {"hostName", hostName},
              {"createdAt", now},
-             {"groupImage", image.is_string() ? image : Json()},
-             {"members", Json::array({Json{{"userId", host},
-                                           {"userName", hostName},
-                                           {"joinedAt", now},
-                                           {"isHost", true}}})},
+             {"groupImage", groupsOwnPicture(state, image)},
+             {"members",
+              Json::array({Json{
+                  {"userId", host}, {"userName", hostName}, {"joinedAt", now}, {"isHost", true}}})},
              {"messages", Json::array()}};
   state.movexaGroups.push_back(group);
   return created(Json{{"group", groupsShown(request, state, group)}});

@@ -203,7 +203,8 @@ class TestMovexaAccountGroups final : public QObject {
     const QString jpeg = writeJpeg();
     app::ImagePicker::setHandlerForTesting([jpeg](app::ImageSource, app::ImagePickOptions options) {
       // The group picture asks for at most 1024 x 1024 at quality 85.
-      if (options.maxWidth != 1024 || options.maxHeight != 1024 || options.quality != 85) return app::ImagePickResult{};
+      if (options.maxWidth != 1024 || options.maxHeight != 1024 || options.quality != 85)
+        return app::ImagePickResult{};
       return app::ImagePickResult{jpeg, {}};
     });
     app::CreateGroupSheet sheet(page.get(), true);
@@ -309,8 +310,8 @@ class TestMovexaAccountGroups final : public QObject {
     QCOMPARE(sheet->findChildren<QWidget*>("settings_member").size(), 4);
     auto transferring = sheet->_showTransferHostModal();
     QTRY_VERIFY(topSheet<QWidget>("transfer_host_sheet"));
-    const QList<QWidget*> candidates = topSheet<QWidget>("transfer_host_sheet")
-                                           ->findChildren<QWidget*>("transfer_candidate");
+    const QList<QWidget*> candidates =
+        topSheet<QWidget>("transfer_host_sheet")->findChildren<QWidget*>("transfer_candidate");
     QCOMPARE(candidates.size(), 3);
     click(candidates.front());
     QVERIFY(waitForTask(std::move(transferring)));
@@ -344,7 +345,8 @@ class TestMovexaAccountGroups final : public QObject {
     auto page = openAccount(1);
     Json record = page->groups().front();
     // The record still says host, but the backend has moved the role on.
-    server().withState([](ds::DevState& state) { state.movexaGroups.front()["hostUserId"] = "2011"; });
+    server().withState(
+        [](ds::DevState& state) { state.movexaGroups.front()["hostUserId"] = "2011"; });
     {
       app::GroupSettingsSheet sheet(page.get(), record, true);
       sheet.show();
@@ -357,9 +359,8 @@ class TestMovexaAccountGroups final : public QObject {
       QVERIFY(sheet.findChild<app::QuillonListTile*>("settings_delete")->isTappable());
       QCOMPARE(serverGroups().size(), 1u);
     }
-    server().withState([](ds::DevState& state) {
-      state.movexaGroups.front()["hostUserId"] = "demo.driver";
-    });
+    server().withState(
+        [](ds::DevState& state) { state.movexaGroups.front()["hostUserId"] = "demo.driver"; });
     app::GroupSettingsSheet sheet(page.get(), record, true);
     sheet.show();
     QVERIFY(waitForTask(sheet._deleteGroup()));
@@ -415,7 +416,8 @@ class TestMovexaAccountGroups final : public QObject {
   void aFailedLoadShowsTheEmptyChat() {
     auto page = openAccount(1);
     server().setFault("/api/group-messages/:group", ds::Fault{.status = 500});
-    app::GroupChatSheet chat(page.get(), Json{{"groupId", "grp-night-riders"}, {"members", Json::array({1, 2})}}, true);
+    app::GroupChatSheet chat(
+        page.get(), Json{{"groupId", "grp-night-riders"}, {"members", Json::array({1, 2})}}, true);
     chat.show();
     QCOMPARE(chat.findChild<QLabel*>("chat_title")->text(), QString("Unnamed Group"));
     QCOMPARE(chat.findChild<QLabel*>("chat_member_count")->text(), QString("2 members"));

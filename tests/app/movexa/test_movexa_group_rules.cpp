@@ -23,17 +23,28 @@ class TestMovexaGroupRules final : public QObject {
   void messageTimes_data() {
     QTest::addColumn<QString>("timestamp");  // JSON; empty for absent
     QTest::addColumn<QString>("expected");
-    QTest::addRow("absent") << "" << "";
-    QTest::addRow("not a date") << R"("later")" << "";
-    QTest::addRow("a number") << "17" << "";
-    QTest::addRow("30 seconds") << R"("2025-11-12T11:59:30Z")" << "now";
-    QTest::addRow("future") << R"("2025-11-12T12:05:00Z")" << "now";
-    QTest::addRow("59 minutes") << R"("2025-11-12T11:01:00Z")" << "59m";
-    QTest::addRow("2 hours") << R"("2025-11-12T10:00:00Z")" << "2h";
-    QTest::addRow("23h59") << R"("2025-11-11T12:01:00Z")" << "23h";
-    QTest::addRow("6 days") << R"("2025-11-06T12:00:00Z")" << "6d";
-    QTest::addRow("8 days") << R"("2025-11-04T12:00:00Z")" << "4.11";
-    QTest::addRow("fifth of March") << R"("2025-03-05T12:00:00Z")" << "5.3";
+    QTest::addRow("absent") << ""
+                            << "";
+    QTest::addRow("not a date") << R"("later")"
+                                << "";
+    QTest::addRow("a number") << "17"
+                              << "";
+    QTest::addRow("30 seconds") << R"("2025-11-12T11:59:30Z")"
+                                << "now";
+    QTest::addRow("future") << R"("2025-11-12T12:05:00Z")"
+                            << "now";
+    QTest::addRow("59 minutes") << R"("2025-11-12T11:01:00Z")"
+                                << "59m";
+    QTest::addRow("2 hours") << R"("2025-11-12T10:00:00Z")"
+                             << "2h";
+    QTest::addRow("23h59") << R"("2025-11-11T12:01:00Z")"
+                           << "23h";
+    QTest::addRow("6 days") << R"("2025-11-06T12:00:00Z")"
+                            << "6d";
+    QTest::addRow("8 days") << R"("2025-11-04T12:00:00Z")"
+                            << "4.11";
+    QTest::addRow("fifth of March") << R"("2025-03-05T12:00:00Z")"
+                                    << "5.3";
   }
   void messageTimes() {
     QFETCH(QString, timestamp);
@@ -59,12 +70,18 @@ class TestMovexaGroupRules final : public QObject {
   void joinDates_data() {
     QTest::addColumn<QString>("joinedAt");
     QTest::addColumn<QString>("expected");
-    QTest::addRow("hours ago") << "2025-03-10T08:00:00Z" << "today";
-    QTest::addRow("30 hours") << "2025-03-09T06:00:00Z" << "yesterday";
-    QTest::addRow("6 days") << "2025-03-04T12:00:00Z" << "6 days ago";
-    QTest::addRow("7 days") << "2025-03-03T12:00:00Z" << "03.03.2025";
-    QTest::addRow("absent") << "" << "recently";
-    QTest::addRow("malformed") << "last spring" << "recently";
+    QTest::addRow("hours ago") << "2025-03-10T08:00:00Z"
+                               << "today";
+    QTest::addRow("30 hours") << "2025-03-09T06:00:00Z"
+                              << "yesterday";
+    QTest::addRow("6 days") << "2025-03-04T12:00:00Z"
+                            << "6 days ago";
+    QTest::addRow("7 days") << "2025-03-03T12:00:00Z"
+                            << "03.03.2025";
+    QTest::addRow("absent") << ""
+                            << "recently";
+    QTest::addRow("malformed") << "last spring"
+                               << "recently";
   }
   void joinDates() {
     QFETCH(QString, joinedAt);
@@ -130,8 +147,8 @@ class TestMovexaGroupRules final : public QObject {
     QCOMPARE(candidates.size(), 2u);
     QCOMPARE(candidates[0]["userId"], Json("a"));
     QCOMPARE(candidates[1]["userId"], Json("c"));
-    QVERIFY(account::transferCandidates(Json::parse(R"([{"userId":"me"},{"userId":"x","isHost":true}])"),
-                                        "me")
+    QVERIFY(account::transferCandidates(
+                Json::parse(R"([{"userId":"me"},{"userId":"x","isHost":true}])"), "me")
                 .empty());
   }
 

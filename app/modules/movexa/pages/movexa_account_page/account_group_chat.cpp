@@ -96,9 +96,8 @@ GroupChatSheet::GroupChatSheet(MovexaAccountPage* page, Json group, bool light)
   setObjectName(QStringLiteral("group_chat_sheet"));
   const AppLocalizations& t = AppLocalizations::ofOrEnglish(page);
   _groupId = chatText(_group.value("groupId", Json()));
-  const QString name = _group.value("name", Json()).is_string()
-                           ? chatText(_group["name"])
-                           : t.unnamedGroup();
+  const QString name =
+      _group.value("name", Json()).is_string() ? chatText(_group["name"]) : t.unnamedGroup();
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(20, 20, 20, 20);
   column->setSpacing(12);
@@ -111,9 +110,9 @@ GroupChatSheet::GroupChatSheet(MovexaAccountPage* page, Json group, bool light)
   title->setObjectName(QStringLiteral("chat_title"));
   title->setElided(true);
   titles->addWidget(title);
-  auto* count = new ui::Text(QString::number(account::chatMemberCount(_group)) +
-                                 QStringLiteral(" members"),
-                             13, 500, ui::tint(light, 0.6));
+  auto* count =
+      new ui::Text(QString::number(account::chatMemberCount(_group)) + QStringLiteral(" members"),
+                   13, 500, ui::tint(light, 0.6));
   count->setObjectName(QStringLiteral("chat_member_count"));
   titles->addWidget(count);
   header->addLayout(titles, 1);
@@ -246,10 +245,10 @@ QCoro::Task<void> GroupChatSheet::deliver(int index) {
   const ApiResponse reply = co_await std::move(call);
   if (!self) co_return;
   const bool sent = reply.status == 200;
-  consoleLine(sent ? QStringLiteral("Group message sent")
-                   : QStringLiteral("⚠️ Group message not sent: ") +
-                         (reply.answered() ? QStringLiteral("HTTP %1").arg(reply.status)
-                                           : reply.error));
+  consoleLine(
+      sent ? QStringLiteral("Group message sent")
+           : QStringLiteral("⚠️ Group message not sent: ") +
+                 (reply.answered() ? QStringLiteral("HTTP %1").arg(reply.status) : reply.error));
   // A load that finished meanwhile may have replaced the list.
   if (index >= int(_entries.size()) || !_entries[index].contains("sending")) co_return;
   _entries[index]["sending"] = false;
@@ -335,10 +334,10 @@ void GroupChatSheet::rebuildBody() {
     auto* line = ui::row(8);
     if (!mine) {
       if (shapes[i].runStart) {
-        line->addWidget(new ChatAvatar(sender.isEmpty() ? QStringLiteral("U")
-                                                        : sender.left(1).toUpper(),
-                                       light),
-                        0, Qt::AlignTop);
+        line->addWidget(
+            new ChatAvatar(sender.isEmpty() ? QStringLiteral("U") : sender.left(1).toUpper(),
+                           light),
+            0, Qt::AlignTop);
       } else {
         line->addSpacing(32);
       }
@@ -348,8 +347,8 @@ void GroupChatSheet::rebuildBody() {
     auto* stack = ui::column(4);
     const Qt::Alignment side = mine ? Qt::AlignRight : Qt::AlignLeft;
     if (!mine && shapes[i].runStart) {
-      auto* name = new ui::Text(sender.isEmpty() ? t.userFallback() : sender, 13, 600,
-                                ui::tint(light, 0.7));
+      auto* name =
+          new ui::Text(sender.isEmpty() ? t.userFallback() : sender, 13, 600, ui::tint(light, 0.7));
       name->setObjectName(QStringLiteral("chat_sender"));
       stack->addWidget(name, 0, side);
     }
@@ -360,9 +359,9 @@ void GroupChatSheet::rebuildBody() {
     bubble->setObjectName(mine ? QStringLiteral("chat_bubble_mine")
                                : QStringLiteral("chat_bubble_other"));
     bubble->setMaximumWidth(bubbleMax);
-    auto* text = new ui::Text(chatText(entry.value("text", Json())), 16, 400,
-                              inverse ? (light ? QColor(Qt::white) : QColor(Qt::black))
-                                      : ui::foreground(light));
+    auto* text = new ui::Text(
+        chatText(entry.value("text", Json())), 16, 400,
+        inverse ? (light ? QColor(Qt::white) : QColor(Qt::black)) : ui::foreground(light));
     text->setObjectName(QStringLiteral("chat_text"));
     text->setWordWrap(true);
     bubble->column()->addWidget(text);
@@ -371,15 +370,16 @@ void GroupChatSheet::rebuildBody() {
       QuillonTapOptions again;
       const int index = int(i);
       again.onTap = [this, index] { (void)resend(index); };
-      auto* mark = new QuillonTap(
-          new ui::Text(t.failedToSendMessage(), 12, 600, QColor(0xE5, 0x39, 0x35)), std::move(again));
+      auto* mark =
+          new QuillonTap(new ui::Text(t.failedToSendMessage(), 12, 600, QColor(0xE5, 0x39, 0x35)),
+                         std::move(again));
       mark->setObjectName(QStringLiteral("chat_not_sent"));
       mark->setCursor(Qt::PointingHandCursor);
       stack->addWidget(mark, 0, side);
     } else if (shapes[i].runEnd) {
       const Json stamp = entry.value("timestamp", Json());
-      auto* time = new ui::Text(account::messageTimeLabel(&stamp, now), 12, 500,
-                                ui::tint(light, 0.5));
+      auto* time =
+          new ui::Text(account::messageTimeLabel(&stamp, now), 12, 500, ui::tint(light, 0.5));
       time->setObjectName(QStringLiteral("chat_time"));
       stack->addWidget(time, 0, side);
     }

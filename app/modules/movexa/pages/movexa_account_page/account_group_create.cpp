@@ -131,7 +131,8 @@ CreateGroupSheet::CreateGroupSheet(MovexaAccountPage* page, bool light)
 
   auto* titleRow = ui::row(10);
   titleRow->addStretch(1);
-  titleRow->addWidget(new ui::Glyph(ui::GlyphStyle{QuillonGlyph::Persons, ui::foreground(light), 24}));
+  titleRow->addWidget(
+      new ui::Glyph(ui::GlyphStyle{QuillonGlyph::Persons, ui::foreground(light), 24}));
   titleRow->addWidget(new ui::Text(t.createGroup(), 22, 700, ui::foreground(light)));
   titleRow->addStretch(1);
   column->addLayout(titleRow);
@@ -150,7 +151,8 @@ CreateGroupSheet::CreateGroupSheet(MovexaAccountPage* page, bool light)
   column->addWidget(_name);
 
   column->addWidget(new ui::Text(t.joinCode(), 14, 600, ui::foreground(light)));
-  auto* codePanel = new ui::Panel(ui::PanelStyle{ui::tint(light, 0.05), 14, {}, 1, {16, 10, 10, 10}});
+  auto* codePanel =
+      new ui::Panel(ui::PanelStyle{ui::tint(light, 0.05), 14, {}, 1, {16, 10, 10, 10}});
   auto* codeRow = ui::row(10);
   _codeText = new ui::Text(QString(), 22, 700, ui::foreground(light));
   _codeText->setObjectName(QStringLiteral("group_code_text"));
@@ -253,7 +255,8 @@ void CreateGroupSheet::refreshTile() {
     auto* picture = new NetworkImageView(NetworkImageOptions{.cornerRadius = 20});
     picture->setObjectName(QStringLiteral("group_picture_image"));
     picture->setFixedSize(88, 88);
-    picture->setFallback(new ui::Glyph(ui::GlyphStyle{QuillonGlyph::Persons, ui::foreground(light), 30}));
+    picture->setFallback(
+        new ui::Glyph(ui::GlyphStyle{QuillonGlyph::Persons, ui::foreground(light), 30}));
     QFile file(_pickedPicture);
     if (!_pickedPicture.isEmpty() && file.open(QIODevice::ReadOnly)) {
       picture->setImageBytes(file.read(8 * 1024 * 1024));
@@ -325,7 +328,8 @@ QCoro::Task<void> CreateGroupSheet::_uploadGroupImageToServer(QString file) {
   if (picture.open(QIODevice::ReadOnly)) bytes = picture.readAll();
   const PreferenceStore& prefs = PreferenceStore::instance();
   const QString userId =
-      prefs.getString(QStringLiteral("user_id")).value_or(prefs.getString(QStringLiteral("username")).value_or(QString()));
+      prefs.getString(QStringLiteral("user_id"))
+          .value_or(prefs.getString(QStringLiteral("username")).value_or(QString()));
   QCoro::Task<ApiResponse> call = ApiClient::upload(
       QStringLiteral("/api/movexa/group-image"),
       {MultipartPart::field(QStringLiteral("userId"), userId),

@@ -136,16 +136,15 @@ QCoro::Task<void> JoinGroupSheet::_joinGroup() {
   switch (reply.status) {
     case 200: {
       const Json groupName = reply.member("groupName");
-      const QString shown = groupName.is_string()
-                                ? QString::fromStdString(groupName.get<std::string>())
-                                : QString();
+      const QString shown =
+          groupName.is_string() ? QString::fromStdString(groupName.get<std::string>()) : QString();
       if (auto* scope = QuillonBottomSheetScope::of(this)) scope->closeSheet(Json());
       if (page) {
         (void)page->_loadUserGroups();
-        TopNotification::success(page,
-                                 t.successfullyJoinedGroup() + QStringLiteral(" \"") + shown +
-                                     QStringLiteral("\"!"),
-                                 t.joinedGroup());
+        TopNotification::success(
+            page,
+            t.successfullyJoinedGroup() + QStringLiteral(" \"") + shown + QStringLiteral("\"!"),
+            t.joinedGroup());
       }
       co_return;
     }

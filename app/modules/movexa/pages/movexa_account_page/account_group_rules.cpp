@@ -13,8 +13,8 @@ std::optional<QDateTime> groupRulesParse(QString text) {
   text = text.trimmed();
   if (text.isEmpty()) return std::nullopt;
   // The own messages' form: a blank instead of "T", and any number of fraction digits.
-  static const QRegularExpression local(
-      QStringLiteral(R"(^(\d{4}-\d{2}-\d{2})[ T](\d{2}:\d{2}:\d{2})(?:\.(\d+))?(Z|[+-]\d{2}:?\d{2})?$)"));
+  static const QRegularExpression local(QStringLiteral(
+      R"(^(\d{4}-\d{2}-\d{2})[ T](\d{2}:\d{2}:\d{2})(?:\.(\d+))?(Z|[+-]\d{2}:?\d{2})?$)"));
   const QRegularExpressionMatch match = local.match(text);
   if (match.hasMatch()) {
     QString fraction = match.captured(3);
@@ -58,7 +58,8 @@ QString joinDateText(const QString& joinedAt, const QDateTime& now, const AppSet
 }
 
 QString memberCountText(qint64 count) {
-  return QString::number(count) + (count == 1 ? QStringLiteral(" Member") : QStringLiteral(" Members"));
+  return QString::number(count) +
+         (count == 1 ? QStringLiteral(" Member") : QStringLiteral(" Members"));
 }
 
 qint64 chatMemberCount(const Json& group) {
@@ -79,8 +80,8 @@ Json chatEntryFromMessage(const Json& message, const Json& ownId, const QString&
   Json entry = Json::object();
   const Json text = message.is_object() ? message.value("message_text", Json()) : Json();
   entry["text"] = text.is_string() ? text : Json("");
-  entry["isMe"] = message.is_object() && message.contains("sender_id") &&
-                  message["sender_id"] == ownId;
+  entry["isMe"] =
+      message.is_object() && message.contains("sender_id") && message["sender_id"] == ownId;
   const Json sender = message.is_object() ? message.value("sender_name", Json()) : Json();
   entry["sender"] = sender.is_string() ? sender : Json(fallbackSender.toStdString());
   entry["timestamp"] = message.is_object() ? message.value("created_at", Json()) : Json();
@@ -116,8 +117,7 @@ Json transferCandidates(const Json& members, const QString& ownId) {
 }
 
 QString randomJoinCode() {
-  return QString::number(QRandomGenerator::system()->bounded(100000000u))
-      .rightJustified(8, u'0');
+  return QString::number(QRandomGenerator::system()->bounded(100000000u)).rightJustified(8, u'0');
 }
 
 QCoro::Task<QString> settleJoinCode(QString first, std::function<QString()> redraw,

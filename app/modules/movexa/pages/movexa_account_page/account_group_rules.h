@@ -50,8 +50,7 @@ struct ChatRowShape {
 // Checks `first`, and while a candidate is taken draws another; at most ten checks, and the
 // tenth redrawn candidate stays unchecked.
 inline constexpr int kJoinCodeAttempts = 10;
-[[nodiscard]] QCoro::Task<QString> settleJoinCode(
-    QString first, std::function<QString()> redraw,
-    std::function<QCoro::Task<bool>(QString)> isFree);
+[[nodiscard]] QCoro::Task<QString> settleJoinCode(QString first, std::function<QString()> redraw,
+                                                  std::function<QCoro::Task<bool>(QString)> isFree);
 
 }  // namespace tellumo::app::account

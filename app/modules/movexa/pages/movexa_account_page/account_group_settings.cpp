@@ -172,15 +172,14 @@ void GroupSettingsSheet::rebuild() {
                                  AppLocalizations::ofOrEnglish(_page).copied());
       },
       false, QStringLiteral("settings_group_code")));
-  column->addWidget(settingsTile(QuillonGlyph::Persons,
-                                 account::memberCountText(qint64(_members.size())),
-                                 t.totalGroupMembers(), nullptr, {}, false,
-                                 QStringLiteral("settings_member_count")));
+  column->addWidget(settingsTile(
+      QuillonGlyph::Persons, account::memberCountText(qint64(_members.size())),
+      t.totalGroupMembers(), nullptr, {}, false, QStringLiteral("settings_member_count")));
   if (host) {
     column->addWidget(settingsTile(
         QuillonGlyph::ShieldCheck, t.host(), t.youAreTheGroupHost(),
-        ui::pill(t.adminLabel(), light ? Qt::white : Qt::black, ui::foreground(light), 10, 700),
-        {}, false, QStringLiteral("settings_host_row")));
+        ui::pill(t.adminLabel(), light ? Qt::white : Qt::black, ui::foreground(light), 10, 700), {},
+        false, QStringLiteral("settings_host_row")));
   }
 
   column->addWidget(settingsHeader(t.groupMembers(), light));
@@ -194,8 +193,8 @@ void GroupSettingsSheet::rebuild() {
     auto* texts = ui::column(2);
     auto* title = ui::row(6);
     const QString memberName = settingsText(member, "userName");
-    auto* nameText =
-        new ui::Text(memberName.isEmpty() ? t.unknown() : memberName, 15, 600, ui::foreground(light));
+    auto* nameText = new ui::Text(memberName.isEmpty() ? t.unknown() : memberName, 15, 600,
+                                  ui::foreground(light));
     nameText->setObjectName(QStringLiteral("member_name"));
     title->addWidget(nameText);
     const QString memberId = settingsText(member, "userId");
@@ -205,7 +204,8 @@ void GroupSettingsSheet::rebuild() {
       title->addWidget(you);
     }
     if (member.is_object() && member.value("isHost", Json()) == Json(true)) {
-      auto* badge = ui::pill(t.host(), light ? Qt::white : Qt::black, ui::foreground(light), 10, 700);
+      auto* badge =
+          ui::pill(t.host(), light ? Qt::white : Qt::black, ui::foreground(light), 10, 700);
       badge->setObjectName(QStringLiteral("member_host"));
       title->addWidget(badge);
     }
@@ -223,15 +223,15 @@ void GroupSettingsSheet::rebuild() {
   }
 
   column->addWidget(settingsHeader(t.groupActions(), light));
-  auto* chevron = new ui::Glyph(ui::GlyphStyle{QuillonGlyph::ChevronRight, ui::tint(light, 0.4), 16});
+  auto* chevron =
+      new ui::Glyph(ui::GlyphStyle{QuillonGlyph::ChevronRight, ui::tint(light, 0.4), 16});
   column->addWidget(settingsTile(
       QuillonGlyph::ArrowUpRight, t.shareGroupCode(), t.inviteOtherDriversToJoin(), chevron,
       [this, code] {
         QGuiApplication::clipboard()->setText(code);
-        TopNotification::success(this,
-                                 QStringLiteral("Group code ") + code +
-                                     QStringLiteral(" copied to clipboard!"),
-                                 AppLocalizations::ofOrEnglish(_page).codeCopied());
+        TopNotification::success(
+            this, QStringLiteral("Group code ") + code + QStringLiteral(" copied to clipboard!"),
+            AppLocalizations::ofOrEnglish(_page).codeCopied());
       },
       false, QStringLiteral("settings_share")));
   if (host && _members.size() >= 2) {
@@ -268,9 +268,10 @@ void GroupSettingsSheet::rebuild() {
 QCoro::Task<void> GroupSettingsSheet::_showLeaveConfirmation() {
   QPointer self(this);
   const AppLocalizations& t = AppLocalizations::ofOrEnglish(_page);
-  QWidget* sheet = settingsConfirmation(
-      QuillonGlyph::ChevronLeft, t.leaveGroup(), isHost() ? t.leaveGroupAsHost() : t.rejoinGroupLater(),
-      t.leaveGroup(), t.cancel(), _light, QStringLiteral("settings_leave_confirm"));
+  QWidget* sheet =
+      settingsConfirmation(QuillonGlyph::ChevronLeft, t.leaveGroup(),
+                           isHost() ? t.leaveGroupAsHost() : t.rejoinGroupLater(), t.leaveGroup(),
+                           t.cancel(), _light, QStringLiteral("settings_leave_confirm"));
   const Json confirmed = co_await QuillonBottomSheet::show(sheet, this);
   if (!self || confirmed != Json(true)) co_return;
   co_await _leaveGroup();
@@ -279,9 +280,9 @@ QCoro::Task<void> GroupSettingsSheet::_showLeaveConfirmation() {
 QCoro::Task<void> GroupSettingsSheet::_showDeleteGroupConfirmation() {
   QPointer self(this);
   const AppLocalizations& t = AppLocalizations::ofOrEnglish(_page);
-  QWidget* sheet = settingsConfirmation(QuillonGlyph::Trash, t.deleteGroup(), t.deleteGroupConfirm(),
-                                        t.deleteForever(), t.cancel(), _light,
-                                        QStringLiteral("settings_delete_confirm"));
+  QWidget* sheet = settingsConfirmation(QuillonGlyph::Trash, t.deleteGroup(),
+                                        t.deleteGroupConfirm(), t.deleteForever(), t.cancel(),
+                                        _light, QStringLiteral("settings_delete_confirm"));
   const Json confirmed = co_await QuillonBottomSheet::show(sheet, this);
   if (!self || confirmed != Json(true)) co_return;
   co_await _deleteGroup();
@@ -292,7 +293,8 @@ QCoro::Task<void> GroupSettingsSheet::_showTransferHostModal() {
   const AppLocalizations& t = AppLocalizations::ofOrEnglish(_page);
   const Json candidates = account::transferCandidates(_members, ownId());
   if (candidates.empty()) {
-    TopNotification::error(this, QStringLiteral("No other members available to transfer host role to."),
+    TopNotification::error(this,
+                           QStringLiteral("No other members available to transfer host role to."),
                            t.transferNotPossible());
     co_return;
   }

@@ -97,9 +97,9 @@ QWidget* MovexaAccountPage::_buildGroupsSection(bool light) {
         (void)(create ? _showCreateGroupModal() : _showJoinGroupModal());
       };
     };
-    actions->addWidget(groupsButton(t.createGroup(), false, 48, guarded(true),
-                                    QStringLiteral("groups_create")),
-                       1);
+    actions->addWidget(
+        groupsButton(t.createGroup(), false, 48, guarded(true), QStringLiteral("groups_create")),
+        1);
     actions->addWidget(
         groupsButton(t.joinGroup(), true, 48, guarded(false), QStringLiteral("groups_join")), 1);
     column->addLayout(actions);
