@@ -1,6 +1,13 @@
 # Library of the driver frame: sidebar, page area, the shared notifiers, the AI order
 # suggestions, the Account tab, and the tab pages that later screens fill.
 add_library(tellumo_app_movexa_main STATIC
+  modules/movexa/pages/movexa_account_page/account_group_chat.cpp
+  modules/movexa/pages/movexa_account_page/account_group_create.cpp
+  modules/movexa/pages/movexa_account_page/account_group_join.cpp
+  modules/movexa/pages/movexa_account_page/account_group_rules.cpp
+  modules/movexa/pages/movexa_account_page/account_group_rules.h
+  modules/movexa/pages/movexa_account_page/account_group_settings.cpp
+  modules/movexa/pages/movexa_account_page/account_group_sheets.h
   modules/movexa/pages/movexa_account_page/account_groups.cpp
   modules/movexa/pages/movexa_account_page/account_loads.cpp
   modules/movexa/pages/movexa_account_page/account_record.cpp

@@ -38,6 +38,7 @@ void addBusinessOrders(Router& router);    // the seller's orders, drivers' posi
 void addBusinessProducts(Router& router);  // the seller's catalogue and the gate's profile
 void addMovexaBoard(Router& router);       // the Orders tab: acceptances, inbox, reports, chat
 void addMovexaAccount(Router& router);     // the driver's Account tab: earnings, reviews, terms
+void addMovexaGroups(Router& router);      // driver groups: members, codes, picture, chat
 
 // Fills the driver area's collections from its fixture.
 void seedMovexaDriver(DevState& state);

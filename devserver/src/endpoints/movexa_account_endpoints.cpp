@@ -1,6 +1,6 @@
 // The driver's Account tab: earnings, reviews, the waiting terms and clearing the saved
-// navigation sessions. Paths name the caller by user name, e-mail, user id or driver id;
-// anyone else is refused.
+// navigation sessions (its driver groups: movexa_groups_endpoints.cpp). Paths name the caller
+// by user name, e-mail, user id or driver id; anyone else is refused.
 #include <cstdio>
 #include <string>
 
@@ -97,85 +97,16 @@ Reply accountClearNavigation(const Request& request, DevState& state) {
   return ok(Json{{"deleted", removed}});
 }
 
-std::string accountMemberId(const Json& member) {
-  const Json id = member.value("userId", Json());
-  if (id.is_string()) return id.get<std::string>();
-  if (id.is_number_integer()) return std::to_string(id.get<std::int64_t>());
-  return {};
-}
-
-bool accountIsMember(const Json& group, const std::string& userId) {
-  for (const Json& member : group.value("members", Json::array())) {
-    if (accountMemberId(member) == userId) return true;
-  }
-  return false;
-}
-
-// A group as its members see it: without the chat, with the count and the caller's role.
-Json accountGroupFor(const Json& group, const std::string& userId) {
-  Json shown = group;
-  shown.erase("messages");
-  shown["memberCount"] = shown.value("members", Json::array()).size();
-  shown["isHost"] = group.value("hostUserId", "") == userId;
-  return shown;
-}
-
-Reply accountUserGroups(const Request& request, DevState& state) {
-  accountRequireCaller(request, state, request.param("user"));
-  const std::string me = std::to_string(request.identity().userId);
-  Json groups = Json::array();
-  for (const Json& group : state.movexaGroups) {
-    if (accountIsMember(group, me)) groups.push_back(accountGroupFor(group, me));
-  }
-  return ok(Json{{"groups", groups}});
-}
-
-Reply accountLeaveGroup(const Request& request, DevState& state) {
-  const Json& body = request.body;
-  const std::string userId =
-      body.is_object() && body.contains("userId") ? accountMemberId(body) : std::string();
-  accountRequireCaller(request, state, userId);
-  const std::string me = std::to_string(request.identity().userId);
-  const Json id = body.value("groupId", Json());
-  for (auto it = state.movexaGroups.begin(); it != state.movexaGroups.end(); ++it) {
-    if (!id.is_string() || it->value("groupId", "") != id.get<std::string>()) continue;
-    if (!accountIsMember(*it, me)) return fail(403, "Not a member of this group");
-    Json members = Json::array();
-    for (const Json& member : (*it)["members"]) {
-      if (accountMemberId(member) != me) members.push_back(member);
-    }
-    if (members.empty()) {
-      state.movexaGroups.erase(it);
-      return ok(Json{{"deleted", true}});
-    }
-    if (it->value("hostUserId", "") == me) {
-      // The role goes to the member who joined first.
-      std::size_t longest = 0;
-      for (std::size_t i = 1; i < members.size(); ++i) {
-        if (members[i].value("joinedAt", "") < members[longest].value("joinedAt", "")) longest = i;
-      }
-      for (Json& member : members) member["isHost"] = false;
-      members[longest]["isHost"] = true;
-      (*it)["hostUserId"] = accountMemberId(members[longest]);
-      (*it)["hostName"] = members[longest].value("userName", "");
-    }
-    (*it)["members"] = std::move(members);
-    return ok(Json{{"deleted", false}});
-  }
-  return fail(404, "Group not found");
-}
-
 }  // namespace
 
 void addMovexaAccount(Router& router) {
-  router.get("/api/movexa-groups/user/:user", &accountUserGroups);
-  router.post("/api/movexa-groups/movexa/leave", {.body = BodyRule::Required}, &accountLeaveGroup);
   router.get("/api/movexa/driver/:driver/earnings", &accountEarnings);
   router.get("/api/reviews/driver/:driver", &accountReviews);
   router.get("/api/movexa/driver/:driver/waiting-settings", &accountGetWaiting);
   router.put("/api/movexa/driver/:driver/waiting-settings", {.body = BodyRule::Required},
              &accountPutWaiting);
   router.del("/api/navigation/clear-all/:driver", &accountClearNavigation);
+  addMovexaGroups(router);
 }
 
 }  // namespace tellumo::devserver::endpoints

@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 
 #include "config/api_config.h"
+#include "modules/movexa/pages/movexa_account_page/account_group_sheets.h"
 #include "modules/movexa/pages/movexa_account_page/account_record.h"
 #include "modules/movexa/pages/movexa_account_page/account_ui.h"
 #include "modules/movexa/pages/movexa_account_page/movexa_account_page.h"
@@ -86,22 +87,21 @@ QWidget* MovexaAccountPage::_buildGroupsSection(bool light) {
   auto* column = ui::column(12);
   if (!sheetOpen) {
     auto* actions = ui::row(12);
-    const auto guarded = [this](const char* opener) {
-      return [this, opener] {
+    const auto guarded = [this](bool create) {
+      return [this, create] {
         QuillonHaptics::lightImpact();
         if (!_groups.empty()) {
           TopNotification::info(this, l10n().onlyOneGroupAtATime());
           return;
         }
-        runOpener(QString::fromLatin1(opener));
+        (void)(create ? _showCreateGroupModal() : _showJoinGroupModal());
       };
     };
-    actions->addWidget(groupsButton(t.createGroup(), false, 48, guarded("createGroup"),
-                                    QStringLiteral("groups_create")),
-                       1);
     actions->addWidget(
-        groupsButton(t.joinGroup(), true, 48, guarded("joinGroup"), QStringLiteral("groups_join")),
+        groupsButton(t.createGroup(), false, 48, guarded(true), QStringLiteral("groups_create")),
         1);
+    actions->addWidget(
+        groupsButton(t.joinGroup(), true, 48, guarded(false), QStringLiteral("groups_join")), 1);
     column->addLayout(actions);
   }
   if (_groups.empty()) {
@@ -154,13 +154,15 @@ QWidget* MovexaAccountPage::_buildGroupCard(const Json& group, bool light, bool 
                             ui::foreground(light));
   name->setObjectName(QStringLiteral("group_name"));
   name->setElided(true);
-  title->addWidget(name, 1);
+  title->addWidget(name);
   if (json::flag(group.value("isHost", Json()), json::FlagTrue)) {
     auto* badge =
         ui::pill(t.hostLabel(), light ? Qt::white : Qt::black, ui::foreground(light), 10, 700);
     badge->setObjectName(QStringLiteral("group_host_badge"));
     title->addWidget(badge);
   }
+  // The badge sits beside the name, not at the far end of the row.
+  title->addStretch(1);
   texts->addLayout(title);
   const Json count = group.value("memberCount", Json(0));
   auto* details =
@@ -175,17 +177,17 @@ QWidget* MovexaAccountPage::_buildGroupCard(const Json& group, bool light, bool 
     round.isSecondary = true;
     auto* chat = QuillonButton::icon(
         {QuillonGlyph::ChatBubble},
-        [this] {
+        [this, group] {
           QuillonHaptics::lightImpact();
-          runOpener(QStringLiteral("groupChat"));
+          (void)_showGroupChatModal(group);
         },
         round);
     chat->setObjectName(QStringLiteral("group_chat_button"));
     auto* settings = QuillonButton::icon(
         {QuillonGlyph::Settings},
-        [this] {
+        [this, group] {
           QuillonHaptics::lightImpact();
-          runOpener(QStringLiteral("groupSettings"));
+          (void)_showGroupSettingsModal(group);
         },
         round);
     settings->setObjectName(QStringLiteral("group_settings_button"));
@@ -274,6 +276,14 @@ QCoro::Task<void> MovexaAccountPage::_leaveCurrentGroup() {
       this,
       error.is_string() ? QString::fromStdString(error.get<std::string>()) : t.failedToLeaveGroup(),
       NotificationType::error, TopNotification::kDefaultDuration, t.error());
+}
+
+QCoro::Task<void> MovexaAccountPage::_showCreateGroupModal() {
+  co_await presentSheet(new CreateGroupSheet(this, light()), Frame::groupEntry);
+}
+
+QCoro::Task<void> MovexaAccountPage::_showJoinGroupModal() {
+  co_await presentSheet(new JoinGroupSheet(this, light()), Frame::groupEntry);
 }
 
 }  // namespace tellumo::app

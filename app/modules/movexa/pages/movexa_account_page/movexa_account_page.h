@@ -66,6 +66,11 @@ class MovexaAccountPage final : public QWidget {
   QCoro::Task<void> _loadUserGroups();
   QCoro::Task<void> _leaveCurrentGroup();
   QCoro::Task<void> _showLeaveGroupConfirmation();
+  // The group sheets; the create and join sheets read the group list and start the group load.
+  QCoro::Task<void> _showCreateGroupModal();
+  QCoro::Task<void> _showJoinGroupModal();
+  QCoro::Task<void> _showGroupSettingsModal(Json group);
+  QCoro::Task<void> _showGroupChatModal(Json group);
   QCoro::Task<void> _loadWaitingTimeSettings();
   QCoro::Task<void> _saveWaitingTimeSettings();
   // An accepted edit of the waiting terms: shown at once, then saved; a refused save puts the

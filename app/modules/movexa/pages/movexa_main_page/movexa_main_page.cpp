@@ -21,6 +21,8 @@
 #include "modules/movexa/pages/movexa_messages_page/movexa_messages_page.h"
 #include "modules/movexa/pages/movexa_orders_page/movexa_orders_page.h"
 #include "shared/services/api_client.h"
+// Complete here: the maps page keeps a guarded pointer to its map view.
+#include "shared/widgets/map/tile_map_view.h"
 #include "shared/services/app_settings.h"
 #include "shared/services/console_log.h"
 #include "shared/services/driver_location_service.h"
