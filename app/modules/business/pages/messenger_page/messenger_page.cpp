@@ -170,6 +170,11 @@ QCoro::Task<void> MessengerPage::_loadMessages() {
   if (!self) co_return;
   if (generation != _loadGeneration) co_return;
 
+  _applyMessagesReply(reply);
+  emit messagesLoaded();
+}
+
+void MessengerPage::_applyMessagesReply(const ApiResponse& reply) {
   if (!reply.answered()) {
     qWarning().noquote() << "Messenger: loading messages failed:" << reply.error;
   } else if (reply.status != 200) {
@@ -190,7 +195,6 @@ QCoro::Task<void> MessengerPage::_loadMessages() {
   _isLoading = false;
   _isFirstLoad = false;
   _refresh();
-  emit messagesLoaded();
 }
 
 void MessengerPage::_recount() {

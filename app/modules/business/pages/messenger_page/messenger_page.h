@@ -21,6 +21,7 @@ class QVBoxLayout;
 
 namespace tellumo::app {
 
+struct ApiResponse;
 class ConversationCard;
 class MessengerHeader;
 class MessengerPage;
@@ -60,6 +61,8 @@ class MessengerPage final : public QWidget {
   [[nodiscard]] QScrollArea* scrollArea() const { return _scroll; }
 
   QCoro::Task<void> _loadMessages();
+  // What a load does with the backend's answer to GET /api/messages/all.
+  void _applyMessagesReply(const ApiResponse& reply);
   [[nodiscard]] static Json _loadMessagesFromLocal();
   static void _saveMessagesToLocal(const Json& messages);
   void _loadPinnedChats();

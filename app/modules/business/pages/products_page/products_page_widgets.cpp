@@ -40,6 +40,11 @@ QCache<QString, QPixmap>& productsThumbCache() {
   return cache;
 }
 
+ProductThumbnailStats& productsThumbStats() {
+  static ProductThumbnailStats stats;
+  return stats;
+}
+
 // The rounded picture of a row, clipped to its corners.
 class ProductsThumb final : public QWidget {
  public:
@@ -131,11 +136,21 @@ QPixmap productThumbnail(const QString& imageText, int side) {
       reader.setScaledSize(full.scaled(target, target, Qt::KeepAspectRatioByExpanding));
     }
     const QImage image = reader.read();
+    ProductThumbnailStats& stats = productsThumbStats();
+    ++stats.decodes;
+    stats.largestSide = std::max({stats.largestSide, image.width(), image.height()});
     if (!image.isNull()) pixmap = QPixmap::fromImage(image);
   }
   const int cost = std::max(1, int(pixmap.width() * pixmap.height() * 4));
   productsThumbCache().insert(cacheKey, new QPixmap(pixmap), cost);
   return pixmap;
+}
+
+ProductThumbnailStats productThumbnailStats() { return productsThumbStats(); }
+
+void resetProductThumbnailsForTesting() {
+  productsThumbCache().clear();
+  productsThumbStats() = {};
 }
 
 void ProductsPage::_rebuild() {
