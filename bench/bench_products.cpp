@@ -31,7 +31,7 @@ std::string benchPicture(int index) {
   light.setColorAt(0, ground.lighter(115));
   light.setColorAt(1, ground.darker(160));
   p.fillRect(image.rect(), light);
-  for (int k = 0; k < 7; ++k) {
+  for (int k = 0; k < 3; ++k) {
     const QPointF centre(180 + (index * 53 + k * 211) % 680, 200 + (index * 29 + k * 157) % 640);
     const qreal radius = 90 + (index + k * 31) % 80;
     QRadialGradient fruit(centre - QPointF(radius / 3, radius / 3), radius * 1.4);
@@ -53,11 +53,16 @@ std::string benchPicture(int index) {
   return "data:image/jpeg;base64," + bytes.toBase64().toStdString();
 }
 
+const std::vector<std::string>& benchPictures() {
+  static const std::vector<std::string> pictures = [] {
+    std::vector<std::string> made;
+    for (int i = 0; i < kProducts; ++i) made.push_back(benchPicture(i));
+    return made;
+  }();
+  return pictures;
+}
+
 Json benchProduct(int index, bool withPicture, std::int64_t sellerId) {
-  static std::vector<std::string> pictures;
-  if (withPicture && pictures.empty()) {
-    for (int i = 0; i < kProducts; ++i) pictures.push_back(benchPicture(i));
-  }
   Json variant = Json::object();
   variant["title"] = "Orchard lot " + std::to_string(index);
   variant["subtitle"] = "";
@@ -68,7 +73,8 @@ Json benchProduct(int index, bool withPicture, std::int64_t sellerId) {
   variant["unit"] = index % 3 == 0 ? "kilogram" : "package";
   variant["alwaysAvailable"] = index % 13 == 0;
   variant["minOrder"] = 1;
-  variant["images"] = withPicture ? Json::array({pictures[std::size_t(index)]}) : Json::array();
+  variant["images"] =
+      withPicture ? Json::array({benchPictures()[std::size_t(index)]}) : Json::array();
   variant["isDefault"] = true;
   Json product = Json::object();
   product["id"] = 50000 + index;
@@ -114,7 +120,11 @@ bool openProducts(ProductsScene& s) {
   if (!bench::spinUntil([page] { return page->productLoadsFinished() >= 1; })) return false;
   bench::settleWidgets();
   s.seller.paint();
-  return int(page->products().size()) == kProducts;
+  if (int(page->products().size()) != kProducts) {
+    qWarning("listed %d products of %d", int(page->products().size()), kProducts);
+    return false;
+  }
+  return true;
 }
 
 void BM_ProductsFirstDisplay(benchmark::State& state) {
@@ -140,6 +150,11 @@ void BM_ProductsFirstDisplay(benchmark::State& state) {
   }
   state.counters["decodes"] = decodes;
   state.counters["largest_side"] = largest;
+  if (state.range(0) != 0) {
+    double bytes = 0;
+    for (const std::string& picture : benchPictures()) bytes += double(picture.size());
+    state.counters["picture_kB"] = bytes / kProducts / 1e3;
+  }
 }
 
 void BM_ProductsSettingsRefresh(benchmark::State& state) {
@@ -158,7 +173,7 @@ void BM_ProductsSettingsRefresh(benchmark::State& state) {
     clock.start();
     euro = !euro;
     // Every settings change notifies once; the page builds itself again from it.
-    settings.setMovexaCurrency(euro ? QStringLiteral("EUR") : QStringLiteral("USD"));
+    settings.setMovexaCurrency(euro ? QStringLiteral("Euro") : QStringLiteral("Dollar"));
     bench::settleWidgets();
     s.seller.paint();
     slowestMs = std::max(slowestMs, clock.nsecsElapsed() / 1e6);

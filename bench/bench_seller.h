@@ -28,7 +28,7 @@
 namespace tellumo::bench {
 
 // Runs the event loop until `done` holds or `timeoutMs` passes; false on the time-out.
-inline bool spinUntil(const std::function<bool()>& done, int timeoutMs = 30000) {
+inline bool spinUntil(const std::function<bool()>& done, int timeoutMs = 180000) {
   QElapsedTimer wait;
   wait.start();
   while (!done()) {

@@ -3,6 +3,9 @@
 // sends, reload and failure mark, and the assistant's exchanges in both modes.
 #include <httplib.h>
 
+#include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include "support/test_main.h"
@@ -67,6 +70,7 @@ class TestMessengerPage final : public QObject {
   void assistantClosedMidRequest();
   void revealTakesAboutTwoSeconds();
   void assistantSheetOverThePanel();
+  void longListBuildsTheCardsInView();
 
  private:
   MessengerPage* openMessenger();
@@ -432,6 +436,42 @@ void TestMessengerPage::assistantSheetOverThePanel() {
   // Sheets of the frame itself still go to the panel.
   (void)QuillonBottomSheet::show(new QWidget(), panel);
   QTRY_COMPARE(TellumoDesktopSheetStackController::instance().entries().size(), 1);
+}
+
+void TestMessengerPage::longListBuildsTheCardsInView() {
+  constexpr int kPartners = 80;
+  _env->server.server().withState([](devserver::DevState& state) {
+    for (int i = 0; i < kPartners; ++i) {
+      state.messengerMessages.push_back(Json{{"id", 90000 + i},
+                                             {"sender", "bulk." + std::to_string(100 + i)},
+                                             {"receiver", "demo.seller"},
+                                             {"message", "Crates for Friday?"},
+                                             {"message_type", "text"},
+                                             {"isRead", true},
+                                             {"sentAt", "2026-01-01T10:00:00.000Z"}});
+    }
+  });
+  auto* page = openMessenger();
+  QVERIFY(int(page->conversations().size()) > kPartners);
+  const auto cards = [page] { return page->listBox()->findChildren<ConversationCard*>(); };
+  const int built = int(cards().size());
+  QVERIFY2(built > 5 && built < kPartners, qPrintable(QString::number(built)));
+  // Every partner is looked up, shown or not, and only once.
+  QTRY_VERIFY_WITH_TIMEOUT(
+      std::size_t(page->userProfiles().size()) >= page->conversations().size(), 20000);
+  auto& server = _env->server.server();
+  QCOMPARE(server.requestCount("/api/driver/user-data/bulk.179"), 1);
+  const int lookups = server.requestCount("/api/driver/user-data/:name");
+  page->scrollArea()->verticalScrollBar()->setValue(page->scrollArea()->verticalScrollBar()->maximum());
+  QTRY_VERIFY(int(cards().size()) > built);
+  // The oldest conversation is the last card, built once it came into view.
+  bool lastShown = false;
+  for (ConversationCard* card : cards()) {
+    auto* name = card->findChild<QLabel*>("conversation_name");
+    if (name && name->text() == "bulk.179") lastShown = card->isVisible();
+  }
+  QVERIFY(lastShown);
+  QCOMPARE(server.requestCount("/api/driver/user-data/:name"), lookups);
 }
 
 TELLUMO_TEST_MAIN(TestMessengerPage)

@@ -15,6 +15,7 @@
 #include "shared/services/app_settings.h"
 #include "shared/services/preference_store.h"
 #include "shared/utils/json_read.h"
+#include "shared/widgets/lazy_rows.h"
 #include "shared/widgets/quillon_haptics.h"
 #include "shared/widgets/quillon_swipe_action.h"
 #include "shared/widgets/quillon_theme.h"
@@ -300,59 +301,73 @@ void MessengerPage::_rebuildList() {
   auto* nuboSection = new MessengerSection(nubo, 1, true, _listBox);
   _list->addWidget(nuboSection);
   _sections << nuboSection;
-  const AppLocalizations& l10n = AppLocalizations::ofOrEnglish(this);
-  int index = 1;
+  // Cards are built as they come near the viewport: a refresh costs the cards in view.
+  _list->addWidget(new LazyRows(
+      _scroll, LazyRowsOptions{.count = int(_conversations.size()),
+                               .build = [this, isLight](int index) {
+                                 return _buildConversationRow(index, isLight);
+                               },
+                               .spacing = _list->spacing()}));
+  nuboSection->setProgress(_entranceProgress());
+  // Every partner is looked up once, whether or not the card is built yet.
+  const QString unknown = AppLocalizations::ofOrEnglish(this).unknown();
   for (const Json& conversation : _conversations) {
-    const QString name = json::textOr(json::first(conversation, {"otherPerson"}), l10n.unknown());
-    const QString id = json::textOr(json::first(conversation, {"id"}), name);
-    const bool pinned = _pinnedChats.contains(id);
-    const Json profile = _userProfiles.value(name, Json::object());
+    const QString name = json::textOr(json::first(conversation, {"otherPerson"}), unknown);
     if (!_userProfiles.contains(name)) _requestProfile(name);
-    auto* card = new ConversationCard(conversation, pinned, profile, isLight);
-    _cardsByName.insert(name, card);
-    QuillonSwipeActionOptions swipe;
-    const Json messages = conversation.value("messages", Json::array());
-    swipe.onTap = [self, name, messages] {
-      if (!self) return;
-      QuillonHaptics::lightImpact();
-      (void)self->_openChatView(name, messages);
-    };
-    QuillonSwipeSpec pin;
-    pin.icon = QuillonIcon{QuillonGlyph::Pin};
-    pin.label = QStringLiteral("Pin");
-    pin.alternateIcon = QuillonIcon{QuillonGlyph::Close};
-    pin.alternateLabel = l10n.unpin();
-    pin.useAlternate = pinned;
-    pin.iconRotation = -0.5;
-    pin.onTrigger = [self, id] {
-      if (self) self->_togglePinChat(id);
-    };
-    swipe.leading = pin;
-    QuillonSwipeSpec remove;
-    remove.icon = QuillonIcon{QuillonGlyph::Trash};
-    remove.label = l10n.delete_();
-    remove.backgroundColor = QColor(0xFFFF3B30u);
-    remove.foregroundColor = Qt::white;
-    remove.onTrigger = [self, name] {
-      if (self) (void)self->_confirmAndDelete(name);
-    };
-    swipe.trailing = remove;
-    auto* row = new QuillonSwipeAction(card, swipe);
-    row->setObjectName(QStringLiteral("conversation_row"));
-    auto* section = new MessengerSection(row, index + 1, false, _listBox);
-    _list->addWidget(section);
-    _sections << section;
-    ++index;
   }
-  const double value = _contentStarted ? _contentAnimController->currentValue().toDouble() : 0.0;
-  for (const auto& section : _sections) {
-    if (auto* s = qobject_cast<MessengerSection*>(section.data())) {
-      s->setProgress(_contentStarted &&
-                             _contentAnimController->state() != QAbstractAnimation::Running
-                         ? 1.0
-                         : value);
-    }
-  }
+}
+
+double MessengerPage::_entranceProgress() const {
+  if (!_contentStarted) return 0.0;
+  if (_contentAnimController->state() != QAbstractAnimation::Running) return 1.0;
+  return _contentAnimController->currentValue().toDouble();
+}
+
+QWidget* MessengerPage::_buildConversationRow(int index, bool isLight) {
+  if (index < 0 || index >= int(_conversations.size())) return new QWidget();
+  const Json& conversation = _conversations[std::size_t(index)];
+  const AppLocalizations& l10n = AppLocalizations::ofOrEnglish(this);
+  const QString name = json::textOr(json::first(conversation, {"otherPerson"}), l10n.unknown());
+  const QString id = json::textOr(json::first(conversation, {"id"}), name);
+  const bool pinned = _pinnedChats.contains(id);
+  const Json profile = _userProfiles.value(name, Json::object());
+  auto* card = new ConversationCard(conversation, pinned, profile, isLight);
+  _cardsByName.insert(name, card);
+  QPointer<MessengerPage> self(this);
+  QuillonSwipeActionOptions swipe;
+  const Json messages = conversation.value("messages", Json::array());
+  swipe.onTap = [self, name, messages] {
+    if (!self) return;
+    QuillonHaptics::lightImpact();
+    (void)self->_openChatView(name, messages);
+  };
+  QuillonSwipeSpec pin;
+  pin.icon = QuillonIcon{QuillonGlyph::Pin};
+  pin.label = QStringLiteral("Pin");
+  pin.alternateIcon = QuillonIcon{QuillonGlyph::Close};
+  pin.alternateLabel = l10n.unpin();
+  pin.useAlternate = pinned;
+  pin.iconRotation = -0.5;
+  pin.onTrigger = [self, id] {
+    if (self) self->_togglePinChat(id);
+  };
+  swipe.leading = pin;
+  QuillonSwipeSpec remove;
+  remove.icon = QuillonIcon{QuillonGlyph::Trash};
+  remove.label = l10n.delete_();
+  remove.backgroundColor = QColor(0xFFFF3B30u);
+  remove.foregroundColor = Qt::white;
+  remove.onTrigger = [self, name] {
+    if (self) (void)self->_confirmAndDelete(name);
+  };
+  swipe.trailing = remove;
+  auto* row = new QuillonSwipeAction(card, swipe);
+  row->setObjectName(QStringLiteral("conversation_row"));
+  // Sections count from the assistant's card: the first conversation is the second.
+  auto* section = new MessengerSection(row, index + 2, false);
+  section->setProgress(_entranceProgress());
+  _sections << section;
+  return section;
 }
 
 void MessengerPage::_onContentTick(double value) {

@@ -113,6 +113,9 @@ class MessengerPage final : public QWidget {
   void _recount();
   void _refresh();
   void _rebuildList();
+  [[nodiscard]] QWidget* _buildConversationRow(int index, bool isLight);
+  // Where the staggered entrance stands for a section built now.
+  [[nodiscard]] double _entranceProgress() const;
   void _onContentTick(double value);
   [[nodiscard]] bool _isLight() const;
 

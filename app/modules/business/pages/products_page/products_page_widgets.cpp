@@ -18,6 +18,7 @@
 #include "shared/utils/base64_image.h"
 #include "shared/utils/json_read.h"
 #include "shared/widgets/drag_handle.h"
+#include "shared/widgets/lazy_rows.h"
 #include "shared/widgets/quillon_bottom_sheet.h"
 #include "shared/widgets/quillon_bottom_sheet_scope.h"
 #include "shared/widgets/quillon_button.h"
@@ -182,15 +183,19 @@ void ProductsPage::_rebuild() {
   if (_products.empty()) {
     column->addWidget(_buildEmptyState(isLight));
   } else {
-    auto* rows = new QWidget();
-    QBoxLayout* list = product_ui::column(rows, 0);
-    for (std::size_t i = 0; i < _products.size(); ++i) {
-      const bool last = i + 1 == _products.size();
-      list->addWidget(_buildProductRow(int(i), isLight, last));
-      if (!last) {
-        list->addWidget(new QuillonDivider(QuillonDividerOptions{.margin = QMargins(84, 0, 0, 0)}));
-      }
-    }
+    // Rows (and their pictures) are built as they come near the viewport: a refresh costs
+    // the rows in view.
+    auto* rows = new LazyRows(
+        _scroll,
+        LazyRowsOptions{
+            .count = int(_products.size()),
+            .build = [this, isLight](int index) -> QWidget* {
+              if (index >= int(_products.size())) return new QWidget();
+              return _buildProductRow(index, isLight, index + 1 == int(_products.size()));
+            },
+            .separator = [](int) -> QWidget* {
+              return new QuillonDivider(QuillonDividerOptions{.margin = QMargins(84, 0, 0, 0)});
+            }});
     auto* card = new QuillonCard(
         rows, QuillonCardOptions{.padding = QMargins(0, 4, 0, 4),
                                  .color = QuillonTheme::withAlpha(isLight ? Qt::black : Qt::white,
