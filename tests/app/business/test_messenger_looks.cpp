@@ -74,7 +74,8 @@ void TestMessengerLooks::screens() {
   auto* page = new MessengerPage();
   QSignalSpy loaded(page, &MessengerPage::messagesLoaded);
   window->host(page);
-  QVERIFY(loaded.wait(10000));
+  // The load may end while the window is being exposed.
+  QVERIFY(!loaded.isEmpty() || loaded.wait(10000));
   QWidget* shown = page;
   if (screen == QLatin1String("list")) {
     QTRY_VERIFY_WITH_TIMEOUT(page->userProfiles().size() >= 4, 10000);

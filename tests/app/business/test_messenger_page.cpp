@@ -9,6 +9,9 @@
 
 #include <QLineF>
 #include <QPainter>
+#include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTransform>
@@ -93,6 +96,7 @@ class TestMessengerPage final : public QObject {
   void sendButtonAcrossASend();
   void businessRevealGrows();
   void driverPageRises();
+  void longListBuildsTheCardsInView();
 
  private:
   MessengerPage* openMessenger();
@@ -641,6 +645,40 @@ void TestMessengerPage::driverPageRises() {
   QCOMPARE(page->pageEntranceOpacity(), 1.0);
   QCOMPARE(page->pageEntranceOffset(), 0.0);
   QVERIFY(!openAssistant(nubo::Mode::business)->pageEntranceController());
+void TestMessengerPage::longListBuildsTheCardsInView() {
+  constexpr int kPartners = 80;
+  _env->server.server().withState([](devserver::DevState& state) {
+    for (int i = 0; i < kPartners; ++i) {
+      state.messengerMessages.push_back(Json{{"id", 90000 + i},
+                                             {"sender", "bulk." + std::to_string(100 + i)},
+                                             {"receiver", "demo.seller"},
+                                             {"message", "Crates for Friday?"},
+                                             {"message_type", "text"},
+                                             {"isRead", true},
+                                             {"sentAt", "2026-01-01T10:00:00.000Z"}});
+    }
+  });
+  auto* page = openMessenger();
+  QVERIFY(int(page->conversations().size()) > kPartners);
+  const auto cards = [page] { return page->listBox()->findChildren<ConversationCard*>(); };
+  const int built = int(cards().size());
+  QVERIFY2(built > 5 && built < kPartners, qPrintable(QString::number(built)));
+  // Every partner is looked up, shown or not, and only once.
+  QTRY_VERIFY_WITH_TIMEOUT(
+      std::size_t(page->userProfiles().size()) >= page->conversations().size(), 20000);
+  auto& server = _env->server.server();
+  QCOMPARE(server.requestCount("/api/driver/user-data/bulk.179"), 1);
+  const int lookups = server.requestCount("/api/driver/user-data/:name");
+  page->scrollArea()->verticalScrollBar()->setValue(page->scrollArea()->verticalScrollBar()->maximum());
+  QTRY_VERIFY(int(cards().size()) > built);
+  // The oldest conversation is the last card, built once it came into view.
+  bool lastShown = false;
+  for (ConversationCard* card : cards()) {
+    auto* name = card->findChild<QLabel*>("conversation_name");
+    if (name && name->text() == "bulk.179") lastShown = card->isVisible();
+  }
+  QVERIFY(lastShown);
+  QCOMPARE(server.requestCount("/api/driver/user-data/:name"), lookups);
 }
 
 TELLUMO_TEST_MAIN(TestMessengerPage)

@@ -13,6 +13,7 @@
 
 #include "business_test_support.h"
 #include "modules/business/pages/products_page/multi_step_product_modal.h"
+#include "modules/business/pages/products_page/product_list_rules.h"
 #include "modules/business/pages/products_page/products_page.h"
 #include "shared/services/image_picker.h"
 #include "shared/widgets/quillon_bottom_sheet_scope.h"
@@ -89,6 +90,7 @@ class TestProductsPage final : public QObject {
   void pickedPictureBecomesDataUri();
   void cameraFailureShowsItsBanner();
   void heldPictureIsDraggedIntoPlace();
+  void picturesDecodeOnceAcrossRefreshes();
 
  private:
   ProductsPage* openPage();
@@ -414,6 +416,29 @@ void TestProductsPage::heldPictureIsDraggedIntoPlace() {
       [](devserver::DevState& state) { return state.businessProducts.back(); });
   QCOMPARE(stored["variants"][0]["title"].get<std::string>(), std::string("Plums"));
   QCOMPARE(productsImagesOf(stored["variants"][0]), (QStringList{a, c, b}));
+void TestProductsPage::picturesDecodeOnceAcrossRefreshes() {
+  resetProductThumbnailsForTesting();
+  ProductsPage* page = openPage();
+  QSet<std::string> pictures;
+  for (const Json& product : page->products()) {
+    const std::string image = product.value("imageUrl", std::string());
+    if (!image.empty()) pictures.insert(image);
+  }
+  QVERIFY(!pictures.isEmpty());
+  QCOMPARE(productThumbnailStats().decodes, int(pictures.size()));
+  // A settings change builds the rows again from the decoded pictures.
+  AppSettings& settings = AppSettings::instance();
+  const QString currency = settings.movexaCurrency();
+  QVERIFY(settings.setMovexaCurrency(currency == "Euro" ? "Dollar" : "Euro"));
+  const auto rows = page->findChildren<QWidget*>(QStringLiteral("product_row"));
+  QCOMPARE(productsTextOf(rows.last(), "product_price"),
+           settings.formatCurrency(products::minPriceOf(page->products().back())));
+  QVERIFY(settings.setMovexaCurrency(currency));
+  QCOMPARE(productThumbnailStats().decodes, int(pictures.size()));
+  // So does the next visit of the page.
+  _window.reset();
+  openPage();
+  QCOMPARE(productThumbnailStats().decodes, int(pictures.size()));
 }
 
 TELLUMO_TEST_MAIN(TestProductsPage)

@@ -39,7 +39,9 @@ struct Reply {
   Json body = Json::object();
   // For replies that are not JSON (tiles, PDF files, HTML pages): sent as they are.
   std::optional<std::string> rawBody;
-  std::string contentType = "application/json";
+  // As a Node backend sends it. httplib compresses only a bare "application/json", and its
+  // brotli at the highest quality takes seconds per megabyte of a large list.
+  std::string contentType = "application/json; charset=utf-8";
   std::vector<std::pair<std::string, std::string>> headers;
 };
 

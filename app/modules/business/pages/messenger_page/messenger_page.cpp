@@ -15,6 +15,7 @@
 #include "shared/services/app_settings.h"
 #include "shared/services/preference_store.h"
 #include "shared/utils/json_read.h"
+#include "shared/widgets/lazy_rows.h"
 #include "shared/widgets/quillon_haptics.h"
 #include "shared/widgets/quillon_swipe_action.h"
 #include "shared/widgets/quillon_theme.h"
@@ -170,6 +171,11 @@ QCoro::Task<void> MessengerPage::_loadMessages() {
   if (!self) co_return;
   if (generation != _loadGeneration) co_return;
 
+  _applyMessagesReply(reply);
+  emit messagesLoaded();
+}
+
+void MessengerPage::_applyMessagesReply(const ApiResponse& reply) {
   if (!reply.answered()) {
     qWarning().noquote() << "Messenger: loading messages failed:" << reply.error;
   } else if (reply.status != 200) {
@@ -190,7 +196,6 @@ QCoro::Task<void> MessengerPage::_loadMessages() {
   _isLoading = false;
   _isFirstLoad = false;
   _refresh();
-  emit messagesLoaded();
 }
 
 void MessengerPage::_recount() {
@@ -298,61 +303,74 @@ void MessengerPage::_rebuildList() {
   nuboSection->setOuter(_listBox, 1, true);
   _list->addWidget(nuboSection);
   _sections << nuboSection;
-  const AppLocalizations& l10n = AppLocalizations::ofOrEnglish(this);
-  int index = 1;
+  // Cards are built as they come near the viewport: a refresh costs the cards in view.
+  _list->addWidget(new LazyRows(
+      _scroll, LazyRowsOptions{.count = int(_conversations.size()),
+                               .build = [this, isLight](int index) {
+                                 return _buildConversationRow(index, isLight);
+                               },
+                               .spacing = _list->spacing()}));
+  nuboSection->setProgress(_entranceProgress());
+  // Every partner is looked up once, whether or not the card is built yet.
+  const QString unknown = AppLocalizations::ofOrEnglish(this).unknown();
   for (const Json& conversation : _conversations) {
-    const QString name = json::textOr(json::first(conversation, {"otherPerson"}), l10n.unknown());
-    const QString id = json::textOr(json::first(conversation, {"id"}), name);
-    const bool pinned = _pinnedChats.contains(id);
-    const Json profile = _userProfiles.value(name, Json::object());
+    const QString name = json::textOr(json::first(conversation, {"otherPerson"}), unknown);
     if (!_userProfiles.contains(name)) _requestProfile(name);
-    auto* card = new ConversationCard(conversation, pinned, profile, isLight);
-    _cardsByName.insert(name, card);
-    QuillonSwipeActionOptions swipe;
-    const Json messages = conversation.value("messages", Json::array());
-    swipe.onTap = [self, name, messages] {
-      if (!self) return;
-      QuillonHaptics::lightImpact();
-      (void)self->_openChatView(name, messages);
-    };
-    QuillonSwipeSpec pin;
-    pin.icon = QuillonIcon{QuillonGlyph::Pin};
-    pin.label = QStringLiteral("Pin");
-    pin.alternateIcon = QuillonIcon{QuillonGlyph::Close};
-    pin.alternateLabel = l10n.unpin();
-    pin.useAlternate = pinned;
-    pin.iconRotation = -0.5;
-    pin.onTrigger = [self, id] {
-      if (self) self->_togglePinChat(id);
-    };
-    swipe.leading = pin;
-    QuillonSwipeSpec remove;
-    remove.icon = QuillonIcon{QuillonGlyph::Trash};
-    remove.label = l10n.delete_();
-    remove.backgroundColor = QColor(0xFFFF3B30u);
-    remove.foregroundColor = Qt::white;
-    remove.onTrigger = [self, name] {
-      if (self) (void)self->_confirmAndDelete(name);
-    };
-    swipe.trailing = remove;
-    auto* row = new QuillonSwipeAction(card, swipe);
-    row->setObjectName(QStringLiteral("conversation_row"));
-    // Each card drops in from above as element 1, 2, ... within the rising block.
-    auto* section = new MessengerSection(row, index, false, _listBox);
-    section->setOuter(_listBox, 1, true);
-    _list->addWidget(section);
-    _sections << section;
-    ++index;
   }
-  const double value = _contentStarted ? _contentAnimController->currentValue().toDouble() : 0.0;
-  for (const auto& section : _sections) {
-    if (auto* s = qobject_cast<MessengerSection*>(section.data())) {
-      s->setProgress(_contentStarted &&
-                             _contentAnimController->state() != QAbstractAnimation::Running
-                         ? 1.0
-                         : value);
-    }
-  }
+}
+
+double MessengerPage::_entranceProgress() const {
+  if (!_contentStarted) return 0.0;
+  if (_contentAnimController->state() != QAbstractAnimation::Running) return 1.0;
+  return _contentAnimController->currentValue().toDouble();
+}
+
+QWidget* MessengerPage::_buildConversationRow(int index, bool isLight) {
+  if (index < 0 || index >= int(_conversations.size())) return new QWidget();
+  const Json& conversation = _conversations[std::size_t(index)];
+  const AppLocalizations& l10n = AppLocalizations::ofOrEnglish(this);
+  const QString name = json::textOr(json::first(conversation, {"otherPerson"}), l10n.unknown());
+  const QString id = json::textOr(json::first(conversation, {"id"}), name);
+  const bool pinned = _pinnedChats.contains(id);
+  const Json profile = _userProfiles.value(name, Json::object());
+  auto* card = new ConversationCard(conversation, pinned, profile, isLight);
+  _cardsByName.insert(name, card);
+  QPointer<MessengerPage> self(this);
+  QuillonSwipeActionOptions swipe;
+  const Json messages = conversation.value("messages", Json::array());
+  swipe.onTap = [self, name, messages] {
+    if (!self) return;
+    QuillonHaptics::lightImpact();
+    (void)self->_openChatView(name, messages);
+  };
+  QuillonSwipeSpec pin;
+  pin.icon = QuillonIcon{QuillonGlyph::Pin};
+  pin.label = QStringLiteral("Pin");
+  pin.alternateIcon = QuillonIcon{QuillonGlyph::Close};
+  pin.alternateLabel = l10n.unpin();
+  pin.useAlternate = pinned;
+  pin.iconRotation = -0.5;
+  pin.onTrigger = [self, id] {
+    if (self) self->_togglePinChat(id);
+  };
+  swipe.leading = pin;
+  QuillonSwipeSpec remove;
+  remove.icon = QuillonIcon{QuillonGlyph::Trash};
+  remove.label = l10n.delete_();
+  remove.backgroundColor = QColor(0xFFFF3B30u);
+  remove.foregroundColor = Qt::white;
+  remove.onTrigger = [self, name] {
+    if (self) (void)self->_confirmAndDelete(name);
+  };
+  swipe.trailing = remove;
+  auto* row = new QuillonSwipeAction(card, swipe);
+  row->setObjectName(QStringLiteral("conversation_row"));
+  // Each card drops in from above as element 1, 2, ... within the rising block.
+  auto* section = new MessengerSection(row, index + 1, false);
+  section->setOuter(_listBox, 1, true);
+  section->setProgress(_entranceProgress());
+  _sections << section;
+  return section;
 }
 
 void MessengerPage::_onContentTick(double value) {

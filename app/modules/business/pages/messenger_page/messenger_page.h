@@ -21,6 +21,7 @@ class QVBoxLayout;
 
 namespace tellumo::app {
 
+struct ApiResponse;
 class ConversationCard;
 class MessengerHeader;
 class MessengerPage;
@@ -62,6 +63,8 @@ class MessengerPage final : public QWidget {
   [[nodiscard]] QVariantAnimation* contentAnimController() const { return _contentAnimController; }
 
   QCoro::Task<void> _loadMessages();
+  // What a load does with the backend's answer to GET /api/messages/all.
+  void _applyMessagesReply(const ApiResponse& reply);
   [[nodiscard]] static Json _loadMessagesFromLocal();
   static void _saveMessagesToLocal(const Json& messages);
   void _loadPinnedChats();
@@ -112,6 +115,9 @@ class MessengerPage final : public QWidget {
   void _recount();
   void _refresh();
   void _rebuildList();
+  [[nodiscard]] QWidget* _buildConversationRow(int index, bool isLight);
+  // Where the staggered entrance stands for a section built now.
+  [[nodiscard]] double _entranceProgress() const;
   void _onContentTick(double value);
   [[nodiscard]] bool _isLight() const;
 

@@ -389,7 +389,8 @@ ConversationCard::ConversationCard(const Json& conversation, bool pinned, const 
 
 void ConversationCard::setProfile(const QString& name, const Json& profile) {
   auto* avatar = new ConversationAvatar(name, profile, 56, this);
-  _row->replaceWidget(_avatar, avatar);
+  // The layout hands back the item it held for the old avatar.
+  delete _row->replaceWidget(_avatar, avatar);
   delete _avatar;
   _avatar = avatar;
   _avatar->show();

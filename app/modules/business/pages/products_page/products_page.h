@@ -104,4 +104,14 @@ class ProductsPage final : public QWidget {
 // shrunk to the thumbnail; none for a web address or anything that is no picture.
 [[nodiscard]] QPixmap productThumbnail(const QString& imageText, int side);
 
+// What the row pictures cost since the last reset: decodes (one per distinct text) and the
+// largest side a decode produced.
+struct ProductThumbnailStats {
+  int decodes = 0;
+  int largestSide = 0;
+};
+[[nodiscard]] ProductThumbnailStats productThumbnailStats();
+// Empties the decoded pictures and the counts (benchmarks and tests).
+void resetProductThumbnailsForTesting();
+
 }  // namespace tellumo::app

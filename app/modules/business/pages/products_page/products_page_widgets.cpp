@@ -18,6 +18,7 @@
 #include "shared/utils/base64_image.h"
 #include "shared/utils/json_read.h"
 #include "shared/widgets/drag_handle.h"
+#include "shared/widgets/lazy_rows.h"
 #include "shared/widgets/quillon_bottom_sheet.h"
 #include "shared/widgets/quillon_bottom_sheet_scope.h"
 #include "shared/widgets/quillon_button.h"
@@ -38,6 +39,11 @@ constexpr int kProductsThumbCacheCost = 64 * 1024 * 1024;
 QCache<QString, QPixmap>& productsThumbCache() {
   static QCache<QString, QPixmap> cache(kProductsThumbCacheCost);
   return cache;
+}
+
+ProductThumbnailStats& productsThumbStats() {
+  static ProductThumbnailStats stats;
+  return stats;
 }
 
 // The rounded picture of a row, clipped to its corners.
@@ -131,11 +137,21 @@ QPixmap productThumbnail(const QString& imageText, int side) {
       reader.setScaledSize(full.scaled(target, target, Qt::KeepAspectRatioByExpanding));
     }
     const QImage image = reader.read();
+    ProductThumbnailStats& stats = productsThumbStats();
+    ++stats.decodes;
+    stats.largestSide = std::max({stats.largestSide, image.width(), image.height()});
     if (!image.isNull()) pixmap = QPixmap::fromImage(image);
   }
   const int cost = std::max(1, int(pixmap.width() * pixmap.height() * 4));
   productsThumbCache().insert(cacheKey, new QPixmap(pixmap), cost);
   return pixmap;
+}
+
+ProductThumbnailStats productThumbnailStats() { return productsThumbStats(); }
+
+void resetProductThumbnailsForTesting() {
+  productsThumbCache().clear();
+  productsThumbStats() = {};
 }
 
 void ProductsPage::_rebuild() {
@@ -166,15 +182,19 @@ void ProductsPage::_rebuild() {
   if (_products.empty()) {
     column->addWidget(_buildEmptyState(isLight));
   } else {
-    auto* rows = new QWidget();
-    QBoxLayout* list = product_ui::column(rows, 0);
-    for (std::size_t i = 0; i < _products.size(); ++i) {
-      const bool last = i + 1 == _products.size();
-      list->addWidget(_buildProductRow(int(i), isLight, last));
-      if (!last) {
-        list->addWidget(new QuillonDivider(QuillonDividerOptions{.margin = QMargins(84, 0, 0, 0)}));
-      }
-    }
+    // Rows (and their pictures) are built as they come near the viewport: a refresh costs
+    // the rows in view.
+    auto* rows = new LazyRows(
+        _scroll,
+        LazyRowsOptions{
+            .count = int(_products.size()),
+            .build = [this, isLight](int index) -> QWidget* {
+              if (index >= int(_products.size())) return new QWidget();
+              return _buildProductRow(index, isLight, index + 1 == int(_products.size()));
+            },
+            .separator = [](int) -> QWidget* {
+              return new QuillonDivider(QuillonDividerOptions{.margin = QMargins(84, 0, 0, 0)});
+            }});
     auto* card = new QuillonCard(
         rows, QuillonCardOptions{.padding = QMargins(0, 4, 0, 4),
                                  .color = QuillonTheme::withAlpha(isLight ? Qt::black : Qt::white,

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+#include <vector>
+
+class QScrollArea;
+
+namespace tellumo::app {
+
+struct LazyRowsOptions {
+  int count = 0;
+  // The row at `index`; called once per row, when the row first comes near the viewport.
+  std::function<QWidget*(int index)> build;
+  // The separator below row `index` (not after the last); none: a plain gap of `spacing`.
+  std::function<QWidget*(int index)> separator;
+  int spacing = 0;
+  // Rows built at once from the top, so a short list is whole as soon as it exists.
+  int eagerRows = 24;
+};
+
+// A column of rows of one height inside a scroll area that builds a row only when it comes
+// within a viewport's height of what is shown: a long list costs what is on screen, and a
+// rebuild of the page costs the rows in view. Built rows stay while the column lives. The
+// height is the tallest row built so far.
+class LazyRows final : public QWidget {
+  Q_OBJECT
+
+ public:
+  LazyRows(QScrollArea* scroll, LazyRowsOptions options, QWidget* parent = nullptr);
+
+  [[nodiscard]] int count() const { return _options.count; }
+  // Null while the row is not built.
+  [[nodiscard]] QWidget* rowAt(int index) const;
+  [[nodiscard]] int builtRows() const { return _built; }
+  [[nodiscard]] int rowHeight() const { return _rowHeight; }
+  [[nodiscard]] QSize sizeHint() const override;
+  [[nodiscard]] QSize minimumSizeHint() const override { return sizeHint(); }
+
+  // Builds the rows within a viewport's height above and below the viewport.
+  void buildNearViewport();
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  void build(int index);
+  void place(int index);
+  [[nodiscard]] int pitch() const { return _rowHeight + _gapHeight; }
+
+  QPointer<QScrollArea> _scroll;
+  LazyRowsOptions _options;
+  std::vector<QWidget*> _rows;
+  std::vector<QWidget*> _separators;
+  int _built = 0;
+  int _rowHeight = 0;
+  int _gapHeight = 0;
+};
+
+}  // namespace tellumo::app

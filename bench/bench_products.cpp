@@ -1,0 +1,200 @@
+// The seller's Products page with 500 products, each carrying its own 1024 x 1024 JPEG as a
+// data URI, beside 500 products without pictures, served by the stand-in over loopback:
+// - first display: the page created, its products loaded, the list laid out and painted;
+// - a settings change (the currency, back and forth) refreshing the page shown.
+// The counters give the pictures decoded per iteration and the largest decoded side: each
+// picture is decoded once, at the row's thumbnail size, and never again on a refresh.
+#include <benchmark/benchmark.h>
+
+#include <QBuffer>
+#include <QPainter>
+#include <QRadialGradient>
+#include <algorithm>
+
+#include "bench_seller.h"
+#include "modules/business/pages/products_page/products_page.h"
+
+using namespace tellumo;
+using namespace tellumo::app;
+
+namespace {
+
+constexpr int kProducts = 500;
+
+// A product photo stand-in: shaded fruit on a tinted ground, different for every product.
+std::string benchPicture(int index) {
+  QImage image(1024, 1024, QImage::Format_RGB32);
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing);
+  const QColor ground = QColor::fromHsv((index * 37) % 360, 60, 235);
+  QRadialGradient light(QPointF(380, 300), 900);
+  light.setColorAt(0, ground.lighter(115));
+  light.setColorAt(1, ground.darker(160));
+  p.fillRect(image.rect(), light);
+  for (int k = 0; k < 3; ++k) {
+    const QPointF centre(180 + (index * 53 + k * 211) % 680, 200 + (index * 29 + k * 157) % 640);
+    const qreal radius = 90 + (index + k * 31) % 80;
+    QRadialGradient fruit(centre - QPointF(radius / 3, radius / 3), radius * 1.4);
+    const QColor skin = QColor::fromHsv((index * 11 + k * 47) % 360, 200, 220);
+    fruit.setColorAt(0, skin.lighter(150));
+    fruit.setColorAt(1, skin.darker(200));
+    p.setBrush(fruit);
+    p.setPen(Qt::NoPen);
+    p.drawEllipse(centre, radius, radius * 0.92);
+  }
+  p.setPen(QColor(20, 20, 20));
+  p.setFont(QFont(QStringLiteral("Sans"), 64, QFont::Bold));
+  p.drawText(QRect(0, 860, 1024, 140), Qt::AlignCenter, QStringLiteral("Lot %1").arg(index));
+  p.end();
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, "JPEG", 85);
+  return "data:image/jpeg;base64," + bytes.toBase64().toStdString();
+}
+
+const std::vector<std::string>& benchPictures() {
+  static const std::vector<std::string> pictures = [] {
+    std::vector<std::string> made;
+    for (int i = 0; i < kProducts; ++i) made.push_back(benchPicture(i));
+    return made;
+  }();
+  return pictures;
+}
+
+Json benchProduct(int index, bool withPicture, std::int64_t sellerId) {
+  Json variant = Json::object();
+  variant["title"] = "Orchard lot " + std::to_string(index);
+  variant["subtitle"] = "";
+  variant["category"] = "Fruits & Vegetables";
+  variant["longDesc"] = "Hand-picked in the morning.";
+  variant["price"] = 1.25 + (index % 40) * 0.5;
+  variant["stock"] = index % 9 == 0 ? 0 : 10 + index % 70;
+  variant["unit"] = index % 3 == 0 ? "kilogram" : "package";
+  variant["alwaysAvailable"] = index % 13 == 0;
+  variant["minOrder"] = 1;
+  variant["images"] =
+      withPicture ? Json::array({benchPictures()[std::size_t(index)]}) : Json::array();
+  variant["isDefault"] = true;
+  Json product = Json::object();
+  product["id"] = 50000 + index;
+  product["seller_id"] = sellerId;
+  product["publish_status"] = index % 4 == 0 ? "draft" : "publish";
+  product["variants"] = Json::array({std::move(variant)});
+  return product;
+}
+
+struct ProductsScene {
+  bench::SellerBench seller;
+  std::int64_t sellerId = 0;
+  int catalogue = -1;  // 1: with pictures, 0: without
+  ProductsPage* page = nullptr;
+};
+
+ProductsScene& productsScene() {
+  static auto* scene = [] {
+    auto* made = new ProductsScene;
+    made->sellerId = made->seller.server->withState([](devserver::DevState& state) {
+      return state.users.byLogin("demo.seller")->identity().userId;
+    });
+    return made;
+  }();
+  return *scene;
+}
+
+void useCatalogue(ProductsScene& s, bool withPictures) {
+  if (s.catalogue == int(withPictures)) return;
+  std::vector<Json> products;
+  for (int i = 0; i < kProducts; ++i) products.push_back(benchProduct(i, withPictures, s.sellerId));
+  s.seller.server->withState([&products](devserver::DevState& state) {
+    state.businessProducts = std::move(products);
+  });
+  s.catalogue = int(withPictures);
+}
+
+// Creates and shows the page and waits for its first load; false when it did not list them all.
+bool openProducts(ProductsScene& s) {
+  s.page = new ProductsPage();
+  s.seller.host(s.page);
+  ProductsPage* page = s.page;
+  if (!bench::spinUntil([page] { return page->productLoadsFinished() >= 1; })) return false;
+  bench::settleWidgets();
+  s.seller.paint();
+  if (int(page->products().size()) != kProducts) {
+    qWarning("listed %d products of %d", int(page->products().size()), kProducts);
+    return false;
+  }
+  return true;
+}
+
+void BM_ProductsFirstDisplay(benchmark::State& state) {
+  ProductsScene& s = productsScene();
+  useCatalogue(s, state.range(0) != 0);
+  int decodes = 0;
+  int largest = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    // The page before goes, and the picture cache is cold: the first visit of a session.
+    s.seller.clear();
+    resetProductThumbnailsForTesting();
+    state.ResumeTiming();
+    if (!openProducts(s)) {
+      state.SkipWithError("the page did not list every product");
+      break;
+    }
+    state.PauseTiming();
+    const ProductThumbnailStats stats = productThumbnailStats();
+    decodes = std::max(decodes, stats.decodes);
+    largest = std::max(largest, stats.largestSide);
+    state.ResumeTiming();
+  }
+  state.counters["decodes"] = decodes;
+  state.counters["largest_side"] = largest;
+  if (state.range(0) != 0) {
+    double bytes = 0;
+    for (const std::string& picture : benchPictures()) bytes += double(picture.size());
+    state.counters["picture_kB"] = bytes / kProducts / 1e3;
+  }
+}
+
+void BM_ProductsSettingsRefresh(benchmark::State& state) {
+  ProductsScene& s = productsScene();
+  useCatalogue(s, state.range(0) != 0);
+  if (!openProducts(s)) {
+    state.SkipWithError("the page did not list every product");
+    return;
+  }
+  AppSettings& settings = AppSettings::instance();
+  const ProductThumbnailStats before = productThumbnailStats();
+  double slowestMs = 0;
+  bool euro = false;
+  QElapsedTimer clock;
+  for (auto _ : state) {
+    clock.start();
+    euro = !euro;
+    // Every settings change notifies once; the page builds itself again from it.
+    settings.setMovexaCurrency(euro ? QStringLiteral("Euro") : QStringLiteral("Dollar"));
+    bench::settleWidgets();
+    s.seller.paint();
+    slowestMs = std::max(slowestMs, clock.nsecsElapsed() / 1e6);
+  }
+  state.counters["decodes"] = productThumbnailStats().decodes - before.decodes;
+  state.counters["slowest_ms"] = slowestMs;
+}
+
+BENCHMARK(BM_ProductsFirstDisplay)->ArgName("pictures")->Arg(1)->Arg(0)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ProductsSettingsRefresh)->ArgName("pictures")->Arg(1)->Arg(0)
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  productsScene();
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
