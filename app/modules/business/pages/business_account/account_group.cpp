@@ -116,7 +116,7 @@ QWidget* BusinessAccountPage::_buildGroupAvatar(const QString& reference, bool i
                                                 bool highlight) {
   const QString trimmed = reference.trimmed();
   if (group_rules::groupAvatarShowsInitial(trimmed)) {
-    const QColor ground = highlight ? QColor(0x1C, 0x1C, 0x1E)
+    const QColor ground = highlight ? QColor(0x3A, 0x3A, 0x3C)
                           : isLight ? QColor(0xE5, 0xE5, 0xEA)
                                     : QColor(0x3A, 0x3A, 0x3C);
     const QColor ink = highlight || !isLight ? QColor(Qt::white) : QColor(Qt::black);
@@ -169,9 +169,10 @@ QWidget* BusinessAccountPage::_buildCurrentGroupStatus(bool isLight) {
   const QString name = inGroup ? groupText(_currentGroup, "name") : QString();
   const std::optional<QColor> ink = admin ? std::optional<QColor>(Qt::white) : std::nullopt;
 
+  // The admin's panel is dark in both themes; in the dark one an orange edge sets it apart.
   QWidget* panel = admin ? static_cast<QWidget*>(new group_parts::FilledPanel(
-                               isLight ? QColor(0x11, 0x11, 0x13) : QColor(0x2C, 0x2C, 0x2E), 18,
-                               QColor(255, 255, 255, isLight ? 0 : 30)))
+                               isLight ? QColor(0x11, 0x11, 0x13) : QColor(0x1C, 0x1C, 0x1E), 18,
+                               QColor(0xFF, 0x95, 0x00, isLight ? 0 : 140)))
                          : new group_parts::FilledPanel(
                                QuillonTheme::withAlpha(QuillonTheme::textColor(this),
                                                        isLight ? 0.04 : 0.07),
@@ -229,7 +230,10 @@ QWidget* BusinessAccountPage::_buildCurrentGroupStatus(bool isLight) {
         [self, isLight] {
           if (self) self->_showGroupSettingsModal(isLight);
         },
-        QuillonIconButtonOptions{.isSecondary = true, .size = 36});
+        admin ? QuillonIconButtonOptions{.backgroundColor = QColor(255, 255, 255, 38),
+                                         .foregroundColor = QColor(Qt::white),
+                                         .size = 36}
+              : QuillonIconButtonOptions{.isSecondary = true, .size = 36});
     settings->setObjectName(QStringLiteral("group_settings_button"));
     row->addWidget(settings, 0, Qt::AlignVCenter);
   }

@@ -226,12 +226,7 @@ QCoro::Task<void> BusinessAccountPage::_showTransferOwnershipDialog(bool isLight
     rows->addWidget(tap);
   }
   rows->addStretch(1);
-  auto* scroll = new QScrollArea();
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setWidgetResizable(true);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll->setWidget(list_);
-  outer->addWidget(scroll, 1);
+  outer->addWidget(group_parts::scrolling(list_), 1);
   outer->addWidget(group_parts::button(
       l10n.cancel(), [guard] { group_parts::closeSheetOf(guard); }, true, "transfer_cancel"));
   const double height = window() ? window()->height() * 0.6 : 480.0;

@@ -55,6 +55,7 @@ QWidget* BusinessAccountPage::_buildGroupInputField(const QString& label, const 
   QuillonTextFieldOptions options;
   options.hint = hint;
   options.maxLines = maxLines;
+  if (maxLines > 1) options.minLines = maxLines;
   options.textCapitalization = QuillonCapitalization::None;
   if (hasError) options.fillColor = QuillonTheme::withAlpha(kJoinRed, 0.08);
   else options.fillColor = QuillonTheme::withAlpha(QuillonTheme::textColor(this), isLight ? 0.05 : 0.1);
@@ -313,12 +314,7 @@ void BusinessAccountPage::_showCreateGroupModal(bool isLight) {
   column->addWidget(group_parts::button(
       l10n.cancel(), [guard] { group_parts::closeSheetOf(guard); }, true, "create_cancel"));
   column->addStretch(1);
-  auto* scroll = new QScrollArea();
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setWidgetResizable(true);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll->setWidget(body);
-  outer->addWidget(scroll, 1);
+  outer->addWidget(group_parts::scrolling(body), 1);
   // Eight window heights: only the sheet entry point's own bound is left.
   const double height = window() ? window()->height() * 8.0 : 7200.0;
   (void)QuillonBottomSheet::show(sheet, this, QuillonSheetOptions{.maxHeight = height});

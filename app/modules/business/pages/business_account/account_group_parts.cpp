@@ -2,6 +2,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QScrollArea>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
@@ -13,6 +14,7 @@
 #include "shared/widgets/quillon_bottom_sheet_scope.h"
 #include "shared/widgets/quillon_button.h"
 #include "shared/widgets/quillon_haptics.h"
+#include "shared/widgets/quillon_scroll_bar.h"
 #include "shared/widgets/quillon_text_line.h"
 #include "shared/widgets/quillon_theme.h"
 
@@ -68,7 +70,29 @@ void paintExtra(QPainter& p, Extra extra, const QRectF& box, const QColor& ink) 
   p.restore();
 }
 
+// Asks for its content's height instead of the scroll area's few lines.
+class ContentHighScroll final : public QScrollArea {
+ public:
+  [[nodiscard]] QSize sizeHint() const override {
+    const QWidget* body = widget();
+    return body ? QSize(body->sizeHint().width(), body->sizeHint().height() + 2)
+                : QScrollArea::sizeHint();
+  }
+};
+
 }  // namespace
+
+QWidget* scrolling(QWidget* body) {
+  auto* scroll = new ContentHighScroll();
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidgetResizable(true);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll->setAutoFillBackground(false);
+  scroll->viewport()->setAutoFillBackground(false);
+  applyQuillonScrollBars(scroll);
+  scroll->setWidget(body);
+  return scroll;
+}
 
 QIcon extraIcon(Extra extra, const QColor& colour) {
   QIcon icon;

@@ -103,6 +103,10 @@ class FilledPanel final : public QWidget {
 [[nodiscard]] QVBoxLayout* sheetColumn(QWidget* sheet, Symbol symbol, const QString& title,
                                        const char* titleName = nullptr);
 
+// A borderless vertical scroll area around `body` that asks for the body's whole height, so a
+// sheet grows to its content before it scrolls.
+[[nodiscard]] QWidget* scrolling(QWidget* body);
+
 // A full-width kit button; `heavy` gives the heavy haptic instead of the light one.
 [[nodiscard]] QuillonButton* button(const QString& label, std::function<void()> action,
                                     bool secondary, const char* name, bool heavy = false);

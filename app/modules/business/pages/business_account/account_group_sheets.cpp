@@ -156,7 +156,7 @@ QWidget* BusinessAccountPage::_buildGroupSettingsHeader(bool isLight) {
   auto* nameRow = new QHBoxLayout();
   nameRow->setSpacing(8);
   nameRow->addStretch(1);
-  QuillonTextLine* title = group_parts::line(name, 20, 800, 1.0);
+  QuillonTextLine* title = group_parts::line(name, 18, 800, 1.0);
   title->setObjectName(QStringLiteral("group_settings_name"));
   nameRow->addWidget(title);
   if (admin) {
@@ -285,12 +285,7 @@ void BusinessAccountPage::_showGroupSettingsModal(bool isLight) {
       l10n.close(), [sheetGuard] { group_parts::closeSheetOf(sheetGuard); }, true,
       "group_settings_close"));
   column->addStretch(1);
-  auto* scroll = new QScrollArea();
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setWidgetResizable(true);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll->setWidget(body);
-  outer->addWidget(scroll, 1);
+  outer->addWidget(group_parts::scrolling(body), 1);
   _groupSettingsSheet = sheet;
   (void)QuillonBottomSheet::show(sheet, this,
                                  QuillonSheetOptions{.maxHeight = windowShare(this, 0.75)});
@@ -369,12 +364,7 @@ QCoro::Task<void> BusinessAccountPage::_fillMembersList(QPointer<QWidget> body, 
   rows->setSpacing(8);
   for (const Json& member : members) rows->addWidget(_buildMemberListItem(member, isLight));
   rows->addStretch(1);
-  auto* scroll = new QScrollArea();
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setWidgetResizable(true);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll->setWidget(list);
-  column->addWidget(scroll, 1);
+  column->addWidget(group_parts::scrolling(list), 1);
 }
 
 void BusinessAccountPage::_showGroupMembersModal(bool isLight, bool fromSettings) {
