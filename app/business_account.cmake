@@ -2,6 +2,14 @@
 # verification, payment set-up, group roles) as functions the products screen can share.
 add_library(tellumo_app_business_account STATIC
   modules/business/pages/business_account/account_followers.cpp
+  modules/business/pages/business_account/account_group.cpp
+  modules/business/pages/business_account/account_group_changes.cpp
+  modules/business/pages/business_account/account_group_join.cpp
+  modules/business/pages/business_account/account_group_parts.cpp
+  modules/business/pages/business_account/account_group_parts.h
+  modules/business/pages/business_account/account_group_rules.cpp
+  modules/business/pages/business_account/account_group_rules.h
+  modules/business/pages/business_account/account_group_sheets.cpp
   modules/business/pages/business_account/account_logo.cpp
   modules/business/pages/business_account/account_profile.cpp
   modules/business/pages/business_account/account_profile_rules.cpp

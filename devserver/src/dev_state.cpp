@@ -14,6 +14,7 @@ bool seedState(DevState& state, std::string* error) {
   endpoints::seedBusinessOrders(state);
   endpoints::seedBusinessProducts(state);
   endpoints::seedMovexaBoard(state);
+  endpoints::seedBusinessGroups(state);
   // Seed further collections here, one block per fixture file.
   return true;
 }

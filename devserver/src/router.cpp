@@ -49,6 +49,18 @@ bool moreSpecific(const Route& a, const Route& b) {
   return a.segments.size() > b.segments.size();
 }
 
+// Whether two patterns match the same requests: equal literals, parameters in the same places
+// (whatever their names), a rest segment in the same place.
+bool sameShape(const std::vector<std::string>& a, const std::vector<std::string>& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    const int rank = segmentRank(a[i]);
+    if (rank != segmentRank(b[i])) return false;
+    if (rank == 0 && a[i] != b[i]) return false;
+  }
+  return true;
+}
+
 int hexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -113,6 +125,13 @@ void Router::add(Method method, const std::string& pattern, RouteOptions options
     }
   }
   std::unique_lock lock(_mutex);
+  // Two areas answering the same request would leave one of them silently unreachable.
+  for (const Route& known : _routes) {
+    if (known.method == route.method && sameShape(known.segments, route.segments)) {
+      throw std::invalid_argument("route registered twice: " + pattern + " (as " +
+                                  known.pattern + ")");
+    }
+  }
   _routes.push_back(std::move(route));
 }
 

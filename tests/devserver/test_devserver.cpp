@@ -46,6 +46,7 @@ class TestDevServer final : public QObject {
   void acceptedBodiesReachTheHandler();
   void routesMatchBySpecificityAndDecodeSegments_data();
   void routesMatchBySpecificityAndDecodeSegments();
+  void aRouteIsRegisteredOnce();
   void handlerFailuresAnswerJsonAndKeepServing_data();
   void handlerFailuresAnswerJsonAndKeepServing();
 
@@ -480,6 +481,19 @@ void TestDevServer::stopCutsInjectedDelaysAndIdleConnections() {
   QVERIFY(server->start());
   const QUrl again(QString::fromStdString(server->baseUrl()) + "/api/health");
   QCOMPARE(probe.get(again).status, 200);
+}
+
+void TestDevServer::aRouteIsRegisteredOnce() {
+  Router router;
+  const auto none = [](const Request&, DevState&) { return ok(); };
+  router.get("/test/groups/:id/members", none);
+  // Another parameter name still answers the same requests.
+  QVERIFY_THROWS_EXCEPTION(std::invalid_argument,
+                           router.get("/test/groups/:groupId/members", none));
+  router.post("/test/groups/:id/members", none);
+  router.get("/test/groups/current/members", none);
+  router.get("/test/groups/:id/*rest", none);
+  QVERIFY(router.match(Method::Get, {"test", "groups", "7", "members"}));
 }
 
 TELLUMO_TEST_GUILESS_MAIN(TestDevServer)

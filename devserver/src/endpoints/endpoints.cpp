@@ -11,6 +11,7 @@ void addAll(Router& router) {
   addMovexaDriver(router);
   addBusinessDashboard(router);
   addBusinessAccount(router);
+  addBusinessGroups(router);
   addDriverRegistration(router);
   addMovexaMap(router);
   addMessenger(router);

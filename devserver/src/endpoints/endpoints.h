@@ -26,6 +26,8 @@ void addMovexaDriver(Router& router);        // the driver frame and Home tab, A
 void addBusinessDashboard(Router& router);   // the seller's profile, figures, charts, pictures
 void addMessenger(Router& router);  // chat messages, partner avatars, blocked users, assistant
 void addBusinessAccount(Router& router);  // the seller's account: profile, logo, payment
+void addBusinessGroups(Router& router);   // the sellers' team groups
+void seedBusinessGroups(DevState& state);
 
 // A logo uploaded during the run, as /uploads/<path> serves it; none for another path.
 [[nodiscard]] std::optional<Reply> accountUploadedFile(const DevState& state,

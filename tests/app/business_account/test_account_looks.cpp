@@ -10,6 +10,7 @@
 #include "business_test_support.h"
 #include "modules/business/pages/business_account/business_account_page.h"
 #include "support/image_checks.h"
+#include "tellumo/devserver/dev_state.h"
 
 using namespace tellumo;
 using namespace tellumo::app;
@@ -38,7 +39,9 @@ class TestAccountLooks final : public QObject {
   void screens_data() {
     QTest::addColumn<QString>("screen");
     QTest::addColumn<bool>("dark");
-    for (const char* screen : {"loading", "unavailable", "content", "verification", "logo"}) {
+    for (const char* screen : {"loading", "unavailable", "content", "verification", "logo",
+                               "group_member", "group_none", "group_settings", "group_members",
+                               "group_create"}) {
       QTest::newRow(qPrintable(QStringLiteral("%1 light").arg(screen))) << screen << false;
       QTest::newRow(qPrintable(QStringLiteral("%1 dark").arg(screen))) << screen << true;
     }
@@ -50,6 +53,11 @@ class TestAccountLooks final : public QObject {
       devserver::Fault slow;
       slow.delayMs = 3000;
       _env->server.server().setFault("/api/users/profile", slow);
+    }
+    if (screen == QLatin1String("group_member")) signInAs("demo.static");
+    if (screen == QLatin1String("group_none")) {
+      _env->server.server().withState(
+          [](devserver::DevState& state) { state.businessGroups.clear(); });
     }
     _window = std::make_unique<BusinessWindow>(dark);
     auto* page = _window->host(new BusinessAccountPage());
@@ -71,6 +79,12 @@ class TestAccountLooks final : public QObject {
     } else if (screen == QLatin1String("logo")) {
       page->_showProfilePictureModal(!dark);
       QTRY_COMPARE(SideSheetRoute::openSheets().size(), qsizetype(1));
+    } else if (screen.startsWith(QLatin1String("group_"))) {
+      QTRY_VERIFY(page->groupLoadsFinished() >= 1);
+      if (screen == QLatin1String("group_settings")) page->_showGroupSettingsModal(!dark);
+      if (screen == QLatin1String("group_members")) page->_showGroupMembersModal(!dark, false);
+      if (screen == QLatin1String("group_create")) page->_showCreateGroupModal(!dark);
+      QTest::qWait(300);
     }
     QTest::qWait(300);
     const QImage shot = _window->grab().toImage();
@@ -85,6 +99,20 @@ class TestAccountLooks final : public QObject {
   }
 
  private:
+  // Signs in the fixture group's member, whom only the demo data lets sign in.
+  void signInAs(const std::string& username) {
+    _env->server.server().withState([&](devserver::DevState& state) {
+      if (state.users.byLogin(username)) return;
+      devserver::User user;
+      user.userType = "Business";
+      user.username = username;
+      user.companyName = "Moreau Dairy Cooperative";
+      state.users.add(user);
+    });
+    _env->plugins.secureStorage()[QStringLiteral("auth_token")] =
+        QString::fromStdString(_env->server.issueToken(username));
+  }
+
   std::unique_ptr<SellerEnvironment> _env;
   std::unique_ptr<BusinessWindow> _window;
 };

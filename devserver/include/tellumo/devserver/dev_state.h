@@ -104,6 +104,10 @@ struct DevState {
   // Driver groups: {"groupId", "name", "joinCode", "hostUserId", "hostName", "createdAt",
   // "groupImage", "members": [{"userId", "userName", "joinedAt", "isHost"}], "messages"}.
   std::vector<Json> movexaGroups;
+  // Sellers' team groups: {"id", "name", "code", "description", "website", "profileImage",
+  // "createdAt", "members": [{"userId" (the user name), "username", "firstname", "lastname",
+  // "email", "role" ("owner", "admin", "operator" or "member"), "profilePic", "joinedAt"}]}.
+  std::vector<Json> businessGroups;
 };
 
 // Fills the state from its fixtures; false with `error` set when they do not fit.

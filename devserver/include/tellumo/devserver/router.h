@@ -51,7 +51,8 @@ struct RouteMatch {
 
 // Patterns are paths whose segments are literal, ":name" (one segment) or, last,
 // "*name" (the rest of the path). A literal beats a parameter, which beats a rest
-// segment, so registration order does not matter.
+// segment, so registration order does not matter. A pattern that matches exactly the requests
+// of one already added for the same method is refused (std::invalid_argument).
 class Router final {
  public:
   void add(Method method, const std::string& pattern, RouteOptions options, Handler handler);

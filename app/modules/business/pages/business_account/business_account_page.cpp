@@ -152,6 +152,7 @@ BusinessAccountPage::BusinessAccountPage(QWidget* parent)
   // Started without awaiting: each load catches its own failures.
   _loadUserData();
   _loadFollowers();
+  _loadCurrentGroup();
 }
 
 BusinessAccountPage::~BusinessAccountPage() { disconnect(_appSettings, nullptr, this, nullptr); }
@@ -161,8 +162,10 @@ void BusinessAccountPage::_startEntrance() { _contentAnimController->start(); }
 QCoro::Task<void> BusinessAccountPage::_refreshData() {
   QCoro::Task<void> profile = _loadUserData();
   QCoro::Task<void> followers = _loadFollowers();
+  QCoro::Task<void> group = _loadCurrentGroup();
   co_await profile;
   co_await followers;
+  co_await group;
 }
 
 QWidget* BusinessAccountPage::_buildAnimatedSection(QWidget* child, int index, bool fromBelow) {
@@ -256,7 +259,6 @@ void BusinessAccountPage::_showPersonalEditModal(bool) {
 }
 
 // Sections that other screens of the tab fill in; the column leaves them out until then.
-QWidget* BusinessAccountPage::_buildGroupOverviewDashboard(bool) { return nullptr; }
 QWidget* BusinessAccountPage::_buildAccountSettingsSection(bool) { return nullptr; }
 QWidget* BusinessAccountPage::_buildSecurityPrivacySection() { return nullptr; }
 QWidget* BusinessAccountPage::_buildAccountManagementSection(bool) { return nullptr; }

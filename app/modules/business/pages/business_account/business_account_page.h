@@ -21,6 +21,10 @@ namespace tellumo::app {
 
 class AppSettings;
 class LocalizationScope;
+enum class ImageSource;
+namespace group_parts {
+struct Symbol;
+}
 class TellumoSliverRefreshControl;
 
 // The seller's Account tab, the fifth page of the business shell: the profile and its
@@ -81,6 +85,39 @@ class BusinessAccountPage final : public QWidget {
   // A count of the Community section: the followers reply's, else the profile's, else 0.
   [[nodiscard]] QString followerCount(const char* key) const;
   [[nodiscard]] const Json& followers() const { return _followers; }
+
+  // The team group. Loads keep the group shown unless the backend says there is none.
+  QCoro::Task<void> _loadCurrentGroup();
+  [[nodiscard]] bool _isCurrentGroupAdmin() const;
+  [[nodiscard]] const Json& currentGroup() const { return _currentGroup; }
+  // The group's members, normalised; empty on any failure.
+  QCoro::Task<std::vector<Json>> _loadGroupMembers(qint64 groupId);
+  void _showGroupSettingsModal(bool isLight);
+  void _showGroupMembersModal(bool isLight, bool fromSettings);
+  void _showMemberActionsDialog(bool isLight);
+  void _showLeaveGroupDialog(bool isLight);
+  // True only when the backend confirmed the leave.
+  QCoro::Task<bool> _leaveGroup();
+  void _showDeleteGroupDialog(bool isLight);
+  QCoro::Task<void> _deleteGroup();
+  QCoro::Task<void> _showTransferOwnershipDialog(bool isLight);
+  QCoro::Task<void> _transferOwnership(QString targetUserId);
+  using GroupImageCallback = std::function<void(const QString&)>;
+  void _showGroupProfileImageOptions(bool isLight, GroupImageCallback onPicked);
+  QCoro::Task<void> _selectGroupImage(ImageSource source, GroupImageCallback onPicked);
+  QCoro::Task<void> _uploadGroupProfileImage(QString path);
+  void _showExploreGroupsModal(bool isLight);
+  void _showJoinGroupModal(bool isLight);
+  QCoro::Task<void> _joinGroup(QString code);
+  void _showCreateGroupModal(bool isLight);
+  QCoro::Task<void> _createGroup(QString name, QString description, QString website,
+                                 std::optional<QString> imagePath);
+  void _showGroupCreatedSuccessModal(const QString& code);
+  [[nodiscard]] QWidget* _buildGroupAvatar(const QString& reference, bool isLight,
+                                           const QString& label, double size,
+                                           bool highlight = false);
+  // Group loads ended (tests wait on it).
+  [[nodiscard]] int groupLoadsFinished() const { return _groupLoadsFinished; }
 
   // Pictures: URLs for a stored reference, and the subtype of an image file.
   [[nodiscard]] static QString _buildImageUrl(const QString& reference);
@@ -147,6 +184,29 @@ class BusinessAccountPage final : public QWidget {
                          bool isLight);
   // Sections built elsewhere; none until their screens land.
   QWidget* _buildGroupOverviewDashboard(bool isLight);
+  QWidget* _buildCurrentGroupStatus(bool isLight);
+  QWidget* _buildGroupActionCard(const QString& title, const QString& subtitle,
+                                 const group_parts::Symbol& symbol,
+                                 bool isLight, std::function<void()> onTap, const char* name);
+  QWidget* _buildGroupSettingsHeader(bool isLight);
+  QWidget* _buildGroupSettingsSection(const QString& title, const std::vector<QWidget*>& rows,
+                                      bool isLight);
+  QWidget* _buildGroupSettingsOption(QuillonGlyph icon, const QString& title,
+                                     const QString& subtitle, bool isLight,
+                                     std::function<void()> onTap,
+                                     std::optional<QColor> color = std::nullopt);
+  QWidget* _buildGroupModalOption(const group_parts::Symbol& symbol, const QString& title, const QString& subtitle,
+                                  bool isLight, std::function<void()> onTap,
+                                  QWidget* trailing = nullptr);
+  QWidget* _buildGroupMembersOption(bool isLight);
+  QWidget* _buildMemberListItem(const Json& member, bool isLight);
+  QWidget* _buildGroupInputField(const QString& label, const QString& hint, bool isLight,
+                                 bool hasError = false, int maxLines = 1);
+  // Asks to leave the current group first; true to go on. Refuses an admin with a banner.
+  QCoro::Task<bool> _confirmLeavingForOtherGroup(bool forJoin);
+  QCoro::Task<void> _fillMembersSummary(QPointer<QWidget> row, qint64 groupId);
+  QCoro::Task<void> _fillMembersList(QPointer<QWidget> body, qint64 groupId, bool isLight);
+  [[nodiscard]] qint64 currentGroupId() const;
   QWidget* _buildAccountSettingsSection(bool isLight);
   QWidget* _buildSecurityPrivacySection();
   QWidget* _buildSocialCommunitySection(bool isLight);
@@ -171,6 +231,7 @@ class BusinessAccountPage final : public QWidget {
   Json _currentGroup;
   double _contentProgress = 0.0;
   int _profileLoadsFinished = 0;
+  int _groupLoadsFinished = 0;
 
   QStackedWidget* _stack;
   QLabel* _emptyText;
@@ -180,6 +241,7 @@ class BusinessAccountPage final : public QWidget {
   QPointer<LocalizationScope> _scope;
   std::vector<QPointer<QWidget>> _animatedSections;
   QPointer<QWidget> _logoSheet;
+  QPointer<QWidget> _groupSettingsSheet;
 };
 
 }  // namespace tellumo::app
