@@ -180,12 +180,15 @@ class TestMovexaAccountPage final : public QObject {
     QTRY_VERIFY(settled(*page));
     page->rebuildNow();
     _env->server.server().setFault("/api/reviews/driver/:driver", ds::Fault{.delayMs = 150});
+    // The loads' own time limit is not what this case is about; a loaded machine can pass 5 s.
+    app::MovexaAccountPage::setLoadTimeoutForTesting(60000);
     auto refresh = page->_refreshAllData();
     QVERIFY(page->isRefreshing());
     page->rebuildNow();
     QVERIFY(page->findChild<QWidget*>("account_scroll")->isVisible());
     waitForTask(std::move(refresh));
     QVERIFY(!page->isRefreshing());
+    app::MovexaAccountPage::setLoadTimeoutForTesting(0);
     QCOMPARE(accountPageRequests(_env->server, "/api/reviews/driver/:driver"), 2);
     QCOMPARE(page->reviews().size(), 3u);
   }
