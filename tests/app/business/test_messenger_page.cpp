@@ -645,6 +645,8 @@ void TestMessengerPage::driverPageRises() {
   QCOMPARE(page->pageEntranceOpacity(), 1.0);
   QCOMPARE(page->pageEntranceOffset(), 0.0);
   QVERIFY(!openAssistant(nubo::Mode::business)->pageEntranceController());
+}
+
 void TestMessengerPage::longListBuildsTheCardsInView() {
   constexpr int kPartners = 80;
   _env->server.server().withState([](devserver::DevState& state) {

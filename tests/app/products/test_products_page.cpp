@@ -416,6 +416,8 @@ void TestProductsPage::heldPictureIsDraggedIntoPlace() {
       [](devserver::DevState& state) { return state.businessProducts.back(); });
   QCOMPARE(stored["variants"][0]["title"].get<std::string>(), std::string("Plums"));
   QCOMPARE(productsImagesOf(stored["variants"][0]), (QStringList{a, c, b}));
+}
+
 void TestProductsPage::picturesDecodeOnceAcrossRefreshes() {
   resetProductThumbnailsForTesting();
   ProductsPage* page = openPage();
