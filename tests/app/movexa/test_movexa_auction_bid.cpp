@@ -245,7 +245,8 @@ class TestMovexaAuctionBid final : public QObject {
     QCOMPARE(capacity->primaryButton()->options().label, QStringLiteral("Proceed Anyway"));
     QCOMPARE(capacity->conversionText(),
              QString::fromUtf8("Auto-converted: 1.2 t → 1200 kg  ·  480 kg → 480 kg"));
-    QCOMPARE(capacity->otherText(), QString::fromUtf8("5.8 m³ in this section"));
+    // 14.5 × 0.4 is not exactly 5.8 in binary: two decimals.
+    QCOMPARE(capacity->otherText(), QString::fromUtf8("5.80 m³ in this section"));
     click(capacity->sectionButton());
     QTRY_VERIFY(topSheet<app::SectionListSheet>());
     auto* list = topSheet<app::SectionListSheet>();

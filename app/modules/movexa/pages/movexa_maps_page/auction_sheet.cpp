@@ -21,6 +21,7 @@
 #include "shared/widgets/drag_handle.h"
 #include "shared/widgets/quillon_bottom_sheet_scope.h"
 #include "shared/widgets/quillon_button.h"
+#include "shared/widgets/quillon_scroll_bar.h"
 #include "shared/widgets/quillon_tap.h"
 
 namespace tellumo::app {
@@ -146,6 +147,7 @@ void AuctionSheet::buildContent() {
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setWidget(listBody);
   scroll->setStyleSheet(QStringLiteral("background: transparent"));
+  applyQuillonScrollBars(scroll);
   column->addWidget(scroll, 1);
 
   QuillonTapOptions tap;

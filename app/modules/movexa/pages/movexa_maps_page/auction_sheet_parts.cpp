@@ -244,8 +244,9 @@ void MatchingVehiclesCard::paintEvent(QPaintEvent*) {
     painter.setFont(partsFont(this, 14, 600));
     painter.setPen(partsInk(_light));
     const double textTop = line.plate.isEmpty() ? y + 8 : y;
-    painter.drawText(QRectF(x, textTop, card.right() - x - 8, 20), Qt::AlignLeft | Qt::AlignVCenter,
-                     line.name);
+    const double room = card.right() - x - 8;
+    painter.drawText(QRectF(x, textTop, room, 20), Qt::AlignLeft | Qt::AlignVCenter,
+                     QFontMetricsF(painter.font()).elidedText(line.name, Qt::ElideRight, room));
     if (!line.plate.isEmpty()) {
       painter.setFont(partsFont(this, 12, 400));
       painter.setPen(QColor(0x8E, 0x8E, 0x93));

@@ -13,6 +13,7 @@
 #include "shared/widgets/drag_handle.h"
 #include "shared/widgets/quillon_bottom_sheet_scope.h"
 #include "shared/widgets/quillon_button.h"
+#include "shared/widgets/quillon_scroll_bar.h"
 #include "shared/widgets/quillon_haptics.h"
 #include "shared/widgets/quillon_icons.h"
 #include "shared/widgets/quillon_text_line.h"
@@ -319,6 +320,7 @@ CapacitySheet::CapacitySheet(const movexamap::CapacityCheck& c, bool light, bool
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setWidget(body);
   scroll->setStyleSheet(QStringLiteral("background: transparent"));
+  applyQuillonScrollBars(scroll);
   outer->addWidget(scroll, 1);
 
   QuillonButtonOptions primary;
@@ -391,6 +393,7 @@ SectionListSheet::SectionListSheet(const Json& sections, std::optional<int> sele
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setWidget(body);
   scroll->setStyleSheet(QStringLiteral("background: transparent"));
+  applyQuillonScrollBars(scroll);
   outer->addWidget(scroll, 1);
 }
 

@@ -31,6 +31,16 @@ namespace tellumo::app {
 
 namespace {
 
+// The sheets follow the page's own light/dark choice, also where no theme root says it.
+// The sheet asks for `maxHeight`; the panel keeps it within its own share of the window.
+QuillonSheetOptions bidSheetOptions(bool light, std::optional<double> maxHeight, QWidget* sheet) {
+  if (maxHeight) sheet->setMinimumHeight(int(*maxHeight));
+  QuillonSheetOptions options;
+  options.backgroundColor = light ? QColor(Qt::white) : QColor(0xFF080808u);
+  options.maxHeight = maxHeight;
+  return options;
+}
+
 QString bidPageText(const Json& value) {
   if (value.is_string()) return QString::fromStdString(value.get<std::string>());
   if (value.is_number()) return movexamap::idText(value);
@@ -73,8 +83,10 @@ QCoro::Task<void> MovexaMapsPage::_prepareAuctionSheet(Json auction, LatLng posi
   data.vehicles = _driverVehicles;
   data.requiredWagonType = movexamap::resolvedWagonTypeForAuction(auction, _orders);
   const double distanceKm = data.distanceKm;
+  const bool light = data.light;
   auto* sheet = new AuctionSheet(std::move(data));
-  const Json result = co_await QuillonBottomSheet::show(sheet, this);
+  const Json result = co_await QuillonBottomSheet::show(
+      sheet, this, bidSheetOptions(light, window()->height(), sheet));
   if (!self) co_return;
   if (result.is_object() && result.value("action", "") == "route") {
     _showRouteForAuction(auction, position, distanceKm);
@@ -206,9 +218,8 @@ QCoro::Task<void> MovexaMapsPage::_showVehicleCapacityConfirmation(bool isLight)
       movexamap::checkCapacity(_selectedAuction.value_or(Json::object()), vehicle, section, defaults);
   const bool imperial = AppSettings::instance().effectiveWeightUnit() == QLatin1String("Pounds");
   auto* sheet = new CapacitySheet(check, isLight, imperial);
-  QuillonSheetOptions options;
-  options.maxHeight = window()->height() * 0.75;
-  const Json result = co_await QuillonBottomSheet::show(sheet, this, options);
+  const Json result = co_await QuillonBottomSheet::show(
+      sheet, this, bidSheetOptions(isLight, window()->height() * 0.75, sheet));
   if (!self || !result.is_object()) co_return;
   const std::string action = result.value("action", "");
   if (action == "price") {
@@ -222,9 +233,8 @@ QCoro::Task<void> MovexaMapsPage::_showSectionSelectionModal(bool isLight) {
   QPointer self(this);
   if (!_selectedVehicleId) co_return;
   auto* sheet = new SectionListSheet(_vehicleSections, _selectedSectionIndex, isLight);
-  QuillonSheetOptions options;
-  options.maxHeight = window()->height() * 0.6;
-  const Json result = co_await QuillonBottomSheet::show(sheet, this, options);
+  const Json result = co_await QuillonBottomSheet::show(
+      sheet, this, bidSheetOptions(isLight, window()->height() * 0.6, sheet));
   if (!self || !result.is_object()) co_return;
   _selectedSectionIndex = result.value("index", 0);
   co_await _showVehicleCapacityConfirmation(isLight);
@@ -245,9 +255,8 @@ QCoro::Task<void> MovexaMapsPage::_showPriceInputModal(bool isLight) {
   };
   const bool cleaning = options.requiresCleaningCertificate;
   auto* sheet = new PriceInputModal(std::move(options));
-  QuillonSheetOptions sheetOptions;
-  sheetOptions.maxHeight = window()->height() * (cleaning ? 0.85 : 0.78);
-  co_await QuillonBottomSheet::show(sheet, this, sheetOptions);
+  co_await QuillonBottomSheet::show(
+      sheet, this, bidSheetOptions(isLight, window()->height() * (cleaning ? 0.85 : 0.78), sheet));
 }
 
 QCoro::Task<void> MovexaMapsPage::_onPriceSubmitted(qint64 priceCents, qint64 cleaningCents,
@@ -351,9 +360,8 @@ QCoro::Task<void> MovexaMapsPage::_showSplitBidSuccessSheet(bool isLight, Json o
                 QString::fromUtf8(" · Available for other drivers");
   info.light = isLight;
   auto* sheet = new SplitBidSheet(info);
-  QuillonSheetOptions options;
-  options.maxHeight = window()->height() * 0.52;
-  co_await QuillonBottomSheet::show(sheet, this, options);
+  co_await QuillonBottomSheet::show(sheet, this,
+                                    bidSheetOptions(isLight, window()->height() * 0.52, sheet));
   (void)self;
 }
 

@@ -14,6 +14,7 @@
 #include "shared/widgets/drag_handle.h"
 #include "shared/widgets/quillon_bottom_sheet_scope.h"
 #include "shared/widgets/quillon_button.h"
+#include "shared/widgets/quillon_scroll_bar.h"
 #include "shared/widgets/quillon_haptics.h"
 #include "shared/widgets/quillon_text_field.h"
 #include "shared/widgets/quillon_text_line.h"
@@ -260,6 +261,7 @@ PriceInputModal::PriceInputModal(PriceInputOptions options, QWidget* parent)
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setWidget(body);
   scroll->setStyleSheet(QStringLiteral("background: transparent"));
+  applyQuillonScrollBars(scroll);
   outer->addWidget(scroll, 1);
 
   QuillonButtonOptions submitOptions;
