@@ -1,8 +1,10 @@
 // The Map tab's road to a bid: the auction sheet, the vehicle and section step with its
 // capacity check, the price sheet, the bid call and its outcome.
 #include <QPointer>
+#include <QVBoxLayout>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 
 #include <qcoro/qcorotask.h>
@@ -31,14 +33,36 @@ namespace tellumo::app {
 
 namespace {
 
-// The sheets follow the page's own light/dark choice, also where no theme root says it.
-// The sheet asks for `maxHeight`; the panel keeps it within its own share of the window.
-QuillonSheetOptions bidSheetOptions(bool light, std::optional<double> maxHeight, QWidget* sheet) {
-  if (maxHeight) sheet->setMinimumHeight(int(*maxHeight));
+// The sheets follow the page's own light or dark look, also where no theme root says it.
+QuillonSheetOptions bidSheetOptions(bool light, double windowHeight, double share) {
   QuillonSheetOptions options;
   options.backgroundColor = light ? QColor(Qt::white) : QColor(0xFF080808u);
-  options.maxHeight = maxHeight;
+  options.maxHeight = share * windowHeight;
   return options;
+}
+
+// Holds a sheet at `share` of the window's height (within the panel's own share, clear of its
+// button row), so that only the sheet's own list scrolls.
+class BidSheetFrame final : public QWidget {
+ public:
+  BidSheetFrame(QWidget* sheet, int height) : _height(height) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(sheet);
+  }
+  [[nodiscard]] bool hasHeightForWidth() const override { return false; }
+  [[nodiscard]] QSize sizeHint() const override { return {400, _height}; }
+  [[nodiscard]] QSize minimumSizeHint() const override { return {200, _height}; }
+
+ private:
+  int _height;
+};
+
+QWidget* bidSheetFrame(QWidget* sheet, double windowHeight, double share) {
+  constexpr double kPanelShare = 0.85;
+  constexpr int kPanelChrome = 72;
+  const int height = int(std::min(share, kPanelShare) * windowHeight) - kPanelChrome;
+  return new BidSheetFrame(sheet, std::max(120, height));
 }
 
 QString bidPageText(const Json& value) {
@@ -86,7 +110,8 @@ QCoro::Task<void> MovexaMapsPage::_prepareAuctionSheet(Json auction, LatLng posi
   const bool light = data.light;
   auto* sheet = new AuctionSheet(std::move(data));
   const Json result = co_await QuillonBottomSheet::show(
-      sheet, this, bidSheetOptions(light, window()->height(), sheet));
+      bidSheetFrame(sheet, window()->height(), 1.0), this,
+      bidSheetOptions(light, window()->height(), 1.0));
   if (!self) co_return;
   if (result.is_object() && result.value("action", "") == "route") {
     _showRouteForAuction(auction, position, distanceKm);
@@ -219,7 +244,8 @@ QCoro::Task<void> MovexaMapsPage::_showVehicleCapacityConfirmation(bool isLight)
   const bool imperial = AppSettings::instance().effectiveWeightUnit() == QLatin1String("Pounds");
   auto* sheet = new CapacitySheet(check, isLight, imperial);
   const Json result = co_await QuillonBottomSheet::show(
-      sheet, this, bidSheetOptions(isLight, window()->height() * 0.75, sheet));
+      bidSheetFrame(sheet, window()->height(), 0.75), this,
+      bidSheetOptions(isLight, window()->height(), 0.75));
   if (!self || !result.is_object()) co_return;
   const std::string action = result.value("action", "");
   if (action == "price") {
@@ -234,7 +260,8 @@ QCoro::Task<void> MovexaMapsPage::_showSectionSelectionModal(bool isLight) {
   if (!_selectedVehicleId) co_return;
   auto* sheet = new SectionListSheet(_vehicleSections, _selectedSectionIndex, isLight);
   const Json result = co_await QuillonBottomSheet::show(
-      sheet, this, bidSheetOptions(isLight, window()->height() * 0.6, sheet));
+      bidSheetFrame(sheet, window()->height(), 0.6), this,
+      bidSheetOptions(isLight, window()->height(), 0.6));
   if (!self || !result.is_object()) co_return;
   _selectedSectionIndex = result.value("index", 0);
   co_await _showVehicleCapacityConfirmation(isLight);
@@ -256,7 +283,8 @@ QCoro::Task<void> MovexaMapsPage::_showPriceInputModal(bool isLight) {
   const bool cleaning = options.requiresCleaningCertificate;
   auto* sheet = new PriceInputModal(std::move(options));
   co_await QuillonBottomSheet::show(
-      sheet, this, bidSheetOptions(isLight, window()->height() * (cleaning ? 0.85 : 0.78), sheet));
+      bidSheetFrame(sheet, window()->height(), cleaning ? 0.85 : 0.78), this,
+      bidSheetOptions(isLight, window()->height(), cleaning ? 0.85 : 0.78));
 }
 
 QCoro::Task<void> MovexaMapsPage::_onPriceSubmitted(qint64 priceCents, qint64 cleaningCents,
@@ -360,8 +388,9 @@ QCoro::Task<void> MovexaMapsPage::_showSplitBidSuccessSheet(bool isLight, Json o
                 QString::fromUtf8(" · Available for other drivers");
   info.light = isLight;
   auto* sheet = new SplitBidSheet(info);
-  co_await QuillonBottomSheet::show(sheet, this,
-                                    bidSheetOptions(isLight, window()->height() * 0.52, sheet));
+  co_await QuillonBottomSheet::show(
+      bidSheetFrame(sheet, window()->height(), 0.52), this,
+      bidSheetOptions(isLight, window()->height(), 0.52));
   (void)self;
 }
 
