@@ -130,6 +130,9 @@ void AuctionSheet::buildContent() {
     options.label = l10n.tr(QStringLiteral("showRoute"));
     options.leadingIcon = QuillonIcon{QuillonGlyph::Map};
     options.width = std::numeric_limits<double>::infinity();
+    // The page's own look, whatever the panel around the sheet reports.
+    options.backgroundColor = ink;
+    options.foregroundColor = light ? QColor(Qt::white) : QColor(Qt::black);
     options.onPressed = [this] {
       _tickerActive = false;
       if (_ticker) _ticker->stop();

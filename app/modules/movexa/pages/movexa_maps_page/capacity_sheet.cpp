@@ -344,6 +344,8 @@ CapacitySheet::CapacitySheet(const movexamap::CapacityCheck& c, bool light, bool
   QuillonButtonOptions secondary;
   secondary.label = l10n.tr(QStringLiteral("selectDifferentSection"));
   secondary.isSecondary = true;
+  secondary.backgroundColor = light ? QColor(0xF2, 0xF2, 0xF7) : QColor(0x2C, 0x2C, 0x2E);
+  secondary.foregroundColor = capacityInk(light);
   secondary.width = std::numeric_limits<double>::infinity();
   secondary.onPressed = [this] {
     if (auto* scope = QuillonBottomSheetScope::of(this)) scope->closeSheet(Json{{"action", "section"}});

@@ -102,6 +102,8 @@ SplitBidSheet::SplitBidSheet(SplitBidInfo info, QWidget* parent)
   QuillonButtonOptions close;
   close.label = AppLocalizations::ofOrEnglish(this).tr(QStringLiteral("Close"));
   close.width = std::numeric_limits<double>::infinity();
+  close.backgroundColor = splitInk(_info.light);
+  close.foregroundColor = _info.light ? QColor(Qt::white) : QColor(Qt::black);
   close.onPressed = [this] {
     if (auto* scope = QuillonBottomSheetScope::of(this)) scope->closeSheet(Json(true));
   };
