@@ -43,6 +43,12 @@ add_library(tellumo_app_movexa_main STATIC
   modules/movexa/pages/movexa_main_page/sidebar_resize_handle.cpp
   modules/movexa/pages/movexa_main_page/sidebar_resize_handle.h
   modules/movexa/pages/movexa_maps_page/auction_pill_painter.cpp
+  modules/movexa/pages/movexa_maps_page/auction_sheet.cpp
+  modules/movexa/pages/movexa_maps_page/auction_sheet.h
+  modules/movexa/pages/movexa_maps_page/auction_sheet_parts.cpp
+  modules/movexa/pages/movexa_maps_page/auction_sheet_parts.h
+  modules/movexa/pages/movexa_maps_page/capacity_sheet.cpp
+  modules/movexa/pages/movexa_maps_page/capacity_sheet.h
   modules/movexa/pages/movexa_maps_page/auction_pill_painter.h
   modules/movexa/pages/movexa_maps_page/cluster_sheet.cpp
   modules/movexa/pages/movexa_maps_page/cluster_sheet.h
@@ -54,6 +60,7 @@ add_library(tellumo_app_movexa_main STATIC
   modules/movexa/pages/movexa_maps_page/map_settings_sheet.h
   modules/movexa/pages/movexa_maps_page/map_sheet_chip.cpp
   modules/movexa/pages/movexa_maps_page/map_sheet_chip.h
+  modules/movexa/pages/movexa_maps_page/maps_page_bid.cpp
   modules/movexa/pages/movexa_maps_page/maps_page_loads.cpp
   modules/movexa/pages/movexa_maps_page/maps_page_markers.cpp
   modules/movexa/pages/movexa_maps_page/maps_page_view.cpp
@@ -61,6 +68,10 @@ add_library(tellumo_app_movexa_main STATIC
   modules/movexa/pages/movexa_maps_page/movexa_maps_page.h
   modules/movexa/pages/movexa_maps_page/order_marker_view.cpp
   modules/movexa/pages/movexa_maps_page/order_marker_view.h
+  modules/movexa/pages/movexa_maps_page/price_sheet.cpp
+  modules/movexa/pages/movexa_maps_page/price_sheet.h
+  modules/movexa/pages/movexa_maps_page/split_bid_sheet.cpp
+  modules/movexa/pages/movexa_maps_page/split_bid_sheet.h
   modules/movexa/pages/movexa_messages_page/movexa_messages_page.cpp
   modules/movexa/pages/movexa_messages_page/movexa_messages_page.h
   modules/movexa/navigation_modal/navigation_modal.cpp

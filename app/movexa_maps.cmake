@@ -1,6 +1,12 @@
 # Library of the driver's Map tab rules: the merge and filters of orders and auctions, the
 # auction time texts and positions, and the wagon match of vehicles.
 add_library(tellumo_app_movexa_maps STATIC
+  modules/movexa/pages/movexa_maps_page/bid_rules.cpp
+  modules/movexa/pages/movexa_maps_page/bid_rules.h
+  modules/movexa/pages/movexa_maps_page/capacity_rules.cpp
+  modules/movexa/pages/movexa_maps_page/capacity_rules.h
+  modules/movexa/pages/movexa_maps_page/geodesic_rules.cpp
+  modules/movexa/pages/movexa_maps_page/geodesic_rules.h
   modules/movexa/pages/movexa_maps_page/map_auction_rules.cpp
   modules/movexa/pages/movexa_maps_page/map_cluster_rules.cpp
   modules/movexa/pages/movexa_maps_page/map_cluster_rules.h

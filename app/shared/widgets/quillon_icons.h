@@ -116,6 +116,13 @@ enum class QuillonGlyph {
   Pencil,
   ArrowRight,
   Exclamation,
+  // The auction sheet's wagon types and the bid's send and split marks.
+  Snowflake,
+  Drop,
+  Thermometer,
+  PaperPlane,
+  Branch,
+  ArrowsLeftRight,
 };
 
 // Line weights on the 24-unit grid: the kit's controls draw glyphs at the regular weight; icons

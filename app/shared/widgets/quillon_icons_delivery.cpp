@@ -214,6 +214,45 @@ QPainterPath deliveryStrokeGlyph(QuillonGlyph glyph) {
       deliveryLine(p, {2.5, 9.5}, {21.5, 9.5});
       deliveryLine(p, {6, 15}, {10, 15});
       break;
+    case QuillonGlyph::Snowflake:
+      for (int i = 0; i < 3; ++i) {
+        const double a = i * 60.0 * 3.14159265358979 / 180.0;
+        const QPointF d(9 * std::cos(a), 9 * std::sin(a));
+        deliveryLine(p, QPointF(12, 12) - d, QPointF(12, 12) + d);
+      }
+      deliveryPolyline(p, {{10, 4.5}, {12, 6.5}, {14, 4.5}});
+      deliveryPolyline(p, {{10, 19.5}, {12, 17.5}, {14, 19.5}});
+      break;
+    case QuillonGlyph::Drop:
+      p.moveTo(12, 3);
+      p.cubicTo(12, 3, 5.5, 10.5, 5.5, 14.5);
+      p.cubicTo(5.5, 18.3, 8.4, 21, 12, 21);
+      p.cubicTo(15.6, 21, 18.5, 18.3, 18.5, 14.5);
+      p.cubicTo(18.5, 10.5, 12, 3, 12, 3);
+      break;
+    case QuillonGlyph::Thermometer:
+      p.addRoundedRect(QRectF(10, 3, 4, 12), 2, 2);
+      p.addEllipse(QPointF(12, 17.5), 3.5, 3.5);
+      deliveryLine(p, {12, 8}, {12, 15});
+      break;
+    case QuillonGlyph::PaperPlane:
+      deliveryPolyline(p, {{3, 11}, {21, 3}, {14, 21}, {11, 13}}, true);
+      deliveryLine(p, {11, 13}, {21, 3});
+      break;
+    case QuillonGlyph::Branch:
+      p.addEllipse(QPointF(6, 5), 2, 2);
+      p.addEllipse(QPointF(6, 19), 2, 2);
+      p.addEllipse(QPointF(18, 7), 2, 2);
+      deliveryLine(p, {6, 7}, {6, 17});
+      p.moveTo(18, 9);
+      p.cubicTo(18, 14, 6, 12, 6, 17);
+      break;
+    case QuillonGlyph::ArrowsLeftRight:
+      deliveryLine(p, {4, 8}, {20, 8});
+      deliveryPolyline(p, {{16, 4}, {20, 8}, {16, 12}});
+      deliveryLine(p, {4, 16}, {20, 16});
+      deliveryPolyline(p, {{8, 12}, {4, 16}, {8, 20}});
+      break;
     case QuillonGlyph::Speedometer:
       deliveryArc(p, QRectF(3, 4.5, 18, 18), -25, 230);
       deliveryLine(p, {12, 13.5}, {16, 9});

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <ctime>
 #include <string>
+#include <vector>
 
 #include "endpoints/endpoints.h"
 #include "tellumo/devserver/dev_state.h"
@@ -64,6 +65,96 @@ Reply mapActiveAuctions(const Request& request, DevState& state) {
   return ok(Json{{"auctions", list}});
 }
 
+// A member that must be of one JSON kind, or null when `nullable`.
+void mapRequire(const Json& body, const char* name, bool (Json::*is)() const noexcept,
+                bool nullable, const char* what) {
+  const auto it = body.find(name);
+  if (it == body.end()) throw HttpError(400, std::string(name) + " is required");
+  if (nullable && it->is_null()) return;
+  if (!((*it).*is)()) throw HttpError(400, std::string(name) + " must be " + what);
+}
+
+// A bid on an active auction, as the Map tab sends it: every member present and of its type
+// (amounts as reals), for the caller only. The caller's bid replaces an earlier one; a split
+// auction puts the rest of its order up as a new auction on its first bid.
+Reply mapBid(const Request& request, DevState& state) {
+  const Identity& me = mapDriverCaller(request);
+  const Json& body = request.body;
+  if (!body.is_object()) return fail(400, "A JSON object is required");
+  mapRequire(body, "driver_id", &Json::is_number_integer, false, "an integer");
+  if (!me.owns(body["driver_id"])) throw HttpError(403, "Access denied");
+  mapRequire(body, "driver_username", &Json::is_string, false, "a text");
+  if (body["driver_username"].get<std::string>() != me.username) {
+    throw HttpError(403, "Access denied");
+  }
+  mapRequire(body, "bid_amount", &Json::is_number_float, false, "a real number");
+  if (!(body["bid_amount"].get<double>() > 0)) return fail(400, "bid_amount must be positive");
+  mapRequire(body, "price_mode", &Json::is_string, false, "a text");
+  const std::string mode = body["price_mode"].get<std::string>();
+  if (mode != "total" && mode != "per_km" && mode != "per_mile") {
+    return fail(400, "price_mode must be total, per_km or per_mile");
+  }
+  mapRequire(body, "estimated_delivery_time", &Json::is_string, true, "a text or null");
+  mapRequire(body, "vehicle_type", &Json::is_string, false, "a text");
+  mapRequire(body, "message", &Json::is_string, true, "a text or null");
+  mapRequire(body, "cleaning_certificate_price", &Json::is_number_float, true, "a real or null");
+  mapRequire(body, "vehicle_id", &Json::is_number_integer, true, "an integer or null");
+  mapRequire(body, "section_index", &Json::is_number_integer, true, "an integer or null");
+  mapRequire(body, "section_name", &Json::is_string, true, "a text or null");
+  const std::string id = request.param("auction");
+  Json* auction = nullptr;
+  for (Json& candidate : state.movexaMapAuctions) {
+    if (mapIdText(candidate.value("id", Json())) == id) auction = &candidate;
+  }
+  if (!auction) return fail(404, "Auction not found");
+  if (auction->value("status", "") != "active") return fail(409, "Auction is not active");
+  if (auction->value("requires_cleaning_certificate", Json()) == Json(1) ||
+      auction->value("requires_cleaning_certificate", Json()) == Json(true)) {
+    if (body["cleaning_certificate_price"].is_null()) {
+      return fail(400, "cleaning_certificate_price is required for this auction");
+    }
+  }
+  Json bid = Json::object();
+  bid["auction_id"] = (*auction)["id"];
+  bid["driver_id"] = me.userId;
+  for (const char* name : {"bid_amount", "price_mode", "cleaning_certificate_price", "vehicle_id",
+                           "section_index", "section_name", "estimated_delivery_time", "message"}) {
+    bid[name] = body[name];
+  }
+  bid["status"] = "pending";
+  bid["created_at"] = mapEndTimeIn(0);
+  std::erase_if(state.movexaMapBids, [&](const Json& old) {
+    return me.owns(old.value("driver_id", Json())) &&
+           mapIdText(old.value("auction_id", Json())) == id;
+  });
+  state.movexaMapBids.push_back(bid);
+  (*auction)["total_bids"] = auction->value("total_bids", 0) + 1;
+  const Json overflow = auction->value("overflow_auction_id", Json());
+  if (!overflow.is_null()) {
+    bool exists = false;
+    for (const Json& other : state.movexaMapAuctions) {
+      if (mapIdText(other.value("id", Json())) == mapIdText(overflow)) exists = true;
+    }
+    if (!exists) {
+      Json rest = *auction;
+      for (const char* name : {"overflow_auction_id", "overflow_order_id", "overflow_order_qty"}) {
+        rest.erase(name);
+      }
+      rest["id"] = overflow;
+      rest["total_bids"] = 0;
+      rest["total_quantity"] = auction->value("overflow_order_qty", Json(0));
+      if (!auction->value("overflow_order_id", Json()).is_null()) {
+        rest["order_id"] = (*auction)["overflow_order_id"];
+      }
+      state.movexaMapAuctions.push_back(std::move(rest));
+    }
+  }
+  Reply reply;
+  reply.status = 201;
+  reply.body = Json{{"success", true}, {"bid", bid}};
+  return reply;
+}
+
 Reply mapProduct(const Request& request, DevState& state) {
   (void)mapDriverCaller(request);
   const auto it = state.movexaProducts.find(request.param("product"));
@@ -103,6 +194,7 @@ void addMovexaMap(Router& router) {
   router.get("/api/movexa/orders", &mapOrders);
   router.get("/api/auctions/active", &mapActiveAuctions);
   router.get("/api/movexa/products/:product", &mapProduct);
+  router.post("/api/auctions/:auction/bid", {.body = BodyRule::Required}, &mapBid);
 }
 
 }  // namespace tellumo::devserver::endpoints

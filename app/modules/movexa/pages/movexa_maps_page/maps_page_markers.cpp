@@ -197,9 +197,4 @@ QCoro::Task<void> MovexaMapsPage::_showClusterModal(Json orders) {
   QTimer::singleShot(0, this, [this, record, position] { _showAuctionModal(record, position); });
 }
 
-void MovexaMapsPage::_showAuctionModal(const Json& auction, LatLng position) {
-  _selectedAuction = auction;
-  emit auctionSheetRequested(auction, position);
-}
-
 }  // namespace tellumo::app

@@ -9,6 +9,7 @@
 #include "modules/movexa/pages/movexa_maps_page/map_settings_rules.h"
 #include "shared/services/app_localizations.h"
 #include "shared/services/app_settings.h"
+#include "shared/widgets/quillon_button.h"
 #include "shared/utils/clock.h"
 #include "shared/utils/json_read.h"
 #include "shared/widgets/map/keyed_map_host.h"
@@ -134,6 +135,7 @@ void MovexaMapsPage::_onClearRoute() {
   _trafficSegments = Json::array();
   _routeInfo.reset();
   _isRouteVisible = false;
+  if (_selectRouteButton) _selectRouteButton->hide();
   scheduleRebuild();
   hideDockNotifier().setValue(false);
 }

@@ -20,6 +20,8 @@ class QTimer;
 namespace tellumo::app {
 
 class KeyedMapHost;
+class QuillonButton;
+struct AuctionSheetData;
 class MapControlColumn;
 class MapFilterSheet;
 class QuillonAnimatedValue;
@@ -56,6 +58,13 @@ class MovexaMapsPage final : public QWidget {
   [[nodiscard]] double sheetHeight() const { return _sheetHeight; }
   [[nodiscard]] bool isSheetExpanded() const { return _isSheetExpanded; }
   [[nodiscard]] int mapHeight() const;
+  [[nodiscard]] QString priceMode() const { return _priceMode; }
+  [[nodiscard]] std::optional<qint64> selectedVehicleId() const { return _selectedVehicleId; }
+  [[nodiscard]] std::optional<int> selectedSectionIndex() const { return _selectedSectionIndex; }
+  [[nodiscard]] const Json& vehicleSections() const { return _vehicleSections; }
+  [[nodiscard]] double pickupToDeliveryKm() const { return _pickupToDeliveryKm; }
+  // The select-route button of a previewed auction (hidden while none is previewed).
+  [[nodiscard]] QuillonButton* selectRouteButton() const { return _selectRouteButton; }
   // The driver's acceptances, one list for the whole process.
   [[nodiscard]] static Json& acceptedOrders();
 
@@ -68,6 +77,10 @@ class MovexaMapsPage final : public QWidget {
   // The auction sheet was asked for (a marker, a cluster-sheet row) with this record and
   // pickup position.
   void auctionSheetRequested(const tellumo::Json& auction, const tellumo::app::LatLng& position);
+  // The auction sheet's Show Route: the route preview of this auction from this pickup.
+  void routePreviewRequested(const tellumo::Json& auction, const tellumo::app::LatLng& position);
+  // A bid was answered (accepted or not), or could not be sent.
+  void bidFinished(bool accepted);
 
  protected:
   void changeEvent(QEvent* event) override;
@@ -109,6 +122,25 @@ class MovexaMapsPage final : public QWidget {
   void orderMarkerTapped(const Json& order);
   QCoro::Task<void> _showClusterModal(Json orders);
   void _showAuctionModal(const Json& auction, LatLng position);
+  // Bids (maps_page_bid.cpp).
+  QCoro::Task<void> _prepareAuctionSheet(Json auction, LatLng position);
+  QCoro::Task<double> _auctionDistanceKm(Json auction, std::optional<Json> delivery);
+  void _showRouteForAuction(const Json& auction, LatLng position, double distanceKm);
+  QWidget* _buildSelectRouteButton(bool isLight);
+  void placeSelectRouteButton();
+  QCoro::Task<void> _showVehicleSelectionModal(bool isLight);
+  QCoro::Task<void> _showVehicleCapacityConfirmation(bool isLight);
+  QCoro::Task<void> _showSectionSelectionModal(bool isLight);
+  void _loadVehicleSectionsFromData(const Json& vehicle);
+  QCoro::Task<void> _showPriceInputModal(bool isLight);
+  QCoro::Task<void> _onPriceSubmitted(qint64 priceCents, qint64 cleaningCents, QString mode);
+  QCoro::Task<bool> _submitBid(qint64 auctionId, std::optional<double> cleaningPrice,
+                               QString priceMode, std::optional<int> sectionIndex,
+                               std::optional<QString> sectionName, double amount,
+                               std::optional<qint64> vehicleId);
+  QCoro::Task<void> _showSplitBidSuccessSheet(bool isLight, Json overflowAuctionId,
+                                              Json overflowOrderId, QString unit, double amount,
+                                              double overflowAmount);
   [[nodiscard]] double clusterZoom() const;
   [[nodiscard]] movexamap::OrderFilter orderFilter() const;
 
@@ -140,6 +172,12 @@ class MovexaMapsPage final : public QWidget {
   QHash<QString, Json> _markerRecords;
   QHash<QString, QPointer<QWidget>> _orderMarkers;
   std::optional<Json> _selectedAuction;
+  QString _priceMode = QStringLiteral("total");
+  double _pickupToDeliveryKm = 0;
+  std::optional<qint64> _selectedVehicleId;
+  Json _vehicleSections = Json::array();
+  std::optional<int> _selectedSectionIndex;
+  QuillonButton* _selectRouteButton = nullptr;
   double _sheetHeight = 110;
   bool _isSheetExpanded = false;
   bool _isSheetDragging = false;
