@@ -405,7 +405,7 @@ void TestAccountGroup::joinMovesInOneStep() {
   press(openSheetWith("already_in_group_sheet"), "already_in_group_confirm");
   QVERIFY(waitForTask(std::move(*wrong)));
   delete wrong;
-  QCOMPARE(currentBannerText(), QStringLiteral("Invalid group code"));
+  QTRY_COMPARE(currentBannerText(), QStringLiteral("Invalid group code"));
   QCOMPARE(groupValue(page, "id"), Json(7));
   QCOMPARE(stateGroup(7).at("members").size(), std::size_t(5));
 
@@ -424,7 +424,7 @@ void TestAccountGroup::joinMovesInOneStep() {
   press(openSheetWith("already_in_group_sheet"), "already_in_group_confirm");
   QVERIFY(waitForTask(std::move(*moving)));
   delete moving;
-  QCOMPARE(currentBannerText(), QStringLiteral("Successfully joined group \"Baltic Grain Circle\"!"));
+  QTRY_COMPARE(currentBannerText(), QStringLiteral("Successfully joined group \"Baltic Grain Circle\"!"));
   QCOMPARE(groupValue(page, "id"), Json(8));
   QCOMPARE(stateGroup(7).at("members").size(), std::size_t(4));
   QCOMPARE(_env->server.server().requestCount("/business_groups/leave"), leaves);

@@ -157,7 +157,14 @@ void MessengerSection::setOuter(QWidget* block, int index, bool slideFromBottom)
   _outerPart = Part{index, slideFromBottom};
 }
 
+bool MessengerSection::event(QEvent* event) {
+  // A row built before it joins the list takes the block's motion once it is inside it.
+  if (event->type() == QEvent::ParentChange && _outer) setProgress(_progress);
+  return QWidget::event(event);
+}
+
 void MessengerSection::setProgress(double v) {
+  _progress = v;
   QTransform transform;
   double opacity = 1;
   if (_own) {
@@ -165,7 +172,7 @@ void MessengerSection::setProgress(double v) {
     transform = messenger::entranceTransform(_entrance, size(), _own->fromBottom);
     opacity = _entrance.opacity;
   }
-  if (_outer && _outerPart) {
+  if (_outer && _outerPart && _outer->isAncestorOf(this)) {
     const messenger::Entrance outer =
         messenger::sectionEntrance(_outerPart->index, v, _outerPart->fromBottom);
     // The block's motion, taken into this element's coordinates.

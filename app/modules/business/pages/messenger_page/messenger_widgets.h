@@ -36,6 +36,9 @@ class MessengerSection final : public QWidget {
   [[nodiscard]] QTransform paintedTransform() const;
   [[nodiscard]] double paintedOpacity() const;
 
+ protected:
+  bool event(QEvent* event) override;
+
  private:
   struct Part {
     int index = 0;
@@ -46,6 +49,7 @@ class MessengerSection final : public QWidget {
   std::optional<Part> _outerPart;
   QPointer<QWidget> _outer;
   messenger::Entrance _entrance;
+  double _progress = 1.0;
   QuillonTransformEffect* _effect = nullptr;
 };
 
