@@ -207,7 +207,8 @@ void TestOrdersPage::olderSlowReplyLoses() {
   OrdersPage* page = openPage();
   _env->server.server().setFault(
       "/api/business/orders",
-      devserver::Fault{.delayMs = 400,
+      // Long enough that the newer load ends first even on a loaded machine.
+      devserver::Fault{.delayMs = 3000,
                        .replaceBody = std::string(R"({"success": true, "orders": [{"id": 1}]})"),
                        .times = 1});
   const int before = page->loadsFinished();

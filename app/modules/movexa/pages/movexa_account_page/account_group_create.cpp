@@ -31,6 +31,19 @@
 
 namespace tellumo::app {
 
+QuillonButton* groupSheetCancelButton(QWidget* sheet, const QString& label, const QString& name) {
+  QuillonButtonOptions cancel;
+  cancel.label = label;
+  cancel.isSecondary = true;
+  cancel.height = 48;
+  cancel.onPressed = [sheet] {
+    if (auto* scope = QuillonBottomSheetScope::of(sheet)) scope->closeSheet(Json());
+  };
+  auto* button = new QuillonButton(cancel);
+  button->setObjectName(name);
+  return button;
+}
+
 namespace ui = driverui;
 
 namespace {
@@ -174,16 +187,7 @@ CreateGroupSheet::CreateGroupSheet(MovexaAccountPage* page, bool light)
   _create = new QuillonButton();
   _create->setObjectName(QStringLiteral("create_group_button"));
   column->addWidget(_create);
-  QuillonButtonOptions cancel;
-  cancel.label = t.cancel();
-  cancel.isSecondary = true;
-  cancel.height = 48;
-  cancel.onPressed = [this] {
-    if (auto* scope = QuillonBottomSheetScope::of(this)) scope->closeSheet(Json());
-  };
-  auto* cancelButton = new QuillonButton(cancel);
-  cancelButton->setObjectName(QStringLiteral("create_group_cancel"));
-  column->addWidget(cancelButton);
+  column->addWidget(groupSheetCancelButton(this, t.cancel(), QStringLiteral("create_group_cancel")));
   column->addStretch(1);
   refresh();
   refreshTile();

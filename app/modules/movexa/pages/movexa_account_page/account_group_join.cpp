@@ -70,16 +70,7 @@ JoinGroupSheet::JoinGroupSheet(MovexaAccountPage* page, bool light) : _page(page
   _join = new QuillonButton();
   _join->setObjectName(QStringLiteral("join_group_button"));
   column->addWidget(_join);
-  QuillonButtonOptions cancel;
-  cancel.label = t.cancel();
-  cancel.isSecondary = true;
-  cancel.height = 48;
-  cancel.onPressed = [this] {
-    if (auto* scope = QuillonBottomSheetScope::of(this)) scope->closeSheet(Json());
-  };
-  auto* cancelButton = new QuillonButton(cancel);
-  cancelButton->setObjectName(QStringLiteral("join_group_cancel"));
-  column->addWidget(cancelButton);
+  column->addWidget(groupSheetCancelButton(this, t.cancel(), QStringLiteral("join_group_cancel")));
   column->addStretch(1);
   refresh();
 }

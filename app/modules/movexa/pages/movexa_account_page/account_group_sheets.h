@@ -24,6 +24,9 @@ class QuillonTextField;
 // page still closes cleanly.
 
 // A group's messages: loaded once on opening, own sends shown at once.
+// The secondary Cancel button at the foot of a group sheet: closes the sheet with no result.
+QuillonButton* groupSheetCancelButton(QWidget* sheet, const QString& label, const QString& name);
+
 class GroupChatSheet final : public QWidget {
   Q_OBJECT
  public:
