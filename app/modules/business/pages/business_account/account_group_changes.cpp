@@ -49,6 +49,28 @@ std::optional<QString> changeException(const ApiResponse& reply) {
   return std::nullopt;
 }
 
+// The end both confirmations share: the red symbol, what it means, confirm and cancel; then shown.
+void finishGroupConfirmation(QWidget* sheet, QVBoxLayout* column, const Symbol& symbol,
+                             const QString& consequence, const QString& confirmLabel,
+                             const std::string& name, QWidget* page, std::function<void()> confirm) {
+  const AppLocalizations& l10n = AppLocalizations::ofOrEnglish(page);
+  column->addWidget(new group_parts::SymbolBox(symbol, 72, 56, group_parts::fixedInk(kChangeRed)),
+                    0, Qt::AlignHCenter);
+  column->addWidget(group_parts::paragraph(consequence, 14, 0.7, true, page));
+  QPointer<QWidget> guard(sheet);
+  column->addWidget(group_parts::button(
+      confirmLabel,
+      [guard, confirm = std::move(confirm)] {
+        group_parts::closeSheetOf(guard);
+        confirm();
+      },
+      false, (name + "_confirm").c_str(), true));
+  column->addWidget(group_parts::button(
+      l10n.cancel(), [guard] { group_parts::closeSheetOf(guard); }, true,
+      (name + "_cancel").c_str()));
+  (void)QuillonBottomSheet::show(sheet, page);
+}
+
 }  // namespace
 
 void BusinessAccountPage::_showLeaveGroupDialog(bool) {
@@ -64,22 +86,11 @@ void BusinessAccountPage::_showLeaveGroupDialog(bool) {
   quoted->setObjectName(QStringLiteral("leave_group_name"));
   quoted->setAlignment(Qt::AlignCenter);
   column->addWidget(quoted);
-  column->addWidget(new group_parts::SymbolBox(Symbol{QuillonGlyph::None, Extra::Exit}, 72, 56,
-                                               group_parts::fixedInk(kChangeRed)),
-                    0, Qt::AlignHCenter);
-  column->addWidget(group_parts::paragraph(l10n.loseAccessGroupContent(), 14, 0.7, true, this));
-  QPointer self(this);
-  QPointer<QWidget> guard(sheet);
-  column->addWidget(group_parts::button(
-      l10n.leaveGroup(),
-      [self, guard] {
-        group_parts::closeSheetOf(guard);
-        if (self) self->_leaveGroup();
-      },
-      false, "leave_group_confirm", true));
-  column->addWidget(group_parts::button(
-      l10n.cancel(), [guard] { group_parts::closeSheetOf(guard); }, true, "leave_group_cancel"));
-  (void)QuillonBottomSheet::show(sheet, this);
+  finishGroupConfirmation(sheet, column, Symbol{QuillonGlyph::None, Extra::Exit},
+                          l10n.loseAccessGroupContent(), l10n.leaveGroup(), "leave_group", this,
+                          [self = QPointer(this)] {
+                            if (self) self->_leaveGroup();
+                          });
 }
 
 QCoro::Task<bool> BusinessAccountPage::_leaveGroup() {
@@ -121,22 +132,11 @@ void BusinessAccountPage::_showDeleteGroupDialog(bool) {
   QVBoxLayout* column =
       group_parts::sheetColumn(sheet, Symbol{QuillonGlyph::Trash}, l10n.deleteGroup());
   column->addWidget(group_parts::paragraph(l10n.thisActionCannotBeUndone(), 14, 0.6, true, this));
-  column->addWidget(new group_parts::SymbolBox(Symbol{QuillonGlyph::Trash}, 72, 56,
-                                               group_parts::fixedInk(kChangeRed)),
-                    0, Qt::AlignHCenter);
-  column->addWidget(group_parts::paragraph(l10n.allMembersWillBeRemoved(), 14, 0.7, true, this));
-  QPointer self(this);
-  QPointer<QWidget> guard(sheet);
-  column->addWidget(group_parts::button(
-      l10n.deleteGroup(),
-      [self, guard] {
-        group_parts::closeSheetOf(guard);
-        if (self) self->_deleteGroup();
-      },
-      false, "delete_group_confirm", true));
-  column->addWidget(group_parts::button(
-      l10n.cancel(), [guard] { group_parts::closeSheetOf(guard); }, true, "delete_group_cancel"));
-  (void)QuillonBottomSheet::show(sheet, this);
+  finishGroupConfirmation(sheet, column, Symbol{QuillonGlyph::Trash},
+                          l10n.allMembersWillBeRemoved(), l10n.deleteGroup(), "delete_group", this,
+                          [self = QPointer(this)] {
+                            if (self) self->_deleteGroup();
+                          });
 }
 
 QCoro::Task<void> BusinessAccountPage::_deleteGroup() {
