@@ -23,6 +23,7 @@ struct BannerState {
   bool hiding = false;
   bool canDismiss = false;  // the banner is on screen and can run its exit
   quint64 serial = 0;
+  QString latestMessage;  // the newest banner shown since the last reset, kept after it leaves
 };
 
 BannerState& bannerState() {
@@ -105,6 +106,7 @@ void TopNotification::show(QWidget* context, const QString& message, Notificatio
   // Banners lie over the root view: they take its font and text scale like the page below.
   ThemeContext::adoptRootTheme(banner, context);
   const quint64 serial = ++s.serial;
+  s.latestMessage = message;
   s.current = banner;
   s.visible = true;
   s.hiding = false;
@@ -177,8 +179,11 @@ void TopNotification::setTimeScaleForTesting(double scale) { gTimeScale = std::m
 
 double TopNotification::timeScale() { return gTimeScale; }
 
+QString TopNotification::latestMessageForTesting() { return bannerState().latestMessage; }
+
 void TopNotification::resetForTesting() {
   ++bannerState().serial;
+  bannerState().latestMessage.clear();
   removeCurrent();
 }
 

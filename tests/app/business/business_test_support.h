@@ -134,9 +134,10 @@ struct SellerEnvironment {
   QString token;
 };
 
+// The newest banner since the environment was made (or the last reset): banners here last
+// milliseconds, so one that has already left still counts.
 [[nodiscard]] inline QString currentBannerText() {
-  auto* banner = app::TopNotification::currentBanner();
-  return banner ? banner->message() : QString();
+  return app::TopNotification::latestMessageForTesting();
 }
 
 }  // namespace tellumo::test
