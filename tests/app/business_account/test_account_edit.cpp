@@ -383,6 +383,7 @@ void TestAccountEdit::followerRows() {
   auto* picture = business->findChild<NetworkImageView*>(QStringLiteral("follower_picture"));
   QVERIFY(picture);
   QTRY_COMPARE_WITH_TIMEOUT(picture->state(), NetworkImageView::State::Loaded, 20000);
+  QVERIFY(picture->findChild<QWidget*>(QStringLiteral("follower_picture_loading"))->isHidden());
   const Json record = page->followers().at(0);
   const QDateTime since = QDateTime::fromString(
       QString::fromStdString(record.at("followedDate").get<std::string>()), Qt::ISODateWithMs);

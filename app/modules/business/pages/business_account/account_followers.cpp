@@ -23,6 +23,7 @@
 #include "shared/widgets/quillon_swipe_action.h"
 #include "shared/widgets/quillon_text_line.h"
 #include "shared/widgets/quillon_theme.h"
+#include "shared/widgets/tellumo_loading_indicator.h"
 #include "shared/widgets/top_notification.h"
 
 namespace tellumo::app {
@@ -93,11 +94,23 @@ QWidget* BusinessAccountPage::_buildFollowerAvatar(const Json& record) {
     tile->setObjectName(QStringLiteral("follower_initial"));
     return tile;
   }
-  auto* view = new NetworkImageView(NetworkImageOptions{.cornerRadius = 20});
+  auto* view = new NetworkImageView(NetworkImageOptions{.cornerRadius = 20, .spinner = false});
   view->setObjectName(QStringLiteral("follower_picture"));
   view->setFixedSize(50, 50);
   view->setFallback(placeholder());
+  // The tab's own loading indicator while the picture comes.
+  auto* loading = new TellumoLoadingIndicator(20, view);
+  loading->setObjectName(QStringLiteral("follower_picture_loading"));
+  loading->resize(loading->sizeHint());
+  loading->move((50 - loading->width()) / 2, (50 - loading->height()) / 2);
+  loading->raise();
+  QPointer<TellumoLoadingIndicator> guard(loading);
+  QObject::connect(view, &NetworkImageView::stateChanged, loading,
+                   [guard](NetworkImageView::State state) {
+                     if (guard) guard->setVisible(state == NetworkImageView::State::Loading);
+                   });
   view->setUrl(_buildImageUrl(reference));
+  loading->setVisible(view->state() == NetworkImageView::State::Loading);
   return view;
 }
 
