@@ -43,7 +43,7 @@ const QColor kEditGreen(0x34, 0xC7, 0x59);
 const QColor kEditBlue(0x0A, 0x84, 0xFF);
 constexpr int kPageMoveMs = 250;
 
-double windowShare(const QWidget* page, double share) {
+double editWindowShare(const QWidget* page, double share) {
   return page && page->window() ? page->window()->height() * share : 720.0 * share;
 }
 
@@ -538,7 +538,7 @@ void BusinessAccountPage::_showPersonalEditModal(bool isLight) {
   auto* sheet = new PersonalEditSheet(this, std::move(state), isLight);
   _isEditingPersonal = true;
   _rebuild();
-  _awaitPersonalEditSheet(sheet, windowShare(this, 0.92));
+  _awaitPersonalEditSheet(sheet, editWindowShare(this, 0.92));
 }
 
 QCoro::Task<void> BusinessAccountPage::_awaitPersonalEditSheet(QWidget* sheet, double maxHeight) {
@@ -636,7 +636,7 @@ void BusinessAccountPage::_showBusinessSizeSelection(const QString& current, boo
   }
   column->addStretch(1);
   (void)QuillonBottomSheet::show(sheet, this,
-                                 QuillonSheetOptions{.maxHeight = windowShare(this, 0.5)});
+                                 QuillonSheetOptions{.maxHeight = editWindowShare(this, 0.5)});
 }
 
 void BusinessAccountPage::_showCountrySelection(const QString& current, bool isLight,
@@ -666,7 +666,7 @@ void BusinessAccountPage::_showCountrySelection(const QString& current, bool isL
   }
   column->addWidget(group_parts::scrolling(list), 1);
   (void)QuillonBottomSheet::show(sheet, this,
-                                 QuillonSheetOptions{.maxHeight = windowShare(this, 0.4)});
+                                 QuillonSheetOptions{.maxHeight = editWindowShare(this, 0.4)});
 }
 
 void BusinessAccountPage::_showCountryCodePicker(QWidget* context, bool isLight,
@@ -695,7 +695,7 @@ void BusinessAccountPage::_showCountryCodePicker(QWidget* context, bool isLight,
   }
   column->addWidget(group_parts::scrolling(list), 1);
   (void)QuillonBottomSheet::show(sheet, context ? context : this,
-                                 QuillonSheetOptions{.maxHeight = windowShare(this, 0.6)});
+                                 QuillonSheetOptions{.maxHeight = editWindowShare(this, 0.6)});
 }
 
 }  // namespace tellumo::app
