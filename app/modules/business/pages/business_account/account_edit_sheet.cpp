@@ -138,8 +138,8 @@ class BirthdateWheelSheet final : public QWidget {
 // The sheet's own state lives here and goes with it when it closes.
 class PersonalEditSheet final : public QWidget {
  public:
-  PersonalEditSheet(BusinessAccountPage* page, EditState state, bool isLight)
-      : _page(page), _state(std::move(state)), _isLight(isLight) {
+  PersonalEditSheet(BusinessAccountPage* page, EditState state, bool isLight, double height)
+      : _page(page), _state(std::move(state)), _isLight(isLight), _height(int(height)) {
     setObjectName(QStringLiteral("personal_edit_sheet"));
     const AppLocalizations& l10n = AppLocalizations::ofOrEnglish(page);
     auto* column = new QVBoxLayout(this);
@@ -178,6 +178,9 @@ class PersonalEditSheet final : public QWidget {
   }
 
   [[nodiscard]] int pageIndex() const { return _pageIndex; }
+  // As high as the sheet may be: the pages are laid side by side and give no height of their
+  // own, and each scrolls within what it gets.
+  [[nodiscard]] QSize sizeHint() const override { return {QWidget::sizeHint().width(), _height}; }
   void moveTo(int index) {
     _pager->animateToPage(index, kPageMoveMs, QEasingCurve(QEasingCurve::InOutCubic));
   }
@@ -497,6 +500,7 @@ class PersonalEditSheet final : public QWidget {
   QPointer<BusinessAccountPage> _page;
   EditState _state;
   bool _isLight;
+  int _height;
   int _pageIndex = 0;
   std::optional<double> _dragStart;
   double _dragOrigin = 0;
@@ -535,10 +539,11 @@ void BusinessAccountPage::_showPersonalEditModal(bool isLight) {
   }
   EditState state = account_edit::editStateFromProfile(
       _userData, l10n.tr(account_edit::editBusinessSizes().first()));
-  auto* sheet = new PersonalEditSheet(this, std::move(state), isLight);
+  const double height = editWindowShare(this, 0.92);
+  auto* sheet = new PersonalEditSheet(this, std::move(state), isLight, height);
   _isEditingPersonal = true;
   _rebuild();
-  _awaitPersonalEditSheet(sheet, editWindowShare(this, 0.92));
+  _awaitPersonalEditSheet(sheet, height);
 }
 
 QCoro::Task<void> BusinessAccountPage::_awaitPersonalEditSheet(QWidget* sheet, double maxHeight) {
