@@ -582,6 +582,8 @@ QWidget* BusinessAccountPage::_buildEditableTextField(const QString& label, cons
       .prefixIcon = QuillonIcon{icon},
       .keyboardType = keyboard});
   input->setText(text);
+  // Long entries show from their start.
+  if (input->lineEdit()) input->lineEdit()->setCursorPosition(0);
   column->addWidget(input);
   if (field) *field = input;
   return new QuillonCard(content, QuillonCardOptions{.padding = QMargins(),
