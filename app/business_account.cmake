@@ -1,6 +1,9 @@
 # Library of the seller's Account tab: the page, its sheets and the rules under them (profile,
 # verification, payment set-up, group roles) as functions the products screen can share.
 add_library(tellumo_app_business_account STATIC
+  modules/business/pages/business_account/account_edit_rules.cpp
+  modules/business/pages/business_account/account_edit_rules.h
+  modules/business/pages/business_account/account_edit_sheet.cpp
   modules/business/pages/business_account/account_followers.cpp
   modules/business/pages/business_account/account_group.cpp
   modules/business/pages/business_account/account_group_changes.cpp
@@ -22,8 +25,9 @@ add_library(tellumo_app_business_account STATIC
   modules/business/pages/seller_page_placeholder.cpp
   modules/business/pages/seller_page_placeholder.h
 )
+# The edit sheet shares the registration's flags, sizes, pager and date wheels.
 target_link_libraries(tellumo_app_business_account PUBLIC
-  tellumo_app_media tellumo_app_kit tellumo_app_kit_periphery tellumo_app_sheets
+  tellumo_app_auth_pages tellumo_app_wheel_picker tellumo_app_media tellumo_app_kit tellumo_app_kit_periphery tellumo_app_sheets
   tellumo_app_services tellumo_app_settings tellumo_app_l10n tellumo_app_small_controls
   QCoro6::Core Qt6::Widgets)
 tellumo_target(tellumo_app_business_account PCH)

@@ -1,6 +1,7 @@
 // The seller's dashboard area of the stand-in over real HTTP: the own profile only, figures of
 // a period, followers, top products in their three picture forms, chart series, the uploaded
 // avatar, and the record of requests the client tests read.
+#include <QDateTime>
 #include <QImage>
 #include <QTest>
 #include <QUrlQuery>
@@ -159,6 +160,18 @@ void TestDevServerBusinessDashboard::followersAndTopProducts() {
   QCOMPARE(followers.status, 200);
   QCOMPARE(followers.json()["stats"]["followers_count"].get<int>(), 3);
   QCOMPARE(followers.json()["followers"].size(), std::size_t(3));
+  // Each follower's public card: name, picture, business flag, follow date and own count.
+  const Json first = followers.json()["followers"][0];
+  QCOMPARE(first["username"], Json("greenmarket.lund"));
+  QCOMPARE(first["name"], Json("Greenmarket Lund"));
+  QCOMPARE(first["isBusiness"], Json(true));
+  QCOMPARE(first["profilePic"], Json("/uploads/profile-images/profile-demo-seller.png"));
+  QCOMPARE(first["stats"]["followers"], Json(214));
+  QCOMPARE(first["followedDate"], first["followedAt"]);
+  QVERIFY(QDateTime::fromString(QString::fromStdString(first["followedDate"].get<std::string>()),
+                                Qt::ISODateWithMs)
+              .isValid());
+  QCOMPARE(followers.json()["followers"][2]["isBusiness"], Json(false));
 
   const HttpResult top = _http->get(dashboardUrl(*_server, "/api/business/products/top"), _seller);
   QCOMPARE(top.status, 200);

@@ -175,9 +175,18 @@ Reply businessFollowers(const Request& request, DevState& state) {
   for (const Json& follower : dashboardList(state, "followers")) {
     if (!dashboardOwnedBy(follower, "seller_id", me.userId)) continue;
     if (accountFollowerRemoved(state, me.userId, follower.value("follower", ""))) continue;
-    list.push_back(
-        Json{{"username", follower.value("follower", "")},
-             {"followedAt", dashboardLocalStamp(follower.value("days_ago", 0.0) * 86400.0)}});
+    const std::string since = dashboardLocalStamp(follower.value("days_ago", 0.0) * 86400.0);
+    Json entry{{"username", follower.value("follower", "")}};
+    // The follower's public card where the fixture has one.
+    if (follower.contains("name")) entry["name"] = follower["name"];
+    if (follower.contains("profile_pic")) entry["profilePic"] = follower["profile_pic"];
+    entry["isBusiness"] = follower.value("is_business", false);
+    entry["followedAt"] = since;
+    entry["followedDate"] = since;
+    if (follower.contains("follower_count")) {
+      entry["stats"] = Json{{"followers", follower["follower_count"]}};
+    }
+    list.push_back(std::move(entry));
   }
   Json stats = Json::object();
   stats["followers_count"] = list.size();

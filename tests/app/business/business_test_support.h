@@ -92,7 +92,9 @@ class BusinessWindow final : public QWidget {
 // seller is signed in: the session token is in the secure store and the settings hold the
 // session.
 struct SellerEnvironment {
-  explicit SellerEnvironment(bool signedIn = true) {
+  // `demoData` adds the demo records (the demo seller's seven followers).
+  explicit SellerEnvironment(bool signedIn = true, bool demoData = false)
+      : server(devserver::DevServerOptions{.demoData = demoData}) {
     app::PreferenceStore::setDirectoryForTesting(prefs.path());
     app::ApiConfig::setBaseUrlForTesting(server.baseUrl());
     app::SideSheetRoute::setAnimationScaleForTesting(0);

@@ -9,6 +9,7 @@
 
 #include "business_test_support.h"
 #include "modules/business/pages/business_account/business_account_page.h"
+#include "shared/widgets/quillon_button.h"
 #include "support/image_checks.h"
 #include "tellumo/devserver/dev_state.h"
 
@@ -23,6 +24,15 @@ QString accountShotPath(const QString& name) {
                       QStringLiteral("/screenshots/business_account");
   QDir().mkpath(dir);
   return dir + QLatin1Char('/') + name + QStringLiteral(".png");
+}
+
+QWidget* editSheet() {
+  for (SideSheetRoute* route : SideSheetRoute::openSheets()) {
+    if (auto* found = route->findChild<QWidget*>(QStringLiteral("personal_edit_sheet"))) {
+      return found;
+    }
+  }
+  return nullptr;
 }
 
 }  // namespace
@@ -41,7 +51,7 @@ class TestAccountLooks final : public QObject {
     QTest::addColumn<bool>("dark");
     for (const char* screen : {"loading", "unavailable", "content", "verification", "logo",
                                "group_member", "group_none", "group_settings", "group_members",
-                               "group_create"}) {
+                               "group_create", "edit_personal", "edit_business", "edit_privacy"}) {
       QTest::newRow(qPrintable(QStringLiteral("%1 light").arg(screen))) << screen << false;
       QTest::newRow(qPrintable(QStringLiteral("%1 dark").arg(screen))) << screen << true;
     }
@@ -79,6 +89,19 @@ class TestAccountLooks final : public QObject {
     } else if (screen == QLatin1String("logo")) {
       page->_showProfilePictureModal(!dark);
       QTRY_COMPARE(SideSheetRoute::openSheets().size(), qsizetype(1));
+    } else if (screen.startsWith(QLatin1String("edit_"))) {
+      page->_showPersonalEditModal(!dark);
+      QWidget* sheet = nullptr;
+      QTRY_VERIFY((sheet = editSheet()));
+      const int moves = screen == QLatin1String("edit_business")  ? 1
+                        : screen == QLatin1String("edit_privacy") ? 2
+                                                                  : 0;
+      for (int i = 0; i < moves; ++i) {
+        auto* next = sheet->findChild<QuillonButton*>(QStringLiteral("edit_next"));
+        QVERIFY(next);
+        next->options().onPressed();
+        QTest::qWait(400);
+      }
     } else if (screen.startsWith(QLatin1String("group_"))) {
       QTRY_VERIFY(page->groupLoadsFinished() >= 1);
       if (screen == QLatin1String("group_settings")) page->_showGroupSettingsModal(!dark);

@@ -1,17 +1,21 @@
 // Followers: the load, the Community section with its strip, the followers sheet on its own
 // copy of the list, and the removal, which puts the follower back when it does not go through.
+#include <QDateTime>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include "modules/business/pages/business_account/account_group_parts.h"
 #include "modules/business/pages/business_account/business_account_page.h"
 #include "shared/services/api_client.h"
 #include "shared/services/app_localizations.h"
+#include "shared/services/app_settings.h"
 #include "shared/services/console_log.h"
 #include "shared/services/stored_token.h"
 #include "shared/utils/json_read.h"
 #include "shared/widgets/drag_handle.h"
+#include "shared/widgets/network_image_view.h"
 #include "shared/widgets/quillon_bottom_sheet.h"
 #include "shared/widgets/quillon_button.h"
 #include "shared/widgets/quillon_card.h"
@@ -19,6 +23,7 @@
 #include "shared/widgets/quillon_swipe_action.h"
 #include "shared/widgets/quillon_text_line.h"
 #include "shared/widgets/quillon_theme.h"
+#include "shared/widgets/tellumo_loading_indicator.h"
 #include "shared/widgets/top_notification.h"
 
 namespace tellumo::app {
@@ -79,6 +84,42 @@ QString BusinessAccountPage::followerInitial(const Json& record) {
   const Json* source = json::first(record, {"name", "username"});
   const QString text = source ? json::textOr(source) : QStringLiteral("U");
   return text.isEmpty() ? QStringLiteral("U") : text.left(1).toUpper();
+}
+
+QWidget* BusinessAccountPage::_buildFollowerAvatar(const Json& record) {
+  const QString reference = followerText(record, "profilePic");
+  const auto placeholder = [&record] { return new FollowerInitialTile(followerInitial(record), 50, 20); };
+  if (reference.isEmpty() || reference.startsWith(QLatin1String("<svg"))) {
+    QWidget* tile = placeholder();
+    tile->setObjectName(QStringLiteral("follower_initial"));
+    return tile;
+  }
+  auto* view = new NetworkImageView(NetworkImageOptions{.cornerRadius = 20, .spinner = false});
+  view->setObjectName(QStringLiteral("follower_picture"));
+  view->setFixedSize(50, 50);
+  view->setFallback(placeholder());
+  // The tab's own loading indicator while the picture comes.
+  auto* loading = new TellumoLoadingIndicator(20, view);
+  loading->setObjectName(QStringLiteral("follower_picture_loading"));
+  loading->resize(loading->sizeHint());
+  loading->move((50 - loading->width()) / 2, (50 - loading->height()) / 2);
+  loading->raise();
+  QPointer<TellumoLoadingIndicator> guard(loading);
+  QObject::connect(view, &NetworkImageView::stateChanged, loading,
+                   [guard](NetworkImageView::State state) {
+                     if (guard) guard->setVisible(state == NetworkImageView::State::Loading);
+                   });
+  view->setUrl(_buildImageUrl(reference));
+  loading->setVisible(view->state() == NetworkImageView::State::Loading);
+  return view;
+}
+
+std::optional<QString> BusinessAccountPage::_formatDate(const QString& text) {
+  if (text.isEmpty()) return std::nullopt;
+  QDateTime when = QDateTime::fromString(text, Qt::ISODateWithMs);
+  if (!when.isValid()) when = QDateTime::fromString(text, Qt::ISODate);
+  if (!when.isValid()) return std::nullopt;
+  return AppSettings::instance().formatDate(when);
 }
 
 QCoro::Task<void> BusinessAccountPage::_loadFollowers() {
@@ -262,7 +303,9 @@ class FollowersSheet final : public QWidget {
       auto* row = new QuillonSwipeAction(
           buildRow(follower),
           QuillonSwipeActionOptions{
-              .trailing = QuillonSwipeSpec{.icon = QuillonIcon{QuillonGlyph::Trash},
+              .trailing = QuillonSwipeSpec{.icon = QuillonIcon{.icon = group_parts::extraIcon(
+                                                           group_parts::Extra::PersonMinus,
+                                                           QColor(Qt::white))},
                                            .label = QStringLiteral("Remove"),
                                            .onTrigger = [this, i] { removeAt(i); },
                                            .backgroundColor = QColor(0xFF, 0x3B, 0x30),
@@ -284,14 +327,55 @@ class FollowersSheet final : public QWidget {
     auto* row = new QHBoxLayout(content);
     row->setContentsMargins(12, 10, 12, 10);
     row->setSpacing(12);
-    row->addWidget(new FollowerInitialTile(BusinessAccountPage::followerInitial(follower), 50, 20));
+    row->addWidget(BusinessAccountPage::_buildFollowerAvatar(follower), 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout();
-    texts->setSpacing(2);
+    texts->setSpacing(3);
+    auto* nameRow = new QHBoxLayout();
+    nameRow->setSpacing(6);
     const Json* name = json::first(follower, {"name", "username"});
-    texts->addWidget(followerLine(name ? json::textOr(name) : l10n.unknownUser(), 15, 600, 1.0));
-    texts->addWidget(
-        followerLine(QStringLiteral("@") + followerText(follower, "username"), 12, 500, 0.5));
+    QuillonTextLine* shownName =
+        followerLine(name ? json::textOr(name) : l10n.unknownUser(), 15, 600, 1.0);
+    shownName->setObjectName(QStringLiteral("follower_name"));
+    nameRow->addWidget(shownName, 1);
+    if (json::first(follower, {"isBusiness"}) && follower.at("isBusiness") == Json(true)) {
+      auto* badge = new group_parts::Pill(l10n.business(), QColor(0x0A, 0x84, 0xFF, 0x26),
+                                          QColor(0x0A, 0x84, 0xFF));
+      badge->setObjectName(QStringLiteral("follower_business_badge"));
+      nameRow->addWidget(badge);
+    }
+    texts->addLayout(nameRow);
+    // Records without a user name, a follow date or counts leave out the lines they would fill.
+    const QString username = followerText(follower, "username");
+    if (!username.isEmpty()) {
+      texts->addWidget(followerLine(QStringLiteral("@") + username, 12, 500, 0.5));
+    }
+    if (const std::optional<QString> since =
+            BusinessAccountPage::_formatDate(followerText(follower, "followedDate"))) {
+      auto* sinceRow = new QHBoxLayout();
+      sinceRow->setSpacing(5);
+      sinceRow->addWidget(new group_parts::SymbolBox(group_parts::Symbol{QuillonGlyph::Calendar},
+                                                     14, 12, group_parts::mutedInk(0.45)));
+      QuillonTextLine* sinceLine =
+          followerLine(l10n.followingSince() + QLatin1Char(' ') + *since, 11, 500, 0.45);
+      sinceLine->setObjectName(QStringLiteral("follower_since"));
+      sinceRow->addWidget(sinceLine, 1);
+      texts->addLayout(sinceRow);
+    }
     row->addLayout(texts, 1);
+    const Json* stats = json::first(follower, {"stats"});
+    const Json* own = stats && stats->is_object() ? json::first(*stats, {"followers"}) : nullptr;
+    if (own) {
+      auto* counts = new QVBoxLayout();
+      counts->setSpacing(0);
+      QuillonTextLine* count = followerLine(json::textOr(own), 16, 700, 1.0, QColor(0x34, 0xC7, 0x59));
+      count->setObjectName(QStringLiteral("follower_own_count"));
+      count->setAlignment(Qt::AlignRight);
+      counts->addWidget(count);
+      QuillonTextLine* word = followerLine(l10n.followers().toLower(), 11, 500, 0.5);
+      word->setAlignment(Qt::AlignRight);
+      counts->addWidget(word);
+      row->addLayout(counts);
+    }
     return new QuillonCard(content, QuillonCardOptions{.padding = QMargins(),
                                                        .color = _isLight ? QColor(0xF4, 0xF4, 0xF6)
                                                                          : QColor(0x1C, 0x1C, 0x1E),

@@ -247,17 +247,6 @@ QWidget* BusinessAccountPage::_buildQuillonHeader(bool) {
   return header;
 }
 
-void BusinessAccountPage::_showPersonalEditModal(bool) {
-  const AppLocalizations& l10n = AppLocalizations::ofOrEnglish(this);
-  // The stand-in records are no profile to edit: say so and try the real one again.
-  if (!_hasRealProfile) {
-    _showSafeNotification(l10n.unableToLoadAccountData(), true);
-    _loadUserData();
-    return;
-  }
-  _showSafeNotification(l10n.comingSoon(), false, true);
-}
-
 // Sections that other screens of the tab fill in; the column leaves them out until then.
 QWidget* BusinessAccountPage::_buildAccountSettingsSection(bool) { return nullptr; }
 QWidget* BusinessAccountPage::_buildSecurityPrivacySection() { return nullptr; }

@@ -26,6 +26,11 @@ namespace group_parts {
 struct Symbol;
 }
 class TellumoSliverRefreshControl;
+class QuillonTextField;
+enum class QuillonKeyboardType;
+namespace account_edit {
+struct EditCountry;
+}
 
 // The seller's Account tab, the fifth page of the business shell: the profile and its
 // verification, the logo, the business details, and the sections other screens place in it.
@@ -82,9 +87,32 @@ class BusinessAccountPage final : public QWidget {
   // The key that names a follower: `id`, else `userId`, else `username`.
   [[nodiscard]] static QString followerKey(const Json& record);
   [[nodiscard]] static QString followerInitial(const Json& record);
+  // 50 x 50: the follower's picture, or the initial on a gradient while there is none.
+  [[nodiscard]] static QWidget* _buildFollowerAvatar(const Json& record);
+  // An ISO-8601 date-time in the user's date format; none for anything else.
+  [[nodiscard]] static std::optional<QString> _formatDate(const QString& text);
   // A count of the Community section: the followers reply's, else the profile's, else 0.
   [[nodiscard]] QString followerCount(const char* key) const;
   [[nodiscard]] const Json& followers() const { return _followers; }
+
+  // The business details edit sheet and the pickers it opens. A placeholder profile opens
+  // nothing: the tab says it could not load the account and loads it again.
+  void _showPersonalEditModal(bool isLight);
+  using TextChoice = std::function<void(const QString&)>;
+  void _showBusinessSizeSelection(const QString& current, bool isLight, TextChoice onChosen);
+  void _showCountrySelection(const QString& current, bool isLight, TextChoice onChosen);
+  void _showCountryCodePicker(QWidget* context, bool isLight,
+                              const std::vector<account_edit::EditCountry>& table,
+                              const QString& current, TextChoice onChosen);
+  // A captioned card around a one-line field showing `text`; the field is handed back.
+  QWidget* _buildEditableTextField(const QString& label, const QString& text, QuillonGlyph icon,
+                                   bool isLight, QuillonKeyboardType keyboard,
+                                   QuillonTextField** field);
+  QWidget* _buildVisibilityToggle(const QString& title, const QString& subtitle, bool value,
+                                  QuillonGlyph icon, bool isLight,
+                                  std::function<void(bool)> onChanged);
+  // Update, then reload; closes `sheet` once the update went through.
+  QCoro::Task<void> _savePersonalDetails(Json fields, QPointer<QWidget> sheet);
 
   // The team group. Loads keep the group shown unless the backend says there is none.
   QCoro::Task<void> _loadCurrentGroup();
@@ -211,7 +239,7 @@ class BusinessAccountPage final : public QWidget {
   QWidget* _buildSecurityPrivacySection();
   QWidget* _buildSocialCommunitySection(bool isLight);
   QWidget* _buildAccountManagementSection(bool isLight);
-  void _showPersonalEditModal(bool isLight);
+  QCoro::Task<void> _awaitPersonalEditSheet(QWidget* sheet, double maxHeight);
   QWidget* _buildSmartAvatar(bool isLight);
   void _closeLogoSheet();
   void _watchLocalization();
