@@ -90,6 +90,9 @@ std::vector<Waypoint> legLine(const Waypoint& a, const Waypoint& b, std::size_t 
     const double bend = 0.08 * std::sin(M_PI * t) + 0.015 * std::sin(7 * M_PI * t);
     points.push_back({a.lng + dx * t - dy * bend, a.lat + dy * t + dx * bend});
   }
+  // The ends are the waypoints themselves, to the last bit.
+  points.front() = a;
+  if (count > 1) points.back() = b;
   return points;
 }
 
@@ -203,7 +206,7 @@ Reply serveRoute(const Request& request, const DevState& state) {
   if (overview != "false") {
     if (geojson) {
       Json pairs = Json::array();
-      for (const Waypoint& p : line) pairs.push_back(Json::array({rounded(p.lng, 1e-6), rounded(p.lat, 1e-6)}));
+      for (const Waypoint& p : line) pairs.push_back(Json::array({p.lng, p.lat}));
       route["geometry"] = Json{{"coordinates", pairs}, {"type", "LineString"}};
     } else {
       route["geometry"] = encodedPolyline(line);
