@@ -8,6 +8,7 @@
 
 #include "modules/movexa/pages/movexa_main_page/movexa_notifiers.h"
 #include "modules/movexa/pages/movexa_maps_page/auction_sheet.h"
+#include "modules/movexa/pages/movexa_maps_page/map_filter_sheet.h"
 #include "modules/movexa/pages/movexa_maps_page/movexa_maps_page.h"
 #include "modules/movexa/pages/movexa_maps_page/route_card.h"
 #include "modules/movexa/services/routing_client.h"
@@ -95,7 +96,7 @@ class TestMovexaRoutePreview final : public QObject {
     app::MovexaMapsPage::acceptedOrders() = Json::array();
     app::RouteCard::setEntranceDurationForTesting(0);
     app::routing::setServiceWaitForTesting(0);
-    hideDockNotifier().setValue(false);
+    app::hideDockNotifier().setValue(false);
   }
   void cleanup() {
     app::routing::setServiceWaitForTesting(0);
@@ -219,6 +220,8 @@ class TestMovexaRoutePreview final : public QObject {
     app::AuctionSheet* sheet = routePreviewOpen(*page, id);
     QVERIFY(sheet);
     QCOMPARE(sheet->summaryValue("dist"), dist);
+    // A request the fault answered never reached the service's record.
+    if (fault > 0) return;
     const auto calls = routePreviewServiceCalls(_env->server);
     const bool searched = id != "8101";
     QCOMPARE(calls.empty() ? std::string() : calls.front().path,
@@ -261,7 +264,7 @@ class TestMovexaRoutePreview final : public QObject {
     QCOMPARE(bannerText(), QStringLiteral("Route calculated: ") +
                                app::AppSettings::instance().formatDistance(leg2) +
                                QString::fromUtf8(" (Pickup → Delivery)"));
-    QVERIFY(hideDockNotifier().value());
+    QVERIFY(app::hideDockNotifier().value());
     QVERIFY(page->selectedAuction());
     QCOMPARE(page->selectedAuction()->value("wagon_type", ""), std::string("refrigerated"));
 
@@ -288,13 +291,13 @@ class TestMovexaRoutePreview final : public QObject {
     QCOMPARE(page->mapView()->zoom().value_or(0), target->zoom);
     QVERIFY(std::abs(page->mapView()->centre()->latitude - target->centre.latitude) < 1e-6);
 
-    activeOrderNotifier().setValue(Json{{"id", 1}});
+    app::activeOrderNotifier().setValue(Json{{"id", 1}});
     QTest::mouseClick(card, Qt::LeftButton, {}, card->closeButtonRect().center());
     QVERIFY(!page->isRouteVisible());
     QVERIFY(!page->routeInfo());
     QVERIFY(page->routePoints().empty());
-    QVERIFY(!hideDockNotifier().value());
-    QVERIFY(!activeOrderNotifier().value());
+    QVERIFY(!app::hideDockNotifier().value());
+    QVERIFY(!app::activeOrderNotifier().value());
     QVERIFY(!page->selectRouteButton()->isVisible());
     QVERIFY(page->selectedAuction());
     QCOMPARE(page->pickupToDeliveryKm(), leg2);

@@ -170,7 +170,7 @@ class TestMovexaRouteRules final : public QObject {
     QTest::addRow("error page on 502") << 502 << "<html>" << routing::Outcome::None << 0.0;
     QTest::addRow("distance as text") << 200 << R"({"code":"Ok","routes":[{"distance":"5"}]})"
                                       << routing::Outcome::Error << 0.0;
-    QTest::addRow("not JSON") << 200 << R"({"code":"Ok","rou)" << routing::Outcome::Error << 0.0;
+    QTest::addRow("not JSON") << 200 << "{\"code\":\"Ok\",\"rou" << routing::Outcome::Error << 0.0;
     QTest::addRow("no connection") << 0 << "" << routing::Outcome::Error << 0.0;
   }
   void roadDistanceReader() {
