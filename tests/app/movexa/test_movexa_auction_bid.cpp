@@ -296,8 +296,8 @@ class TestMovexaAuctionBid final : public QObject {
     QCOMPARE(price->priceMode(), QStringLiteral("per_km"));
     QCOMPARE(price->suffixText(), QStringLiteral("/km"));
     QCOMPARE(price->priceCents(), 12345);
-    // 123.45 a kilometre over the 58 km of the sheet.
-    QCOMPARE(price->totalText(), QStringLiteral("Total: $7,160.10"));
+    // 123.45 a kilometre over the preview's 74.737 km from pickup to delivery.
+    QCOMPARE(price->totalText(), QStringLiteral("Total: $9,226.28"));
     QSignalSpy finished(page.get(), &app::MovexaMapsPage::bidFinished);
     QSignalSpy loads(page.get(), &app::MovexaMapsPage::loadFinished);
     click(price->submitButton());

@@ -207,12 +207,13 @@ class TestMovexaRoutePreview final : public QObject {
     routePreviewAddAuction(_env->server, 9901,
                            Json{{"street", "Damrak"}, {"house_number", "1"}, {"city", "Haarlem"}});
     routePreviewAddAuction(_env->server, 9902, Json{{"street", "Main St"}, {"city", "Atlantis"}});
-    app::routing::setServiceWaitForTesting(800);
+    // The map's tiles share the public manager's connections, so the wait is never short here.
+    if (fault == 3) app::routing::setServiceWaitForTesting(3000);
     if (fault > 0) {
       devserver::Fault f;
       f.status = fault == 1 ? 502 : 0;
       f.dropConnection = fault == 2;
-      f.delayMs = fault == 3 ? 3000 : 0;
+      f.delayMs = fault == 3 ? 8000 : 0;
       _env->server.server().setFault(kRoutePattern, f);
     }
     auto page = routePreviewPage();
@@ -313,7 +314,7 @@ class TestMovexaRoutePreview final : public QObject {
     QTest::addColumn<int>("times");
     QTest::addColumn<bool>("shown");
     QTest::addRow("leg 1 refused") << 500 << 0 << 1 << true;
-    QTest::addRow("leg 1 too slow") << 0 << 3000 << 1 << true;
+    QTest::addRow("leg 1 too slow") << 0 << 8000 << 1 << true;
     QTest::addRow("both refused") << 503 << 0 << 2 << false;
   }
   void previewWithFailingLegs() {
@@ -325,7 +326,7 @@ class TestMovexaRoutePreview final : public QObject {
     QVERIFY(page);
     app::AuctionSheet* sheet = routePreviewOpen(*page, "8101");
     QVERIFY(sheet);
-    app::routing::setServiceWaitForTesting(800);
+    app::routing::setServiceWaitForTesting(3000);
     devserver::Fault fault;
     fault.status = status;
     fault.delayMs = delayMs;
@@ -349,7 +350,8 @@ class TestMovexaRoutePreview final : public QObject {
     QVERIFY(leg2 > 70);
     QCOMPARE(routePreviewNumber(info, "totalDistance"), leg2);
     QCOMPARE(page->routePoints().front(), (app::LatLng{52.3802, 4.8711}));
-    QCOMPARE(page->routeCard()->texts().toPickup, QString::fromUtf8("0.0 km • 0 min"));
+    QCOMPARE(page->routeCard()->texts().toPickup,
+             app::AppSettings::instance().formatDistance(0) + QString::fromUtf8(" • 0 min"));
     QVERIFY(bannerText().startsWith("Route calculated: " +
                                     app::AppSettings::instance().formatDistance(leg2)));
   }
