@@ -19,7 +19,8 @@ class TestDevserverRouting final : public QObject {
   HttpProbe _probe;
 
   HttpResult route(const QString& coordinates, const QString& query) {
-    return _probe.get(QUrl(_server->baseUrl() + "/routing/route/v1/driving/" + coordinates + "?" + query));
+    return _probe.get(
+        QUrl(_server->baseUrl() + "/routing/route/v1/driving/" + coordinates + "?" + query));
   }
 
  private slots:
@@ -30,8 +31,8 @@ class TestDevserverRouting final : public QObject {
   void cleanup() { _server.reset(); }
 
   void routeShape() {
-    const HttpResult result =
-        route("4.8922,52.3731;4.4792,51.9225", "overview=full&geometries=geojson&annotations=true&steps=true");
+    const HttpResult result = route("4.8922,52.3731;4.4792,51.9225",
+                                    "overview=full&geometries=geojson&annotations=true&steps=true");
     QCOMPARE(result.status, 200);
     const Json answer = result.json();
     QCOMPARE(answer["code"], Json("Ok"));
@@ -70,7 +71,8 @@ class TestDevserverRouting final : public QObject {
   void geometryDensity() {
     QFETCH(double, perKm);
     _server->server().withState([perKm](devserver::DevState& s) { s.routingPointsPerKm = perKm; });
-    const Json first = route("4.8922,52.3731;4.4792,51.9225", "overview=full&geometries=geojson").json()["routes"][0];
+    const Json first = route("4.8922,52.3731;4.4792,51.9225", "overview=full&geometries=geojson")
+                           .json()["routes"][0];
     const double km = first["distance"].get<double>() / 1000;
     QCOMPARE(int(first["geometry"]["coordinates"].size()), int(std::ceil(km * perKm)));
   }
@@ -78,11 +80,16 @@ class TestDevserverRouting final : public QObject {
   void routeRefusals_data() {
     QTest::addColumn<QString>("coordinates");
     QTest::addColumn<QString>("code");
-    QTest::addRow("not numbers") << "4.89,abc;4.47,51.92" << "InvalidUrl";
-    QTest::addRow("one coordinate") << "4.89,52.37" << "InvalidQuery";
-    QTest::addRow("latitude 95") << "4.89,95.0;4.47,51.92" << "InvalidValue";
-    QTest::addRow("in the sea") << "0.0,0.0;4.47,51.92" << "NoSegment";
-    QTest::addRow("too far") << "4.89,52.37;151.2,-33.86" << "NoRoute";
+    QTest::addRow("not numbers") << "4.89,abc;4.47,51.92"
+                                 << "InvalidUrl";
+    QTest::addRow("one coordinate") << "4.89,52.37"
+                                    << "InvalidQuery";
+    QTest::addRow("latitude 95") << "4.89,95.0;4.47,51.92"
+                                 << "InvalidValue";
+    QTest::addRow("in the sea") << "0.0,0.0;4.47,51.92"
+                                << "NoSegment";
+    QTest::addRow("too far") << "4.89,52.37;151.2,-33.86"
+                             << "NoRoute";
   }
   void routeRefusals() {
     QFETCH(QString, coordinates);
@@ -103,9 +110,11 @@ class TestDevserverRouting final : public QObject {
     QVERIFY(std::abs(std::stod(places[0]["lat"].get<std::string>()) - 51.9244) < 0.011);
     QVERIFY(places[0]["display_name"].get<std::string>().find("Coolsingel 40") == 0);
     // Two streets in one town lie apart.
-    const Json other = _probe.get(_server->url("/geocoding/search?q=Weena%201%2C%20Rotterdam&format=json")).json();
+    const Json other =
+        _probe.get(_server->url("/geocoding/search?q=Weena%201%2C%20Rotterdam&format=json")).json();
     QVERIFY(other[0]["lat"] != places[0]["lat"]);
-    QCOMPARE(_probe.get(_server->url("/geocoding/search?q=Atlantis&format=json")).json(), Json::array());
+    QCOMPARE(_probe.get(_server->url("/geocoding/search?q=Atlantis&format=json")).json(),
+             Json::array());
     QCOMPARE(_probe.get(_server->url("/geocoding/search?q=%2C%20&format=json")).status, 400);
   }
 };

@@ -58,7 +58,8 @@ bool readWaypoints(const std::string& text, std::vector<Waypoint>* waypoints) {
     const std::size_t comma = pair.find(',');
     if (comma == std::string_view::npos) return false;
     Waypoint point;
-    if (!readReal(pair.substr(0, comma), &point.lng) || !readReal(pair.substr(comma + 1), &point.lat))
+    if (!readReal(pair.substr(0, comma), &point.lng) ||
+        !readReal(pair.substr(comma + 1), &point.lat))
       return false;
     waypoints->push_back(point);
     start = end + 1;
@@ -71,9 +72,9 @@ double radians(double degrees) { return degrees * M_PI / 180.0; }
 double greatCircleMetres(const Waypoint& a, const Waypoint& b) {
   const double dLat = radians(b.lat - a.lat);
   const double dLng = radians(b.lng - a.lng);
-  const double h = std::sin(dLat / 2) * std::sin(dLat / 2) +
-                   std::cos(radians(a.lat)) * std::cos(radians(b.lat)) * std::sin(dLng / 2) *
-                       std::sin(dLng / 2);
+  const double h =
+      std::sin(dLat / 2) * std::sin(dLat / 2) +
+      std::cos(radians(a.lat)) * std::cos(radians(b.lat)) * std::sin(dLng / 2) * std::sin(dLng / 2);
   return 2 * kEarthRadiusMetres * std::asin(std::min(1.0, std::sqrt(h)));
 }
 
@@ -139,8 +140,9 @@ Reply serveRoute(const Request& request, const DevState& state) {
   std::vector<Waypoint> waypoints;
   const std::string coordinates = request.param("coordinates");
   if (!readWaypoints(coordinates, &waypoints)) {
-    return routeFailure(400, "InvalidUrl", "URL string malformed close to position 1: \"" +
-                                               coordinates.substr(0, 40) + "\"");
+    return routeFailure(
+        400, "InvalidUrl",
+        "URL string malformed close to position 1: \"" + coordinates.substr(0, 40) + "\"");
   }
   if (waypoints.size() < 2) {
     return routeFailure(400, "InvalidQuery", "Number of coordinates needs to be at least two.");
@@ -151,7 +153,8 @@ Reply serveRoute(const Request& request, const DevState& state) {
     }
     // Nothing but sea around (0, 0).
     if (std::abs(p.lat) < 0.5 && std::abs(p.lng) < 0.5) {
-      return routeFailure(400, "NoSegment", "Could not find a matching segment for any coordinate.");
+      return routeFailure(400, "NoSegment",
+                          "Could not find a matching segment for any coordinate.");
     }
   }
   const std::string overview = request.queryValue("overview").value_or("simplified");
@@ -220,10 +223,11 @@ Reply serveRoute(const Request& request, const DevState& state) {
   route["distance"] = rounded(total, 0.1);
   Json found = Json::array();
   for (const Waypoint& p : waypoints) {
-    found.push_back(Json{{"hint", ""}, {"distance", 0.0}, {"name", ""},
-                         {"location", Json::array({p.lng, p.lat})}});
+    found.push_back(Json{
+        {"hint", ""}, {"distance", 0.0}, {"name", ""}, {"location", Json::array({p.lng, p.lat})}});
   }
-  return serviceReply(200, Json{{"code", "Ok"}, {"routes", Json::array({route})}, {"waypoints", found}});
+  return serviceReply(200,
+                      Json{{"code", "Ok"}, {"routes", Json::array({route})}, {"waypoints", found}});
 }
 
 struct Place {
@@ -264,11 +268,13 @@ std::string decimalText(double value) {
 Reply serveSearch(const Request& request) {
   const std::string query = request.queryValue("q").value_or("");
   if (query.find_first_not_of(" ,") == std::string::npos) {
-    return serviceReply(400, Json{{"error", {{"code", 400}, {"message", "Nothing to search for."}}}});
+    return serviceReply(400,
+                        Json{{"error", {{"code", 400}, {"message", "Nothing to search for."}}}});
   }
   const std::string format = request.queryValue("format").value_or("xml");
   if (format != "json" && format != "jsonv2") {
-    return serviceReply(400, Json{{"error", {{"code", 400}, {"message", "Only json output here."}}}});
+    return serviceReply(400,
+                        Json{{"error", {{"code", 400}, {"message", "Only json output here."}}}});
   }
   const std::string text = lowered(query);
   Json places = Json::array();
@@ -277,21 +283,22 @@ Reply serveSearch(const Request& request) {
     const std::string street = text.substr(0, text.find(','));
     const double lat = place.lat + streetOffset(street, 1);
     const double lng = place.lng + streetOffset(street, 2);
-    places.push_back(Json{{"place_id", 100000 + long(std::fabs(lat * 1000))},
-                          {"licence", "Data from the local stand-in"},
-                          {"osm_type", "node"},
-                          {"osm_id", 200000 + long(std::fabs(lng * 1000))},
-                          {"lat", decimalText(lat)},
-                          {"lon", decimalText(lng)},
-                          {"class", "place"},
-                          {"type", "house"},
-                          {"place_rank", 30},
-                          {"importance", 0.5},
-                          {"addresstype", "place"},
-                          {"name", ""},
-                          {"display_name", query + ", " + place.country},
-                          {"boundingbox", Json::array({decimalText(lat - 0.0005), decimalText(lat + 0.0005),
-                                                       decimalText(lng - 0.0005), decimalText(lng + 0.0005)})}});
+    places.push_back(
+        Json{{"place_id", 100000 + long(std::fabs(lat * 1000))},
+             {"licence", "Data from the local stand-in"},
+             {"osm_type", "node"},
+             {"osm_id", 200000 + long(std::fabs(lng * 1000))},
+             {"lat", decimalText(lat)},
+             {"lon", decimalText(lng)},
+             {"class", "place"},
+             {"type", "house"},
+             {"place_rank", 30},
+             {"importance", 0.5},
+             {"addresstype", "place"},
+             {"name", ""},
+             {"display_name", query + ", " + place.country},
+             {"boundingbox", Json::array({decimalText(lat - 0.0005), decimalText(lat + 0.0005),
+                                          decimalText(lng - 0.0005), decimalText(lng + 0.0005)})}});
     break;
   }
   return serviceReply(200, places);

@@ -47,7 +47,8 @@ std::unique_ptr<app::MovexaMapsPage> routePreviewPage(bool withPosition = true) 
 
 app::AuctionSheet* routePreviewOpen(app::MovexaMapsPage& page, const QString& id) {
   emit page.mapView()->markerTapped(QStringLiteral("auction_") + id);
-  if (!QTest::qWaitFor([] { return topSheet<app::AuctionSheet>() != nullptr; }, 20000)) return nullptr;
+  if (!QTest::qWaitFor([] { return topSheet<app::AuctionSheet>() != nullptr; }, 20000))
+    return nullptr;
   return topSheet<app::AuctionSheet>();
 }
 
@@ -110,39 +111,46 @@ class TestMovexaRoutePreview final : public QObject {
   void clientAgainstTheStandIn() {
     _env->server.server().withState([](devserver::DevState& s) { s.routingPointsPerKm = 40; });
     _env->server.server().clearRecordedRequests();
-    const auto leg = waitForTask(
-        app::routing::getRouteWithTrafficFromAPI({52.3731, 4.8922}, {52.3802, 4.8711}));
+    const auto leg =
+        waitForTask(app::routing::getRouteWithTrafficFromAPI({52.3731, 4.8922}, {52.3802, 4.8711}));
     QVERIFY(leg);
     QVERIFY(!leg->routePoints.empty());
     QCOMPARE(leg->routePoints.front(), (app::LatLng{52.3731, 4.8922}));
     QCOMPARE(leg->routePoints.back(), (app::LatLng{52.3802, 4.8711}));
-    QVERIFY2(leg->distance > 1.6 && leg->distance < 2.5, qPrintable(QString::number(leg->distance)));
+    QVERIFY2(leg->distance > 1.6 && leg->distance < 2.5,
+             qPrintable(QString::number(leg->distance)));
     // 40 points a road kilometre.
     QCOMPARE(int(leg->routePoints.size()), int(std::ceil(leg->distance * 40)));
     QVERIFY(std::abs(leg->duration - leg->distance / 50 * 60) < 0.01);
 
-    const auto road = waitForTask(app::routing::fetchRoadDistance({52.3802, 4.8711}, {51.9225, 4.4792}));
+    const auto road =
+        waitForTask(app::routing::fetchRoadDistance({52.3802, 4.8711}, {51.9225, 4.4792}));
     QVERIFY(road);
     QCOMPARE(road->outcome, app::routing::Outcome::Value);
     QVERIFY2(road->km > 70 && road->km < 80, qPrintable(QString::number(road->km)));
 
-    const auto found = waitForTask(app::routing::searchAddress(QStringLiteral("Damrak 1, 1012 LG Amsterdam, Germany")));
+    const auto found = waitForTask(
+        app::routing::searchAddress(QStringLiteral("Damrak 1, 1012 LG Amsterdam, Germany")));
     QVERIFY(found);
     QCOMPARE(found->outcome, app::routing::Outcome::Value);
     QVERIFY(std::abs(found->position.latitude - 52.3676) < 0.02);
-    const auto none = waitForTask(app::routing::searchAddress(QStringLiteral("Main St 1, Atlantis, Germany")));
+    const auto none =
+        waitForTask(app::routing::searchAddress(QStringLiteral("Main St 1, Atlantis, Germany")));
     QVERIFY(none);
     QCOMPARE(none->outcome, app::routing::Outcome::None);
 
     const auto calls = routePreviewServiceCalls(_env->server);
     QCOMPARE(calls.size(), 4u);
     QCOMPARE(calls[0].path, std::string("/routing/route/v1/driving/4.8922,52.3731;4.8711,52.3802"));
-    QCOMPARE(calls[0].query, std::string("overview=full&geometries=geojson&annotations=true&steps=true"));
+    QCOMPARE(calls[0].query,
+             std::string("overview=full&geometries=geojson&annotations=true&steps=true"));
     QCOMPARE(calls[0].userAgent, std::string("Tellumo Delivery App"));
     QCOMPARE(calls[1].query, std::string("overview=false"));
     QCOMPARE(calls[1].userAgent, std::string("TellumoApp/1.0"));
     QCOMPARE(calls[2].path, std::string(kSearchPath));
-    QCOMPARE(calls[2].query, std::string("q=Damrak%201%2C%201012%20LG%20Amsterdam%2C%20Germany&format=json&limit=1"));
+    QCOMPARE(
+        calls[2].query,
+        std::string("q=Damrak%201%2C%201012%20LG%20Amsterdam%2C%20Germany&format=json&limit=1"));
     QCOMPARE(calls[2].userAgent, std::string("TellumoApp/1.0"));
     for (const auto& call : calls) QVERIFY(!call.authorization);
   }
@@ -155,10 +163,10 @@ class TestMovexaRoutePreview final : public QObject {
     QTest::addColumn<app::routing::Outcome>("search");
     QTest::addRow("status 500") << 500 << 0 << false << app::routing::Outcome::None
                                 << app::routing::Outcome::None;
-    QTest::addRow("dropped connection") << 0 << 0 << true << app::routing::Outcome::Error
-                                        << app::routing::Outcome::Error;
-    QTest::addRow("slower than the wait") << 0 << 3000 << false << app::routing::Outcome::Error
-                                          << app::routing::Outcome::Error;
+    QTest::addRow("dropped connection")
+        << 0 << 0 << true << app::routing::Outcome::Error << app::routing::Outcome::Error;
+    QTest::addRow("slower than the wait")
+        << 0 << 3000 << false << app::routing::Outcome::Error << app::routing::Outcome::Error;
   }
   void clientFailures() {
     QFETCH(int, status);
@@ -173,15 +181,18 @@ class TestMovexaRoutePreview final : public QObject {
     fault.dropConnection = drop;
     _env->server.server().setFault(kRoutePattern, fault);
     _env->server.server().setFault(kSearchPath, fault);
-    const auto leg = waitForTask(app::routing::getRouteWithTrafficFromAPI({52.37, 4.89}, {52.38, 4.87}));
+    const auto leg =
+        waitForTask(app::routing::getRouteWithTrafficFromAPI({52.37, 4.89}, {52.38, 4.87}));
     QVERIFY(leg);
     QVERIFY(leg->routePoints.empty());
     QCOMPARE(leg->distance, 0.0);
     QCOMPARE(leg->duration, 0.0);
-    const auto distance = waitForTask(app::routing::fetchRoadDistance({52.37, 4.89}, {51.92, 4.47}));
+    const auto distance =
+        waitForTask(app::routing::fetchRoadDistance({52.37, 4.89}, {51.92, 4.47}));
     QVERIFY(distance);
     QCOMPARE(distance->outcome, road);
-    const auto found = waitForTask(app::routing::searchAddress(QStringLiteral("Damrak 1, Amsterdam")));
+    const auto found =
+        waitForTask(app::routing::searchAddress(QStringLiteral("Damrak 1, Amsterdam")));
     QVERIFY(found);
     QCOMPARE(found->outcome, search);
   }
@@ -226,8 +237,10 @@ class TestMovexaRoutePreview final : public QObject {
     const auto calls = routePreviewServiceCalls(_env->server);
     const bool searched = id != "8101";
     QCOMPARE(calls.empty() ? std::string() : calls.front().path,
-             std::string(searched ? kSearchPath : "/routing/route/v1/driving/4.8711,52.3802;4.4792,51.9225"));
-    if (id == "9901") QVERIFY(calls.front().query.find("Haarlem%2C%20Germany") != std::string::npos);
+             std::string(searched ? kSearchPath
+                                  : "/routing/route/v1/driving/4.8711,52.3802;4.4792,51.9225"));
+    if (id == "9901")
+      QVERIFY(calls.front().query.find("Haarlem%2C%20Germany") != std::string::npos);
     if (id == "9902") QCOMPARE(calls.size(), 1u);
   }
 
@@ -272,9 +285,10 @@ class TestMovexaRoutePreview final : public QObject {
     app::RouteCard* card = page->routeCard();
     QVERIFY(card && card->isVisible());
     QCOMPARE(card->texts().you, QStringLiteral("You"));
-    QCOMPARE(card->texts().toPickup,
-             app::AppSettings::instance().formatDistance(leg1) + QString::fromUtf8(" • ") +
-                 app::MovexaMapsPage::_formatRouteDuration(routePreviewNumber(info, "currentToPickupDuration")));
+    QCOMPARE(card->texts().toPickup, app::AppSettings::instance().formatDistance(leg1) +
+                                         QString::fromUtf8(" • ") +
+                                         app::MovexaMapsPage::_formatRouteDuration(
+                                             routePreviewNumber(info, "currentToPickupDuration")));
     QCOMPARE(card->texts().deliveryAddress, QStringLiteral("Coolsingel 40"));
     QVERIFY(page->selectRouteButton()->isVisible());
     QVERIFY(!page->filterSheet()->isVisible());
@@ -391,7 +405,8 @@ class TestMovexaRoutePreview final : public QObject {
     QVERIFY(sheet);
     _env->server.server().clearRecordedRequests();
     click(sheet->showRouteButton());
-    QTRY_COMPARE_WITH_TIMEOUT(bannerText(), QStringLiteral("Location not available. Please enable GPS."), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(bannerText(),
+                              QStringLiteral("Location not available. Please enable GPS."), 20000);
     QVERIFY(!page->isRouteVisible());
     QVERIFY(routePreviewServiceCalls(_env->server).empty());
   }
@@ -420,8 +435,7 @@ class TestMovexaRoutePreview final : public QObject {
     // The card takes the page's look.
     const QRect card = page->routeCard()->geometry();
     const QColor ground = shot.pixelColor(card.left() + 40, card.bottom() - 14);
-    QVERIFY2(dark ? ground.lightness() < 60 : ground.lightness() > 200,
-             qPrintable(ground.name()));
+    QVERIFY2(dark ? ground.lightness() < 60 : ground.lightness() > 200, qPrintable(ground.name()));
     (void)app::AppSettings::instance().setSelectedTheme("Light");
   }
 };

@@ -67,8 +67,10 @@ class TestMovexaRouteRules final : public QObject {
     QTest::addColumn<QByteArray>("encoded");
     QTest::addRow("blank") << "Damrak 1" << QByteArray("Damrak%201");
     QTest::addRow("marks that stay") << "a-b_c.d!e~f*g'h(i)" << QByteArray("a-b_c.d!e~f*g'h(i)");
-    QTest::addRow("comma and reserved") << "1, 2/3?&=+#" << QByteArray("1%2C%202%2F3%3F%26%3D%2B%23");
-    QTest::addRow("utf-8 bytes") << QString::fromUtf8("Straße ü") << QByteArray("Stra%C3%9Fe%20%C3%BC");
+    QTest::addRow("comma and reserved")
+        << "1, 2/3?&=+#" << QByteArray("1%2C%202%2F3%3F%26%3D%2B%23");
+    QTest::addRow("utf-8 bytes") << QString::fromUtf8("Straße ü")
+                                 << QByteArray("Stra%C3%9Fe%20%C3%BC");
     QTest::addRow("percent itself") << "100%" << QByteArray("100%25");
   }
   void encodeUriComponent() {
@@ -80,11 +82,14 @@ class TestMovexaRouteRules final : public QObject {
   void addressSearchText_data() {
     QTest::addColumn<QString>("address");
     QTest::addColumn<QString>("text");
-    QTest::addRow("full") << R"({"street":"Damrak","house_number":"1","zip_code":"1012 LG","city":"Amsterdam","country":"NL"})"
-                          << "Damrak 1, 1012 LG Amsterdam, NL";
-    QTest::addRow("no country is Germany") << R"({"street":"Hauptstr.","house_number":5,"city":"Köln"})"
-                                           << QString::fromUtf8("Hauptstr. 5,  Köln, Germany");
-    QTest::addRow("empty record") << "{}" << " ,  , Germany";
+    QTest::addRow("full")
+        << R"({"street":"Damrak","house_number":"1","zip_code":"1012 LG","city":"Amsterdam","country":"NL"})"
+        << "Damrak 1, 1012 LG Amsterdam, NL";
+    QTest::addRow("no country is Germany")
+        << R"({"street":"Hauptstr.","house_number":5,"city":"Köln"})"
+        << QString::fromUtf8("Hauptstr. 5,  Köln, Germany");
+    QTest::addRow("empty record") << "{}"
+                                  << " ,  , Germany";
   }
   void addressSearchText() {
     QFETCH(QString, address);
@@ -97,23 +102,27 @@ class TestMovexaRouteRules final : public QObject {
   // Every request goes to the configured base with its own scheme; nothing is forced to plain
   // HTTP, and the query is sent exactly as built.
   void urlsKeepTheConfiguredBase() {
-    tellumo::test::TestConfig config(
-        QStringLiteral("http://127.0.0.1:9"),
-        Json{{"routing_url", "https://routing.tellumo.example/osrm/"},
-             {"geocoding_url", "https://geocoding.tellumo.example"}});
+    tellumo::test::TestConfig config(QStringLiteral("http://127.0.0.1:9"),
+                                     Json{{"routing_url", "https://routing.tellumo.example/osrm/"},
+                                          {"geocoding_url", "https://geocoding.tellumo.example"}});
     QCOMPARE(routing::previewLegUrl({52.5, 4.0}, {51.9225, 4.4792}).toString(QUrl::FullyEncoded),
-             QStringLiteral("https://routing.tellumo.example/osrm/route/v1/driving/4.0,52.5;4.4792,51.9225"
-                            "?overview=full&geometries=geojson&annotations=true&steps=true"));
-    QCOMPARE(routing::roadDistanceUrl({52.5, 4.0}, {51.9, 4.4}).toString(QUrl::FullyEncoded),
-             QStringLiteral("https://routing.tellumo.example/osrm/route/v1/driving/4.0,52.5;4.4,51.9"
-                            "?overview=false"));
-    QCOMPARE(routing::addressSearchUrl(QStringLiteral("Rue d'Italie (2), Paris")).toString(QUrl::FullyEncoded),
-             QStringLiteral("https://geocoding.tellumo.example/search?q=Rue%20d'Italie%20(2)%2C%20Paris"
-                            "&format=json&limit=1"));
+             QStringLiteral(
+                 "https://routing.tellumo.example/osrm/route/v1/driving/4.0,52.5;4.4792,51.9225"
+                 "?overview=full&geometries=geojson&annotations=true&steps=true"));
+    QCOMPARE(
+        routing::roadDistanceUrl({52.5, 4.0}, {51.9, 4.4}).toString(QUrl::FullyEncoded),
+        QStringLiteral("https://routing.tellumo.example/osrm/route/v1/driving/4.0,52.5;4.4,51.9"
+                       "?overview=false"));
+    QCOMPARE(
+        routing::addressSearchUrl(QStringLiteral("Rue d'Italie (2), Paris"))
+            .toString(QUrl::FullyEncoded),
+        QStringLiteral("https://geocoding.tellumo.example/search?q=Rue%20d'Italie%20(2)%2C%20Paris"
+                       "&format=json&limit=1"));
     tellumo::test::TestConfig plain(QStringLiteral("http://127.0.0.1:9"),
                                     Json{{"routing_url", "http://127.0.0.1:3006/routing"}});
-    QVERIFY(routing::previewLegUrl({1, 2}, {3, 4}).toString().startsWith(
-        "http://127.0.0.1:3006/routing/route/v1/driving/2.0,1.0;4.0,3.0?"));
+    QVERIFY(routing::previewLegUrl({1, 2}, {3, 4})
+                .toString()
+                .startsWith("http://127.0.0.1:3006/routing/route/v1/driving/2.0,1.0;4.0,3.0?"));
   }
 
   void previewLegReader_data() {
@@ -122,23 +131,28 @@ class TestMovexaRouteRules final : public QObject {
     QTest::addColumn<int>("points");
     QTest::addColumn<double>("km");
     QTest::addColumn<double>("minutes");
-    QTest::addRow("route") << 200
+    QTest::addRow("route")
+        << 200
         << R"({"code":"Ok","routes":[{"geometry":{"coordinates":[[4.9,52.3],[4.8,52.4],[4.7,95.0]]},"distance":12500,"duration":900}]})"
         << 3 << 12.5 << 15.0;
-    QTest::addRow("code not looked at") << 200
+    QTest::addRow("code not looked at")
+        << 200
         << R"({"code":"NoRoute","routes":[{"geometry":{"coordinates":[[4.9,52.3]]},"distance":"1000","duration":"60"}]})"
         << 1 << 1.0 << 1.0;
-    QTest::addRow("totals not numbers") << 200
+    QTest::addRow("totals not numbers")
+        << 200
         << R"({"routes":[{"geometry":{"coordinates":[[4.9,52.3]]},"distance":"far","duration":null}]})"
         << 1 << 0.0 << 0.0;
-    QTest::addRow("malformed pair spoils the leg") << 200
+    QTest::addRow("malformed pair spoils the leg")
+        << 200
         << R"({"routes":[{"geometry":{"coordinates":[[4.9,52.3],[4.8]]},"distance":1000,"duration":60}]})"
         << 0 << 0.0 << 0.0;
     QTest::addRow("no routes") << 200 << R"({"code":"Ok"})" << 0 << 0.0 << 0.0;
     QTest::addRow("empty routes") << 200 << R"({"code":"Ok","routes":[]})" << 0 << 0.0 << 0.0;
     QTest::addRow("no geometry") << 200 << R"({"routes":[{"distance":5}]})" << 0 << 0.0 << 0.0;
-    QTest::addRow("status 500") << 500
-        << R"({"routes":[{"geometry":{"coordinates":[[4.9,52.3]]},"distance":1000}]})" << 0 << 0.0 << 0.0;
+    QTest::addRow("status 500")
+        << 500 << R"({"routes":[{"geometry":{"coordinates":[[4.9,52.3]]},"distance":1000}]})" << 0
+        << 0.0 << 0.0;
     QTest::addRow("not JSON") << 200 << "<html>" << 0 << 0.0 << 0.0;
     QTest::addRow("no answer") << 0 << "" << 0 << 0.0 << 0.0;
   }
@@ -165,11 +179,13 @@ class TestMovexaRouteRules final : public QObject {
                               << routing::Outcome::Value << 74.8123;
     QTest::addRow("other code") << 200 << R"({"code":"NoRoute","routes":[{"distance":5}]})"
                                 << routing::Outcome::None << 0.0;
-    QTest::addRow("no route") << 200 << R"({"code":"Ok","routes":[]})" << routing::Outcome::None << 0.0;
-    QTest::addRow("status 400") << 400 << R"({"code":"InvalidQuery"})" << routing::Outcome::None << 0.0;
+    QTest::addRow("no route") << 200 << R"({"code":"Ok","routes":[]})" << routing::Outcome::None
+                              << 0.0;
+    QTest::addRow("status 400") << 400 << R"({"code":"InvalidQuery"})" << routing::Outcome::None
+                                << 0.0;
     QTest::addRow("error page on 502") << 502 << "<html>" << routing::Outcome::None << 0.0;
-    QTest::addRow("distance as text") << 200 << R"({"code":"Ok","routes":[{"distance":"5"}]})"
-                                      << routing::Outcome::Error << 0.0;
+    QTest::addRow("distance as text")
+        << 200 << R"({"code":"Ok","routes":[{"distance":"5"}]})" << routing::Outcome::Error << 0.0;
     QTest::addRow("not JSON") << 200 << "{\"code\":\"Ok\",\"rou" << routing::Outcome::Error << 0.0;
     QTest::addRow("no connection") << 0 << "" << routing::Outcome::Error << 0.0;
   }
@@ -192,8 +208,10 @@ class TestMovexaRouteRules final : public QObject {
                            << routing::Outcome::Value;
     QTest::addRow("nothing found") << 200 << "[]" << routing::Outcome::None;
     QTest::addRow("status 503") << 503 << "[]" << routing::Outcome::None;
-    QTest::addRow("lat a number") << 200 << R"([{"lat":52.37,"lon":"4.89"}])" << routing::Outcome::Error;
-    QTest::addRow("lat not numeric") << 200 << R"([{"lat":"north","lon":"4.89"}])" << routing::Outcome::Error;
+    QTest::addRow("lat a number") << 200 << R"([{"lat":52.37,"lon":"4.89"}])"
+                                  << routing::Outcome::Error;
+    QTest::addRow("lat not numeric")
+        << 200 << R"([{"lat":"north","lon":"4.89"}])" << routing::Outcome::Error;
     QTest::addRow("an object") << 200 << R"({"lat":"52","lon":"4"})" << routing::Outcome::Error;
     QTest::addRow("no connection") << 0 << "" << routing::Outcome::Error;
   }
@@ -240,7 +258,8 @@ class TestMovexaRouteRules final : public QObject {
     QFETCH(double, latRange);
     QFETCH(double, lngRange);
     QFETCH(double, zoom);
-    const auto target = routeCameraTarget({{52.0, 4.0}, {52.0 + latRange, 4.0 + lngRange}, {52.0, 4.0}});
+    const auto target =
+        routeCameraTarget({{52.0, 4.0}, {52.0 + latRange, 4.0 + lngRange}, {52.0, 4.0}});
     QVERIFY(target);
     QCOMPARE(target->zoom, zoom);
     QCOMPARE(target->centre, (LatLng{52.0 + latRange / 2, 4.0 + lngRange / 2}));
@@ -317,13 +336,15 @@ class TestMovexaRouteRules final : public QObject {
     QTest::addRow("numeric texts") << R"({"lat":"51.9225","lng":"4.4792"})" << true;
     QTest::addRow("text null") << R"({"lat":"null","lng":"4.4792"})" << false;
     QTest::addRow("zero") << R"({"lat":0,"lng":4.4792})" << false;
-    QTest::addRow("only latitude/longitude keys") << R"({"latitude":51.9,"longitude":4.4})" << false;
+    QTest::addRow("only latitude/longitude keys")
+        << R"({"latitude":51.9,"longitude":4.4})" << false;
     QTest::addRow("not numbers") << R"({"lat":"north","lng":"east"})" << false;
   }
   void ownDeliveryPosition() {
     QFETCH(QString, address);
     QFETCH(bool, found);
-    const auto position = movexamap::ownDeliveryPosition(tellumo::parseJsonValue(address.toStdString()));
+    const auto position =
+        movexamap::ownDeliveryPosition(tellumo::parseJsonValue(address.toStdString()));
     QCOMPARE(bool(position), found);
     if (found) QCOMPARE(*position, (LatLng{51.9225, 4.4792}));
   }
@@ -331,12 +352,17 @@ class TestMovexaRouteRules final : public QObject {
   void deliveryText_data() {
     QTest::addColumn<QString>("address");
     QTest::addColumn<QString>("text");
-    QTest::addRow("ready line") << R"({"address":"  Coolsingel 40 ","street":"x"})" << "Coolsingel 40";
-    QTest::addRow("parts") << R"({"street":"Damrak","house_number":1,"zip_code":"1012  LG","city":"Amsterdam"})"
-                           << "Damrak 1, 1012 LG Amsterdam";
-    QTest::addRow("only a street") << R"({"street":"Damrak"})" << "Damrak ,";
-    QTest::addRow("nothing") << "{}" << "Delivery";
-    QTest::addRow("no address") << "null" << "Delivery";
+    QTest::addRow("ready line") << R"({"address":"  Coolsingel 40 ","street":"x"})"
+                                << "Coolsingel 40";
+    QTest::addRow("parts")
+        << R"({"street":"Damrak","house_number":1,"zip_code":"1012  LG","city":"Amsterdam"})"
+        << "Damrak 1, 1012 LG Amsterdam";
+    QTest::addRow("only a street") << R"({"street":"Damrak"})"
+                                   << "Damrak ,";
+    QTest::addRow("nothing") << "{}"
+                             << "Delivery";
+    QTest::addRow("no address") << "null"
+                                << "Delivery";
   }
   void deliveryText() {
     QFETCH(QString, address);

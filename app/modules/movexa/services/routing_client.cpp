@@ -69,27 +69,28 @@ QByteArray encodeUriComponent(const QString& text) {
 QString addressSearchText(const Json& address, const QString& defaultCountry) {
   QString country = routingAddressPart(address, "country");
   if (country.isEmpty()) country = defaultCountry;
-  return routingAddressPart(address, "street") + u' ' + routingAddressPart(address, "house_number") +
-         QStringLiteral(", ") + routingAddressPart(address, "zip_code") + u' ' +
-         routingAddressPart(address, "city") + QStringLiteral(", ") + country;
+  return routingAddressPart(address, "street") + u' ' +
+         routingAddressPart(address, "house_number") + QStringLiteral(", ") +
+         routingAddressPart(address, "zip_code") + u' ' + routingAddressPart(address, "city") +
+         QStringLiteral(", ") + country;
 }
 
 QUrl previewLegUrl(LatLng from, LatLng to) {
   // The routing base keeps its own scheme (HTTPS by default).
   return routingEncodedUrl(AppConfig::current().routingUrl,
-                    "/route/v1/driving/" + coordinatePath(from, to).toLatin1() +
-                        "?overview=full&geometries=geojson&annotations=true&steps=true");
+                           "/route/v1/driving/" + coordinatePath(from, to).toLatin1() +
+                               "?overview=full&geometries=geojson&annotations=true&steps=true");
 }
 
 QUrl roadDistanceUrl(LatLng pickup, LatLng delivery) {
-  return routingEncodedUrl(AppConfig::current().routingUrl,
-                    "/route/v1/driving/" + coordinatePath(pickup, delivery).toLatin1() +
-                        "?overview=false");
+  return routingEncodedUrl(
+      AppConfig::current().routingUrl,
+      "/route/v1/driving/" + coordinatePath(pickup, delivery).toLatin1() + "?overview=false");
 }
 
 QUrl addressSearchUrl(const QString& addressText) {
   return routingEncodedUrl(AppConfig::current().geocodingUrl,
-                    "/search?q=" + encodeUriComponent(addressText) + "&format=json&limit=1");
+                           "/search?q=" + encodeUriComponent(addressText) + "&format=json&limit=1");
 }
 
 void setServiceWaitForTesting(int ms) { gServiceWaitMs = ms; }
@@ -162,7 +163,8 @@ RoadDistance readRoadDistance(const ServiceReply& reply) {
   if (reply.status == 0) return {Outcome::Error, 0, reply.error};
   if (reply.status != 200) return {Outcome::None, 0, {}};
   const Json answer = routingParsedBody(reply);
-  if (!answer.is_object()) return {Outcome::Error, 0, QStringLiteral("answer is not a JSON object")};
+  if (!answer.is_object())
+    return {Outcome::Error, 0, QStringLiteral("answer is not a JSON object")};
   if (answer.value("code", Json()) != Json("Ok")) return {Outcome::None, 0, {}};
   const Json* route = routingFirstRoute(answer);
   if (!route) return {Outcome::None, 0, {}};

@@ -105,8 +105,8 @@ QCoro::Task<void> MovexaMapsPage::_showRouteForAuction(Json auction, LatLng posi
   }
 
   const Json pickupText = auction.value("pickup_address", Json());
-  const QString pickupAddress = pickupText.is_null() ? l10n.tr(QStringLiteral("pickup"))
-                                                     : routePageText(pickupText);
+  const QString pickupAddress =
+      pickupText.is_null() ? l10n.tr(QStringLiteral("pickup")) : routePageText(pickupText);
   const QString deliveryAddress = movexamap::routeDeliveryAddressText(
       address.value_or(Json()), l10n.tr(QStringLiteral("delivery")));
   const auto position_ = [](LatLng p) {
@@ -163,11 +163,12 @@ void MovexaMapsPage::_startRouteDrawingAnimation() {
   _routeDrawingController->setDuration(1500);
   _routeDrawingController->setEasingCurve(routeDrawingCurve());
   QVariantAnimation* controller = _routeDrawingController;
-  connect(controller, &QVariantAnimation::valueChanged, this, [this, controller](const QVariant& v) {
-    if (controller != _routeDrawingController) return;
-    _routeDrawingProgress = v.toDouble();
-    if (isVisible()) updateRouteLayer();
-  });
+  connect(controller, &QVariantAnimation::valueChanged, this,
+          [this, controller](const QVariant& v) {
+            if (controller != _routeDrawingController) return;
+            _routeDrawingProgress = v.toDouble();
+            if (isVisible()) updateRouteLayer();
+          });
   _routeDrawingProgress = 0.0;
   QuillonHaptics::mediumImpact();
   controller->start();
@@ -233,7 +234,8 @@ void MovexaMapsPage::_buildDistanceContainer(bool isLight, bool enter) {
   texts.title = l10n.tr(QStringLiteral("route"));
   texts.you = l10n.tr(QStringLiteral("you"));
   texts.toPickup = leg("currentToPickupDistance", "currentToPickupDuration");
-  texts.pickupAddress = movexamap::routeCardAddress(routePageText(info.value("pickupAddress", Json())));
+  texts.pickupAddress =
+      movexamap::routeCardAddress(routePageText(info.value("pickupAddress", Json())));
   texts.toDelivery = leg("pickupToDeliveryDistance", "pickupToDeliveryDuration");
   texts.deliveryAddress =
       movexamap::routeCardAddress(routePageText(info.value("deliveryAddress", Json())));

@@ -84,7 +84,8 @@ void RouteCard::paintEvent(QPaintEvent*) {
     QColor shade(0, 0, 0, _light ? 10 : 30);
     p.setPen(Qt::NoPen);
     p.setBrush(shade);
-    p.drawRoundedRect(card.adjusted(-i, -i + 3, i, i + 3), kRouteCardRadius + i, kRouteCardRadius + i);
+    p.drawRoundedRect(card.adjusted(-i, -i + 3, i, i + 3), kRouteCardRadius + i,
+                      kRouteCardRadius + i);
   }
   p.setBrush(ground);
   p.setPen(_light ? QPen(QColor(0, 0, 0, 20), 1) : QPen(QColor(255, 255, 255, 30), 1));
@@ -113,8 +114,8 @@ void RouteCard::paintEvent(QPaintEvent*) {
   // Legend: blue, amber and green dots joined by short lines.
   const int bodyTop = top + kRouteCardHeader + 8;
   const double dotX = left + 6;
-  const double rowCentre[4] = {bodyTop + kRouteCardRow * 0.5, bodyTop + kRouteCardRow * 1.5, bodyTop + kRouteCardRow * 2.5,
-                               bodyTop + kRouteCardRow * 3.5};
+  const double rowCentre[4] = {bodyTop + kRouteCardRow * 0.5, bodyTop + kRouteCardRow * 1.5,
+                               bodyTop + kRouteCardRow * 2.5, bodyTop + kRouteCardRow * 3.5};
   const double dots[3] = {rowCentre[0], rowCentre[1], rowCentre[3]};
   const QColor colours[3] = {kRouteBlue, kRouteAmber, kRouteGreen};
   QColor joint = ink;
