@@ -63,6 +63,7 @@ add_library(tellumo_app_movexa_main STATIC
   modules/movexa/pages/movexa_maps_page/maps_page_bid.cpp
   modules/movexa/pages/movexa_maps_page/maps_page_loads.cpp
   modules/movexa/pages/movexa_maps_page/maps_page_markers.cpp
+  modules/movexa/pages/movexa_maps_page/maps_page_route.cpp
   modules/movexa/pages/movexa_maps_page/maps_page_view.cpp
   modules/movexa/pages/movexa_maps_page/movexa_maps_page.cpp
   modules/movexa/pages/movexa_maps_page/movexa_maps_page.h
@@ -70,6 +71,8 @@ add_library(tellumo_app_movexa_main STATIC
   modules/movexa/pages/movexa_maps_page/order_marker_view.h
   modules/movexa/pages/movexa_maps_page/price_sheet.cpp
   modules/movexa/pages/movexa_maps_page/price_sheet.h
+  modules/movexa/pages/movexa_maps_page/route_card.cpp
+  modules/movexa/pages/movexa_maps_page/route_card.h
   modules/movexa/pages/movexa_maps_page/split_bid_sheet.cpp
   modules/movexa/pages/movexa_maps_page/split_bid_sheet.h
   modules/movexa/pages/movexa_messages_page/movexa_messages_page.cpp

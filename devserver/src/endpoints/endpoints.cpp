@@ -6,6 +6,7 @@ void addAll(Router& router) {
   addHealth(router);
   addAuth(router);
   addTiles(router);
+  addRouting(router);
   addIban(router);
   addRegistration(router);
   addMovexaDriver(router);

@@ -18,6 +18,7 @@ namespace tellumo::devserver::endpoints {
 void addHealth(Router& router);
 void addAuth(Router& router);                // sign-in, sessions, user settings, driver location
 void addTiles(Router& router);               // generated raster map tiles
+void addRouting(Router& router);            // the public route and address-search services
 void addIban(Router& router);                // the IBAN lookup service
 void addRegistration(Router& router);        // seller sign-up and its e-mailed code
 void addDriverRegistration(Router& router);  // driver sign-up, its tax form and e-mailed code

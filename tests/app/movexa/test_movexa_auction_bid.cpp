@@ -86,7 +86,7 @@ app::PriceInputModal* auctionBidToPriceSheet(app::MovexaMapsPage& page, app::Auc
   if (!sheet || !sheet->showRouteButton()) return nullptr;
   click(sheet->showRouteButton());
   if (!QTest::qWaitFor([&] { return page.selectRouteButton() && page.selectRouteButton()->isVisible(); },
-                       5000)) {
+                       20000)) {
     return nullptr;
   }
   click(page.selectRouteButton());
@@ -128,8 +128,8 @@ class TestMovexaAuctionBid final : public QObject {
     QCOMPARE(sheet->bidsText(), QStringLiteral("2 bids"));
     QCOMPARE(sheet->summaryValue("qty"), QStringLiteral("1.2 t"));
     QCOMPARE(sheet->summaryValue("valueLabel"), QStringLiteral("$640.00"));
-    // No road distance here: Amsterdam to Rotterdam on the ellipsoid, 57.5 km, rounded.
-    QCOMPARE(sheet->summaryValue("dist"), QStringLiteral("58.0 km"));
+    // The stand-in's road from Amsterdam to Rotterdam.
+    QCOMPARE(sheet->summaryValue("dist"), QStringLiteral("74.7 km"));
     QCOMPARE(sheet->summaryValue("cleaning"), QStringLiteral("No"));
     QCOMPARE(sheet->matchBadge(), QString::fromUtf8("✓ Match"));
     const QStringList rows = sheet->rowTexts();
@@ -148,7 +148,7 @@ class TestMovexaAuctionBid final : public QObject {
     app::AuctionSheet* sheet = auctionBidOpen(*page, "8110");
     QVERIFY(sheet);
     QVERIFY(sheet->rowTexts().contains("Delivery: Prinsengracht 263"));
-    QCOMPARE(sheet->summaryValue("dist"), QStringLiteral("2.0 km"));
+    QCOMPARE(sheet->summaryValue("dist"), QStringLiteral("2.1 km"));
     QCOMPARE(sheet->bidsText(), QString());
     app::QuillonBottomSheetScope::of(sheet)->closeSheet();
     QTRY_COMPARE(openSheetCount(), 0);
@@ -230,7 +230,7 @@ class TestMovexaAuctionBid final : public QObject {
     app::AuctionSheet* sheet = auctionBidOpen(*page, "8101");
     QVERIFY(sheet);
     click(sheet->showRouteButton());
-    QTRY_VERIFY(page->selectRouteButton() && page->selectRouteButton()->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(page->selectRouteButton() && page->selectRouteButton()->isVisible(), 20000);
     click(page->selectRouteButton());
     QTRY_VERIFY_WITH_TIMEOUT(topSheet<app::CapacitySheet>(), 15000);
     // 1.2 t against 40 % of the Sprinter's 1200 kg.
@@ -267,7 +267,7 @@ class TestMovexaAuctionBid final : public QObject {
     auto* sheet = auctionBidOpen(*page, "8112");
     QVERIFY(sheet);
     click(sheet->showRouteButton());
-    QTRY_VERIFY(page->selectRouteButton() && page->selectRouteButton()->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(page->selectRouteButton() && page->selectRouteButton()->isVisible(), 20000);
     click(page->selectRouteButton());
     QTRY_VERIFY_WITH_TIMEOUT(topSheet<app::CapacitySheet>(), 15000);
     app::CapacitySheet* capacity = topSheet<app::CapacitySheet>();
@@ -296,8 +296,8 @@ class TestMovexaAuctionBid final : public QObject {
     QCOMPARE(price->priceMode(), QStringLiteral("per_km"));
     QCOMPARE(price->suffixText(), QStringLiteral("/km"));
     QCOMPARE(price->priceCents(), 12345);
-    // 123.45 a kilometre over the 58 km of the sheet.
-    QCOMPARE(price->totalText(), QStringLiteral("Total: $7,160.10"));
+    // 123.45 a kilometre over the preview's 74.737 km from pickup to delivery.
+    QCOMPARE(price->totalText(), QStringLiteral("Total: $9,226.28"));
     QSignalSpy finished(page.get(), &app::MovexaMapsPage::bidFinished);
     QSignalSpy loads(page.get(), &app::MovexaMapsPage::loadFinished);
     click(price->submitButton());
@@ -454,7 +454,7 @@ class TestMovexaAuctionBid final : public QObject {
     QTest::qWait(300);
     QVERIFY(page->window()->grab().toImage().save(folder + "/auction_sheet_" + theme + ".png"));
     click(sheet->showRouteButton());
-    QTRY_VERIFY(page->selectRouteButton() && page->selectRouteButton()->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(page->selectRouteButton() && page->selectRouteButton()->isVisible(), 20000);
     click(page->selectRouteButton());
     QTRY_VERIFY_WITH_TIMEOUT(topSheet<app::CapacitySheet>(), 15000);
     QTest::qWait(300);

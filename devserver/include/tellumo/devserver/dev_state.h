@@ -46,6 +46,8 @@ struct DevState {
   std::map<std::string, std::string> taxFormSessions;
   // The Map tab: open orders, active auctions, bids on them, products' pickup {"lat", "lng"}
   // by product id.
+  // The public route service: geometry points per kilometre of road it answers with.
+  double routingPointsPerKm = 8;
   std::vector<Json> movexaMapOrders;
   std::vector<Json> movexaMapAuctions;
   std::vector<Json> movexaMapBids;

@@ -19,6 +19,7 @@
 #include "modules/movexa/pages/movexa_maps_page/price_sheet.h"
 #include "modules/movexa/pages/movexa_maps_page/split_bid_sheet.h"
 #include "modules/movexa/pages/movexa_maps_page/wagon_match_rules.h"
+#include "modules/movexa/services/routing_client.h"
 #include "shared/services/api_client.h"
 #include "shared/services/app_localizations.h"
 #include "shared/services/app_settings.h"
@@ -106,7 +107,6 @@ QCoro::Task<void> MovexaMapsPage::_prepareAuctionSheet(Json auction, LatLng posi
   data.cleaningRequired = movexamap::cleaningRequired(auction);
   data.vehicles = _driverVehicles;
   data.requiredWagonType = movexamap::resolvedWagonTypeForAuction(auction, _orders);
-  const double distanceKm = data.distanceKm;
   const bool light = data.light;
   auto* sheet = new AuctionSheet(std::move(data));
   const Json result = co_await QuillonBottomSheet::show(
@@ -114,11 +114,12 @@ QCoro::Task<void> MovexaMapsPage::_prepareAuctionSheet(Json auction, LatLng posi
       bidSheetOptions(light, window()->height(), 1.0));
   if (!self) co_return;
   if (result.is_object() && result.value("action", "") == "route") {
-    _showRouteForAuction(auction, position, distanceKm);
+    (void)_showRouteForAuction(auction, position);
   }
 }
 
 QCoro::Task<double> MovexaMapsPage::_auctionDistanceKm(Json auction, std::optional<Json> delivery) {
+  QPointer self(this);
   const double pickupLat = movexamap::toDouble(auction.value("pickup_lat", Json()), 0);
   const double pickupLng = movexamap::toDouble(auction.value("pickup_lng", Json()), 0);
   double deliveryLat = movexamap::toDouble(auction.value("delivery_lat", Json()), 0);
@@ -129,30 +130,29 @@ QCoro::Task<double> MovexaMapsPage::_auctionDistanceKm(Json auction, std::option
     deliveryLat = movexamap::toDouble(lat, 0);
     deliveryLng = movexamap::toDouble(lng, 0);
     if (deliveryLat == 0 || deliveryLng == 0) {
-      // No address search service is reachable from this client: the address keeps its own
-      // (missing) position and the distance stays unknown.
-      consoleLine(QStringLiteral("🔍 Address without a position: ") +
-                  movexamap::geocodingQuery(*delivery, AppLocalizations::ofOrEnglish(this).tr(
-                                                           QStringLiteral("Germany"))));
+      const QString query = movexamap::geocodingQuery(
+          *delivery, AppLocalizations::ofOrEnglish(this).tr(QStringLiteral("Germany")));
+      consoleLine(QStringLiteral("🔍 Searching the delivery address: ") + query);
+      const routing::AddressPosition found = co_await routing::searchAddress(query);
+      if (!self) co_return 0.0;
+      if (found.outcome == routing::Outcome::Value) {
+        deliveryLat = found.position.latitude;
+        deliveryLng = found.position.longitude;
+      } else if (found.outcome == routing::Outcome::Error) {
+        consoleLine(QStringLiteral("Address search failed: ") + found.error);
+      }
     }
   }
   if (pickupLat == 0 || pickupLng == 0 || deliveryLat == 0 || deliveryLng == 0) co_return 0.0;
-  // Without a road distance the straight line on the ellipsoid stands in, in whole kilometres.
+  const routing::RoadDistance road =
+      co_await routing::fetchRoadDistance({pickupLat, pickupLng}, {deliveryLat, deliveryLng});
+  if (!self) co_return 0.0;
+  if (road.outcome == routing::Outcome::Value) co_return road.km;
+  if (road.outcome == routing::Outcome::None) co_return 0.0;
+  // No answer at all: the straight line on the ellipsoid stands in, in whole kilometres.
+  consoleLine(QStringLiteral("Road distance failed: ") + road.error);
   co_return std::round(
       movexamap::vincentyDistanceMetres(pickupLat, pickupLng, deliveryLat, deliveryLng) / 1000.0);
-}
-
-void MovexaMapsPage::_showRouteForAuction(const Json& auction, LatLng position, double distanceKm) {
-  Json selected = auction;
-  selected["wagon_type"] = movexamap::resolvedWagonTypeForAuction(auction, _orders).toStdString();
-  _selectedAuction = selected;
-  _pickupToDeliveryKm = distanceKm;
-  emit routePreviewRequested(selected, position);
-  // The select-route step is offered as soon as an auction is previewed.
-  _buildSelectRouteButton(AppSettings::instance().isLightMode(this));
-  _selectRouteButton->show();
-  _selectRouteButton->raise();
-  placeSelectRouteButton();
 }
 
 QWidget* MovexaMapsPage::_buildSelectRouteButton(bool isLight) {

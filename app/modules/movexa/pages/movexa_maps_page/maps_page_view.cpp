@@ -110,6 +110,7 @@ void MovexaMapsPage::layoutLayers() {
   const int h = height();
   _mapHost->setGeometry(0, 0, w, int(std::lround(_mapHeightAnimation->value())));
   placeSelectRouteButton();
+  placeRouteCard();
   const bool previewing = _isRouteVisible && !_routePoints.empty();
   _filterSheet->setVisible(!previewing);
   const double shown = _sheetAnimation->value();

@@ -7,6 +7,7 @@
 #include "modules/movexa/pages/movexa_main_page/movexa_notifiers.h"
 #include "modules/movexa/pages/movexa_maps_page/map_auction_rules.h"
 #include "modules/movexa/pages/movexa_maps_page/map_settings_rules.h"
+#include "modules/movexa/pages/movexa_maps_page/route_card.h"
 #include "shared/services/app_localizations.h"
 #include "shared/services/app_settings.h"
 #include "shared/widgets/quillon_button.h"
@@ -101,6 +102,9 @@ void MovexaMapsPage::scheduleRebuild() {
 void MovexaMapsPage::rebuild() {
   showMap();
   rebuildMarkers();
+  const bool light = AppSettings::instance().isLightMode(this);
+  if (_routeCard && _routeCardLight != light) _buildDistanceContainer(light, false);
+  updateRouteLayer();
 }
 
 void MovexaMapsPage::showMap() {
@@ -136,6 +140,12 @@ void MovexaMapsPage::_onClearRoute() {
   _routeInfo.reset();
   _isRouteVisible = false;
   if (_selectRouteButton) _selectRouteButton->hide();
+  if (_routeCard) {
+    _routeCard->hide();
+    _routeCard->deleteLater();
+    _routeCard = nullptr;
+  }
+  layoutLayers();
   scheduleRebuild();
   hideDockNotifier().setValue(false);
 }

@@ -12,10 +12,12 @@
 #include <qcoro/qcorotask.h>
 
 #include "modules/movexa/pages/movexa_maps_page/map_order_rules.h"
+#include "modules/movexa/pages/movexa_maps_page/route_preview_rules.h"
 #include "shared/widgets/map/geo_types.h"
 #include "tellumo/engine/json.h"
 
 class QTimer;
+class QVariantAnimation;
 
 namespace tellumo::app {
 
@@ -26,6 +28,7 @@ class MapControlColumn;
 class MapFilterSheet;
 class QuillonAnimatedValue;
 class MapController;
+class RouteCard;
 class TileMapView;
 
 // The driver's Map tab: open orders and running auctions around the driver on a tile map.
@@ -65,6 +68,18 @@ class MovexaMapsPage final : public QWidget {
   [[nodiscard]] double pickupToDeliveryKm() const { return _pickupToDeliveryKm; }
   // The select-route button of a previewed auction (hidden while none is previewed).
   [[nodiscard]] QuillonButton* selectRouteButton() const { return _selectRouteButton; }
+  // The route preview: whether one is shown, its summary, points, card and drawing.
+  [[nodiscard]] bool isRouteVisible() const { return _isRouteVisible; }
+  [[nodiscard]] const std::optional<Json>& routeInfo() const { return _routeInfo; }
+  [[nodiscard]] const std::vector<LatLng>& routePoints() const { return _routePoints; }
+  [[nodiscard]] RouteCard* routeCard() const { return _routeCard; }
+  [[nodiscard]] std::optional<double> routeDrawingProgress() const { return _routeDrawingProgress; }
+  [[nodiscard]] const movexamap::RouteLineCache& routeLineCache() const { return _routeLineCache; }
+  [[nodiscard]] bool isCameraAnimating() const { return _cameraAnimations > 0; }
+  // The route lines as the map draws them now (from the cache while nothing changed).
+  [[nodiscard]] const std::vector<MapPolyline>& _buildTrafficAwarePolylines();
+  // The duration text of the route card.
+  [[nodiscard]] static QString _formatRouteDuration(double minutes);
   // The driver's acceptances, one list for the whole process.
   [[nodiscard]] static Json& acceptedOrders();
 
@@ -125,7 +140,14 @@ class MovexaMapsPage final : public QWidget {
   // Bids (maps_page_bid.cpp).
   QCoro::Task<void> _prepareAuctionSheet(Json auction, LatLng position);
   QCoro::Task<double> _auctionDistanceKm(Json auction, std::optional<Json> delivery);
-  void _showRouteForAuction(const Json& auction, LatLng position, double distanceKm);
+  // Route preview (maps_page_route.cpp).
+  QCoro::Task<void> _showRouteForAuction(Json auction, LatLng position);
+  void _startRouteDrawingAnimation();
+  QCoro::Task<void> _animateCameraToRoute(std::vector<LatLng> points);
+  void _buildDistanceContainer(bool isLight, bool enter);
+  void closeRoutePreview();
+  void updateRouteLayer();
+  void placeRouteCard();
   QWidget* _buildSelectRouteButton(bool isLight);
   void placeSelectRouteButton();
   QCoro::Task<void> _showVehicleSelectionModal(bool isLight);
@@ -178,6 +200,12 @@ class MovexaMapsPage final : public QWidget {
   Json _vehicleSections = Json::array();
   std::optional<int> _selectedSectionIndex;
   QuillonButton* _selectRouteButton = nullptr;
+  QVariantAnimation* _routeDrawingController = nullptr;
+  std::optional<double> _routeDrawingProgress;
+  movexamap::RouteLineCache _routeLineCache;
+  RouteCard* _routeCard = nullptr;
+  bool _routeCardLight = true;
+  int _cameraAnimations = 0;
   double _sheetHeight = 110;
   bool _isSheetExpanded = false;
   bool _isSheetDragging = false;
