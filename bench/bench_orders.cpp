@@ -292,6 +292,28 @@ void BM_RevenueChartAll(benchmark::State& state) {
   state.counters["slowest_ms"] = slowestMs;
 }
 
+// The chart sheet opened on 10,000 orders, as the summary's tap does, built and painted with
+// its first range.
+void BM_RevenueChartOpen(benchmark::State& state) {
+  const std::vector<Json> list = benchOrders(int(state.range(0)), 0);
+  double slowestMs = 0;
+  QElapsedTimer step;
+  for (auto _ : state) {
+    step.start();
+    RevenueChartSheet sheet(list, true,
+                            [](double amount) { return QString::number(amount, 'f', 2); });
+    sheet.resize(800, 700);
+    QImage canvas(sheet.size(), QImage::Format_ARGB32_Premultiplied);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    sheet.render(&canvas);
+    slowestMs = std::max(slowestMs, step.nsecsElapsed() / 1e6);
+    state.PauseTiming();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    state.ResumeTiming();
+  }
+  state.counters["slowest_ms"] = slowestMs;
+}
+
 void counts(benchmark::internal::Benchmark* b) { b->Arg(200)->Arg(1000)->Arg(5000); }
 
 BENCHMARK(BM_ReplyChangingEveryOrder)->Apply(counts)->Unit(benchmark::kMillisecond);
@@ -301,6 +323,7 @@ BENCHMARK(BM_OrdersRequestOnly)->Apply(counts)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ChipSwitch)->Apply(counts)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainTextRows)->Apply(counts)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RevenueChartAll)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RevenueChartOpen)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 void quiet(QtMsgType type, const QMessageLogContext&, const QString& message) {
   if (type == QtFatalMsg) {

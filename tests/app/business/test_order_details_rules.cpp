@@ -52,6 +52,8 @@ class TestOrderDetailsRules final : public QObject {
   void formatSeconds();
   void invoiceAndPaymentBodies();
   void revenueBuckets();
+  void revenueCounting_data();
+  void revenueCounting();
   void revenueFigures();
 };
 
@@ -405,6 +407,62 @@ void TestOrderDetailsRules::revenueBuckets() {
           .size(),
       size_t(orders::kMaxBuckets));
   qunsetenv("TZ");
+}
+
+void TestOrderDetailsRules::revenueCounting_data() {
+  QTest::addColumn<QString>("order");
+  QTest::addColumn<QDate>("month");  // of the one bucket; none when the order does not count
+  QTest::addColumn<double>("amount");
+  QTest::newRow("upper-case settled status, placing date")
+      << R"({"status": "DELIVERED", "date": "2026-03-10T10:00:00Z", "amount": 4})"
+      << QDate(2026, 3, 1) << 4.0;
+  QTest::newRow("mixed-case skipped status")
+      << R"({"status": "Cancelled", "paid_at": "2026-03-10T10:00:00Z", "amount": 4})" << QDate()
+      << 0.0;
+  QTest::newRow("status that lowers to a listed word beyond ASCII")
+      << QStringLiteral(R"({"status": "PIC%1ED_UP", "date": "2026-03-10T10:00:00Z", "amount": 2})")
+             .arg(QChar(0x212A))
+      << QDate(2026, 3, 1) << 2.0;
+  QTest::newRow("padded zoned text in local time")
+      << R"({"status": "paid", "date": "  2026-02-28T23:30:00Z\n", "amount": 2})"
+      << QDate(2026, 3, 1) << 2.0;
+  QTest::newRow("no-break space around the text")
+      << QStringLiteral(R"({"status": "paid", "date": "%1 2026-02-28T23:30:00Z%1", "amount": 3})")
+             .arg(QChar(0xA0))
+      << QDate(2026, 3, 1) << 3.0;
+  QTest::newRow("local text without zone")
+      << R"({"status": "paid", "date": "2026-02-28T23:30:00", "amount": 1})" << QDate(2026, 2, 1)
+      << 1.0;
+  QTest::newRow("empty payment date, settled: placing date")
+      << R"({"status": "shipped", "paid_at": "", "created_at": "2026-01-05T12:00:00Z", "amount": 1})"
+      << QDate(2026, 1, 1) << 1.0;
+  QTest::newRow("empty payment date, not settled")
+      << R"({"status": "processing", "paid_at": "", "created_at": "2026-01-05T12:00:00Z",
+             "amount": 1})"
+      << QDate() << 0.0;
+  QTest::newRow("number as the payment date") << R"({"status": "processing", "paid_at": 20260105,
+                                                     "amount": 1})"
+                                              << QDate() << 0.0;
+  QTest::newRow("no amount") << R"({"status": "paid", "date": "2026-01-05T12:00:00Z"})" << QDate()
+                             << 0.0;
+}
+
+void TestOrderDetailsRules::revenueCounting() {
+  QFETCH(QString, order);
+  QFETCH(QDate, month);
+  QFETCH(double, amount);
+  qputenv("TZ", "Europe/Amsterdam");
+  const QDateTime now(QDate(2026, 3, 31), QTime(12, 0));
+  const std::vector<Json> list = {Json::parse(order.toStdString())};
+  const std::vector<orders::RevenueBucket> all = orders::computeData(list, "ALL", now);
+  qunsetenv("TZ");
+  if (!month.isValid()) {
+    QVERIFY(all.empty());
+    return;
+  }
+  QVERIFY(!all.empty());
+  QCOMPARE(all.front().start, month);
+  QCOMPARE(all.front().amount, amount);
 }
 
 void TestOrderDetailsRules::revenueFigures() {

@@ -1,7 +1,9 @@
 #include "modules/business/pages/orders_page/revenue_chart_rules.h"
 
-#include <QStringList>
+#include <algorithm>
+#include <array>
 #include <map>
+#include <string_view>
 #include <unordered_map>
 
 #include "modules/business/pages/orders_page/orders_rules.h"
@@ -26,19 +28,21 @@ std::optional<QDateTime> revenueLocalTime(const QString& text) {
 }
 
 // "YYYY-MM-DDTHH:MM:SS[.fff](Z|+HH:MM|-HH:MM)" as milliseconds since the epoch, read without
-// QDateTime; none for any other form (those take the general reading).
-std::optional<qint64> revenueZonedUtcMs(QStringView text) {
-  const auto digits = [text](qsizetype at, qsizetype count) -> int {
+// QDateTime; none for any other form (those take the general reading). `at(i)` gives the code
+// unit at i of a text of `size` units.
+template <typename At>
+std::optional<qint64> revenueZonedUtcMs(qsizetype size, At&& at) {
+  const auto digits = [&at](qsizetype from, qsizetype count) -> int {
     int value = 0;
-    for (qsizetype i = at; i < at + count; ++i) {
-      const char16_t c = text[i].unicode();
+    for (qsizetype i = from; i < from + count; ++i) {
+      const char16_t c = at(i);
       if (c < u'0' || c > u'9') return -1;
       value = value * 10 + (c - u'0');
     }
     return value;
   };
-  if (text.size() < 20 || text[4] != u'-' || text[7] != u'-' || text[10] != u'T' ||
-      text[13] != u':' || text[16] != u':') {
+  if (size < 20 || at(4) != u'-' || at(7) != u'-' || at(10) != u'T' || at(13) != u':' ||
+      at(16) != u':') {
     return std::nullopt;
   }
   const int year = digits(0, 4), month = digits(5, 2), day = digits(8, 2);
@@ -49,22 +53,21 @@ std::optional<qint64> revenueZonedUtcMs(QStringView text) {
   }
   const QDate date(year, month, day);
   if (!date.isValid()) return std::nullopt;
-  qsizetype at = 19;
+  qsizetype pos = 19;
   int millis = 0;
-  if (text[at] == u'.') {
-    const qsizetype end = at + 4;
-    if (text.size() < end + 1 || digits(at + 1, 3) < 0) return std::nullopt;
-    millis = digits(at + 1, 3);
-    at = end;
+  if (at(pos) == u'.') {
+    const qsizetype end = pos + 4;
+    if (size < end + 1 || digits(pos + 1, 3) < 0) return std::nullopt;
+    millis = digits(pos + 1, 3);
+    pos = end;
   }
   int offsetSeconds = 0;
-  if (text[at] == u'Z' && at + 1 == text.size()) {
+  if (at(pos) == u'Z' && pos + 1 == size) {
     offsetSeconds = 0;
-  } else if ((text[at] == u'+' || text[at] == u'-') && at + 6 == text.size() &&
-             text[at + 3] == u':') {
-    const int h = digits(at + 1, 2), m = digits(at + 4, 2);
+  } else if ((at(pos) == u'+' || at(pos) == u'-') && pos + 6 == size && at(pos + 3) == u':') {
+    const int h = digits(pos + 1, 2), m = digits(pos + 4, 2);
     if (h < 0 || m < 0 || h > 23 || m > 59) return std::nullopt;
-    offsetSeconds = (h * 3600 + m * 60) * (text[at] == u'-' ? -1 : 1);
+    offsetSeconds = (h * 3600 + m * 60) * (at(pos) == u'-' ? -1 : 1);
   } else {
     return std::nullopt;
   }
@@ -98,29 +101,87 @@ class RevenueLocalDates final {
   std::unordered_map<qint64, int> _offsets;
 };
 
-// The orders that count with the text of their moment and their amount, in list order.
-template <typename Fn>
-void revenueCounted(const std::vector<Json>& orders, Fn&& take) {
-  static const QStringList skipped = {"cancelled", "canceled", "refunded",
-                                      "failed",    "rejected", "pending"};
-  static const QStringList settled = {
+enum class RevenueStatus { skipped, settled, other };
+
+// The status as the counting rules see it, in lower case. Plain ASCII statuses, nearly all of
+// them, are compared without a QString.
+RevenueStatus revenueStatusOf(const Json& order) {
+  static constexpr std::array<std::string_view, 6> skipped = {
+      "cancelled", "canceled", "refunded", "failed", "rejected", "pending"};
+  static constexpr std::array<std::string_view, 14> settled = {
       "paid",       "bought",           "confirmed",       "accepted",       "completed",
       "delivered",  "succeeded",        "shipped",         "fulfilled",      "picked_up",
       "in_transit", "ready_for_pickup", "driver_accepted", "movexa_accepted"};
-  for (const Json& order : orders) {
-    const QString status = statusOf(order);
-    if (skipped.contains(status)) continue;
-    const Json* paid =
-        json::first(order, {"paid_at", "payment_date", "completed_at", "delivered_at"});
-    QString when = paid ? json::text(*paid).value_or(QString()) : QString();
-    if (when.isEmpty()) {
-      if (!settled.contains(status)) continue;
-      const Json* placed = json::first(order, {"date", "created_at", "order_date"});
-      when = placed ? json::text(*placed).value_or(QString()) : QString();
+  const Json* status = json::first(order, {"status"});
+  if (!status) return RevenueStatus::other;
+  if (status->is_string()) {
+    const std::string& text = status->get_ref<const std::string&>();
+    std::array<char, 24> lower{};
+    bool ascii = text.size() <= lower.size();
+    for (size_t i = 0; ascii && i < text.size(); ++i) {
+      const auto c = static_cast<unsigned char>(text[i]);
+      ascii = c < 0x80;
+      lower[i] = char(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
     }
-    if (when.isEmpty()) continue;
-    take(when, order);
+    if (ascii) {
+      const std::string_view word(lower.data(), text.size());
+      if (std::find(skipped.begin(), skipped.end(), word) != skipped.end()) {
+        return RevenueStatus::skipped;
+      }
+      if (std::find(settled.begin(), settled.end(), word) != settled.end()) {
+        return RevenueStatus::settled;
+      }
+      return RevenueStatus::other;
+    }
   }
+  // Any other text (a long one, or one beyond ASCII that may lower to a listed word).
+  const QString text = statusOf(order);
+  for (const std::string_view word : skipped) {
+    if (text == QLatin1String(word.data(), qsizetype(word.size()))) return RevenueStatus::skipped;
+  }
+  for (const std::string_view word : settled) {
+    if (text == QLatin1String(word.data(), qsizetype(word.size()))) return RevenueStatus::settled;
+  }
+  return RevenueStatus::other;
+}
+
+// A member whose text form is empty: only an empty text (null members are passed over).
+bool revenueEmptyText(const Json* value) {
+  return !value || (value->is_string() && value->get_ref<const std::string&>().empty());
+}
+
+// The orders that count with the member holding their moment, in list order.
+template <typename Fn>
+void revenueCounted(const std::vector<Json>& orders, Fn&& take) {
+  for (const Json& order : orders) {
+    const RevenueStatus status = revenueStatusOf(order);
+    if (status == RevenueStatus::skipped) continue;
+    const Json* when =
+        json::first(order, {"paid_at", "payment_date", "completed_at", "delivered_at"});
+    if (revenueEmptyText(when)) {
+      if (status != RevenueStatus::settled) continue;
+      when = json::first(order, {"date", "created_at", "order_date"});
+    }
+    if (revenueEmptyText(when)) continue;
+    take(*when, order);
+  }
+}
+
+// The zoned instant of a text member read straight from its bytes; none where the general
+// reading is needed (other forms, or ends that are not ASCII: QString trims Unicode spaces).
+std::optional<qint64> revenueZonedUtcMsOfBytes(const Json& when) {
+  if (!when.is_string()) return std::nullopt;
+  std::string_view text = when.get_ref<const std::string&>();
+  const auto space = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+  while (!text.empty() && space(text.front())) text.remove_prefix(1);
+  while (!text.empty() && space(text.back())) text.remove_suffix(1);
+  if (text.empty() || static_cast<unsigned char>(text.front()) >= 0x80 ||
+      static_cast<unsigned char>(text.back()) >= 0x80) {
+    return std::nullopt;
+  }
+  return revenueZonedUtcMs(qsizetype(text.size()), [text](qsizetype i) {
+    return char16_t(static_cast<unsigned char>(text[size_t(i)]));
+  });
 }
 
 double revenueAmountOf(const Json& order) {
@@ -174,8 +235,8 @@ QDate monthsAgo(const QDate& today, int months) {
 
 std::vector<RevenueEntry> revenueEntries(const std::vector<Json>& orders) {
   std::vector<RevenueEntry> entries;
-  revenueCounted(orders, [&entries](const QString& when, const Json& order) {
-    const std::optional<QDateTime> time = revenueLocalTime(when);
+  revenueCounted(orders, [&entries](const Json& when, const Json& order) {
+    const std::optional<QDateTime> time = revenueLocalTime(json::text(when).value_or(QString()));
     if (!time) return;
     const double amount = revenueAmountOf(order);
     if (amount > 0) entries.push_back({*time, amount});
@@ -183,33 +244,44 @@ std::vector<RevenueEntry> revenueEntries(const std::vector<Json>& orders) {
   return entries;
 }
 
-std::vector<RevenueBucket> computeData(const std::vector<Json>& orders, const QString& range,
-                                       const QDateTime& now) {
-  const Granularity granularity = granularityOf(range);
-  // The instant and local date of each counted order; a chart of thousands of orders asks the
-  // system for local time once per day, not once per order.
-  struct Moment {
-    qint64 utcMs;
-    QDate date;
-    double amount;
-  };
-  std::vector<Moment> entries;
+std::vector<RevenueMoment> revenueMoments(const std::vector<Json>& orders) {
+  std::vector<RevenueMoment> moments;
+  // A chart of thousands of orders asks the system for local time once per day, not once per
+  // order.
   RevenueLocalDates localDates;
-  revenueCounted(orders, [&](const QString& when, const Json& order) {
-    const QString trimmed = when.trimmed();
-    Moment moment{0, {}, 0};
-    if (const std::optional<qint64> utcMs = revenueZonedUtcMs(trimmed)) {
+  revenueCounted(orders, [&](const Json& when, const Json& order) {
+    const double amount = revenueAmountOf(order);
+    if (!(amount > 0)) return;
+    RevenueMoment moment{0, {}, amount};
+    if (const std::optional<qint64> utcMs = revenueZonedUtcMsOfBytes(when)) {
       moment.utcMs = *utcMs;
       moment.date = localDates.dateOf(*utcMs);
     } else {
-      const std::optional<QDateTime> time = revenueLocalTime(trimmed);
-      if (!time) return;
-      moment.utcMs = time->toMSecsSinceEpoch();
-      moment.date = time->date();
+      const QString trimmed = json::text(when).value_or(QString()).trimmed();
+      if (const std::optional<qint64> zoned = revenueZonedUtcMs(
+              trimmed.size(), [&trimmed](qsizetype i) { return trimmed[i].unicode(); })) {
+        moment.utcMs = *zoned;
+        moment.date = localDates.dateOf(*zoned);
+      } else {
+        const std::optional<QDateTime> time = revenueLocalTime(trimmed);
+        if (!time) return;
+        moment.utcMs = time->toMSecsSinceEpoch();
+        moment.date = time->date();
+      }
     }
-    moment.amount = revenueAmountOf(order);
-    if (moment.amount > 0) entries.push_back(moment);
+    moments.push_back(moment);
   });
+  return moments;
+}
+
+std::vector<RevenueBucket> computeData(const std::vector<Json>& orders, const QString& range,
+                                       const QDateTime& now) {
+  return computeData(revenueMoments(orders), range, now);
+}
+
+std::vector<RevenueBucket> computeData(const std::vector<RevenueMoment>& entries,
+                                       const QString& range, const QDateTime& now) {
+  const Granularity granularity = granularityOf(range);
   const QDate today = now.toLocalTime().date();
   QDate start;
   if (range == QLatin1String("1W")) {
@@ -226,15 +298,15 @@ std::vector<RevenueBucket> computeData(const std::vector<Json>& orders, const QS
     start = start.addDays(today.day() - 1);
   } else {
     if (entries.empty()) return {};
-    const Moment* earliest = &entries.front();
-    for (const Moment& entry : entries) {
+    const RevenueMoment* earliest = &entries.front();
+    for (const RevenueMoment& entry : entries) {
       if (entry.utcMs < earliest->utcMs) earliest = &entry;
     }
     start = earliest->date;
   }
   const QDate first = bucketStart(start, granularity);
   std::map<QDate, double> sums;
-  for (const Moment& entry : entries) {
+  for (const RevenueMoment& entry : entries) {
     const QDate bucket = bucketStart(entry.date, granularity);
     if (bucket < first) continue;
     sums[bucket] += entry.amount;

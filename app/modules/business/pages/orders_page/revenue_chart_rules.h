@@ -30,8 +30,18 @@ struct RevenueEntry {
 [[nodiscard]] QDate monthsAgo(const QDate& today, int months);
 // The orders that count, in list order.
 [[nodiscard]] std::vector<RevenueEntry> revenueEntries(const std::vector<Json>& orders);
+// A counted order with revenue: its instant, its local calendar date and its amount.
+struct RevenueMoment {
+  qint64 utcMs = 0;
+  QDate date;
+  double amount = 0;
+};
+// The counted orders with revenue, in list order; the dates in the local time of this call.
+[[nodiscard]] std::vector<RevenueMoment> revenueMoments(const std::vector<Json>& orders);
 // The bucket series of `range` at `now`; empty when no bucket has revenue. At most kMaxBuckets.
 inline constexpr int kMaxBuckets = 600;
+[[nodiscard]] std::vector<RevenueBucket> computeData(const std::vector<RevenueMoment>& moments,
+                                                     const QString& range, const QDateTime& now);
 [[nodiscard]] std::vector<RevenueBucket> computeData(const std::vector<Json>& orders,
                                                      const QString& range, const QDateTime& now);
 

@@ -38,9 +38,12 @@ QWidget* revenueStatChip(const QString& label, const QString& value, const char*
 
 }  // namespace
 
-RevenueChartSheet::RevenueChartSheet(std::vector<Json> orders, bool light,
+RevenueChartSheet::RevenueChartSheet(const std::vector<Json>& orders, bool light,
                                      std::function<QString(double)> format, QWidget* parent)
-    : QWidget(parent), _orders(std::move(orders)), _light(light), _format(std::move(format)) {
+    : QWidget(parent),
+      _moments(orders::revenueMoments(orders)),
+      _light(light),
+      _format(std::move(format)) {
   setObjectName(QStringLiteral("revenue_chart_sheet"));
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
@@ -56,7 +59,7 @@ void RevenueChartSheet::setRange(const QString& range) {
 
 void RevenueChartSheet::rebuild() {
   const AppLocalizations& l10n = AppLocalizations::ofOrEnglish(this);
-  _series = orders::computeData(_orders, _range, Clock::now());
+  _series = orders::computeData(_moments, _range, Clock::now());
   const orders::RevenueFigures figures = orders::figuresOf(_series);
   const orders::Granularity granularity = orders::granularityOf(_range);
 

@@ -15,7 +15,7 @@ class RevenueChartSheet final : public QWidget {
   Q_OBJECT
 
  public:
-  RevenueChartSheet(std::vector<Json> orders, bool light, std::function<QString(double)> format,
+  RevenueChartSheet(const std::vector<Json>& orders, bool light, std::function<QString(double)> format,
                     QWidget* parent = nullptr);
 
   void setRange(const QString& range);
@@ -25,7 +25,8 @@ class RevenueChartSheet final : public QWidget {
  private:
   void rebuild();
 
-  std::vector<Json> _orders;
+  // Counted once at opening: a range switch only sorts them into buckets.
+  std::vector<orders::RevenueMoment> _moments;
   bool _light;
   std::function<QString(double)> _format;
   QString _range = QStringLiteral("1M");
