@@ -154,7 +154,8 @@ void TestMessengerPage::cacheThenNetwork() {
   QCOMPARE(messengerIds(page->conversations()), QStringList{"personal_cached.buyer"});
   QSignalSpy loaded(page, &MessengerPage::messagesLoaded);
   _window->host(page);
-  QVERIFY(loaded.wait(30000));
+  // The answer may come while the window is being shown.
+  QVERIFY(!loaded.isEmpty() || loaded.wait(30000));
   const QStringList ids = messengerIds(page->conversations());
   QVERIFY(ids.contains("personal_greenmarket.lund"));
   QVERIFY(ids.contains("order_4471_demo.driver"));
