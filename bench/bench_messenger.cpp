@@ -1,7 +1,8 @@
 // The seller messenger with 1,000 and with 10,000 messages in 400 conversations, served by the
 // stand-in over loopback:
 // - reply to list: the body of GET /api/messages/all parsed as the request helper parses it,
-//   handed to the page, the list laid out and painted (the counters split parsing from the page);
+//   handed to the page, the list laid out and painted (the counters split parsing from the page),
+//   and, apart from that time, the cache written after the frame;
 // - a repaint of the shown list alone, which must not cost more with more messages (nothing is
 //   grouped again);
 // - a whole pull to refresh: cached messages first, the request, the reply, the list.
@@ -100,6 +101,7 @@ void BM_MessengerReplyToList(benchmark::State& state) {
   double parseMs = 0;
   double pageMs = 0;
   double slowestMs = 0;
+  double cacheMs = 0;
   QElapsedTimer clock;
   for (auto _ : state) {
     clock.start();
@@ -108,13 +110,24 @@ void BM_MessengerReplyToList(benchmark::State& state) {
     reply.body = s.body;
     reply.json = parseJson(std::string_view(s.body.constData(), std::size_t(s.body.size()))).value;
     const qint64 parsed = clock.nsecsElapsed();
-    s.page->_applyMessagesReply(reply);
+    s.page->_applyMessagesReply(std::move(reply));
     bench::settleWidgets();
     s.seller.paint();
     const qint64 all = clock.nsecsElapsed();
     parseMs += parsed / 1e6;
     pageMs += (all - parsed) / 1e6;
     slowestMs = std::max(slowestMs, all / 1e6);
+    // The cache is written after the frame, outside the reply-to-list time but on the same
+    // thread: measured on its own.
+    if (!s.page->cacheWritePending()) {
+      state.SkipWithError("the cache was written before the list was shown");
+      break;
+    }
+    state.PauseTiming();
+    const qint64 cacheStart = clock.nsecsElapsed();
+    s.page->_writePendingCache();
+    cacheMs += (clock.nsecsElapsed() - cacheStart) / 1e6;
+    state.ResumeTiming();
   }
   if (int(s.page->conversations().size()) != kConversations) {
     state.SkipWithError("the list lost conversations");
@@ -122,6 +135,8 @@ void BM_MessengerReplyToList(benchmark::State& state) {
   state.counters["parse_ms"] = benchmark::Counter(parseMs, benchmark::Counter::kAvgIterations);
   state.counters["page_ms"] = benchmark::Counter(pageMs, benchmark::Counter::kAvgIterations);
   state.counters["slowest_ms"] = slowestMs;
+  state.counters["cache_write_ms"] =
+      benchmark::Counter(cacheMs, benchmark::Counter::kAvgIterations);
   state.counters["reply_MB"] = s.body.size() / 1e6;
 }
 

@@ -249,11 +249,20 @@ QStringList PreferenceStore::keys() const {
 }
 
 bool PreferenceStore::put(const QString& key, Json value) {
-  Json next = _values;
-  next[keyOf(key)] = std::move(value);
-  if (!save(next)) return false;
-  _values = std::move(next);
-  return true;
+  // The value is set in place and taken back when the save fails: no copy of the whole store
+  // (one cached list can be megabytes).
+  const std::string name = keyOf(key);
+  const auto it = _values.find(name);
+  if (it == _values.end()) {
+    _values[name] = std::move(value);
+    if (save(_values)) return true;
+    _values.erase(name);
+    return false;
+  }
+  Json previous = std::exchange(*it, std::move(value));
+  if (save(_values)) return true;
+  _values[name] = std::move(previous);
+  return false;
 }
 
 bool PreferenceStore::save(const Json& values) {

@@ -126,6 +126,10 @@ void TestMessengerLooks::screens() {
     if (auto* reveal = assistant->revealingText()) reveal->showAll();
     shown = assistant;
     QTest::qWait(500);
+    // On a loaded machine the driver page may still be fading in after that.
+    if (QVariantAnimation* entrance = assistant->pageEntranceController()) {
+      QTRY_VERIFY_WITH_TIMEOUT(entrance->state() != QAbstractAnimation::Running, 20000);
+    }
   }
   const QImage shot = window->grab().toImage();
   QVERIFY(shot.save(

@@ -25,6 +25,7 @@
 #include "modules/movexa/pages/movexa_messages_page/nubo_ai_chat_page.h"
 #include "modules/movexa/pages/movexa_messages_page/nubo_ai_controls.h"
 #include "modules/movexa/pages/movexa_messages_page/nubo_ai_send_button.h"
+#include "shared/services/api_client.h"
 #include "shared/widgets/desktop_sheet_stack.h"
 #include "shared/widgets/pushed_page_route.h"
 #include "shared/widgets/quillon_bottom_sheet.h"
@@ -80,6 +81,8 @@ class TestMessengerPage final : public QObject {
 
   void cacheThenNetwork();
   void unsuccessfulReplyKeepsTheCache();
+  void cacheWrittenAfterTheFirstFrame();
+  void pendingCacheAcrossDeleteClearAndClose();
   void oneLookupPerName();
   void deleteAndClearAll();
   void blockedUsersLoadAndUnblock();
@@ -151,7 +154,8 @@ void TestMessengerPage::cacheThenNetwork() {
   QCOMPARE(messengerIds(page->conversations()), QStringList{"personal_cached.buyer"});
   QSignalSpy loaded(page, &MessengerPage::messagesLoaded);
   _window->host(page);
-  QVERIFY(loaded.wait(30000));
+  // The answer may come while the window is being shown.
+  QVERIFY(!loaded.isEmpty() || loaded.wait(30000));
   const QStringList ids = messengerIds(page->conversations());
   QVERIFY(ids.contains("personal_greenmarket.lund"));
   QVERIFY(ids.contains("order_4471_demo.driver"));
@@ -162,6 +166,7 @@ void TestMessengerPage::cacheThenNetwork() {
   QCOMPARE(page->unreadCount(), 4);
   QCOMPARE(page->header()->countText(), QString("%1 Conversations").arg(ids.size()));
   QCOMPARE(page->header()->pillText(), QString("4"));
+  QTRY_VERIFY_WITH_TIMEOUT(!page->cacheWritePending(), 20000);
   const Json stored = parseJsonValue(
       PreferenceStore::instance().getString("cached_messages").value_or("").toStdString());
   QCOMPARE(stored.size(), page->messages().size());
@@ -183,6 +188,93 @@ void TestMessengerPage::unsuccessfulReplyKeepsTheCache() {
   QCOMPARE(PreferenceStore::instance().getString("cached_messages").value_or(""), cache);
   refusing.stop();
   serving.join();
+}
+
+namespace {
+
+std::optional<QString> messengerCacheText() {
+  return PreferenceStore::instance().getString("cached_messages");
+}
+
+// A reply of GET /api/messages/all with one message from each of `partners`.
+ApiResponse messengerReply(const QStringList& partners) {
+  Json messages = Json::array();
+  int id = 500;
+  for (const QString& partner : partners) {
+    messages.push_back(Json{{"id", ++id},
+                            {"sender", partner.toStdString()},
+                            {"receiver", "demo.seller"},
+                            {"message", "hello"},
+                            {"sentAt", "2026-02-01T09:00:00.000Z"}});
+  }
+  ApiResponse reply;
+  reply.status = 200;
+  reply.json = Json{{"success", true}, {"messages", std::move(messages)}};
+  return reply;
+}
+
+}  // namespace
+
+void TestMessengerPage::cacheWrittenAfterTheFirstFrame() {
+  _window = std::make_unique<BusinessWindow>();
+  auto* page = new MessengerPage();
+  bool writtenBeforeFrame = true;
+  connect(page, &MessengerPage::messagesLoaded, this, [&] {
+    // The list is built but not yet painted: the cache waits.
+    writtenBeforeFrame = !page->cacheWritePending() || messengerCacheText().has_value();
+  });
+  QSignalSpy loaded(page, &MessengerPage::messagesLoaded);
+  _window->host(page);
+  QVERIFY(loaded.count() > 0 || loaded.wait(20000));
+  QVERIFY(!writtenBeforeFrame);
+  QTRY_VERIFY_WITH_TIMEOUT(messengerCacheText().has_value(), 20000);
+  QVERIFY(!page->cacheWritePending());
+  const QStringList shown = messengerIds(page->conversations());
+  _window.reset();
+
+  // A restart reads the file again and shows the conversations before the network answers.
+  PreferenceStore::instance().reload();
+  _env->server.server().setFault("/api/messages/all", {.status = 500});
+  auto* hidden = new MessengerPage();
+  std::unique_ptr<MessengerPage> owned(hidden);
+  QVERIFY(!hidden->isLoading());
+  QCOMPARE(messengerIds(hidden->conversations()), shown);
+  QSignalSpy failed(hidden, &MessengerPage::messagesLoaded);
+  QVERIFY(failed.wait(20000));
+  QCOMPARE(messengerIds(hidden->conversations()), shown);
+
+  // A page that is not shown gets no frame: its reply is cached at once.
+  _env->server.server().clearFaults();
+  hidden->_applyMessagesReply(messengerReply({"hidden.buyer"}));
+  QVERIFY(!hidden->cacheWritePending());
+  QVERIFY(messengerCacheText().value_or("").contains("hidden.buyer"));
+}
+
+void TestMessengerPage::pendingCacheAcrossDeleteClearAndClose() {
+  auto* page = openMessenger();
+  QTRY_VERIFY_WITH_TIMEOUT(!page->cacheWritePending(), 20000);
+
+  // A local delete leaves the cache with the reply as it came.
+  page->_applyMessagesReply(messengerReply({"first.buyer", "second.buyer"}));
+  QVERIFY(page->cacheWritePending());
+  page->_deleteChatWithUser("first.buyer");
+  QCOMPARE(messengerIds(page->conversations()), QStringList{"personal_second.buyer"});
+  QVERIFY(!page->cacheWritePending());
+  QVERIFY(messengerCacheText().value_or("").contains("first.buyer"));
+
+  // Clearing while a write waits: nothing brings the messages back.
+  page->_applyMessagesReply(messengerReply({"third.buyer"}));
+  QVERIFY(page->cacheWritePending());
+  page->_clearAllChats();
+  page->repaint();
+  QTest::qWait(200);
+  QVERIFY(!messengerCacheText().has_value());
+
+  // Closed before its first frame: the reply is cached as the page goes.
+  page->_applyMessagesReply(messengerReply({"fourth.buyer"}));
+  QVERIFY(page->cacheWritePending());
+  delete page;
+  QVERIFY(messengerCacheText().value_or("").contains("fourth.buyer"));
 }
 
 void TestMessengerPage::oneLookupPerName() {

@@ -51,6 +51,9 @@ class TestMessengerRules final : public QObject {
   void conversationKeys_data();
   void conversationKeys();
   void groupingAndOrder();
+  void isoTimes_data();
+  void isoTimes();
+  void latestAcrossZones();
   void unreadCounts();
   void deleteRemovesWhatWasShown();
   void ages_data();
@@ -175,6 +178,60 @@ void TestMessengerRules::groupingAndOrder() {
   // A pinned conversation without a time still leads.
   grouped = messenger::groupConversations(messages, names, {"personal_quiet"});
   QCOMPARE(rulesIds(grouped).first(), QString("personal_quiet"));
+}
+
+void TestMessengerRules::isoTimes_data() {
+  QTest::addColumn<QString>("text");
+  QTest::newRow("utc with ms") << "2026-03-01T10:00:00.123Z";
+  QTest::newRow("utc") << "2026-03-01T10:00:00Z";
+  QTest::newRow("east") << "2026-03-01T12:30:00.500+02:30";
+  QTest::newRow("west") << "2025-12-31T23:59:59-05:00";
+  QTest::newRow("widest offset") << "2026-03-01T10:00:00+14:00";
+  QTest::newRow("beyond the widest") << "2026-03-01T10:00:00+14:30";
+  QTest::newRow("leap day") << "2024-02-29T00:00:00.000Z";
+  QTest::newRow("no leap day") << "2025-02-29T00:00:00.000Z";
+  QTest::newRow("century not leap") << "1900-02-29T00:00:00Z";
+  QTest::newRow("before 1970") << "1969-07-20T20:17:40Z";
+  QTest::newRow("no zone") << "2026-03-01T10:00:00.000";
+  QTest::newRow("space") << "2026-03-01 10:00:00Z";
+  QTest::newRow("one fraction digit") << "2026-03-01T10:00:00.5Z";
+  QTest::newRow("six fraction digits") << "2026-03-01T10:00:00.123456Z";
+  QTest::newRow("hour 24") << "2026-03-01T24:00:00Z";
+  QTest::newRow("minute 60") << "2026-03-01T10:60:00Z";
+  QTest::newRow("month 13") << "2026-13-01T10:00:00Z";
+  QTest::newRow("offset without colon") << "2026-03-01T10:00:00+0200";
+  QTest::newRow("trailing text") << "2026-03-01T10:00:00Zx";
+  QTest::newRow("date only") << "2026-03-01";
+  QTest::newRow("words") << "yesterday";
+  QTest::newRow("empty") << "";
+}
+
+void TestMessengerRules::isoTimes() {
+  QFETCH(QString, text);
+  // Read as QDateTime reads it, whichever way it is read.
+  const QDateTime qt = QDateTime::fromString(text, Qt::ISODateWithMs);
+  const std::optional<qint64> expected =
+      !text.isEmpty() && qt.isValid() ? std::optional<qint64>(qt.toMSecsSinceEpoch())
+                                      : std::nullopt;
+  const std::optional<qint64> got = messenger::isoMsecs(text);
+  QCOMPARE(got.has_value(), expected.has_value());
+  if (expected) QCOMPARE(*got, *expected);
+}
+
+void TestMessengerRules::latestAcrossZones() {
+  const messenger::SellerNames names = messenger::sellerNames(QString("me"), std::nullopt);
+  Json messages = Json::array({
+      rulesMessage("kiosk7", "me", nullptr, "2026-03-01T11:00:00.000Z"),
+      // 10:00 UTC, earlier although its digits are larger.
+      rulesMessage("kiosk7", "me", nullptr, "2026-03-01T12:00:00+02:00"),
+      rulesMessage("cafe", "me", nullptr, "2026-03-01T10:30:00Z"),
+  });
+  messages[0]["message"] = "latest";
+  const Json grouped = messenger::groupConversations(messages, names, {});
+  QCOMPARE(rulesIds(grouped), QStringList({"personal_kiosk7", "personal_cafe"}));
+  QCOMPARE(grouped[0]["lastMessage"], Json("latest"));
+  QCOMPARE(grouped[0]["lastMessageTime"], Json("2026-03-01T11:00:00.000Z"));
+  QCOMPARE(grouped[0]["messages"].size(), 2u);
 }
 
 void TestMessengerRules::unreadCounts() {

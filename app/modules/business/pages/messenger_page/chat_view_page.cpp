@@ -228,11 +228,12 @@ ChatViewPage::ChatViewPage(QString otherPerson, Json messages, SendCallback onSe
   _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   _scroll->viewport()->setAutoFillBackground(false);
   _listBox = new QWidget();
-  _listBox->setAutoFillBackground(false);
   _list = new QVBoxLayout(_listBox);
   _list->setContentsMargins(0, 12, 0, 12);
   _list->setSpacing(10);
   _scroll->setWidget(_listBox);
+  // setWidget turns the fill on; the page's own ground shows through in both themes.
+  _listBox->setAutoFillBackground(false);
   _body->addWidget(_scroll);
   bodyColumn->addWidget(_body, 1);
 

@@ -282,6 +282,8 @@ QCoro::Task<bool> MessengerPage::_showDeleteChatConfirmation(QString name) {
 }
 
 void MessengerPage::_deleteChatWithUser(const QString& name) {
+  // Deletes stay local: the cache keeps the reply as it came.
+  _writePendingCache();
   // What the conversations showed goes, as the grouping matched it (any letter case).
   _messages = messenger::withoutConversation(_messages, name, sellerNames());
   _recount();
@@ -366,6 +368,8 @@ void MessengerPage::_clearAllChats() {
        {"cached_messages", "nubo_ai_chat_history_business", "nubo_ai_chat_history"}) {
     if (!prefs.remove(QString::fromLatin1(key))) return;
   }
+  // Nothing written later brings the cleared messages back.
+  _cacheUnsaved = false;
   _messages = Json::array();
   _recount();
   _refresh();

@@ -116,7 +116,7 @@ MessengerPage::MessengerPage(QWidget* parent) : QWidget(parent) {
   (void)_loadMessages();
 }
 
-MessengerPage::~MessengerPage() = default;
+MessengerPage::~MessengerPage() { _writePendingCache(); }
 
 bool MessengerPage::_isLight() const { return AppSettings::instance().isLightMode(this); }
 
@@ -152,13 +152,15 @@ QCoro::Task<void> MessengerPage::_loadMessages() {
   QPointer<MessengerPage> self(this);
   // Loads are not serialised; the one started last decides what the page shows.
   const quint64 generation = ++_loadGeneration;
+  // The cache read below must hold the messages on screen.
+  _writePendingCache();
   if (_isFirstLoad) {
     _isLoading = true;
     _refresh();
   }
-  const Json cached = _loadMessagesFromLocal();
+  Json cached = _loadMessagesFromLocal();
   if (!cached.empty()) {
-    _messages = cached;
+    _messages = std::move(cached);
     _recount();
     _isLoading = false;
     _refresh();
@@ -167,15 +169,15 @@ QCoro::Task<void> MessengerPage::_loadMessages() {
   ApiRequest request;
   request.path = QStringLiteral("/api/messages/all");
   request.timeoutMs = kLoadTimeoutMs;
-  const ApiResponse reply = co_await ApiClient::send(std::move(request));
+  ApiResponse reply = co_await ApiClient::send(std::move(request));
   if (!self) co_return;
   if (generation != _loadGeneration) co_return;
 
-  _applyMessagesReply(reply);
+  _applyMessagesReply(std::move(reply));
   emit messagesLoaded();
 }
 
-void MessengerPage::_applyMessagesReply(const ApiResponse& reply) {
+void MessengerPage::_applyMessagesReply(ApiResponse reply) {
   if (!reply.answered()) {
     qWarning().noquote() << "Messenger: loading messages failed:" << reply.error;
   } else if (reply.status != 200) {
@@ -184,10 +186,10 @@ void MessengerPage::_applyMessagesReply(const ApiResponse& reply) {
     qWarning().noquote() << "Messenger: the messages reply is not JSON";
   } else if (reply.isObject() && reply.json.value("success", Json(false)) == Json(true) &&
              reply.json.contains("messages")) {
-    const Json& records = reply.json["messages"];
+    Json& records = reply.json["messages"];
     if (records.is_array()) {
-      _messages = messenger::normaliseMessages(records);
-      _saveMessagesToLocal(_messages);
+      _messages = messenger::normaliseMessages(std::move(records));
+      _cacheUnsaved = true;
     } else {
       qWarning().noquote() << "Messenger: the reply's messages are not a list";
     }
@@ -196,6 +198,20 @@ void MessengerPage::_applyMessagesReply(const ApiResponse& reply) {
   _isLoading = false;
   _isFirstLoad = false;
   _refresh();
+  // Writing the cache costs as much as the list; it waits for the list's first frame, unless
+  // no frame is coming.
+  if (!_cacheUnsaved) return;
+  if (isVisible()) {
+    update();
+  } else {
+    _writePendingCache();
+  }
+}
+
+void MessengerPage::_writePendingCache() {
+  if (!_cacheUnsaved) return;
+  _cacheUnsaved = false;
+  _saveMessagesToLocal(_messages);
 }
 
 void MessengerPage::_recount() {
@@ -398,6 +414,13 @@ void MessengerPage::changeEvent(QEvent* event) {
 void MessengerPage::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.fillRect(rect(), _isLight() ? QColor(Qt::white) : QColor(Qt::black));
+  if (!_cacheUnsaved || _cacheWriteQueued) return;
+  _cacheWriteQueued = true;
+  // Queued, so the frame being painted reaches the screen first.
+  QTimer::singleShot(0, this, [this] {
+    _cacheWriteQueued = false;
+    _writePendingCache();
+  });
 }
 
 }  // namespace tellumo::app

@@ -63,10 +63,15 @@ class MessengerPage final : public QWidget {
   [[nodiscard]] QVariantAnimation* contentAnimController() const { return _contentAnimController; }
 
   QCoro::Task<void> _loadMessages();
-  // What a load does with the backend's answer to GET /api/messages/all.
-  void _applyMessagesReply(const ApiResponse& reply);
+  // What a load does with the backend's answer to GET /api/messages/all (its records are
+  // taken over).
+  void _applyMessagesReply(ApiResponse reply);
   [[nodiscard]] static Json _loadMessagesFromLocal();
   static void _saveMessagesToLocal(const Json& messages);
+  // True while the messages of the last reply are shown but not yet in the cache: the cache is
+  // written after the list's first frame, or at once when one is needed before.
+  [[nodiscard]] bool cacheWritePending() const { return _cacheUnsaved; }
+  void _writePendingCache();
   void _loadPinnedChats();
   void _savePinnedChats();
   void _togglePinChat(const QString& id);
@@ -134,6 +139,8 @@ class MessengerPage final : public QWidget {
   QMultiHash<QString, QPointer<ConversationCard>> _cardsByName;
   quint64 _loadGeneration = 0;
   bool _contentStarted = false;
+  bool _cacheUnsaved = false;
+  bool _cacheWriteQueued = false;
 
   QStackedWidget* _stack = nullptr;
   QWidget* _spinnerBox = nullptr;

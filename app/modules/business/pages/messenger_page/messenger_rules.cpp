@@ -78,44 +78,69 @@ bool isDeliveryServiceTraffic(const Json& rec) {
          messengerContainsMovexa(record::receiver(rec));
 }
 
-Json toMessageMap(const Json& rec) {
-  const auto take = [&rec](const char* key) -> Json {
-    if (!rec.is_object()) return nullptr;
-    const auto it = rec.find(key);
-    return it == rec.end() ? Json(nullptr) : *it;
-  };
-  const auto takeOr = [&take](const char* key, Json fallback) -> Json {
-    Json value = take(key);
-    return value.is_null() ? fallback : value;
+namespace {
+
+// The members the message map takes from a record, in the map's order of first use.
+enum MessageSource { kId, kSender, kReceiver, kMessage, kSentAt, kIsRead, kMessageType, kType,
+                     kSenderType, kReceiverType, kOrderId, kFileUrl, kFileName, kFileType,
+                     kFileSize, kFileMimetype, kSourceCount };
+
+int messageSourceOf(std::string_view key) {
+  static constexpr std::string_view names[kSourceCount] = {
+      "id",          "sender",        "receiver", "message",  "sentAt",    "isRead",
+      "message_type", "type",         "sender_type", "receiver_type", "order_id", "fileUrl",
+      "file_name",   "file_type",     "file_size", "file_mimetype"};
+  for (int i = 0; i < kSourceCount; ++i) {
+    if (names[i] == key) return i;
+  }
+  return -1;
+}
+
+}  // namespace
+
+Json toMessageMap(Json rec) {
+  // One pass over the record's members instead of a lookup per key (an object holds each key
+  // once); values are moved, not copied.
+  Json taken[kSourceCount];
+  if (rec.is_object()) {
+    for (auto& [key, value] : rec.get_ref<Json::object_t&>()) {
+      const int source = messageSourceOf(key);
+      if (source >= 0) taken[source] = std::move(value);
+    }
+  }
+  const auto orDefault = [&taken](MessageSource source, const char* fallback) -> Json {
+    Json& value = taken[source];
+    return value.is_null() ? Json(fallback) : std::move(value);
   };
   Json map = Json::object();
-  map["id"] = take("id");
-  map["sender"] = take("sender");
-  map["receiver"] = take("receiver");
-  map["message"] = take("message");
-  map["message_text"] = take("message");
-  map["sentAt"] = take("sentAt");
-  map["isRead"] = takeOr("isRead", false);
-  map["message_type"] = takeOr("message_type", "text");
-  map["type"] = takeOr("type", "user");
-  map["sender_type"] = takeOr("sender_type", "user");
-  map["receiver_type"] = takeOr("receiver_type", "user");
-  map["order_id"] = take("order_id");
-  map["fileUrl"] = take("fileUrl");
-  map["file_url"] = take("fileUrl");
-  map["file_name"] = take("file_name");
-  map["file_type"] = take("file_type");
-  map["file_size"] = take("file_size");
-  map["file_mimetype"] = take("file_mimetype");
+  map["id"] = std::move(taken[kId]);
+  map["sender"] = std::move(taken[kSender]);
+  map["receiver"] = std::move(taken[kReceiver]);
+  map["message"] = taken[kMessage];
+  map["message_text"] = std::move(taken[kMessage]);
+  map["sentAt"] = std::move(taken[kSentAt]);
+  map["isRead"] = taken[kIsRead].is_null() ? Json(false) : std::move(taken[kIsRead]);
+  map["message_type"] = orDefault(kMessageType, "text");
+  map["type"] = orDefault(kType, "user");
+  map["sender_type"] = orDefault(kSenderType, "user");
+  map["receiver_type"] = orDefault(kReceiverType, "user");
+  map["order_id"] = std::move(taken[kOrderId]);
+  map["fileUrl"] = taken[kFileUrl];
+  map["file_url"] = std::move(taken[kFileUrl]);
+  map["file_name"] = std::move(taken[kFileName]);
+  map["file_type"] = std::move(taken[kFileType]);
+  map["file_size"] = std::move(taken[kFileSize]);
+  map["file_mimetype"] = std::move(taken[kFileMimetype]);
   return map;
 }
 
-Json normaliseMessages(const Json& records) {
+Json normaliseMessages(Json records) {
   Json out = Json::array();
   if (!records.is_array()) return out;
-  for (const Json& rec : records) {
+  out.get_ref<Json::array_t&>().reserve(records.size());
+  for (Json& rec : records) {
     if (!rec.is_object() || isDeliveryServiceTraffic(rec)) continue;
-    out.push_back(toMessageMap(rec));
+    out.push_back(toMessageMap(std::move(rec)));
   }
   return out;
 }
@@ -170,69 +195,189 @@ bool conversationBefore(const Json& a, const Json& b, const QStringList& pinned)
   return *atA > *atB;
 }
 
-Json groupConversations(const Json& messages, const SellerNames& names, const QStringList& pinned) {
-  std::vector<Json> records;
-  QHash<QString, std::size_t> indexByKey;
-  // Times parsed once per record, not once per comparison.
-  std::vector<std::optional<QDateTime>> latest;
-  if (messages.is_array()) {
-    for (const Json& message : messages) {
-      const std::optional<QString> partner = partnerOf(message, names);
-      if (!partner) continue;
-      const QString key = conversationKey(message, *partner);
-      const QString sentAt = messengerTextMember(message, "sentAt");
-      const QString text = record::text(message, record::Reader::sellerList);
-      auto found = indexByKey.constFind(key);
-      std::size_t index = 0;
-      if (found == indexByKey.constEnd()) {
-        index = records.size();
-        indexByKey.insert(key, index);
-        Json conversation = Json::object();
-        conversation["id"] = key.toStdString();
-        conversation["otherPerson"] = partner->toStdString();
-        conversation["lastMessage"] = text.toStdString();
-        conversation["lastMessageTime"] = sentAt.toStdString();
-        conversation["unreadCount"] = 0;
-        conversation["messages"] = Json::array();
-        conversation["order_id"] = message.contains("order_id") ? message["order_id"] : Json();
-        records.push_back(std::move(conversation));
-        latest.push_back(messengerIso(sentAt));
-      } else {
-        index = *found;
-        Json& conversation = records[index];
-        if (!sentAt.isEmpty()) {
-          const bool noTime = conversation["lastMessageTime"].get_ref<const std::string&>().empty();
-          const auto at = messengerIso(sentAt);
-          if (noTime || !at || !latest[index] || *at > *latest[index]) {
-            conversation["lastMessage"] = text.toStdString();
-            conversation["lastMessageTime"] = sentAt.toStdString();
-            latest[index] = at;
-          }
-        }
+namespace {
+
+// Two digits at `at`, or -1.
+int messengerDigits2(std::string_view text, std::size_t at) {
+  const char a = text[at];
+  const char b = text[at + 1];
+  if (a < '0' || a > '9' || b < '0' || b > '9') return -1;
+  return (a - '0') * 10 + (b - '0');
+}
+
+// Days from 1970-01-01 to a date of the proleptic Gregorian calendar.
+qint64 messengerDaysFromCivil(int y, int m, int d) {
+  y -= m <= 2 ? 1 : 0;
+  const int era = (y >= 0 ? y : y - 399) / 400;
+  const int yoe = y - era * 400;
+  const int doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+  const int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return qint64(era) * 146097 + doe - 719468;
+}
+
+// The common form "yyyy-MM-ddTHH:mm:ss[.zzz](Z|+HH:mm|-HH:mm)" read without QDateTime; none
+// for any other text, which QDateTime then reads.
+std::optional<qint64> messengerFastIsoMsecs(std::string_view t) {
+  if (t.size() < 20 || t[4] != '-' || t[7] != '-' || t[10] != 'T' || t[13] != ':' ||
+      t[16] != ':') {
+    return std::nullopt;
+  }
+  const int c = messengerDigits2(t, 0);
+  const int yy = messengerDigits2(t, 2);
+  const int month = messengerDigits2(t, 5);
+  const int day = messengerDigits2(t, 8);
+  const int hour = messengerDigits2(t, 11);
+  const int minute = messengerDigits2(t, 14);
+  const int second = messengerDigits2(t, 17);
+  if (c < 10 || yy < 0 || month < 1 || month > 12 || day < 1 || hour < 0 || hour > 23 ||
+      minute < 0 || minute > 59 || second < 0 || second > 59) {
+    return std::nullopt;
+  }
+  const int year = c * 100 + yy;
+  static constexpr int kMonthDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  if (day > kMonthDays[month - 1] + (month == 2 && leap ? 1 : 0)) return std::nullopt;
+  std::size_t at = 19;
+  int millis = 0;
+  if (t[at] == '.') {
+    if (t.size() < at + 5) return std::nullopt;
+    for (std::size_t i = at + 1; i < at + 4; ++i) {
+      if (t[i] < '0' || t[i] > '9') return std::nullopt;
+      millis = millis * 10 + (t[i] - '0');
+    }
+    at += 4;
+  }
+  qint64 offsetSeconds = 0;
+  if (t[at] == 'Z') {
+    if (t.size() != at + 1) return std::nullopt;
+  } else if (t[at] == '+' || t[at] == '-') {
+    if (t.size() != at + 6 || t[at + 3] != ':') return std::nullopt;
+    const int oh = messengerDigits2(t, at + 1);
+    const int om = messengerDigits2(t, at + 4);
+    if (oh < 0 || om < 0 || om > 59 || oh * 60 + om > 14 * 60) return std::nullopt;
+    offsetSeconds = (t[at] == '-' ? -1 : 1) * (qint64(oh) * 3600 + om * 60);
+  } else {
+    return std::nullopt;
+  }
+  const qint64 seconds = messengerDaysFromCivil(year, month, day) * 86400 + hour * 3600 +
+                         minute * 60 + second - offsetSeconds;
+  return seconds * 1000 + millis;
+}
+
+// What grouping keeps of a conversation until the records are made.
+struct MessengerGroup {
+  QString partner;
+  QString key;
+  const Json* orderId = nullptr;
+  // The message whose text and time the card shows.
+  const Json* latest = nullptr;
+  QString latestTime;
+  std::optional<qint64> latestAt;
+  int unread = 0;
+  std::vector<const Json*> messages;
+};
+
+}  // namespace
+
+std::optional<qint64> isoMsecs(const QString& text) {
+  if (text.isEmpty()) return std::nullopt;
+  if (text.size() <= 29) {
+    char ascii[29];
+    bool plain = true;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+      const char16_t u = text.at(i).unicode();
+      if (u > 0x7f) {
+        plain = false;
+        break;
       }
-      Json& conversation = records[index];
-      conversation["messages"].push_back(message);
-      if (!record::isRead(message) && names.matchesExactly(record::receiver(message))) {
-        conversation["unreadCount"] = conversation["unreadCount"].get<int>() + 1;
+      ascii[i] = char(u);
+    }
+    if (plain) {
+      if (auto fast = messengerFastIsoMsecs(std::string_view(ascii, std::size_t(text.size())))) {
+        return fast;
       }
     }
   }
-  std::vector<std::size_t> order(records.size());
-  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::vector<bool> isPinned(records.size());
-  for (std::size_t i = 0; i < records.size(); ++i) {
-    isPinned[i] = pinned.contains(QString::fromStdString(records[i]["id"].get<std::string>()));
+  const auto at = messengerIso(text);
+  if (!at) return std::nullopt;
+  return at->toMSecsSinceEpoch();
+}
+
+Json groupConversations(const Json& messages, const SellerNames& names, const QStringList& pinned) {
+  std::vector<MessengerGroup> groups;
+  QHash<QString, std::size_t> indexByKey;
+  if (messages.is_array()) {
+    for (const Json& message : messages) {
+      std::optional<QString> partner = partnerOf(message, names);
+      if (!partner) continue;
+      QString key = conversationKey(message, *partner);
+      const QString sentAt = messengerTextMember(message, "sentAt");
+      auto found = indexByKey.constFind(key);
+      std::size_t index = 0;
+      if (found == indexByKey.constEnd()) {
+        index = groups.size();
+        indexByKey.insert(key, index);
+        MessengerGroup& group = groups.emplace_back();
+        group.partner = std::move(*partner);
+        group.key = std::move(key);
+        group.orderId = message.is_object() && message.contains("order_id")
+                            ? &message["order_id"]
+                            : nullptr;
+        group.latest = &message;
+        group.latestTime = sentAt;
+        group.latestAt = isoMsecs(sentAt);
+      } else {
+        index = *found;
+        MessengerGroup& group = groups[index];
+        if (!sentAt.isEmpty()) {
+          // Times are compared as parsed once per message; an unreadable time takes the place.
+          const auto at = isoMsecs(sentAt);
+          if (group.latestTime.isEmpty() || !at || !group.latestAt || *at > *group.latestAt) {
+            group.latest = &message;
+            group.latestTime = sentAt;
+            group.latestAt = at;
+          }
+        }
+      }
+      MessengerGroup& group = groups[index];
+      group.messages.push_back(&message);
+      if (!record::isRead(message) && names.matchesExactly(record::receiver(message))) {
+        ++group.unread;
+      }
+    }
+  }
+  std::vector<std::size_t> order(groups.size());
+  std::vector<bool> isPinned(groups.size());
+  for (std::size_t i = 0; i < groups.size(); ++i) {
+    order[i] = i;
+    isPinned[i] = pinned.contains(groups[i].key);
   }
   std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
     if (isPinned[a] != isPinned[b]) return bool(isPinned[a]);
-    const bool hasA = !records[a]["lastMessageTime"].get_ref<const std::string&>().empty();
-    const bool hasB = !records[b]["lastMessageTime"].get_ref<const std::string&>().empty();
+    const bool hasA = !groups[a].latestTime.isEmpty();
+    const bool hasB = !groups[b].latestTime.isEmpty();
     if (!hasA || !hasB) return hasA && !hasB;
-    if (!latest[a] || !latest[b]) return false;
-    return *latest[a] > *latest[b];
+    if (!groups[a].latestAt || !groups[b].latestAt) return false;
+    return *groups[a].latestAt > *groups[b].latestAt;
   });
   Json out = Json::array();
-  for (const std::size_t i : order) out.push_back(std::move(records[i]));
+  out.get_ref<Json::array_t&>().reserve(groups.size());
+  for (const std::size_t i : order) {
+    const MessengerGroup& group = groups[i];
+    Json list = Json::array();
+    Json::array_t& members = list.get_ref<Json::array_t&>();
+    members.reserve(group.messages.size());
+    for (const Json* message : group.messages) members.push_back(*message);
+    Json conversation = Json::object();
+    conversation["id"] = group.key.toStdString();
+    conversation["otherPerson"] = group.partner.toStdString();
+    conversation["lastMessage"] = record::text(*group.latest, record::Reader::sellerList).toStdString();
+    conversation["lastMessageTime"] = group.latestTime.toStdString();
+    conversation["unreadCount"] = group.unread;
+    conversation["messages"] = std::move(list);
+    conversation["order_id"] = group.orderId ? *group.orderId : Json();
+    out.push_back(std::move(conversation));
+  }
   return out;
 }
 

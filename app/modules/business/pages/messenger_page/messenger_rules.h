@@ -38,10 +38,10 @@ struct SellerNames {
 [[nodiscard]] bool isDeliveryServiceTraffic(const Json& record);
 
 // The message map: the eighteen keys, values in their JSON types.
-[[nodiscard]] Json toMessageMap(const Json& record);
+[[nodiscard]] Json toMessageMap(Json record);
 
 // The accepted records of a reply's `messages`, filtered and normalised.
-[[nodiscard]] Json normaliseMessages(const Json& records);
+[[nodiscard]] Json normaliseMessages(Json records);
 
 // Unread messages addressed to the seller.
 [[nodiscard]] int unreadTotal(const Json& messages, const SellerNames& names);
@@ -51,6 +51,10 @@ struct SellerNames {
 
 // The partner of a message, or none when the message is not the seller's or is skipped.
 [[nodiscard]] std::optional<QString> partnerOf(const Json& message, const SellerNames& names);
+
+// The time of an ISO-8601 text in milliseconds since 1970, as QDateTime reads it with
+// milliseconds; none when it does not parse.
+[[nodiscard]] std::optional<qint64> isoMsecs(const QString& text);
 
 // Conversation records (id, otherPerson, lastMessage, lastMessageTime, unreadCount, messages,
 // order_id), pinned first, then newest first.

@@ -231,12 +231,13 @@ NuboAiChatPage::NuboAiChatPage(nubo::Mode mode, bool isLight, QWidget* parent)
   _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   _scroll->viewport()->setAutoFillBackground(false);
   _listBox = new QWidget();
-  _listBox->setAutoFillBackground(false);
   _list = new QVBoxLayout(_listBox);
   _list->setContentsMargins(0, 16, 0, 16);
   _list->setSpacing(10);
   _list->addStretch(1);
   _scroll->setWidget(_listBox);
+  // setWidget turns the fill on; the page's own ground shows through in both themes.
+  _listBox->setAutoFillBackground(false);
   _body->addWidget(_scroll);
   column->addWidget(_body, 1);
 
