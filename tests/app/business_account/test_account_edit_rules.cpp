@@ -87,6 +87,10 @@ class TestAccountEditRules final : public QObject {
         << QStringLiteral("10 Downing St, London, united kingdom")
         << ParsedAddress{"Downing St", "10", "", "London", "", "united kingdom"}
         << QStringLiteral("Downing St 10, London, united kingdom");
+    QTest::newRow("spaced postal code")
+        << QStringLiteral("Fruktvägen 12, 268 31 Svalöv, Sweden")
+        << ParsedAddress{"Fruktvägen", "12", "268 31", "Svalöv", "", "Sweden"}
+        << QStringLiteral("Fruktvägen 12, 268 31 Svalöv, Sweden");
     QTest::newRow("empty") << QString() << ParsedAddress{} << QString();
   }
   void addressParsing() {

@@ -90,7 +90,9 @@ ParsedAddress parseBusinessAddress(const QString& address) {
   ParsedAddress parsed;
   if (address.isEmpty()) return parsed;
   static const QRegularExpression blanks(QStringLiteral("\\s+"));
-  static const QRegularExpression postal(QStringLiteral("\\b\\d{3,6}\\b"));
+  // Swedish, Czech, Slovak and Greek codes carry a space ("268 31"): taken whole, or the second
+  // group would become the city and an unchanged save would rewrite the address.
+  static const QRegularExpression postal(QStringLiteral("\\b(?:\\d{3} \\d{2}|\\d{3,6})\\b"));
   static const QRegularExpression separators(QStringLiteral("[\\s,]+"));
 
   QStringList parts;
