@@ -461,8 +461,18 @@ class TestMovexaAuctionBid final : public QObject {
     QVERIFY(page->window()->grab().toImage().save(folder + "/capacity_sheet_" + theme + ".png"));
     click(topSheet<app::CapacitySheet>()->primaryButton());
     QTRY_VERIFY(topSheet<app::PriceInputModal>());
-    click(topSheet<app::PriceInputModal>()->perDistanceButton());
-    QTest::qWait(300);
+    app::PriceInputModal* price = topSheet<app::PriceInputModal>();
+    click(price->perDistanceButton());
+    // The mode buttons and Submit settle on their own grounds in either theme, never the
+    // kit's black or white default.
+    const auto ground = [&](app::QuillonButton* button) {
+      const QImage shot = button->grab().toImage();
+      return shot.pixelColor(QPoint(8, button->height() / 2) * shot.devicePixelRatio()).rgb() &
+             0xFFFFFFu;
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(ground(price->perDistanceButton()), 0x6366F1u, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(ground(price->totalButton()), dark ? 0x2C2C2Eu : 0xF2F2F7u, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(ground(price->submitButton()), 0x34C759u, 20000);
     QVERIFY(page->window()->grab().toImage().save(folder + "/price_sheet_" + theme + ".png"));
   }
 };

@@ -69,13 +69,17 @@ Json MovexaMapsPage::filteredOrders() const {
   return movexamap::filteredOrders(_orders, acceptedOrders(), mergedAuctions(), orderFilter());
 }
 
-Json MovexaMapsPage::filteredAuctions() const {
+movexamap::AuctionFilter MovexaMapsPage::auctionFilter() const {
   movexamap::AuctionFilter filter;
   filter.minPrice = _minPriceFilter;
   filter.maxPrice = _maxPriceFilter;
   filter.wagonType = _selectedWagonType;
   filter.incoterm = _selectedIncoterm;
-  return movexamap::filteredAuctions(mergedAuctions(), _orders, filter, Clock::now());
+  return filter;
+}
+
+Json MovexaMapsPage::filteredAuctions() const {
+  return movexamap::filteredAuctions(mergedAuctions(), _orders, auctionFilter(), Clock::now());
 }
 
 void MovexaMapsPage::changeEvent(QEvent* event) {
