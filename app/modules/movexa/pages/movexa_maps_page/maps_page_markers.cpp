@@ -16,7 +16,6 @@
 #include "modules/movexa/pages/movexa_maps_page/order_marker_view.h"
 #include "shared/services/app_localizations.h"
 #include "shared/services/app_settings.h"
-#include "shared/services/app_settings_rules.h"
 #include "shared/utils/clock.h"
 #include "shared/utils/json_read.h"
 #include "shared/widgets/map/keyed_map_host.h"
@@ -39,29 +38,6 @@ void paintMapsLocationDot(QPainter& painter, const QRectF& box) {
   painter.restore();
 }
 
-// Amounts as AppSettings::formatCurrency writes them, converted at one rate: formatCurrency
-// writes two console lines a call, thousands for a map full of pills.
-class PillMoney {
- public:
-  explicit PillMoney(const AppSettings& settings)
-      : _settings(settings), _rate(settings.convertCurrency(1.0)) {
-    const display_rules::Currency* row =
-        display_rules::findCurrency(settings.effectiveCurrency());
-    if (!row) row = &display_rules::dollar();
-    _prefix = QString::fromUtf8(row->prefix);
-    _suffix = QString::fromUtf8(row->suffix);
-  }
-  QString operator()(double usd) const {
-    return _prefix + _settings.formatNumber(2, usd * _rate) + _suffix;
-  }
-
- private:
-  const AppSettings& _settings;
-  double _rate;
-  QString _prefix;
-  QString _suffix;
-};
-
 }  // namespace
 
 double MovexaMapsPage::clusterZoom() const {
@@ -75,12 +51,9 @@ void MovexaMapsPage::rebuildMarkers() {
   if (!view) return;
   const AppSettings& settings = AppSettings::instance();
   const bool light = AppSettings::instance().isLightMode(this);
-  // One merge for both filters.
-  const Json merged = mergedAuctions();
-  const Json orders = movexamap::filteredOrders(_orders, acceptedOrders(), merged, orderFilter());
+  const Json orders = filteredOrders();
   updateSheetCounts(orders);
-  const QDateTime now = Clock::now();
-  const Json auctions = movexamap::filteredAuctions(merged, _orders, auctionFilter(), now);
+  const Json auctions = filteredAuctions();
   std::vector<MapMarker> markers;
   markers.reserve(auctions.size() + 32);
   _markerRecords.clear();
@@ -90,18 +63,19 @@ void MovexaMapsPage::rebuildMarkers() {
   const movexamap::AuctionFallback fallback{
       movexamap::latLngSetting(AppConfig::current().auctionFallbackPosition, {52.3676, 4.9041}),
       AppConfig::current().auctionFallbackTown};
-  const PillMoney money(settings);
+  const QDateTime now = Clock::now();
   for (const Json& auction : previewing ? Json::array() : auctions) {
     MapMarker marker;
     marker.key = QStringLiteral("auction_") + movexamap::idText(auction.value("id", Json()));
     marker.position = movexamap::auctionCoordinates(auction, fallback);
     marker.size = {80, 50};
     AuctionPill pill;
-    pill.amount = money(movexamap::toDouble(auction.value("order_total", Json())));
+    pill.amount =
+        settings.formatCurrency(movexamap::toDouble(auction.value("order_total", Json())));
     const Json bid = auction.value("my_bid", Json());
     if (bid.is_object()) {
       const Json* amount = json::first(bid, {"bid_amount", "amount"});
-      pill.ownBid = money(amount ? movexamap::toDouble(*amount) : 0);
+      pill.ownBid = settings.formatCurrency(amount ? movexamap::toDouble(*amount) : 0);
     }
     pill.countdown = movexamap::formatCountdown(movexamap::auctionRemainingMs(auction, now));
     pill.bids = static_cast<int>(json::integer(auction.value("total_bids", Json(0))).value_or(0));

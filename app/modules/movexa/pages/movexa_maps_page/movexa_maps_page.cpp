@@ -69,17 +69,13 @@ Json MovexaMapsPage::filteredOrders() const {
   return movexamap::filteredOrders(_orders, acceptedOrders(), mergedAuctions(), orderFilter());
 }
 
-movexamap::AuctionFilter MovexaMapsPage::auctionFilter() const {
+Json MovexaMapsPage::filteredAuctions() const {
   movexamap::AuctionFilter filter;
   filter.minPrice = _minPriceFilter;
   filter.maxPrice = _maxPriceFilter;
   filter.wagonType = _selectedWagonType;
   filter.incoterm = _selectedIncoterm;
-  return filter;
-}
-
-Json MovexaMapsPage::filteredAuctions() const {
-  return movexamap::filteredAuctions(mergedAuctions(), _orders, auctionFilter(), Clock::now());
+  return movexamap::filteredAuctions(mergedAuctions(), _orders, filter, Clock::now());
 }
 
 void MovexaMapsPage::changeEvent(QEvent* event) {

@@ -30,9 +30,6 @@ class QuillonAnimatedValue;
 class MapController;
 class RouteCard;
 class TileMapView;
-namespace movexamap {
-struct AuctionFilter;
-}
 
 // The driver's Map tab: open orders and running auctions around the driver on a tile map.
 // Constructed without arguments, as the driver frame makes all its tabs. Loads fail quietly.
@@ -168,7 +165,6 @@ class MovexaMapsPage final : public QWidget {
                                               double overflowAmount);
   [[nodiscard]] double clusterZoom() const;
   [[nodiscard]] movexamap::OrderFilter orderFilter() const;
-  [[nodiscard]] movexamap::AuctionFilter auctionFilter() const;
 
   QPointer<MapController> _mapController;
   KeyedMapHost* _mapHost = nullptr;
