@@ -186,6 +186,15 @@ QCoro::Task<void> GroupChatSheet::loadMessages() {
       ApiClient::get(QStringLiteral("/api/group-messages/") + ApiClient::segment(_groupId));
   const ApiResponse reply = co_await std::move(call);
   if (!self) co_return;
+  applyMessagesReply(reply, own, fallback);
+}
+
+void GroupChatSheet::applyMessagesReply(const ApiResponse& reply) {
+  applyMessagesReply(reply, ownId(), AppLocalizations::ofOrEnglish(_page).userFallback());
+}
+
+void GroupChatSheet::applyMessagesReply(const ApiResponse& reply, const Json& own,
+                                        const QString& fallback) {
   if (reply.status == 200 && reply.hasJson()) {
     const Json messages = reply.member("messages");
     _entries = Json::array();

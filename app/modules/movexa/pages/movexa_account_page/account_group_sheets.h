@@ -14,6 +14,7 @@ class QVBoxLayout;
 
 namespace tellumo::app {
 
+struct ApiResponse;
 class MovexaAccountPage;
 class NetworkImageView;
 class QuillonButton;
@@ -35,6 +36,8 @@ class GroupChatSheet final : public QWidget {
   [[nodiscard]] const Json& entries() const { return _entries; }
   [[nodiscard]] bool isLoadingMessages() const { return _loading; }
   QCoro::Task<void> loadMessages();
+  // The list from the backend's reply to the messages request (an error leaves it empty).
+  void applyMessagesReply(const ApiResponse& reply);
   // Sends the field's text; blank text does nothing.
   QCoro::Task<void> sendMessage();
   // Sends `entry` (an own entry already in the list) again after a failed send.
@@ -42,6 +45,7 @@ class GroupChatSheet final : public QWidget {
 
  private:
   QCoro::Task<void> deliver(int index);
+  void applyMessagesReply(const ApiResponse& reply, const Json& own, const QString& fallback);
   void rebuildBody();
   void scrollToEnd(int delayMs, int durationMs);
   [[nodiscard]] Json ownId() const;
