@@ -1,11 +1,14 @@
 #pragma once
 
+#include <QDateTime>
 #include <QPointer>
 #include <QWidget>
 #include <optional>
+#include <vector>
 
 #include <qcoro/qcorotask.h>
 
+#include "modules/movexa/pages/movexa_account_page/account_group_rules.h"
 #include "tellumo/engine/json.h"
 
 class QLabel;
@@ -14,6 +17,8 @@ class QVBoxLayout;
 
 namespace tellumo::app {
 
+struct ApiResponse;
+class IncrementalRows;
 class MovexaAccountPage;
 class NetworkImageView;
 class QuillonButton;
@@ -23,10 +28,11 @@ class QuillonTextField;
 // the page's group list and account map and starts its group load; a sheet that outlives the
 // page still closes cleanly.
 
-// A group's messages: loaded once on opening, own sends shown at once.
 // The secondary Cancel button at the foot of a group sheet: closes the sheet with no result.
 QuillonButton* groupSheetCancelButton(QWidget* sheet, const QString& label, const QString& name);
 
+// A group's messages: loaded once on opening, own sends shown at once. Only the newest rows
+// are built, older ones as the driver scrolls up.
 class GroupChatSheet final : public QWidget {
   Q_OBJECT
  public:
@@ -35,6 +41,8 @@ class GroupChatSheet final : public QWidget {
   [[nodiscard]] const Json& entries() const { return _entries; }
   [[nodiscard]] bool isLoadingMessages() const { return _loading; }
   QCoro::Task<void> loadMessages();
+  // The list from the backend's reply to the messages request (an error leaves it empty).
+  void applyMessagesReply(const ApiResponse& reply);
   // Sends the field's text; blank text does nothing.
   QCoro::Task<void> sendMessage();
   // Sends `entry` (an own entry already in the list) again after a failed send.
@@ -42,7 +50,11 @@ class GroupChatSheet final : public QWidget {
 
  private:
   QCoro::Task<void> deliver(int index);
+  void applyMessagesReply(const ApiResponse& reply, const Json& own, const QString& fallback);
+  void clearBody();
   void rebuildBody();
+  void rebuildRows();
+  [[nodiscard]] QWidget* buildRow(int index);
   void scrollToEnd(int delayMs, int durationMs);
   [[nodiscard]] Json ownId() const;
 
@@ -55,6 +67,11 @@ class GroupChatSheet final : public QWidget {
   QVBoxLayout* _bodyLayout = nullptr;
   QWidget* _body = nullptr;
   QScrollArea* _scroll = nullptr;
+  QVBoxLayout* _rows = nullptr;
+  QPointer<IncrementalRows> _rowsBuilder;
+  std::vector<account::ChatRowShape> _shapes;
+  QDateTime _now;
+  int _bubbleMax = 0;
   QuillonTextField* _field = nullptr;
 };
 
