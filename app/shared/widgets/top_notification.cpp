@@ -90,6 +90,7 @@ void TopNotification::show(QWidget* context, const QString& message, Notificatio
   auto& s = bannerState();
   if (s.hiding) {
     // An exit started by hide() is running (400 ms); the new banner follows it.
+    s.latestMessage = message;
     QPointer<QWidget> guard(context);
     QTimer::singleShot(scaled(std::chrono::milliseconds(kRetryMs)), QCoreApplication::instance(),
                        [guard, message, type, duration, title] {

@@ -48,8 +48,9 @@ class TopNotification final {
   // Multiplies every duration (banner time, animations, the retry wait); tests shorten them.
   static void setTimeScaleForTesting(double scale);
   [[nodiscard]] static double timeScale();
-  // The newest banner's message since the last reset, also once it has left: tests that shorten
-  // banners to milliseconds cannot catch them on screen on a loaded machine.
+  // The newest banner's message since the last reset, also once it has left or while it waits for
+  // the previous one's exit: tests that shorten banners to milliseconds cannot catch them on
+  // screen on a loaded machine.
   [[nodiscard]] static QString latestMessageForTesting();
   // Removes any banner at once and forgets pending state.
   static void resetForTesting();
