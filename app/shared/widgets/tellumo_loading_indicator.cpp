@@ -73,6 +73,14 @@ TellumoLoadingIndicator::~TellumoLoadingIndicator() {
 
 QSize TellumoLoadingIndicator::sizeHint() const { return size(); }
 
+void TellumoLoadingIndicator::setVisible(bool visible) {
+  QWidget::setVisible(visible);
+  if (_placing) return;
+  _placing = true;
+  placeFace();
+  _placing = false;
+}
+
 QRectF TellumoLoadingIndicator::spinnerRect() const {
   const double side = 2 * kRadius;
   return {(width() - side) / 2.0, (height() - side) / 2.0, side, side};

@@ -27,6 +27,8 @@ class TellumoLoadingIndicator final : public QWidget {
   [[nodiscard]] QWidget* face() const;
 
   [[nodiscard]] QSize sizeHint() const override;
+  // Also re-places the face: a box hidden or moved before its window is shown gets no events.
+  void setVisible(bool visible) override;
 
  protected:
   bool event(QEvent* event) override;

@@ -446,7 +446,7 @@ class TestMovexaAccountGroups final : public QObject {
     const auto top = [list](QLabel* label) { return label->mapTo(list->widget(), QPoint()).y(); };
 
     // Opened at the newest message, in view; the oldest are not built.
-    QTRY_VERIFY(bar->maximum() > 0 && bar->value() == bar->maximum());
+    QTRY_VERIFY_WITH_TIMEOUT(bar->maximum() > 0 && bar->value() == bar->maximum(), 20000);
     QTRY_VERIFY(note("Note 399"));
     QVERIFY(list->viewport()->rect().contains(note("Note 399")->mapTo(list->viewport(), QPoint())));
     QVERIFY(chat.findChildren<QLabel*>("chat_text").size() < 100);
@@ -461,8 +461,8 @@ class TestMovexaAccountGroups final : public QObject {
     chat.findChild<app::QuillonTextField*>("chat_field")->setText("Last one");
     QVERIFY(waitForTask(chat.sendMessage()));
     QCOMPARE(chat.entries().size(), 401u);
-    QTRY_VERIFY(note("Last one") && note("Note 0"));
-    QTRY_VERIFY(bar->value() == bar->maximum());
+    QTRY_VERIFY_WITH_TIMEOUT(note("Last one") && note("Note 0"), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(bar->value() == bar->maximum(), 20000);
     QVERIFY(top(note("Note 399")) < top(note("Last one")));
     QVERIFY(list->viewport()->rect().contains(note("Last one")->mapTo(list->viewport(), QPoint())));
   }

@@ -100,6 +100,21 @@ void TestLoadingControls::spinnerFollowsItsBox() {
   QVERIFY(face->isVisible());
   delete indicator;
   QVERIFY(face.isNull());
+
+  // Moved and hidden before the window is shown: no events arrive, the face must still follow.
+  QWidget later;
+  later.resize(200, 200);
+  auto* picture = new QWidget(&later);
+  picture->setGeometry(20, 20, 50, 50);
+  auto* waiting = new TellumoLoadingIndicator(20, picture);
+  waiting->move(15, 15);
+  waiting->setVisible(false);
+  later.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&later));
+  QVERIFY(!waiting->face()->isVisible());
+  waiting->setVisible(true);
+  QVERIFY(waiting->face()->isVisible());
+  QCOMPARE(waiting->face()->mapTo(&later, QPoint(14, 14)), waiting->mapTo(&later, QPoint(10, 10)));
 }
 
 void TestLoadingControls::drag(QWidget* viewport, int fromY, int toY) {
