@@ -17,6 +17,8 @@ IncrementalRows::IncrementalRows(QBoxLayout* column, QScrollBar* bar, Options op
       _build(std::move(build)) {
   buildUpTo(_options.first);
   if (!_bar) return;
+  // Checked on a later turn: the range changes while the scroll area lays itself out, and rows
+  // must not be added inside that.
   if (_options.towardStart) {
     // Connected first, so a check sees the view already put back.
     _fromEnd = _bar->maximum() - _bar->value();
@@ -25,8 +27,6 @@ IncrementalRows::IncrementalRows(QBoxLayout* column, QScrollBar* bar, Options op
     connect(_bar, &QScrollBar::rangeChanged, this,
             [this] { _bar->setValue(_bar->maximum() - _fromEnd); });
   }
-  // Checked on a later turn: the range changes while the scroll area lays itself out, and rows
-  // must not be added inside that.
   connect(_bar, &QScrollBar::valueChanged, this, [this] { scheduleCheck(); });
   connect(_bar, &QScrollBar::rangeChanged, this, [this] { scheduleCheck(); });
   if (_built < _options.count) scheduleCheck();
