@@ -25,7 +25,7 @@ IncrementalRows::IncrementalRows(QBoxLayout* column, QScrollBar* bar, Options op
     connect(_bar, &QScrollBar::valueChanged, this,
             [this](int value) { _fromEnd = _bar->maximum() - value; });
     connect(_bar, &QScrollBar::rangeChanged, this,
-            [this] { _bar->setValue(_bar->maximum() - _fromEnd); });
+            [this](int, int maximum) { _bar->setValue(maximum - _fromEnd); });
   }
   connect(_bar, &QScrollBar::valueChanged, this, [this] { scheduleCheck(); });
   connect(_bar, &QScrollBar::rangeChanged, this, [this] { scheduleCheck(); });

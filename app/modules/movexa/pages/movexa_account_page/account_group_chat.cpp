@@ -7,7 +7,6 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
-#include <algorithm>
 
 #include "modules/movexa/pages/movexa_account_page/account_group_rules.h"
 #include "modules/movexa/pages/movexa_account_page/account_group_sheets.h"
@@ -17,7 +16,6 @@
 #include "shared/services/app_localizations.h"
 #include "shared/services/console_log.h"
 #include "shared/utils/clock.h"
-#include "shared/widgets/incremental_rows.h"
 #include "shared/widgets/quillon_bottom_sheet_scope.h"
 #include "shared/widgets/quillon_button.h"
 #include "shared/widgets/quillon_haptics.h"
@@ -31,11 +29,6 @@ namespace tellumo::app {
 namespace ui = driverui;
 
 namespace {
-
-// The newest rows built at once (two sheet heights of one-line messages), then older ones in
-// batches as the driver scrolls up.
-constexpr int kChatFirstRows = 40;
-constexpr int kChatBatchRows = 20;
 
 // The send control: an up-arrow in a filled circle.
 class ChatSendFace final : public QWidget {
@@ -215,8 +208,6 @@ void GroupChatSheet::applyMessagesReply(const ApiResponse& reply, const Json& ow
                 (reply.answered() ? QStringLiteral("HTTP %1").arg(reply.status) : reply.error));
   }
   _loading = false;
-  // A new list, opened at its newest message.
-  clearBody();
   rebuildBody();
   scrollToEnd(100, 300);
 }
@@ -289,8 +280,8 @@ void GroupChatSheet::scrollToEnd(int delayMs, int durationMs) {
   });
 }
 
-void GroupChatSheet::clearBody() {
-  delete _rowsBuilder;
+void GroupChatSheet::rebuildBody() {
+  const AppLocalizations& t = AppLocalizations::ofOrEnglish(_page);
   while (QLayoutItem* item = _bodyLayout->takeAt(0)) {
     if (QWidget* w = item->widget()) {
       w->hide();
@@ -299,14 +290,8 @@ void GroupChatSheet::clearBody() {
     delete item;
   }
   _scroll = nullptr;
-  _rows = nullptr;
-}
-
-void GroupChatSheet::rebuildBody() {
-  const AppLocalizations& t = AppLocalizations::ofOrEnglish(_page);
   const bool light = _light;
   if (_loading) {
-    clearBody();
     auto* box = new QWidget();
     box->setObjectName(QStringLiteral("chat_loading"));
     box->setFixedSize(24, 24);
@@ -317,7 +302,6 @@ void GroupChatSheet::rebuildBody() {
     return;
   }
   if (_entries.empty()) {
-    clearBody();
     auto* empty = new QWidget();
     empty->setObjectName(QStringLiteral("chat_empty"));
     auto* column = ui::column(12);
@@ -337,121 +321,87 @@ void GroupChatSheet::rebuildBody() {
     _bodyLayout->addWidget(empty, 1);
     return;
   }
-  if (!_scroll) {
-    clearBody();
-    _scroll = new QScrollArea();
-    _scroll->setObjectName(QStringLiteral("chat_list"));
-    _scroll->setFrameShape(QFrame::NoFrame);
-    _scroll->setWidgetResizable(true);
-    _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    _scroll->viewport()->setAutoFillBackground(false);
-    applyQuillonScrollBars(_scroll);
-    auto* list = new QWidget();
-    _rows = new QVBoxLayout(list);
-    _rows->setContentsMargins(16, 16, 16, 16);
-    _rows->setSpacing(0);
-    // Below the rows: a short chat sits at the top.
-    _rows->addStretch(1);
-    _scroll->setWidget(list);
-    // setWidget fills the content with the window colour; the sheet's own colour shows through.
-    list->setAutoFillBackground(false);
-    _bodyLayout->addWidget(_scroll, 1);
-  }
-  rebuildRows();
-}
-
-void GroupChatSheet::rebuildRows() {
-  // Only the newest rows are built, and older ones as the driver scrolls up; a rebuild keeps
-  // as many as were built, plus the rows sent since, so the rows in view stay in view.
-  const int keep = _rowsBuilder ? _rowsBuilder->built() +
-                                      std::max(0, int(_entries.size()) - _rowsBuilder->count())
-                                : 0;
-  delete _rowsBuilder;
-  while (_rows->count() > 1) {
-    QLayoutItem* item = _rows->takeAt(0);
-    if (QWidget* w = item->widget()) {
-      w->hide();
-      w->deleteLater();
-    }
-    delete item;
-  }
+  _scroll = new QScrollArea();
+  _scroll->setObjectName(QStringLiteral("chat_list"));
+  _scroll->setFrameShape(QFrame::NoFrame);
+  _scroll->setWidgetResizable(true);
+  _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  _scroll->viewport()->setAutoFillBackground(false);
+  applyQuillonScrollBars(_scroll);
+  auto* list = new QWidget();
+  auto* rows = new QVBoxLayout(list);
+  rows->setContentsMargins(16, 16, 16, 16);
+  rows->setSpacing(0);
   const QWidget* host = _page ? _page->window() : window();
-  _bubbleMax = int((host ? host->width() : 1000) * 0.72);
-  _shapes = account::chatRunShapes(_entries);
-  _now = Clock::now();
-  const int count = int(_entries.size());
-  IncrementalRows::Options options;
-  options.count = count;
-  options.first = std::max(kChatFirstRows, keep);
-  options.batch = kChatBatchRows;
-  options.towardStart = true;
-  _rowsBuilder = new IncrementalRows(_rows, _scroll->verticalScrollBar(), options,
-                                     [this, count](int built) { return buildRow(count - 1 - built); });
-}
-
-QWidget* GroupChatSheet::buildRow(int i) {
-  const AppLocalizations& t = AppLocalizations::ofOrEnglish(_page);
-  const bool light = _light;
-  const Json& entry = _entries[std::size_t(i)];
-  const account::ChatRowShape shape = _shapes[std::size_t(i)];
-  const bool mine = entry.value("isMe", false);
-  const QString sender = chatText(entry.value("sender", Json()));
-  auto* row = new QWidget();
-  auto* line = ui::row(8);
-  line->setContentsMargins(0, 0, 0, shape.runEnd ? 12 : 3);
-  if (!mine) {
-    if (shape.runStart) {
-      line->addWidget(
-          new ChatAvatar(sender.isEmpty() ? QStringLiteral("U") : sender.left(1).toUpper(), light),
-          0, Qt::AlignTop);
+  const int bubbleMax = int((host ? host->width() : 1000) * 0.72);
+  const std::vector<account::ChatRowShape> shapes = account::chatRunShapes(_entries);
+  const QDateTime now = Clock::now();
+  for (std::size_t i = 0; i < _entries.size(); ++i) {
+    const Json& entry = _entries[i];
+    const bool mine = entry.value("isMe", false);
+    const QString sender = chatText(entry.value("sender", Json()));
+    auto* line = ui::row(8);
+    if (!mine) {
+      if (shapes[i].runStart) {
+        line->addWidget(
+            new ChatAvatar(sender.isEmpty() ? QStringLiteral("U") : sender.left(1).toUpper(),
+                           light),
+            0, Qt::AlignTop);
+      } else {
+        line->addSpacing(32);
+      }
     } else {
-      line->addSpacing(32);
+      line->addStretch(1);
     }
-  } else {
-    line->addStretch(1);
+    auto* stack = ui::column(4);
+    const Qt::Alignment side = mine ? Qt::AlignRight : Qt::AlignLeft;
+    if (!mine && shapes[i].runStart) {
+      auto* name =
+          new ui::Text(sender.isEmpty() ? t.userFallback() : sender, 13, 600, ui::tint(light, 0.7));
+      name->setObjectName(QStringLiteral("chat_sender"));
+      stack->addWidget(name, 0, side);
+    }
+    // Own bubbles take the inverse colours of the others'.
+    const bool inverse = mine;
+    auto* bubble = new ui::Panel(ui::PanelStyle{
+        inverse ? ui::foreground(light) : ui::tint(light, 0.07), 18, {}, 1, {14, 10, 14, 10}});
+    bubble->setObjectName(mine ? QStringLiteral("chat_bubble_mine")
+                               : QStringLiteral("chat_bubble_other"));
+    bubble->setMaximumWidth(bubbleMax);
+    auto* text = new ui::Text(
+        chatText(entry.value("text", Json())), 16, 400,
+        inverse ? (light ? QColor(Qt::white) : QColor(Qt::black)) : ui::foreground(light));
+    text->setObjectName(QStringLiteral("chat_text"));
+    text->setWordWrap(true);
+    bubble->column()->addWidget(text);
+    stack->addWidget(bubble, 0, side);
+    if (entry.value("failed", false) == true) {
+      QuillonTapOptions again;
+      const int index = int(i);
+      again.onTap = [this, index] { (void)resend(index); };
+      auto* mark =
+          new QuillonTap(new ui::Text(t.failedToSendMessage(), 12, 600, QColor(0xE5, 0x39, 0x35)),
+                         std::move(again));
+      mark->setObjectName(QStringLiteral("chat_not_sent"));
+      mark->setCursor(Qt::PointingHandCursor);
+      stack->addWidget(mark, 0, side);
+    } else if (shapes[i].runEnd) {
+      const Json stamp = entry.value("timestamp", Json());
+      auto* time =
+          new ui::Text(account::messageTimeLabel(&stamp, now), 12, 500, ui::tint(light, 0.5));
+      time->setObjectName(QStringLiteral("chat_time"));
+      stack->addWidget(time, 0, side);
+    }
+    line->addLayout(stack);
+    if (!mine) line->addStretch(1);
+    rows->addLayout(line);
+    rows->addSpacing(shapes[i].runEnd ? 12 : 3);
   }
-  auto* stack = ui::column(4);
-  const Qt::Alignment side = mine ? Qt::AlignRight : Qt::AlignLeft;
-  if (!mine && shape.runStart) {
-    auto* name =
-        new ui::Text(sender.isEmpty() ? t.userFallback() : sender, 13, 600, ui::tint(light, 0.7));
-    name->setObjectName(QStringLiteral("chat_sender"));
-    stack->addWidget(name, 0, side);
-  }
-  // Own bubbles take the inverse colours of the others'.
-  const bool inverse = mine;
-  auto* bubble = new ui::Panel(ui::PanelStyle{
-      inverse ? ui::foreground(light) : ui::tint(light, 0.07), 18, {}, 1, {14, 10, 14, 10}});
-  bubble->setObjectName(mine ? QStringLiteral("chat_bubble_mine")
-                             : QStringLiteral("chat_bubble_other"));
-  bubble->setMaximumWidth(_bubbleMax);
-  auto* text =
-      new ui::Text(chatText(entry.value("text", Json())), 16, 400,
-                   inverse ? (light ? QColor(Qt::white) : QColor(Qt::black)) : ui::foreground(light));
-  text->setObjectName(QStringLiteral("chat_text"));
-  text->setWordWrap(true);
-  bubble->column()->addWidget(text);
-  stack->addWidget(bubble, 0, side);
-  if (entry.value("failed", false) == true) {
-    QuillonTapOptions again;
-    again.onTap = [this, i] { (void)resend(i); };
-    auto* mark =
-        new QuillonTap(new ui::Text(t.failedToSendMessage(), 12, 600, QColor(0xE5, 0x39, 0x35)),
-                       std::move(again));
-    mark->setObjectName(QStringLiteral("chat_not_sent"));
-    mark->setCursor(Qt::PointingHandCursor);
-    stack->addWidget(mark, 0, side);
-  } else if (shape.runEnd) {
-    const Json stamp = entry.value("timestamp", Json());
-    auto* time =
-        new ui::Text(account::messageTimeLabel(&stamp, _now), 12, 500, ui::tint(light, 0.5));
-    time->setObjectName(QStringLiteral("chat_time"));
-    stack->addWidget(time, 0, side);
-  }
-  line->addLayout(stack);
-  if (!mine) line->addStretch(1);
-  row->setLayout(line);
-  return row;
+  rows->addStretch(1);
+  _scroll->setWidget(list);
+  // setWidget fills the content with the window colour; the sheet's own colour shows through.
+  list->setAutoFillBackground(false);
+  _bodyLayout->addWidget(_scroll, 1);
 }
 
 QCoro::Task<void> MovexaAccountPage::_showGroupChatModal(Json group) {
