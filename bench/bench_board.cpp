@@ -13,6 +13,7 @@
 #include <ctime>
 #include <memory>
 
+#include "bench_run.h"
 #include "config/api_config.h"
 #include "modules/movexa/pages/movexa_orders_page/board_pager.h"
 #include "modules/movexa/pages/movexa_orders_page/movexa_orders_page.h"
@@ -214,22 +215,8 @@ BENCHMARK(refreshes)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
-void quiet(QtMsgType type, const QMessageLogContext&, const QString& message) {
-  if (type == QtFatalMsg) {
-    std::fprintf(stderr, "%s\n", qPrintable(message));
-    std::abort();
-  }
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  qInstallMessageHandler(quiet);
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  boardScene();
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return tellumo::bench::runBenchmarks(argc, argv, [] { boardScene(); });
 }

@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "bench_run.h"
 #include "config/api_config.h"
 #include "modules/movexa/pages/movexa_account_page/account_group_sheets.h"
 #include "modules/movexa/pages/movexa_account_page/movexa_account_page.h"
@@ -330,22 +331,8 @@ BENCHMARK(BM_GroupChatReplyToShown)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GroupChatScroll)->Arg(100)->Arg(5000)->Iterations(2)->Unit(benchmark::kMillisecond);
 
-void quiet(QtMsgType type, const QMessageLogContext&, const QString& message) {
-  if (type == QtFatalMsg) {
-    std::fprintf(stderr, "%s\n", qPrintable(message));
-    std::abort();
-  }
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  qInstallMessageHandler(quiet);
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  chatScene();
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return tellumo::bench::runBenchmarks(argc, argv, [] { chatScene(); });
 }

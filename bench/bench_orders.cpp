@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "bench_run.h"
 #include "config/api_config.h"
 #include "modules/business/pages/orders_page/orders_page.h"
 #include "modules/business/pages/orders_page/revenue_chart_sheet.h"
@@ -325,23 +326,8 @@ BENCHMARK(BM_PlainTextRows)->Apply(counts)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RevenueChartAll)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RevenueChartOpen)->Arg(10000)->Unit(benchmark::kMillisecond);
 
-void quiet(QtMsgType type, const QMessageLogContext&, const QString& message) {
-  if (type == QtFatalMsg) {
-    std::fprintf(stderr, "%s\n", qPrintable(message));
-    std::abort();
-  }
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  // The page's console lines would be timed with it.
-  qInstallMessageHandler(quiet);
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  ordersScene();
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return tellumo::bench::runBenchmarks(argc, argv, [] { ordersScene(); });
 }
