@@ -59,6 +59,7 @@ class TestOrdersPage final : public QObject {
   void pollingReloads();
   void unchangedReplyKeepsTheCards();
   void longListGrowsAsItScrolls();
+  void narrowColumnKeepsWholeChips();
 
  private:
   OrdersPage* openPage();
@@ -331,3 +332,23 @@ void TestOrdersPage::longListGrowsAsItScrolls() {
 
 TELLUMO_TEST_MAIN(TestOrdersPage)
 #include "test_orders_page.moc"
+
+// In the shell the page has a column of about 470 px: the chip strip scrolls instead of cutting
+// the labels.
+void TestOrdersPage::narrowColumnKeepsWholeChips() {
+  OrdersPage* page = openPage();
+  _window->resize(470, 900);
+  QTRY_VERIFY(page->width() <= 470);
+  auto* strip = page->findChild<QScrollArea*>(QStringLiteral("orders_chips"));
+  QVERIFY(strip);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+  for (const orders::FilterSpec& filter : orders::filters()) {
+    auto* chip = strip->findChild<QWidget*>(QStringLiteral("filter_chip_") +
+                                            QString::fromLatin1(filter.key));
+    QVERIFY2(chip, filter.key);
+    for (auto* label : chip->findChildren<QuillonTextLine*>()) {
+      QVERIFY2(label->width() >= label->sizeHint().width(), filter.key);
+    }
+  }
+  QVERIFY(strip->horizontalScrollBar()->maximum() > 0);
+}

@@ -199,6 +199,8 @@ QWidget* OrdersPage::_buildFilterChips() {
                                  setSelectedFilter(key);
                                }});
     tap->setObjectName(QStringLiteral("filter_chip_") + key);
+    // The strip scrolls sideways: a narrow column must not squeeze the chips into cut labels.
+    tap->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     row->addWidget(tap);
   }
   row->addStretch(1);
