@@ -351,4 +351,13 @@ void TestOrdersPage::narrowColumnKeepsWholeChips() {
     }
   }
   QVERIFY(strip->horizontalScrollBar()->maximum() > 0);
+
+  // Choosing the last chip rebuilds the strip; the chosen chip is scrolled into view again.
+  page->setSelectedFilter(QStringLiteral("cancelled"));
+  QTRY_VERIFY((strip = page->findChild<QScrollArea*>(QStringLiteral("orders_chips"))) &&
+              strip->horizontalScrollBar()->value() > 0);
+  auto* last = strip->findChild<QWidget*>(QStringLiteral("filter_chip_cancelled"));
+  QVERIFY(last);
+  const QRect inView(last->mapTo(strip->viewport(), QPoint(0, 0)), last->size());
+  QVERIFY(strip->viewport()->rect().contains(inView));
 }

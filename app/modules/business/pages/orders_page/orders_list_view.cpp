@@ -7,6 +7,7 @@
 #include <QPainterPath>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
@@ -165,6 +166,7 @@ QWidget* OrdersPage::_buildFilterChips() {
   auto* rowHost = new QWidget();
   rowHost->setAutoFillBackground(false);
   QHBoxLayout* row = ordersRow(rowHost, 8);
+  QWidget* selectedChip = nullptr;
   for (const orders::FilterSpec& filter : orders::filters()) {
     const QString key = QString::fromLatin1(filter.key);
     const bool selected = key == _selectedFilter;
@@ -202,10 +204,17 @@ QWidget* OrdersPage::_buildFilterChips() {
     // The strip scrolls sideways: a narrow column must not squeeze the chips into cut labels.
     tap->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     row->addWidget(tap);
+    if (selected) selectedChip = tap;
   }
   row->addStretch(1);
   strip->setWidget(rowHost);
   strip->setFixedHeight(rowHost->sizeHint().height() + 2);
+  // The strip is built anew on each selection: scroll the chosen chip back into view once laid out.
+  if (selectedChip) {
+    QTimer::singleShot(0, strip, [strip, selectedChip] {
+      strip->ensureWidgetVisible(selectedChip, 16, 0);
+    });
+  }
   return strip;
 }
 
