@@ -60,6 +60,7 @@ class TestDesktopSheetStack : public QObject {
   void notDismissibleTab();
   void detachWithTabsOpen();
   void tabHasItsOwnNavigatorAndBannerArea();
+  void closeButtonClearsTheWindowButtons();
 
  private:
   QCoro::Task<Json> open(QWidget* content, bool dismissible = true) {
@@ -301,3 +302,19 @@ void TestDesktopSheetStack::tabHasItsOwnNavigatorAndBannerArea() {
 
 TELLUMO_TEST_MAIN(TestDesktopSheetStack)
 #include "test_desktop_sheet_stack.moc"
+
+// The panel's top right corner is the window's, where the window's own title strip puts its
+// minimise, maximise and close buttons: the tab's close button must lie below them, or a press
+// meant for the tab closes the program.
+void TestDesktopSheetStack::closeButtonClearsTheWindowButtons() {
+  auto a = open(new ChoiceSheet(nullptr));
+  QVERIFY(host()->currentPage());
+  auto* chrome = host()->currentPage()->findChild<DesktopSheetContent*>();
+  QVERIFY(chrome);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+  const QRect strip(_window->width() - 3 * 46, 0, 3 * 46, 32);
+  QTRY_VERIFY(!QRect(chrome->closeButton()->mapTo(_window.get(), QPoint(0, 0)),
+                     chrome->closeButton()->size())
+                   .intersects(strip));
+  QVERIFY(chrome->closeButton()->mapTo(_window.get(), QPoint(0, 0)).y() < 48);
+}
