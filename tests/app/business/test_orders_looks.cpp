@@ -99,6 +99,17 @@ void TestOrdersLooks::screens() {
     page->_showRevenueChart(!dark);
     QTRY_VERIFY(page->openChart());
     qobject_cast<RevenueChartSheet*>(page->openChart())->setRange(QStringLiteral("ALL"));
+    // In a tab much taller than the chart the spare room stays below it, not in the range
+    // buttons.
+    RevenueChartSheet tall(page->orders(), !dark, [](double v) { return QString::number(v); });
+    tall.resize(460, 1400);
+    tall.show();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    auto* ranges = tall.findChild<QWidget*>(QStringLiteral("chart_ranges"));
+    QVERIFY(ranges);
+    QVERIFY2(ranges->height() <= ranges->sizeHint().height() + 1,
+             qPrintable(QString::number(ranges->height())));
+    tall.hide();
   } else if (screen == QLatin1String("map")) {
     page->_showLiveLocationModal(page, QStringLiteral("1050"), !dark);
     BusinessLiveLocationModal* modal = nullptr;

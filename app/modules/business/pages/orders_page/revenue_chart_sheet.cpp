@@ -170,6 +170,8 @@ void RevenueChartSheet::rebuild() {
                                     }});
   selector->setObjectName(QStringLiteral("chart_ranges"));
   column->addWidget(selector);
+  // In a tab taller than the chart the room left stays below it, not in the range buttons.
+  column->addStretch(1);
   layout()->replaceWidget(_body, body);
   // Out of the tree at once, gone once the event that asked for the build has ended.
   _body->setParent(nullptr);
