@@ -1,5 +1,6 @@
 // How the Orders tab looks in both themes: the list, the details of a split order, of an order
-// with its driver and of one ready for pickup, the payment sheet, the revenue chart and the map.
+// with its driver and of one ready for pickup, the seller's date wheels, the payment sheet, the
+// revenue chart and the map.
 // The PNGs are kept in the build folder for a person to look at; the checks make sure each part
 // is drawn.
 #include <QDir>
@@ -9,9 +10,11 @@
 
 #include "business_test_support.h"
 #include "modules/business/pages/orders_page/business_live_location_modal.h"
+#include "modules/business/pages/orders_page/order_details_sheet.h"
 #include "modules/business/pages/orders_page/orders_page.h"
 #include "modules/business/pages/orders_page/orders_rules.h"
 #include "modules/business/pages/orders_page/revenue_chart_sheet.h"
+#include "shared/widgets/quillon_wheel_date_picker.h"
 #include "support/image_checks.h"
 
 using namespace tellumo;
@@ -64,7 +67,8 @@ void TestOrdersLooks::screens_data() {
   QTest::addColumn<QString>("screen");
   QTest::addColumn<bool>("dark");
   for (const char* screen :
-       {"list", "details_split", "details_driver", "details_code", "payment", "chart", "map"}) {
+       {"list", "details_split", "details_driver", "details_code", "date_wheels", "payment", "chart",
+        "map"}) {
     QTest::newRow(qPrintable(QStringLiteral("%1 light").arg(screen))) << screen << false;
     QTest::newRow(qPrintable(QStringLiteral("%1 dark").arg(screen))) << screen << true;
   }
@@ -78,6 +82,7 @@ void TestOrdersLooks::screens() {
   QTRY_COMPARE(page->loadsFinished(), 1);
   page->finishEntranceForTesting();
   page->setSelectedFilter(QStringLiteral("all"));
+  QuillonWheelDatePicker* wheels = nullptr;
   const auto open = [page](const char* id) {
     for (int i = 0; i < int(page->orders().size()); ++i) {
       if (orders::orderIdText(page->orders()[size_t(i)]) == QLatin1String(id)) page->openOrder(i);
@@ -91,6 +96,13 @@ void TestOrdersLooks::screens() {
                 page->openDetails()->findChild<QWidget*>("live_tracking_card"));
   } else if (screen == QLatin1String("details_code")) {
     open("1053");
+  } else if (screen == QLatin1String("date_wheels")) {
+    open("1052");
+    QTRY_VERIFY(page->openDetails());
+    page->openDetails()->pickDate(0);
+    QTRY_VERIFY((wheels = _window->findChild<QuillonWheelDatePicker*>()) ||
+                (ordersLooksSheet() &&
+                 (wheels = ordersLooksSheet()->findChild<QuillonWheelDatePicker*>())));
   } else if (screen == QLatin1String("payment")) {
     page->_payDriverShipping(page->orders()[3], !dark);
     QTRY_VERIFY(page->openPayment());
@@ -131,6 +143,12 @@ void TestOrdersLooks::screens() {
     QVERIFY2(sheetInk > 0.01, qPrintable(QString::number(sheetInk)));
   } else {
     QCOMPARE(screen, QStringLiteral("list"));
+  }
+  if (wheels) {
+    // The month, day and year texts are drawn in the theme's ink.
+    const QRect area(wheels->mapTo(_window.get(), QPoint(0, 0)), wheels->size());
+    const double wheelInk = inkShare(shot, area.intersected(shot.rect()), ground);
+    QVERIFY2(wheelInk > 0.02, qPrintable(QString::number(wheelInk)));
   }
 }
 

@@ -192,8 +192,11 @@ QCoro::Task<void> OrderDetailsSheet::pickDate(int field) {
   auto* picker = new QuillonWheelDatePicker(start.isValid() ? start : QDate(2026, 1, 1),
                                             QDate(2020, 1, 1), QDate(2030, 12, 31));
   picker->setObjectName(QStringLiteral("date_picker"));
-  column->addWidget(picker, 1);
   const bool light = _isLight;
+  QuillonWheelDatePickerStyle wheels;
+  wheels.foreground = light ? QColor(Qt::black) : QColor(Qt::white);
+  picker->setPickerStyle(wheels);
+  column->addWidget(picker, 1);
   auto* confirm = new QuillonButton(QuillonButtonOptions{
       .label = l10n.confirm(),
       .onPressed =
