@@ -66,9 +66,8 @@ void TestOrdersLooks::cleanup() {
 void TestOrdersLooks::screens_data() {
   QTest::addColumn<QString>("screen");
   QTest::addColumn<bool>("dark");
-  for (const char* screen :
-       {"list", "details_split", "details_driver", "details_code", "date_wheels", "payment", "chart",
-        "map"}) {
+  for (const char* screen : {"list", "details_split", "details_driver", "details_code",
+                             "date_wheels", "payment", "chart", "map"}) {
     QTest::newRow(qPrintable(QStringLiteral("%1 light").arg(screen))) << screen << false;
     QTest::newRow(qPrintable(QStringLiteral("%1 dark").arg(screen))) << screen << true;
   }

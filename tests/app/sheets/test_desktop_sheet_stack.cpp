@@ -1,8 +1,8 @@
-#include "support/test_main.h"
 #include <QApplication>
 #include <QSignalSpy>
 #include <QTest>
 #include <memory>
+#include "support/test_main.h"
 
 #include "shared/navigation/navigator.h"
 #include "shared/widgets/desktop_sheet_stack.h"

@@ -211,9 +211,8 @@ QWidget* OrdersPage::_buildFilterChips() {
   strip->setFixedHeight(rowHost->sizeHint().height() + 2);
   // The strip is built anew on each selection: scroll the chosen chip back into view once laid out.
   if (selectedChip) {
-    QTimer::singleShot(0, strip, [strip, selectedChip] {
-      strip->ensureWidgetVisible(selectedChip, 16, 0);
-    });
+    QTimer::singleShot(0, strip,
+                       [strip, selectedChip] { strip->ensureWidgetVisible(selectedChip, 16, 0); });
   }
   return strip;
 }

@@ -20,6 +20,7 @@
 #include "shared/services/app_localizations.h"
 #include "shared/services/app_settings.h"
 #include "shared/widgets/quillon_bottom_sheet.h"
+#include "shared/widgets/quillon_scroll_bar.h"
 #include "shared/widgets/tellumo_loading_indicator.h"
 #include "shared/widgets/tellumo_sliver_refresh_control.h"
 
@@ -117,6 +118,7 @@ MovexaAccountPage::MovexaAccountPage(QWidget* parent) : QWidget(parent) {
   _scroll->setWidgetResizable(true);
   _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   _scroll->viewport()->setAutoFillBackground(false);
+  applyQuillonScrollBars(_scroll);
   _stack->addWidget(_scroll);
   _refresh = new TellumoSliverRefreshControl(_scroll, [this] { return _refreshAllData(); });
 

@@ -18,6 +18,7 @@
 #include "modules/movexa/pages/movexa_home_page/vehicle_loading_rules.h"
 #include "shared/services/app_localizations.h"
 #include "shared/services/app_settings.h"
+#include "shared/widgets/quillon_scroll_bar.h"
 #include "shared/widgets/tellumo_loading_indicator.h"
 #include "shared/widgets/tellumo_sliver_refresh_control.h"
 
@@ -61,6 +62,7 @@ MovexaHomePage::MovexaHomePage(QWidget* parent) : QWidget(parent) {
   _scroll->setWidgetResizable(true);
   _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   _scroll->viewport()->setAutoFillBackground(false);
+  applyQuillonScrollBars(_scroll);
   _stack->addWidget(_scroll);
   _refresh = new TellumoSliverRefreshControl(_scroll, [this] { return _refreshAllData(); });
 

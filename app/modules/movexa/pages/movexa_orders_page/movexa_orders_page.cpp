@@ -21,6 +21,7 @@
 #include "shared/widgets/incremental_rows.h"
 #include "shared/widgets/quillon_button.h"
 #include "shared/widgets/quillon_haptics.h"
+#include "shared/widgets/quillon_scroll_bar.h"
 #include "shared/widgets/quillon_slider.h"
 #include "shared/widgets/tellumo_loading_indicator.h"
 #include "shared/widgets/tellumo_sliver_refresh_control.h"
@@ -442,6 +443,7 @@ QWidget* MovexaOrdersPage::buildOrdersList(const QString& filter) {
   scroll->setWidgetResizable(true);
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   scroll->viewport()->setAutoFillBackground(false);
+  applyQuillonScrollBars(scroll);
   auto* body = new QWidget;
   body->setAutoFillBackground(false);
   auto* list = new QVBoxLayout(body);
