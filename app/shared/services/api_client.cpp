@@ -8,6 +8,7 @@
 #include <QNetworkRequest>
 #include <QPointer>
 #include <QTimer>
+#include <algorithm>
 #include <memory>
 
 #include "config/api_config.h"
@@ -302,7 +303,11 @@ QCoro::Task<ApiResponse> ApiClient::send(ApiRequest request) {
       const qint64 announced = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
       if (announced > 0 && announced <= gMaxReplyBytes) arrived->reserve(announced);
     }
-    arrived->append(reply->readAll());
+    const qsizetype at = arrived->size();
+    const qint64 available = reply->bytesAvailable();
+    arrived->resize(at + available);
+    const qint64 read = reply->read(arrived->data() + at, available);
+    arrived->resize(at + std::max<qint64>(read, 0));
   });
   co_await reply.data();
   timer.stop();

@@ -338,9 +338,18 @@ class Reader {
   Outcome _failure = Outcome::Malformed;
 };
 
+// Nothing in it that dump() escapes or checks; DEL is left to dump() as well.
 inline bool plainText(std::string_view text) {
-  for (const char c : text) {
-    if (!plainByte(static_cast<unsigned char>(c)) || c == 0x7F) return false;
+  const char* at = text.data();
+  const char* const end = at + text.size();
+  for (; end - at >= 8; at += 8) {
+    std::uint64_t bytes;
+    std::memcpy(&bytes, at, 8);
+    const std::uint64_t del = bytes ^ (kOnes * 0x7F);
+    if (wordNeedsCare(bytes) || (((del - kOnes) & ~del & kHighs) != 0)) return false;
+  }
+  for (; at != end; ++at) {
+    if (!plainByte(static_cast<unsigned char>(*at)) || *at == 0x7F) return false;
   }
   return true;
 }
