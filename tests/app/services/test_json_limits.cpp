@@ -168,7 +168,7 @@ class TestJsonLimits final : public QObject {
     }
   }
 
-  // A reply of megabytes arrives in many pieces, read as they come: every byte in its place.
+  // A reply of megabytes arrives in many chunks, read as they come: every byte in its place.
   void largeReplyArrivesWhole() {
     std::string text(6 * 1024 * 1024, 'x');
     for (std::size_t i = 0; i < text.size(); i += 4099) text[i] = char('a' + i % 26);
