@@ -12,7 +12,7 @@
 
 #include "request_log.h"
 #include "server_core.h"
-#include "tellumo/engine/json_text.h"
+#include "tellumo/engine/json_fast_text.h"
 
 namespace tellumo::devserver {
 
@@ -110,16 +110,17 @@ std::optional<Reply> refuseForeignIds(const Request& request) {
   return std::nullopt;
 }
 
-void writeReply(const Reply& reply, const std::optional<Fault>& fault, httplib::Response& res) {
+// Takes the reply's raw body: only its status is read afterwards.
+void writeReply(Reply& reply, const std::optional<Fault>& fault, httplib::Response& res) {
   res.status = reply.status;
   for (const auto& [name, value] : reply.headers) res.set_header(name, value);
   std::string type = reply.contentType;
   std::string body;
   if (reply.rawBody) {
-    body = *reply.rawBody;
+    body = std::move(*reply.rawBody);
   } else if (!reply.body.is_null()) {
     // Replacing bad UTF-8 instead of throwing: handlers echo client texts.
-    body = reply.body.dump(-1, ' ', false, Json::error_handler_t::replace);
+    appendJsonText(body, reply.body, Json::error_handler_t::replace);
   }
   if (fault) {
     if (fault->replaceBody) {
@@ -139,7 +140,9 @@ void writeReply(const Reply& reply, const std::optional<Fault>& fault, httplib::
       return;
     }
   }
-  res.set_content(body, type);
+  // The headers as set_content sets them; the body moved in, not copied (lists run to megabytes).
+  res.set_content(std::string(), type);
+  res.body = std::move(body);
 }
 
 }  // namespace

@@ -8,12 +8,14 @@
 #include <QNetworkRequest>
 #include <QPointer>
 #include <QTimer>
+#include <algorithm>
 #include <memory>
 
 #include "config/api_config.h"
 #include "shared/services/app_settings.h"
 #include "shared/services/console_log.h"
 #include "shared/services/network_access.h"
+#include "tellumo/engine/json_fast_text.h"
 
 namespace tellumo::app {
 
@@ -149,8 +151,8 @@ QString replyTooLarge() {
 
 void readJsonBody(ApiResponse& response) {
   ParsedJson parsed =
-      parseJson(std::string_view(response.body.constData(), std::size_t(response.body.size())),
-                {.maxBytes = std::size_t(gMaxReplyBytes)});
+      readJsonText(std::string_view(response.body.constData(), std::size_t(response.body.size())),
+                   {.maxBytes = std::size_t(gMaxReplyBytes)});
   response.json = std::move(parsed.value);
   switch (parsed.failure) {
     case JsonFailure::None:
@@ -287,6 +289,26 @@ QCoro::Task<ApiResponse> ApiClient::send(ApiRequest request) {
                      *tooLarge = true;
                      if (reply) reply->abort();
                    });
+  // Taken as it arrives: the transfer's buffers go back at once, to be used again for what
+  // follows, and the body is allocated once at its announced length (lists run to megabytes).
+  auto arrived = std::make_shared<QByteArray>();
+  QObject::connect(reply, &QNetworkReply::readyRead, reply, [arrived, tooLarge, reply]() {
+    if (!reply || *tooLarge) return;
+    if (arrived->size() + reply->bytesAvailable() > gMaxReplyBytes) {
+      *tooLarge = true;
+      reply->abort();
+      return;
+    }
+    if (arrived->isEmpty()) {
+      const qint64 announced = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
+      if (announced > 0 && announced <= gMaxReplyBytes) arrived->reserve(announced);
+    }
+    const qsizetype at = arrived->size();
+    const qint64 available = reply->bytesAvailable();
+    arrived->resize(at + available);
+    const qint64 read = reply->read(arrived->data() + at, available);
+    arrived->resize(at + std::max<qint64>(read, 0));
+  });
   co_await reply.data();
   timer.stop();
 
@@ -306,7 +328,8 @@ QCoro::Task<ApiResponse> ApiClient::send(ApiRequest request) {
     response.jsonError = response.error;
   } else if (status.isValid()) {
     response.status = status.toInt();
-    response.body = reply->readAll();
+    response.body = std::move(*arrived);
+    response.body.append(reply->readAll());
     readJsonBody(response);
   } else {
     response.error = reply->errorString();

@@ -8,6 +8,7 @@
 #include "endpoints/endpoints.h"
 #include "tellumo/devserver/dev_state.h"
 #include "tellumo/devserver/router.h"
+#include "tellumo/engine/json_fast_text.h"
 
 namespace tellumo::devserver::endpoints {
 
@@ -33,8 +34,8 @@ double productsNumber(const Json& variant, const char* key) {
   return it != variant.end() && it->is_number() ? it->get<double>() : 0.0;
 }
 
-// The row the list shows, derived from the stored variants.
-Json productsSummary(const Json& stored) {
+// The row the list shows, derived from the stored variants, which it carries last.
+Json productsSummary(const Json& stored, bool withVariants = true) {
   const Json& variants = stored.at("variants");
   Json row = Json::object();
   row["id"] = stored.at("id");
@@ -72,7 +73,7 @@ Json productsSummary(const Json& stored) {
   row["status"] = active ? "active" : "draft";
   row["isActive"] = active ? 1 : 0;
   row["publish_status"] = publish;
-  row["variants"] = variants;
+  if (withVariants) row["variants"] = variants;
   return row;
 }
 
@@ -113,13 +114,32 @@ std::optional<Reply> productsRefuseOpenOrders(const Json& product, const std::st
   return reply;
 }
 
+// With pictures stored the list runs to tens of megabytes: each row is written out as it is
+// made and its variants straight from the record, never copied into a reply value first.
 Reply productsList(const Request& request, DevState& state) {
   const std::int64_t me = request.identity().userId;
-  Json rows = Json::array();
+  std::size_t size = 64;
   for (const Json& product : state.businessProducts) {
-    if (productsOwnedBy(product, me)) rows.push_back(productsSummary(product));
+    if (productsOwnedBy(product, me)) size += 512 + 2 * jsonTextSizeHint(product.at("variants"));
   }
-  return ok(Json{{"products", rows}});
+  // Once, for both copies of each picture (the row's and its variant's): a string that grows
+  // moves every byte again and takes fresh pages each time.
+  std::string body;
+  body.reserve(size);
+  body += R"({"success":true,"products":[)";
+  bool first = true;
+  for (const Json& product : state.businessProducts) {
+    if (!productsOwnedBy(product, me)) continue;
+    if (!first) body += ',';
+    first = false;
+    appendJsonText(body, productsSummary(product, false), Json::error_handler_t::replace);
+    body.pop_back();  // the row's closing brace: the variants come last
+    body += R"(,"variants":)";
+    appendJsonText(body, product.at("variants"), Json::error_handler_t::replace);
+    body += '}';
+  }
+  body += "]}";
+  return rawReply(200, "application/json; charset=utf-8", std::move(body));
 }
 
 Reply productsCreate(const Request& request, DevState& state) {

@@ -168,6 +168,20 @@ class TestJsonLimits final : public QObject {
     }
   }
 
+  // A reply of megabytes arrives in many chunks, read as they come: every byte in its place.
+  void largeReplyArrivesWhole() {
+    std::string text(6 * 1024 * 1024, 'x');
+    for (std::size_t i = 0; i < text.size(); i += 4099) text[i] = char('a' + i % 26);
+    setJsonLimitsReply(Json{{"a", text}, {"b", 1}}.dump());
+    const auto reply = tt::waitForTask(ApiClient::get("/api/test/limits/reply"));
+    QVERIFY(reply);
+    QCOMPARE(reply->status, 200);
+    QCOMPARE(reply->jsonError, QString());
+    QVERIFY(reply->json["a"].get_ref<const std::string&>() == text);
+    QCOMPARE(reply->json["b"], Json(1));
+    QCOMPARE(reply->body.size(), qsizetype(text.size() + 14));
+  }
+
   // The sign-in screens show why: the call fails with its connection error text.
   void signInWithANestedReplyFailsWithItsErrorText() {
     ds::Fault fault;

@@ -5,6 +5,7 @@
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "modules/business/pages/products_page/multi_step_product_modal.h"
 #include "modules/business/pages/products_page/product_list_rules.h"
@@ -67,7 +68,7 @@ QCoro::Task<void> ProductsPage::_loadProducts() {
   }
   const std::optional<QString> token = co_await StoredToken::read();
   if (!self) co_return;
-  const ApiResponse reply = co_await ApiClient::send(
+  ApiResponse reply = co_await ApiClient::send(
       StoredToken::request("GET", QStringLiteral("/api/business/products"), token));
   if (!self) co_return;
 
@@ -78,13 +79,11 @@ QCoro::Task<void> ProductsPage::_loadProducts() {
     if (it == reply.json.end() || it->is_null()) {
       loaded = true;
     } else if (it->is_array()) {
-      loaded = true;
-      for (const Json& entry : *it) {
-        if (!entry.is_object()) {
-          loaded = false;
-          break;
-        }
-        list.push_back(entry);
+      loaded = std::all_of(it->begin(), it->end(), [](const Json& e) { return e.is_object(); });
+      // Moved, not copied: the records carry their pictures.
+      if (loaded) {
+        list.reserve(it->size());
+        for (Json& entry : *it) list.push_back(std::move(entry));
       }
     }
   }

@@ -194,7 +194,11 @@ void ProductsPage::_rebuild() {
             },
             .separator = [](int) -> QWidget* {
               return new QuillonDivider(QuillonDividerOptions{.margin = QMargins(84, 0, 0, 0)});
-            }});
+            },
+            // The header and summary fill the top of the screen: a few rows show under them,
+            // and those near the viewport are built when it shows. A settings change rebuilds
+            // the page, so every row built ahead is paid for again.
+            .eagerRows = 8});
     auto* card = new QuillonCard(
         rows, QuillonCardOptions{.padding = QMargins(0, 4, 0, 4),
                                  .color = QuillonTheme::withAlpha(isLight ? Qt::black : Qt::white,
