@@ -378,11 +378,16 @@ void TestMessengerPage::tappedCardOpensItsMessages() {
   page->_togglePinChat("personal_malmo.deli");
   const Json conversation = messengerConversation(page, "personal_malmo.deli");
   QVERIFY(!conversation.is_null() && !conversation["messages"].empty());
-  QuillonSwipeAction* row = nullptr;
-  QTRY_VERIFY_WITH_TIMEOUT(
-      (row = page->listBox()->findChild<QuillonSwipeAction*>("conversation_row")) != nullptr,
-      20000);
-  QCOMPARE(row->findChild<QLabel*>("conversation_name")->text(), QString("malmo.deli"));
+  // The card as built again after the pin (the old ones are hidden until deleted).
+  const auto shownRow = [page]() -> QuillonSwipeAction* {
+    for (auto* row : page->listBox()->findChildren<QuillonSwipeAction*>("conversation_row")) {
+      auto* name = row->findChild<QLabel*>("conversation_name");
+      if (row->isVisible() && name && name->text() == "malmo.deli") return row;
+    }
+    return nullptr;
+  };
+  QTRY_VERIFY_WITH_TIMEOUT(shownRow() != nullptr, 20000);
+  QuillonSwipeAction* row = shownRow();
   QTest::mouseClick(row->tap(), Qt::LeftButton, {}, row->tap()->rect().center());
   QTRY_VERIFY_WITH_TIMEOUT(page->openRoute() != nullptr, 20000);
   auto* view = page->openRoute()->findChild<ChatViewPage*>();
