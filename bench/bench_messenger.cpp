@@ -2,7 +2,7 @@
 // stand-in over loopback:
 // - reply to list: the body of GET /api/messages/all parsed as the request helper parses it,
 //   handed to the page, the list laid out and painted (the counters split parsing from the page),
-//   and, apart from that time, the cache written after the frame;
+//   and, apart from that time, the cache written after the frame (mostly off the UI thread);
 // - a repaint of the shown list alone, which must not cost more with more messages (nothing is
 //   grouped again);
 // - a whole pull to refresh: cached messages first, the request, the reply, the list.
@@ -10,7 +10,9 @@
 
 #include <QDateTime>
 #include <QScrollArea>
+#include <QTimer>
 #include <algorithm>
+#include <ctime>
 #include <map>
 
 #include "bench_seller.h"
@@ -24,6 +26,13 @@ using namespace tellumo::app;
 namespace {
 
 constexpr int kConversations = 400;
+
+// CPU time of the calling thread.
+double threadCpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
 
 // `total` messages spread over the conversations in turn; one in five is an order chat, one in
 // three messages unread, the seller writing every other message.
@@ -55,6 +64,20 @@ std::vector<Json> benchMessages(int total) {
   return out;
 }
 
+// Runs the event loop until `done`, sleeping while nothing arrives, so that the thread's CPU
+// time in between is the work it did.
+bool waitBlocked(const std::function<bool()>& done, int timeoutMs = 60000) {
+  QTimer tick;
+  tick.start(20);
+  QElapsedTimer wait;
+  wait.start();
+  while (!done()) {
+    if (wait.elapsed() > timeoutMs) return false;
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  }
+  return true;
+}
+
 struct MessengerScene {
   bench::SellerBench seller;
   MessengerPage* page = nullptr;
@@ -81,7 +104,7 @@ MessengerScene& sceneWith(int total) {
   if (!bench::spinUntil([page] { return !page->isLoading() && page->totalMessages() > 0; })) {
     qFatal("the messages did not load");
   }
-  if (int(page->conversations().size()) != kConversations) qFatal("not all conversations listed");
+  if (page->conversationCount() != kConversations) qFatal("not all conversations listed");
   // One lookup per partner while the page lives; after these no rebuild sends any.
   if (!bench::spinUntil([page] { return page->userProfiles().size() >= kConversations; })) {
     qFatal("the avatar lookups did not end");
@@ -102,6 +125,7 @@ void BM_MessengerReplyToList(benchmark::State& state) {
   double pageMs = 0;
   double slowestMs = 0;
   double cacheMs = 0;
+  double cacheUiMs = 0;
   QElapsedTimer clock;
   for (auto _ : state) {
     clock.start();
@@ -117,19 +141,30 @@ void BM_MessengerReplyToList(benchmark::State& state) {
     parseMs += parsed / 1e6;
     pageMs += (all - parsed) / 1e6;
     slowestMs = std::max(slowestMs, all / 1e6);
-    // The cache is written after the frame, outside the reply-to-list time but on the same
-    // thread: measured on its own.
+    // The cache is written after the frame, outside the reply-to-list time: serialised by a
+    // worker, then handed to the store, whose file is written by another. Measured on its own,
+    // with the UI thread's share of it.
     if (!s.page->cacheWritePending()) {
       state.SkipWithError("the cache was written before the list was shown");
       break;
     }
     state.PauseTiming();
     const qint64 cacheStart = clock.nsecsElapsed();
-    s.page->_writePendingCache();
+    // What else the frame left queued runs first (it starts the write), so the UI thread's
+    // time below is the write's share.
+    QCoreApplication::processEvents();
+    bench::settleWidgets();
+    const double uiStart = threadCpuMs();
+    if (!waitBlocked([&s] { return !s.page->cacheWritePending(); })) {
+      state.SkipWithError("the cache was not written after the frame");
+      break;
+    }
+    PreferenceStore::instance().finishBackgroundSave();
     cacheMs += (clock.nsecsElapsed() - cacheStart) / 1e6;
+    cacheUiMs += threadCpuMs() - uiStart;
     state.ResumeTiming();
   }
-  if (int(s.page->conversations().size()) != kConversations) {
+  if (s.page->conversationCount() != kConversations) {
     state.SkipWithError("the list lost conversations");
   }
   state.counters["parse_ms"] = benchmark::Counter(parseMs, benchmark::Counter::kAvgIterations);
@@ -137,6 +172,8 @@ void BM_MessengerReplyToList(benchmark::State& state) {
   state.counters["slowest_ms"] = slowestMs;
   state.counters["cache_write_ms"] =
       benchmark::Counter(cacheMs, benchmark::Counter::kAvgIterations);
+  state.counters["cache_ui_cpu_ms"] =
+      benchmark::Counter(cacheUiMs, benchmark::Counter::kAvgIterations);
   state.counters["reply_MB"] = s.body.size() / 1e6;
 }
 
@@ -144,7 +181,7 @@ void BM_MessengerReplyToList(benchmark::State& state) {
 void BM_MessengerRepaint(benchmark::State& state) {
   MessengerScene& s = sceneWith(int(state.range(0)));
   for (auto _ : state) s.seller.paint();
-  state.counters["conversations"] = double(s.page->conversations().size());
+  state.counters["conversations"] = double(s.page->conversationCount());
 }
 
 // What a pull to refresh costs the seller: the cached messages shown first, then the reply.

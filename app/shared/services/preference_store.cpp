@@ -1,5 +1,6 @@
 #include "shared/services/preference_store.h"
 
+#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -8,6 +9,7 @@
 #include <QStandardPaths>
 #include <cmath>
 #include <limits>
+#include <thread>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -265,15 +267,13 @@ bool PreferenceStore::put(const QString& key, Json value) {
   return false;
 }
 
-bool PreferenceStore::save(const Json& values) {
-  if (_folder.isEmpty()) {
-    _lastError = QStringLiteral("no application data folder");
-    return false;
-  }
-  if (!ensureFolder(_folder, _lastError)) return false;
-  QSaveFile file(filePath());
+namespace {
+
+// Writes the whole store to `path` through a temporary file renamed over it.
+bool writePreferenceFile(const QString& path, const Json& values, QString& error) {
+  QSaveFile file(path);
   if (!file.open(QIODevice::WriteOnly)) {
-    _lastError = file.errorString();
+    error = file.errorString();
     return false;
   }
   // Owner-only before the first byte; the rename keeps it on the final file.
@@ -283,14 +283,67 @@ bool PreferenceStore::save(const Json& values) {
   const std::string text = values.dump(2, ' ', false, Json::error_handler_t::replace);
   if (file.write(text.data(), static_cast<qint64>(text.size())) != qint64(text.size()) ||
       !file.commit()) {
-    _lastError = file.errorString();
+    error = file.errorString();
     return false;
   }
+  return true;
+}
+
+}  // namespace
+
+struct PreferenceStore::BackgroundSave {
+  std::thread thread;
+  // Written by the thread, read after it is joined.
+  bool ok = true;
+  QString error;
+};
+
+PreferenceStore::~PreferenceStore() { finishBackgroundSave(); }
+
+bool PreferenceStore::finishBackgroundSave() {
+  if (!_background) return true;
+  _background->thread.join();
+  const bool ok = _background->ok;
+  if (!ok) {
+    _lastError = _background->error;
+    qWarning().noquote() << "Preferences: a background save failed:" << _lastError;
+  }
+  _background.reset();
+  return ok;
+}
+
+void PreferenceStore::setStringInBackground(const QString& key, std::string utf8) {
+  finishBackgroundSave();
+  _values[keyOf(key)] = std::move(utf8);
+  if (_folder.isEmpty()) {
+    _lastError = QStringLiteral("no application data folder");
+    return;
+  }
+  if (!ensureFolder(_folder, _lastError)) return;
+  _lastError.clear();
+  // The thread writes its own copy: the store goes on changing meanwhile.
+  auto background = std::make_unique<BackgroundSave>();
+  BackgroundSave* state = background.get();
+  background->thread = std::thread([state, path = filePath(), values = _values] {
+    state->ok = writePreferenceFile(path, values, state->error);
+  });
+  _background = std::move(background);
+}
+
+bool PreferenceStore::save(const Json& values) {
+  finishBackgroundSave();
+  if (_folder.isEmpty()) {
+    _lastError = QStringLiteral("no application data folder");
+    return false;
+  }
+  if (!ensureFolder(_folder, _lastError)) return false;
+  if (!writePreferenceFile(filePath(), values, _lastError)) return false;
   _lastError.clear();
   return true;
 }
 
 void PreferenceStore::reload() {
+  finishBackgroundSave();
   _folder = folder();
   _values = Json::object();
   _lastError.clear();

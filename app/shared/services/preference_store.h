@@ -2,7 +2,9 @@
 
 #include <QString>
 #include <QStringList>
+#include <memory>
 #include <optional>
+#include <string>
 
 #include "tellumo/engine/json.h"
 
@@ -37,6 +39,7 @@ class PreferenceStore final {
   explicit PreferenceStore(std::optional<QString> folder = std::nullopt);
   PreferenceStore(const PreferenceStore&) = delete;
   PreferenceStore& operator=(const PreferenceStore&) = delete;
+  ~PreferenceStore();
 
   [[nodiscard]] std::optional<QString> getString(const QString& key) const;
   [[nodiscard]] std::optional<bool> getBool(const QString& key) const;
@@ -52,6 +55,13 @@ class PreferenceStore final {
   // A value that is not finite cannot be stored and gives false.
   bool setDouble(const QString& key, double value);
   bool setStringList(const QString& key, const QStringList& value);
+  // Sets a text given as valid UTF-8 and saves the file on a worker thread, for values so large
+  // that a save would stall the caller: the value is read back at once, the file follows. Saves
+  // stay in order, as every later write or reload first waits for this one. A failed background
+  // save keeps the value in memory; its reason becomes lastError() once waited for.
+  void setStringInBackground(const QString& key, std::string utf8);
+  // Waits until a background save has ended; false when it failed.
+  bool finishBackgroundSave();
   // True when the key is gone afterwards (an absent key included).
   bool remove(const QString& key);
   // Removes every key.
@@ -74,6 +84,7 @@ class PreferenceStore final {
  private:
   bool put(const QString& key, Json value);
   bool save(const Json& values);
+  struct BackgroundSave;
   void removeLeftovers(const QString& folder) const;
   void keepAside(const QString& reason);
   QString folder() const;
@@ -82,6 +93,7 @@ class PreferenceStore final {
   QString _folder;
   Json _values = Json::object();
   QString _lastError;
+  std::unique_ptr<BackgroundSave> _background;
 };
 
 }  // namespace tellumo::app

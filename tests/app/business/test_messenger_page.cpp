@@ -30,6 +30,8 @@
 #include "shared/widgets/pushed_page_route.h"
 #include "shared/widgets/quillon_bottom_sheet.h"
 #include "shared/widgets/quillon_button.h"
+#include "shared/widgets/quillon_swipe_action.h"
+#include "shared/widgets/quillon_tap.h"
 #include "shared/widgets/quillon_text_field.h"
 #include "support/http_test_server.h"
 #include "tellumo/engine/json_text.h"
@@ -87,6 +89,7 @@ class TestMessengerPage final : public QObject {
   void deleteAndClearAll();
   void blockedUsersLoadAndUnblock();
   void chatViewSendsBothBodies();
+  void tappedCardOpensItsMessages();
   void failedSendIsMarked();
   void messageSentDuringReloadStays();
   void assistantHistoryAndForms();
@@ -367,6 +370,29 @@ void TestMessengerPage::chatViewSendsBothBodies() {
   PreferenceStore::instance().setString(QStringLiteral("username"), QStringLiteral("someone"));
   const auto refused = waitForTask(sendOne(page, "malmo.deli", Json(0), "hi"));
   QVERIFY(refused && !*refused);
+}
+
+void TestMessengerPage::tappedCardOpensItsMessages() {
+  auto* page = openMessenger();
+  // Pinned, so that it is the first card and its place differs from the reply's order.
+  page->_togglePinChat("personal_malmo.deli");
+  const Json conversation = messengerConversation(page, "personal_malmo.deli");
+  QVERIFY(!conversation.is_null() && !conversation["messages"].empty());
+  // The card as built again after the pin (the old ones are hidden until deleted).
+  const auto shownRow = [page]() -> QuillonSwipeAction* {
+    for (auto* row : page->listBox()->findChildren<QuillonSwipeAction*>("conversation_row")) {
+      auto* name = row->findChild<QLabel*>("conversation_name");
+      if (row->isVisible() && name && name->text() == "malmo.deli") return row;
+    }
+    return nullptr;
+  };
+  QTRY_VERIFY_WITH_TIMEOUT(shownRow() != nullptr, 20000);
+  QuillonSwipeAction* row = shownRow();
+  QTest::mouseClick(row->tap(), Qt::LeftButton, {}, row->tap()->rect().center());
+  QTRY_VERIFY_WITH_TIMEOUT(page->openRoute() != nullptr, 20000);
+  auto* view = page->openRoute()->findChild<ChatViewPage*>();
+  QVERIFY(view);
+  QCOMPARE(view->messages(), conversation["messages"]);
 }
 
 void TestMessengerPage::failedSendIsMarked() {

@@ -51,6 +51,7 @@ class TestMessengerRules final : public QObject {
   void conversationKeys_data();
   void conversationKeys();
   void groupingAndOrder();
+  void normaliseAndGroupInOnePass();
   void isoTimes_data();
   void isoTimes();
   void latestAcrossZones();
@@ -78,6 +79,14 @@ void TestMessengerRules::deliveryServiceFilter_data() {
   QTest::newRow("sender holds it") << rulesMessage("MovexaSupport", "demo.seller") << true;
   QTest::newRow("receiver in capitals") << rulesMessage("demo.seller", "the.MOVEXA.desk") << true;
   QTest::newRow("no names") << Json::object() << false;
+  QTest::newRow("letters apart") << rulesMessage("move.xa", "demo.seller") << false;
+  QTest::newRow("at the end") << rulesMessage("demo.seller", "helpdesk-moveXA") << true;
+  QTest::newRow("beside other letters")
+      << rulesMessage("Str\u00f6m Movexa", "demo.seller") << true;
+  QTest::newRow("other letters only") << rulesMessage("Str\u00f6m", "demo.seller") << false;
+  Json numbered = rulesMessage("kiosk7", "demo.seller");
+  numbered["sender"] = 4471;
+  QTest::newRow("a number") << numbered << false;
 }
 
 void TestMessengerRules::deliveryServiceFilter() {
@@ -170,6 +179,21 @@ void TestMessengerRules::groupingAndOrder() {
   QCOMPARE(grouped[1]["otherPerson"], Json("Kiosk7"));
   QCOMPARE(grouped[1]["messages"].size(), 2u);
   QCOMPARE(grouped[1]["lastMessage"], Json("from me"));
+  // Its own messages, in the order they came, and the members in the record's order.
+  QCOMPARE(grouped[1]["messages"], Json::array({messages[0], messages[1]}));
+  QCOMPARE(grouped[0]["messages"], Json::array({messages[2]}));
+  QStringList keys;
+  for (const auto& item : grouped[1].items()) keys << QString::fromStdString(item.key());
+  QCOMPARE(keys, QStringList({"id", "otherPerson", "lastMessage", "lastMessageTime",
+                              "unreadCount", "messages", "order_id"}));
+  // Without the copies: the same records and the positions of their messages.
+  const messenger::ConversationGroups groups =
+      messenger::groupConversationIndex(messages, names, {});
+  QCOMPARE(groups.records.size(), grouped.size());
+  QVERIFY(groups.members[1] == (std::vector<std::size_t>{0, 1}));
+  QVERIFY(!groups.records[1].contains("messages"));
+  QCOMPARE(messenger::conversationMessages(groups, 1, messages), grouped[1]["messages"]);
+  QCOMPARE(messenger::conversationMessages(groups, 99, messages), Json::array());
   // The two conversations without a time come last, in either order.
   const QStringList untimed = rulesIds(grouped).mid(3);
   QCOMPARE(QSet<QString>(untimed.begin(), untimed.end()),
@@ -178,6 +202,39 @@ void TestMessengerRules::groupingAndOrder() {
   // A pinned conversation without a time still leads.
   grouped = messenger::groupConversations(messages, names, {"personal_quiet"});
   QCOMPARE(rulesIds(grouped).first(), QString("personal_quiet"));
+}
+
+void TestMessengerRules::normaliseAndGroupInOnePass() {
+  const messenger::SellerNames names = messenger::sellerNames(QString("me"), std::nullopt);
+  const Json records = Json::array({
+      rulesMessage("Kiosk7", "me", nullptr, "2026-03-01T10:00:00Z"),
+      rulesMessage("movexa.desk", "me"),
+      5,
+      rulesMessage("me", "kiosk7", 17, "2026-03-01T12:00:00Z"),
+      rulesMessage("cafe", "me"),
+      rulesMessage("me", "Kiosk7", nullptr, "2026-03-02T10:00:00Z", true),
+  });
+  const QStringList pinned{"personal_cafe"};
+  const Json messages = messenger::normaliseMessages(records);
+  const messenger::ConversationGroups apart =
+      messenger::groupConversationIndex(messages, names, pinned);
+  const messenger::NormalisedMessages together =
+      messenger::normaliseAndGroup(records, names, pinned);
+  QCOMPARE(together.messages, messages);
+  QCOMPARE(together.groups.records, apart.records);
+  QCOMPARE(together.groups.unreadTotal, apart.unreadTotal);
+  QCOMPARE(together.groups.unreadTotal, 2);
+  QCOMPARE(rulesIds(together.groups.records),
+           QStringList({"personal_cafe", "personal_kiosk7", "order_17_kiosk7"}));
+  // Positions in the accepted messages: dropped records take none.
+  const std::vector<std::vector<std::size_t>> members{{2}, {0, 3}, {1}};
+  QVERIFY(together.groups.members == members);
+  QVERIFY(apart.members == members);
+  QCOMPARE(together.groups.records[1]["lastMessage"], Json("from me"));
+  // A reply whose messages are no list gives none.
+  const messenger::NormalisedMessages none = messenger::normaliseAndGroup(Json("x"), names, {});
+  QCOMPARE(none.messages, Json::array());
+  QCOMPARE(none.groups.records, Json::array());
 }
 
 void TestMessengerRules::isoTimes_data() {
@@ -246,6 +303,13 @@ void TestMessengerRules::unreadCounts() {
   });
   messages[4]["isRead"] = 1;
   QCOMPARE(messenger::unreadTotal(messages, names), 4);
+  QCOMPARE(messenger::groupConversationIndex(messages, names, {}).unreadTotal, 4);
+  // Messages that form no conversation still count in the header's total.
+  Json withSystem = messages;
+  withSystem.push_back(rulesMessage("system", "Anna Maria Lind"));
+  withSystem.push_back(rulesMessage("movexa.desk", "Anna Maria Lind"));
+  QCOMPARE(messenger::unreadTotal(withSystem, names), 6);
+  QCOMPARE(messenger::groupConversationIndex(withSystem, names, {}).unreadTotal, 6);
   const Json grouped = messenger::groupConversations(messages, names, {});
   QCOMPARE(grouped.size(), 1u);
   // The card counts only the name as stored, with or without the 1.

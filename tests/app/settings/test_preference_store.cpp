@@ -55,6 +55,8 @@ class TestPreferenceStore final : public QObject {
   void linkInsideTheFolderIsReadAndWrittenThrough();
   void failedSaveLeavesStoreUnchanged();
   void removeAndClear();
+  void backgroundSaveReadAtOnceAndKeptInOrder();
+  void failedBackgroundSaveKeepsTheValue();
   void folderFromEnvironment();
 
  private:
@@ -315,6 +317,43 @@ void TestPreferenceStore::removeAndClear() {
   QCOMPARE(store.keys(), QStringList({"b"}));
   QVERIFY(store.clear());
   QCOMPARE(PreferenceStore(_folder).keys(), QStringList());
+}
+
+void TestPreferenceStore::backgroundSaveReadAtOnceAndKeptInOrder() {
+  const std::string large(4 * 1024 * 1024, 'x');
+  {
+    PreferenceStore store(_folder);
+    QVERIFY(store.setString("a", "1"));
+    store.setStringInBackground("big", "first \xc3\xa5" + large);
+    QCOMPARE(store.getString("big")->left(7), QString::fromUtf8("first \xc3\xa5"));
+    // A later write waits for the one running, so the older text never ends up on disk.
+    store.setStringInBackground("big", "second");
+    QVERIFY(store.setString("a", "2"));
+    QVERIFY(store.finishBackgroundSave());
+    QVERIFY(store.lastError().isEmpty());
+    const Json onDisk = Json::parse(readFile(store.filePath()).toStdString(), nullptr, false);
+    QCOMPARE(onDisk["big"], Json("second"));
+    QCOMPARE(onDisk["a"], Json("2"));
+    // Going away waits for the last save.
+    store.setStringInBackground("big", "third" + large);
+  }
+  PreferenceStore reopened(_folder);
+  QCOMPARE(reopened.getString("big")->size(), qsizetype(5 + large.size()));
+  QCOMPARE(QDir(_folder).entryList(QDir::Files | QDir::Hidden), QStringList({"preferences.json"}));
+}
+
+void TestPreferenceStore::failedBackgroundSaveKeepsTheValue() {
+  PreferenceStore store(_folder);
+  QVERIFY(store.setString("a", "1"));
+  // A folder where the file should be: the worker's save fails.
+  QVERIFY(QFile::remove(store.filePath()));
+  QVERIFY(QDir(_folder).mkdir(PreferenceStore::kFileName));
+  store.setStringInBackground("a", "2");
+  QVERIFY(!store.finishBackgroundSave());
+  QVERIFY(!store.lastError().isEmpty());
+  QCOMPARE(store.getString("a"), std::optional<QString>("2"));
+  // Nothing is left to wait for.
+  QVERIFY(store.finishBackgroundSave());
 }
 
 void TestPreferenceStore::folderFromEnvironment() {

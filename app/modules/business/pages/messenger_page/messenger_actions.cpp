@@ -285,7 +285,7 @@ void MessengerPage::_deleteChatWithUser(const QString& name) {
   // Deletes stay local: the cache keeps the reply as it came.
   _writePendingCache();
   // What the conversations showed goes, as the grouping matched it (any letter case).
-  _messages = messenger::withoutConversation(_messages, name, sellerNames());
+  _setMessages(messenger::withoutConversation(*_messages, name, sellerNames()));
   _recount();
   _refresh();
   TopNotification::success(
@@ -370,7 +370,8 @@ void MessengerPage::_clearAllChats() {
   }
   // Nothing written later brings the cleared messages back.
   _cacheUnsaved = false;
-  _messages = Json::array();
+  ++_cacheGeneration;
+  _setMessages(Json::array());
   _recount();
   _refresh();
   TopNotification::success(this, AppLocalizations::ofOrEnglish(this).chatDeleted());

@@ -1,10 +1,12 @@
 #include "modules/business/pages/messenger_page/messenger_page.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
+#include <QThreadPool>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
@@ -29,6 +31,15 @@ namespace {
 
 const QString kCachedMessagesKey = QStringLiteral("cached_messages");
 const QString kPinnedChatsKey = QStringLiteral("pinned_chats");
+
+// Freeing ten thousand records costs about as much as building them: it is done by a worker,
+// unless a cache write there still reads them (then that one frees them last).
+void releaseInBackground(std::shared_ptr<const Json> messages) {
+  if (!messages) return;
+  QThreadPool::globalInstance()->start([messages = std::move(messages)]() mutable {
+    messages.reset();
+  });
+}
 
 }  // namespace
 
@@ -142,8 +153,11 @@ Json MessengerPage::_loadMessagesFromLocal() {
 }
 
 void MessengerPage::_saveMessagesToLocal(const Json& messages) {
-  if (!PreferenceStore::instance().setString(kCachedMessagesKey,
-                                             QString::fromStdString(messages.dump()))) {
+  // The text goes into the store as UTF-8 and the file is written off the UI thread.
+  PreferenceStore& prefs = PreferenceStore::instance();
+  prefs.setStringInBackground(kCachedMessagesKey,
+                              messages.dump(-1, ' ', false, Json::error_handler_t::replace));
+  if (!prefs.lastError().isEmpty()) {
     qWarning().noquote() << "Messenger: the messages could not be cached";
   }
 }
@@ -160,7 +174,7 @@ QCoro::Task<void> MessengerPage::_loadMessages() {
   }
   Json cached = _loadMessagesFromLocal();
   if (!cached.empty()) {
-    _messages = std::move(cached);
+    _setMessages(std::move(cached));
     _recount();
     _isLoading = false;
     _refresh();
@@ -178,6 +192,7 @@ QCoro::Task<void> MessengerPage::_loadMessages() {
 }
 
 void MessengerPage::_applyMessagesReply(ApiResponse reply) {
+  bool accepted = false;
   if (!reply.answered()) {
     qWarning().noquote() << "Messenger: loading messages failed:" << reply.error;
   } else if (reply.status != 200) {
@@ -188,13 +203,20 @@ void MessengerPage::_applyMessagesReply(ApiResponse reply) {
              reply.json.contains("messages")) {
     Json& records = reply.json["messages"];
     if (records.is_array()) {
-      _messages = messenger::normaliseMessages(std::move(records));
+      messenger::NormalisedMessages taken =
+          messenger::normaliseAndGroup(std::move(records), sellerNames(), _pinnedChats);
+      _setMessages(std::move(taken.messages));
+      _groups = std::move(taken.groups);
+      _totalMessages = int(_messages->size());
+      _unreadCount = _groups.unreadTotal;
       _cacheUnsaved = true;
+      ++_cacheGeneration;
+      accepted = true;
     } else {
       qWarning().noquote() << "Messenger: the reply's messages are not a list";
     }
   }
-  _recount();
+  if (!accepted) _recount();
   _isLoading = false;
   _isFirstLoad = false;
   _refresh();
@@ -211,18 +233,70 @@ void MessengerPage::_applyMessagesReply(ApiResponse reply) {
 void MessengerPage::_writePendingCache() {
   if (!_cacheUnsaved) return;
   _cacheUnsaved = false;
-  _saveMessagesToLocal(_messages);
+  ++_cacheGeneration;
+  _saveMessagesToLocal(*_messages);
+}
+
+void MessengerPage::_writeCacheInBackground() {
+  if (!_cacheUnsaved || _cacheDumpGeneration == _cacheGeneration) return;
+  _cacheDumpGeneration = _cacheGeneration;
+  QPointer<MessengerPage> self(this);
+  const quint64 generation = _cacheGeneration;
+  QThreadPool::globalInstance()->start([self, generation, messages = _messages]() mutable {
+    std::string text = messages->dump(-1, ' ', false, Json::error_handler_t::replace);
+    messages.reset();
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app) return;
+    QMetaObject::invokeMethod(
+        app,
+        [self, generation, text = std::move(text)]() mutable {
+          // A page that went meanwhile wrote its messages itself.
+          if (!self || !self->_cacheUnsaved || generation != self->_cacheGeneration) return;
+          self->_cacheUnsaved = false;
+          PreferenceStore& prefs = PreferenceStore::instance();
+          prefs.setStringInBackground(kCachedMessagesKey, std::move(text));
+          if (!prefs.lastError().isEmpty()) {
+            qWarning().noquote() << "Messenger: the messages could not be cached";
+          }
+        },
+        Qt::QueuedConnection);
+  });
+}
+
+void MessengerPage::_setMessages(Json messages) {
+  releaseInBackground(std::exchange(_messages, std::make_shared<const Json>(std::move(messages))));
 }
 
 void MessengerPage::_recount() {
   const messenger::SellerNames names = sellerNames();
-  _totalMessages = int(_messages.size());
-  _unreadCount = messenger::unreadTotal(_messages, names);
-  _conversations = messenger::groupConversations(_messages, names, _pinnedChats);
+  _totalMessages = int(_messages->size());
+  _groups = messenger::groupConversationIndex(*_messages, names, _pinnedChats);
+  _unreadCount = _groups.unreadTotal;
+}
+
+Json MessengerPage::conversations() const {
+  Json out = Json::array();
+  for (std::size_t i = 0; i < _groups.records.size(); ++i) {
+    out.push_back(messenger::conversationWithMessages(_groups, i, *_messages));
+  }
+  return out;
+}
+
+Json MessengerPage::_conversationMessages(int index, const QString& id) const {
+  const Json& records = _groups.records;
+  const auto idOf = [&records](std::size_t i) {
+    return json::textOr(json::first(records[i], {"id"}));
+  };
+  std::size_t at = std::size_t(index);
+  if (index < 0 || at >= records.size() || idOf(at) != id) {
+    at = 0;
+    while (at < records.size() && idOf(at) != id) ++at;
+  }
+  return messenger::conversationMessages(_groups, at, *_messages);
 }
 
 Json MessengerPage::_getUniqueConversations() const {
-  return messenger::groupConversations(_messages, sellerNames(), _pinnedChats);
+  return messenger::groupConversations(*_messages, sellerNames(), _pinnedChats);
 }
 
 void MessengerPage::_loadPinnedChats() {
@@ -242,7 +316,7 @@ void MessengerPage::_togglePinChat(const QString& id) {
     _pinnedChats << id;
   }
   _savePinnedChats();
-  _conversations = messenger::groupConversations(_messages, sellerNames(), _pinnedChats);
+  _groups = messenger::groupConversationIndex(*_messages, sellerNames(), _pinnedChats);
   _refresh();
 }
 
@@ -294,7 +368,7 @@ void MessengerPage::_refresh() {
     return;
   }
   _stack->setCurrentWidget(_scroll);
-  _header->setCounts(int(_conversations.size()), _unreadCount);
+  _header->setCounts(conversationCount(), _unreadCount);
   _header->setButtonsShown(!_isChatOpen);
   _rebuildList();
 }
@@ -321,7 +395,7 @@ void MessengerPage::_rebuildList() {
   _sections << nuboSection;
   // Cards are built as they come near the viewport: a refresh costs the cards in view.
   _list->addWidget(new LazyRows(
-      _scroll, LazyRowsOptions{.count = int(_conversations.size()),
+      _scroll, LazyRowsOptions{.count = conversationCount(),
                                .build = [this, isLight](int index) {
                                  return _buildConversationRow(index, isLight);
                                },
@@ -329,7 +403,7 @@ void MessengerPage::_rebuildList() {
   nuboSection->setProgress(_entranceProgress());
   // Every partner is looked up once, whether or not the card is built yet.
   const QString unknown = AppLocalizations::ofOrEnglish(this).unknown();
-  for (const Json& conversation : _conversations) {
+  for (const Json& conversation : _groups.records) {
     const QString name = json::textOr(json::first(conversation, {"otherPerson"}), unknown);
     if (!_userProfiles.contains(name)) _requestProfile(name);
   }
@@ -342,8 +416,8 @@ double MessengerPage::_entranceProgress() const {
 }
 
 QWidget* MessengerPage::_buildConversationRow(int index, bool isLight) {
-  if (index < 0 || index >= int(_conversations.size())) return new QWidget();
-  const Json& conversation = _conversations[std::size_t(index)];
+  if (index < 0 || index >= conversationCount()) return new QWidget();
+  const Json& conversation = _groups.records[std::size_t(index)];
   const AppLocalizations& l10n = AppLocalizations::ofOrEnglish(this);
   const QString name = json::textOr(json::first(conversation, {"otherPerson"}), l10n.unknown());
   const QString id = json::textOr(json::first(conversation, {"id"}), name);
@@ -353,11 +427,11 @@ QWidget* MessengerPage::_buildConversationRow(int index, bool isLight) {
   _cardsByName.insert(name, card);
   QPointer<MessengerPage> self(this);
   QuillonSwipeActionOptions swipe;
-  const Json messages = conversation.value("messages", Json::array());
-  swipe.onTap = [self, name, messages] {
+  // The messages are copied when the chat opens, not for every card built.
+  swipe.onTap = [self, name, index, id] {
     if (!self) return;
     QuillonHaptics::lightImpact();
-    (void)self->_openChatView(name, messages);
+    (void)self->_openChatView(name, self->_conversationMessages(index, id));
   };
   QuillonSwipeSpec pin;
   pin.icon = QuillonIcon{QuillonGlyph::Pin};
@@ -419,7 +493,7 @@ void MessengerPage::paintEvent(QPaintEvent*) {
   // Queued, so the frame being painted reaches the screen first.
   QTimer::singleShot(0, this, [this] {
     _cacheWriteQueued = false;
-    _writePendingCache();
+    _writeCacheInBackground();
   });
 }
 

@@ -5,6 +5,7 @@
 #include <QSet>
 #include <QStringList>
 #include <QWidget>
+#include <memory>
 #include <optional>
 
 #include <qcoro/qcorotask.h>
@@ -46,8 +47,10 @@ class MessengerPage final : public QWidget {
   ~MessengerPage() override;
 
   // State read by the list, the sheets and tests.
-  [[nodiscard]] const Json& messages() const { return _messages; }
-  [[nodiscard]] const Json& conversations() const { return _conversations; }
+  [[nodiscard]] const Json& messages() const { return *_messages; }
+  // The conversation records with their messages (copied: the list itself keeps positions).
+  [[nodiscard]] Json conversations() const;
+  [[nodiscard]] int conversationCount() const { return int(_groups.records.size()); }
   [[nodiscard]] int totalMessages() const { return _totalMessages; }
   [[nodiscard]] int unreadCount() const { return _unreadCount; }
   [[nodiscard]] const QStringList& pinnedChats() const { return _pinnedChats; }
@@ -117,6 +120,12 @@ class MessengerPage final : public QWidget {
   void showEvent(QShowEvent* event) override;
 
  private:
+  void _setMessages(Json messages);
+  // Serialises the messages off the UI thread and caches them when that is done, unless a
+  // later write or a clear came first.
+  void _writeCacheInBackground();
+  // The messages of the conversation `id` (shown at `index` when the list was built).
+  [[nodiscard]] Json _conversationMessages(int index, const QString& id) const;
   void _recount();
   void _refresh();
   void _rebuildList();
@@ -126,8 +135,9 @@ class MessengerPage final : public QWidget {
   void _onContentTick(double value);
   [[nodiscard]] bool _isLight() const;
 
-  Json _messages = Json::array();
-  Json _conversations = Json::array();
+  // Shared with a cache write running off the UI thread; replaced, never changed in place.
+  std::shared_ptr<const Json> _messages = std::make_shared<const Json>(Json::array());
+  messenger::ConversationGroups _groups;
   int _totalMessages = 0;
   int _unreadCount = 0;
   QStringList _pinnedChats;
@@ -141,6 +151,9 @@ class MessengerPage final : public QWidget {
   bool _contentStarted = false;
   bool _cacheUnsaved = false;
   bool _cacheWriteQueued = false;
+  // Tells a background cache write whether it is still the latest.
+  quint64 _cacheGeneration = 0;
+  quint64 _cacheDumpGeneration = 0;
 
   QStackedWidget* _stack = nullptr;
   QWidget* _spinnerBox = nullptr;

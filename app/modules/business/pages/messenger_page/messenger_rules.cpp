@@ -73,9 +73,29 @@ SellerNames sellerNames(const std::optional<QString>& username,
   return names;
 }
 
+namespace {
+
+// Whether the name under `key` contains "movexa" in any case; plain ASCII texts are searched
+// where they lie, anything else as a QString.
+bool messengerNameHasMovexa(const Json& rec, const char* key) {
+  const Json* value = json::first(rec, {key});
+  if (value && value->is_string()) {
+    const std::string& name = value->get_ref<const std::string&>();
+    if (std::all_of(name.begin(), name.end(), [](char c) { return (unsigned char)c < 0x80; })) {
+      constexpr std::string_view needle = "movexa";
+      return std::search(name.begin(), name.end(), needle.begin(), needle.end(), [](char a, char b) {
+               return (a >= 'A' && a <= 'Z' ? char(a - 'A' + 'a') : a) == b;
+             }) != name.end();
+    }
+  }
+  return messengerContainsMovexa(json::textOr(value));
+}
+
+}  // namespace
+
 bool isDeliveryServiceTraffic(const Json& rec) {
-  return messengerContainsMovexa(record::sender(rec)) ||
-         messengerContainsMovexa(record::receiver(rec));
+  return messengerNameHasMovexa(rec, record::key::sender) ||
+         messengerNameHasMovexa(rec, record::key::receiver);
 }
 
 namespace {
@@ -163,9 +183,10 @@ QString conversationKey(const Json& message, const QString& partner) {
   return QStringLiteral("order_") + json::textOr(order) + u'_' + lower;
 }
 
-std::optional<QString> partnerOf(const Json& message, const SellerNames& names) {
-  const QString sender = record::sender(message);
-  const QString receiver = record::receiver(message);
+namespace {
+
+std::optional<QString> messengerPartner(const QString& sender, const QString& receiver,
+                                        const SellerNames& names) {
   if (messengerContainsMovexa(sender) || messengerContainsMovexa(receiver)) return std::nullopt;
   QString partner;
   if (names.matches(sender)) {
@@ -180,6 +201,12 @@ std::optional<QString> partnerOf(const Json& message, const SellerNames& names) 
     return std::nullopt;
   }
   return partner;
+}
+
+}  // namespace
+
+std::optional<QString> partnerOf(const Json& message, const SellerNames& names) {
+  return messengerPartner(record::sender(message), record::receiver(message), names);
 }
 
 bool conversationBefore(const Json& a, const Json& b, const QStringList& pinned) {
@@ -274,7 +301,7 @@ struct MessengerGroup {
   QString latestTime;
   std::optional<qint64> latestAt;
   int unread = 0;
-  std::vector<const Json*> messages;
+  std::vector<std::size_t> messages;
 };
 
 }  // namespace
@@ -303,80 +330,160 @@ std::optional<qint64> isoMsecs(const QString& text) {
   return at->toMSecsSinceEpoch();
 }
 
-Json groupConversations(const Json& messages, const SellerNames& names, const QStringList& pinned) {
-  std::vector<MessengerGroup> groups;
-  QHash<QString, std::size_t> indexByKey;
-  if (messages.is_array()) {
-    for (const Json& message : messages) {
-      std::optional<QString> partner = partnerOf(message, names);
-      if (!partner) continue;
-      QString key = conversationKey(message, *partner);
-      const QString sentAt = messengerTextMember(message, "sentAt");
-      auto found = indexByKey.constFind(key);
-      std::size_t index = 0;
-      if (found == indexByKey.constEnd()) {
-        index = groups.size();
-        indexByKey.insert(key, index);
-        MessengerGroup& group = groups.emplace_back();
-        group.partner = std::move(*partner);
-        group.key = std::move(key);
-        group.orderId = message.is_object() && message.contains("order_id")
-                            ? &message["order_id"]
-                            : nullptr;
-        group.latest = &message;
-        group.latestTime = sentAt;
-        group.latestAt = isoMsecs(sentAt);
-      } else {
-        index = *found;
-        MessengerGroup& group = groups[index];
-        if (!sentAt.isEmpty()) {
-          // Times are compared as parsed once per message; an unreadable time takes the place.
-          const auto at = isoMsecs(sentAt);
-          if (group.latestTime.isEmpty() || !at || !group.latestAt || *at > *group.latestAt) {
-            group.latest = &message;
-            group.latestTime = sentAt;
-            group.latestAt = at;
-          }
+namespace {
+
+// Groups messages handed in one at a time; the messages must stay where they are until
+// finish().
+class MessengerGrouper {
+ public:
+  explicit MessengerGrouper(const SellerNames& names) : _names(names) {}
+
+  void add(const Json& message, std::size_t position) {
+    const QString receiver = record::receiver(message);
+    const bool unread = !record::isRead(message);
+    if (unread && _names.matches(receiver)) ++_unreadTotal;
+    std::optional<QString> partner = messengerPartner(record::sender(message), receiver, _names);
+    if (!partner) return;
+    QString key = conversationKey(message, *partner);
+    const QString sentAt = messengerTextMember(message, "sentAt");
+    auto found = _indexByKey.constFind(key);
+    std::size_t index = 0;
+    if (found == _indexByKey.constEnd()) {
+      index = _groups.size();
+      _indexByKey.insert(key, index);
+      MessengerGroup& group = _groups.emplace_back();
+      group.partner = std::move(*partner);
+      group.key = std::move(key);
+      group.orderId =
+          message.is_object() && message.contains("order_id") ? &message["order_id"] : nullptr;
+      group.latest = &message;
+      group.latestTime = sentAt;
+      group.latestAt = isoMsecs(sentAt);
+    } else {
+      index = *found;
+      MessengerGroup& group = _groups[index];
+      if (!sentAt.isEmpty()) {
+        // Times are compared as parsed once per message; an unreadable time takes the place.
+        const auto at = isoMsecs(sentAt);
+        if (group.latestTime.isEmpty() || !at || !group.latestAt || *at > *group.latestAt) {
+          group.latest = &message;
+          group.latestTime = sentAt;
+          group.latestAt = at;
         }
       }
-      MessengerGroup& group = groups[index];
-      group.messages.push_back(&message);
-      if (!record::isRead(message) && names.matchesExactly(record::receiver(message))) {
-        ++group.unread;
-      }
+    }
+    MessengerGroup& group = _groups[index];
+    group.messages.push_back(position);
+    if (unread && _names.matchesExactly(receiver)) ++group.unread;
+  }
+
+  ConversationGroups finish(const QStringList& pinned) {
+    std::vector<MessengerGroup>& groups = _groups;
+    std::vector<std::size_t> order(groups.size());
+    std::vector<bool> isPinned(groups.size());
+    for (std::size_t i = 0; i < groups.size(); ++i) {
+      order[i] = i;
+      isPinned[i] = pinned.contains(groups[i].key);
+    }
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+      if (isPinned[a] != isPinned[b]) return bool(isPinned[a]);
+      const bool hasA = !groups[a].latestTime.isEmpty();
+      const bool hasB = !groups[b].latestTime.isEmpty();
+      if (!hasA || !hasB) return hasA && !hasB;
+      if (!groups[a].latestAt || !groups[b].latestAt) return false;
+      return *groups[a].latestAt > *groups[b].latestAt;
+    });
+    ConversationGroups out;
+    out.unreadTotal = _unreadTotal;
+    out.records.get_ref<Json::array_t&>().reserve(groups.size());
+    out.members.reserve(groups.size());
+    for (const std::size_t i : order) {
+      MessengerGroup& group = groups[i];
+      Json conversation = Json::object();
+      conversation["id"] = group.key.toStdString();
+      conversation["otherPerson"] = group.partner.toStdString();
+      conversation["lastMessage"] =
+          record::text(*group.latest, record::Reader::sellerList).toStdString();
+      conversation["lastMessageTime"] = group.latestTime.toStdString();
+      conversation["unreadCount"] = group.unread;
+      conversation["order_id"] = group.orderId ? *group.orderId : Json();
+      out.records.push_back(std::move(conversation));
+      out.members.push_back(std::move(group.messages));
+    }
+    return out;
+  }
+
+ private:
+  const SellerNames& _names;
+  std::vector<MessengerGroup> _groups;
+  QHash<QString, std::size_t> _indexByKey;
+  int _unreadTotal = 0;
+};
+
+}  // namespace
+
+ConversationGroups groupConversationIndex(const Json& messages, const SellerNames& names,
+                                          const QStringList& pinned) {
+  MessengerGrouper grouper(names);
+  if (messages.is_array()) {
+    for (std::size_t position = 0; position < messages.size(); ++position) {
+      grouper.add(messages[position], position);
     }
   }
-  std::vector<std::size_t> order(groups.size());
-  std::vector<bool> isPinned(groups.size());
-  for (std::size_t i = 0; i < groups.size(); ++i) {
-    order[i] = i;
-    isPinned[i] = pinned.contains(groups[i].key);
+  return grouper.finish(pinned);
+}
+
+NormalisedMessages normaliseAndGroup(Json records, const SellerNames& names,
+                                     const QStringList& pinned) {
+  NormalisedMessages result;
+  if (!records.is_array()) {
+    result.groups = groupConversationIndex(result.messages, names, pinned);
+    return result;
   }
-  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-    if (isPinned[a] != isPinned[b]) return bool(isPinned[a]);
-    const bool hasA = !groups[a].latestTime.isEmpty();
-    const bool hasB = !groups[b].latestTime.isEmpty();
-    if (!hasA || !hasB) return hasA && !hasB;
-    if (!groups[a].latestAt || !groups[b].latestAt) return false;
-    return *groups[a].latestAt > *groups[b].latestAt;
-  });
+  Json::array_t& out = result.messages.get_ref<Json::array_t&>();
+  // Reserved in full: the grouper keeps pointers into it.
+  out.reserve(records.size());
+  MessengerGrouper grouper(names);
+  for (Json& rec : records) {
+    if (!rec.is_object() || isDeliveryServiceTraffic(rec)) continue;
+    out.push_back(toMessageMap(std::move(rec)));
+    // Grouped while its members are still in the cache: a second pass over ten thousand
+    // scattered maps costs more than the grouping itself.
+    grouper.add(out.back(), out.size() - 1);
+  }
+  result.groups = grouper.finish(pinned);
+  return result;
+}
+
+Json conversationMessages(const ConversationGroups& groups, std::size_t i, const Json& messages) {
+  Json list = Json::array();
+  if (i >= groups.members.size() || !messages.is_array()) return list;
+  Json::array_t& members = list.get_ref<Json::array_t&>();
+  members.reserve(groups.members[i].size());
+  for (const std::size_t at : groups.members[i]) {
+    if (at < messages.size()) members.push_back(messages[at]);
+  }
+  return list;
+}
+
+Json conversationWithMessages(const ConversationGroups& groups, std::size_t i,
+                              const Json& messages) {
+  if (i >= groups.records.size()) return Json::object();
+  // The members in the grouping's order, "messages" before "order_id".
+  Json conversation = Json::object();
+  for (const auto& [key, value] : groups.records[i].items()) {
+    if (key == "order_id") conversation["messages"] = conversationMessages(groups, i, messages);
+    conversation[key] = value;
+  }
+  return conversation;
+}
+
+Json groupConversations(const Json& messages, const SellerNames& names, const QStringList& pinned) {
+  const ConversationGroups groups = groupConversationIndex(messages, names, pinned);
   Json out = Json::array();
-  out.get_ref<Json::array_t&>().reserve(groups.size());
-  for (const std::size_t i : order) {
-    const MessengerGroup& group = groups[i];
-    Json list = Json::array();
-    Json::array_t& members = list.get_ref<Json::array_t&>();
-    members.reserve(group.messages.size());
-    for (const Json* message : group.messages) members.push_back(*message);
-    Json conversation = Json::object();
-    conversation["id"] = group.key.toStdString();
-    conversation["otherPerson"] = group.partner.toStdString();
-    conversation["lastMessage"] = record::text(*group.latest, record::Reader::sellerList).toStdString();
-    conversation["lastMessageTime"] = group.latestTime.toStdString();
-    conversation["unreadCount"] = group.unread;
-    conversation["messages"] = std::move(list);
-    conversation["order_id"] = group.orderId ? *group.orderId : Json();
-    out.push_back(std::move(conversation));
+  out.get_ref<Json::array_t&>().reserve(groups.records.size());
+  for (std::size_t i = 0; i < groups.records.size(); ++i) {
+    out.push_back(conversationWithMessages(groups, i, messages));
   }
   return out;
 }

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 #include <optional>
+#include <vector>
 
 #include "tellumo/engine/json.h"
 
@@ -60,6 +61,31 @@ struct SellerNames {
 // order_id), pinned first, then newest first.
 [[nodiscard]] Json groupConversations(const Json& messages, const SellerNames& names,
                                       const QStringList& pinned);
+
+// The grouping without copies of the messages: `records` as groupConversations gives them but
+// without "messages"; `members[i]` holds the positions in `messages` of record i's messages.
+// `unreadTotal` is unreadTotal(messages, names), counted in the same pass.
+struct ConversationGroups {
+  Json records = Json::array();
+  std::vector<std::vector<std::size_t>> members;
+  int unreadTotal = 0;
+};
+[[nodiscard]] ConversationGroups groupConversationIndex(const Json& messages,
+                                                        const SellerNames& names,
+                                                        const QStringList& pinned);
+// normaliseMessages(records) and groupConversationIndex of the result, in one pass.
+struct NormalisedMessages {
+  Json messages = Json::array();
+  ConversationGroups groups;
+};
+[[nodiscard]] NormalisedMessages normaliseAndGroup(Json records, const SellerNames& names,
+                                                   const QStringList& pinned);
+// The messages of record `i`, copied from `messages`.
+[[nodiscard]] Json conversationMessages(const ConversationGroups& groups, std::size_t i,
+                                        const Json& messages);
+// Record `i` with its messages, as groupConversations gives it.
+[[nodiscard]] Json conversationWithMessages(const ConversationGroups& groups, std::size_t i,
+                                            const Json& messages);
 
 // True when `a` sorts before `b`.
 [[nodiscard]] bool conversationBefore(const Json& a, const Json& b, const QStringList& pinned);
