@@ -58,6 +58,16 @@ void TileMapView::setMarkers(std::vector<MapMarker> markers) {
     if (!kept) old.widget->deleteLater();
   }
   _markers = std::move(markers);
+  // Pictures of looks still shown are kept; the rest go.
+  QHash<QString, std::shared_ptr<const MarkerStamp>> looks;
+  if (!_lookStamps.isEmpty()) {
+    for (const MapMarker& marker : _markers) {
+      if (marker.look.isEmpty()) continue;
+      const auto found = _lookStamps.constFind(marker.look);
+      if (found != _lookStamps.cend()) looks.insert(marker.look, *found);
+    }
+  }
+  _lookStamps = std::move(looks);
   _markerUnits.clear();
   _markerUnits.reserve(_markers.size());
   _markerStamps.assign(_markers.size(), nullptr);

@@ -218,6 +218,7 @@ class TileMapView final : public QWidget {
   QImage _frame;        // a frame of a zoom or turn is put together here
   std::vector<std::shared_ptr<const MarkerStamp>> _markerStamps;     // per marker, on first use
   QHash<qint64, std::shared_ptr<const MarkerStamp>> _pictureStamps;  // shared pictures, by key
+  QHash<QString, std::shared_ptr<const MarkerStamp>> _lookStamps;    // painted looks in use
   struct StampAt {
     const MarkerStamp* stamp;
     QPoint at;

@@ -577,6 +577,7 @@ const MarkerStamp* TileMapView::stampOf(std::size_t index, qreal dpr) {
   if (_stampDpr != dpr) {
     std::fill(_markerStamps.begin(), _markerStamps.end(), nullptr);
     _pictureStamps.clear();
+    _lookStamps.clear();
     _stampDpr = dpr;
   }
   std::shared_ptr<const MarkerStamp>& slot = _markerStamps[index];
@@ -589,6 +590,10 @@ const MarkerStamp* TileMapView::stampOf(std::size_t index, qreal dpr) {
     if (found == _pictureStamps.end())
       found = _pictureStamps.insert(key, MarkerStamp::fromPicture(marker.picture, dpr));
     slot = *found;
+  } else if (marker.paint && !marker.look.isEmpty()) {
+    std::shared_ptr<const MarkerStamp>& shared = _lookStamps[marker.look];
+    if (!shared) shared = MarkerStamp::fromPaint(marker.paint, marker.size, dpr);
+    slot = shared;
   } else if (marker.paint) {
     slot = MarkerStamp::fromPaint(marker.paint, marker.size, dpr);
   }

@@ -5,6 +5,9 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <QHash>
+#include <QImage>
+
 #include <algorithm>
 
 #include "shared/widgets/quillon_blur.h"
@@ -20,6 +23,32 @@ QFont pillFont(double pixelSize, int weight) {
   font.setPixelSize(static_cast<int>(pixelSize));
   font.setWeight(static_cast<QFont::Weight>(weight));
   return font;
+}
+
+// A blurred shadow or glow as paintBlurred draws it; pills of one size share theirs, which
+// spares the blur (the costly part of a pill) for every pill but the first.
+struct BlurredPicture {
+  QImage image;
+  QPointF at;
+};
+
+const BlurredPicture& keptBlur(const QSizeF& pillSize, int kind, const QPainterPath& path,
+                               const QColor& colour, double sigma) {
+  static QHash<QByteArray, BlurredPicture> kept;
+  QByteArray key(reinterpret_cast<const char*>(&pillSize), sizeof pillSize);
+  key.append(char(kind));
+  auto found = kept.constFind(key);
+  if (found != kept.cend()) return *found;
+  if (kept.size() > 512) kept.clear();  // sizes follow the texts shown; a bound is enough
+  BlurredPicture picture;
+  picture.image = blurredPicture(path, colour, sigma, &picture.at);
+  return *kept.insert(key, picture);
+}
+
+void paintKeptBlur(QPainter& painter, const QSizeF& pillSize, int kind, const QPainterPath& path,
+                   const QColor& colour, double sigma) {
+  const BlurredPicture& picture = keptBlur(pillSize, kind, path, colour, sigma);
+  painter.drawImage(picture.at, picture.image);
 }
 
 }  // namespace
@@ -52,7 +81,7 @@ void paintAuctionPill(QPainter& painter, const QRectF& box, const AuctionPill& p
   shape.addRoundedRect(rect, 20, 20);
   QColor shadow = pill.ownBid ? kPillGreen : QColor(Qt::black);
   shadow.setAlphaF(pill.ownBid ? 0.25f : 0.18f);
-  paintBlurred(painter, shape.translated(0, 2), shadow, 4);
+  paintKeptBlur(painter, pillSize, pill.ownBid ? 1 : 0, shape.translated(0, 2), shadow, 4);
   painter.fillPath(shape, pill.ownBid ? QColor(0xE6, 0xF9, 0xED) : QColor(Qt::white));
   if (pill.ownBid) painter.strokePath(shape, QPen(kPillGreen, 1.5));
 
@@ -84,7 +113,7 @@ void paintAuctionPill(QPainter& painter, const QRectF& box, const AuctionPill& p
     badgePath.addEllipse(badge);
     QColor glow = kPillGreen;
     glow.setAlphaF(0.4f);
-    paintBlurred(painter, badgePath, glow, 2);
+    paintKeptBlur(painter, pillSize, 2, badgePath, glow, 2);
     painter.setPen(QPen(Qt::white, 1.5));
     painter.setBrush(kPillGreen);
     painter.drawEllipse(badge);
@@ -100,6 +129,12 @@ void paintAuctionPill(QPainter& painter, const QRectF& box, const AuctionPill& p
                      lineMetrics.elidedText(second, Qt::ElideRight, lineRect.width()));
   }
   painter.restore();
+}
+
+QString auctionPillLook(const AuctionPill& pill) {
+  const QChar gap(0x1F);
+  if (pill.ownBid) return pill.amount + gap + QLatin1Char('b') + gap + *pill.ownBid;
+  return pill.amount + gap + pill.countdown + gap + QString::number(pill.bids);
 }
 
 }  // namespace tellumo::app

@@ -14,6 +14,9 @@ namespace tellumo::app::movexamap {
 // Time left in milliseconds, never negative: 48 hours without an end time, 24 hours with one
 // that does not read as a date and time. An end time without a zone is local time.
 [[nodiscard]] qint64 auctionRemainingMs(const Json& auction, const QDateTime& now);
+// The same against milliseconds since the epoch, for loops over many auctions: turning a
+// local time into them costs a time-zone lookup each time.
+[[nodiscard]] qint64 auctionRemainingMs(const Json& auction, qint64 nowEpochMs);
 // "Expired", "59s", "1m 1s", "25h 1m 1s" (hours are not split into days).
 [[nodiscard]] QString formatCountdown(qint64 remainingMs);
 

@@ -69,13 +69,15 @@ Json MovexaMapsPage::filteredOrders() const {
   return movexamap::filteredOrders(_orders, acceptedOrders(), mergedAuctions(), orderFilter());
 }
 
-Json MovexaMapsPage::filteredAuctions() const {
+Json MovexaMapsPage::filteredAuctions() const { return filteredAuctions(mergedAuctions()); }
+
+Json MovexaMapsPage::filteredAuctions(const Json& merged) const {
   movexamap::AuctionFilter filter;
   filter.minPrice = _minPriceFilter;
   filter.maxPrice = _maxPriceFilter;
   filter.wagonType = _selectedWagonType;
   filter.incoterm = _selectedIncoterm;
-  return movexamap::filteredAuctions(mergedAuctions(), _orders, filter, Clock::now());
+  return movexamap::filteredAuctions(merged, _orders, filter, Clock::now());
 }
 
 void MovexaMapsPage::changeEvent(QEvent* event) {

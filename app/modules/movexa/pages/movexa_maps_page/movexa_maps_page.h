@@ -43,6 +43,7 @@ class MovexaMapsPage final : public QWidget {
   // What the map shows now (recomputed on every call).
   [[nodiscard]] Json filteredOrders() const;
   [[nodiscard]] Json filteredAuctions() const;
+  [[nodiscard]] Json filteredAuctions(const Json& merged) const;
   [[nodiscard]] Json mergedAuctions() const;
 
   [[nodiscard]] const Json& orders() const { return _orders; }
@@ -192,6 +193,9 @@ class MovexaMapsPage final : public QWidget {
   bool _rebuildPending = false;
   // What the painted cluster and auction markers stand for, by marker key.
   QHash<QString, Json> _markerRecords;
+  // Pill amounts as shown, by US dollar value, for the currency and number format in `_pillAmountStyle`.
+  QHash<double, QString> _pillAmounts;
+  QString _pillAmountStyle;
   QHash<QString, QPointer<QWidget>> _orderMarkers;
   std::optional<Json> _selectedAuction;
   QString _priceMode = QStringLiteral("total");
