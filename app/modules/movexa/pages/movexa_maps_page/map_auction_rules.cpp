@@ -93,6 +93,14 @@ double auctionPrice(const Json& auction) {
 Json filteredAuctions(const Json& merged, const Json& orders, const AuctionFilter& filter,
                       const QDateTime& now) {
   Json shown = Json::array();
+  for (const Json* auction : filteredAuctionRecords(merged, orders, filter, now))
+    shown.push_back(*auction);
+  return shown;
+}
+
+std::vector<const Json*> filteredAuctionRecords(const Json& merged, const Json& orders,
+                                                const AuctionFilter& filter, const QDateTime& now) {
+  std::vector<const Json*> shown;
   if (!merged.is_array()) return shown;
   const QString chosenWagon = filter.wagonType ? filter.wagonType->toLower() : QString();
   const qint64 nowMs = now.toMSecsSinceEpoch();
@@ -109,7 +117,7 @@ Json filteredAuctions(const Json& merged, const Json& orders, const AuctionFilte
       if (incoterm.is_null() || json::text(incoterm).value_or(QString()) != *filter.incoterm)
         continue;
     }
-    shown.push_back(auction);
+    shown.push_back(&auction);
   }
   return shown;
 }

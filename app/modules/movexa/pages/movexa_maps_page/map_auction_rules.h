@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <optional>
+#include <vector>
 
 #include "shared/widgets/map/geo_types.h"
 #include "tellumo/engine/json.h"
@@ -43,5 +44,10 @@ struct AuctionFilter {
 // `orders` give the wagon type of auctions that name none.
 [[nodiscard]] Json filteredAuctions(const Json& merged, const Json& orders,
                                     const AuctionFilter& filter, const QDateTime& now);
+// The same auctions as members of `merged`, without copying them.
+[[nodiscard]] std::vector<const Json*> filteredAuctionRecords(const Json& merged,
+                                                              const Json& orders,
+                                                              const AuctionFilter& filter,
+                                                              const QDateTime& now);
 
 }  // namespace tellumo::app::movexamap

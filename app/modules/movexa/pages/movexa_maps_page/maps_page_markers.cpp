@@ -52,14 +52,17 @@ void MovexaMapsPage::rebuildMarkers() {
   if (!view) return;
   const AppSettings& settings = AppSettings::instance();
   const bool light = AppSettings::instance().isLightMode(this);
-  const Json merged = mergedAuctions();
+  const std::shared_ptr<const Json> merged = mergedShared();
   const Json orders =
-      movexamap::filteredOrders(_orders, acceptedOrders(), merged, orderFilter());
+      movexamap::filteredOrders(_orders, acceptedOrders(), *merged, orderFilter());
   updateSheetCounts(orders);
-  Json auctions = filteredAuctions(merged);
+  std::vector<const Json*> auctions =
+      movexamap::filteredAuctionRecords(*merged, _orders, auctionFilter(), Clock::now());
   std::vector<MapMarker> markers;
   markers.reserve(auctions.size() + 32);
   _markerRecords.clear();
+  _auctionRecords.clear();
+  _markerSource = merged;
 
   // Many pills show the same amounts from one rebuild to the next.
   const QString amountStyle = settings.effectiveCurrency() + QLatin1Char('/') +
@@ -84,12 +87,13 @@ void MovexaMapsPage::rebuildMarkers() {
   // Orders whose running auction is drawn, for the pins below.
   QSet<QString> auctionOrders;
   if (!orders.empty()) {
-    for (const Json& auction : auctions) {
-      auctionOrders.insert(movexamap::idText(auction.value("order_id", Json())));
+    for (const Json* auction : auctions) {
+      auctionOrders.insert(movexamap::idText(auction->value("order_id", Json())));
     }
   }
-  if (previewing) auctions = Json::array();
-  for (Json& auction : auctions) {
+  if (previewing) auctions.clear();
+  for (const Json* record : auctions) {
+    const Json& auction = *record;
     MapMarker marker;
     marker.key = QStringLiteral("auction_") + movexamap::idText(auction.value("id", Json()));
     marker.position = movexamap::auctionCoordinates(auction, fallback);
@@ -105,7 +109,7 @@ void MovexaMapsPage::rebuildMarkers() {
     pill.bids = static_cast<int>(json::integer(auction.value("total_bids", Json(0))).value_or(0));
     marker.look = auctionPillLook(pill);
     marker.paint = [pill](QPainter& p, const QRectF& box) { paintAuctionPill(p, box, pill); };
-    _markerRecords.insert(marker.key, std::move(auction));
+    _auctionRecords.insert(marker.key, record);
     markers.push_back(std::move(marker));
   }
 
@@ -176,8 +180,9 @@ void MovexaMapsPage::rebuildMarkers() {
 }
 
 void MovexaMapsPage::markerTapped(const QString& key) {
-  if (!_markerRecords.contains(key)) return;
-  const Json record = _markerRecords.value(key);
+  const auto pill = _auctionRecords.constFind(key);
+  if (pill == _auctionRecords.cend() && !_markerRecords.contains(key)) return;
+  const Json record = pill != _auctionRecords.cend() ? **pill : _markerRecords.value(key);
   QuillonHaptics::mediumImpact();
   if (key.startsWith(QLatin1String("cluster_"))) {
     (void)_showClusterModal(record);
