@@ -51,6 +51,23 @@ void paintKeptBlur(QPainter& painter, const QSizeF& pillSize, int kind, const QP
   painter.drawImage(picture.at, picture.image);
 }
 
+// Advances of the pills' texts in each of their three fonts: amounts, countdowns and bid counts
+// come back at every rebuild, and measuring shapes the text each time.
+// Each font's size and weight are fixed; the family follows the application's font.
+double keptAdvance(const QFont& font, int which, const QString& text) {
+  static QString families[3];
+  static QHash<QString, double> kept[3];
+  QHash<QString, double>& table = kept[which];
+  const QString family = font.family();
+  if (family != families[which] || table.size() > 20000) {
+    families[which] = family;
+    table.clear();
+  }
+  auto found = table.constFind(text);
+  if (found == table.cend()) found = table.insert(text, QFontMetricsF(font).horizontalAdvance(text));
+  return *found;
+}
+
 }  // namespace
 
 void paintAuctionPill(QPainter& painter, const QRectF& box, const AuctionPill& pill) {
@@ -62,8 +79,9 @@ void paintAuctionPill(QPainter& painter, const QRectF& box, const AuctionPill& p
                                      : pill.countdown + QStringLiteral(" · ") +
                                            QString::number(pill.bids) + QStringLiteral("x");
   const double iconWidth = pill.ownBid ? 9 + 2 : 0;
-  const double contentWidth = std::max(amountMetrics.horizontalAdvance(pill.amount),
-                                       iconWidth + lineMetrics.horizontalAdvance(second));
+  const double secondWidth = keptAdvance(lineFont, pill.ownBid ? 2 : 1, second);
+  const double contentWidth =
+      std::max(keptAdvance(amountFont, 0, pill.amount), iconWidth + secondWidth);
   const double contentHeight = amountMetrics.height() + lineMetrics.height();
   const QSizeF pillSize(contentWidth + 20, contentHeight + 8);
   // Room for the shadow and the badge around the pill; the whole is scaled down to fit.
@@ -94,7 +112,7 @@ void paintAuctionPill(QPainter& painter, const QRectF& box, const AuctionPill& p
                         lineMetrics.height());
   painter.setFont(lineFont);
   if (pill.ownBid) {
-    const double textWidth = lineMetrics.horizontalAdvance(second);
+    const double textWidth = secondWidth;
     const double left = lineRect.center().x() - (iconWidth + textWidth) / 2;
     const QRectF icon(left, lineRect.center().y() - 4.5, 9, 9);
     painter.setPen(Qt::NoPen);
@@ -125,8 +143,11 @@ void paintAuctionPill(QPainter& painter, const QRectF& box, const AuctionPill& p
     QColor faint(Qt::black);
     faint.setAlphaF(0.54f);
     painter.setPen(faint);
+    // The pill is as wide as its second line: it is cut only when scaled text measures wider.
     painter.drawText(lineRect, Qt::AlignCenter,
-                     lineMetrics.elidedText(second, Qt::ElideRight, lineRect.width()));
+                     secondWidth <= lineRect.width()
+                         ? second
+                         : lineMetrics.elidedText(second, Qt::ElideRight, lineRect.width()));
   }
   painter.restore();
 }
