@@ -10,11 +10,7 @@
 
 namespace tellumo::app {
 
-void paintBlurred(QPainter& painter, const QPainterPath& path, const QColor& color, double sigma) {
-  if (sigma <= 0.01) {
-    painter.fillPath(path, color);
-    return;
-  }
+QImage blurredPicture(const QPainterPath& path, const QColor& color, double sigma, QPointF* at) {
   const double margin = std::ceil(sigma * 3);
   const QRectF box = path.boundingRect().adjusted(-margin, -margin, margin, margin);
   QImage image(box.size().toSize() + QSize(1, 1), QImage::Format_ARGB32_Premultiplied);
@@ -30,15 +26,19 @@ void paintBlurred(QPainter& painter, const QPainterPath& path, const QColor& col
   const int w = image.width();
   const int h = image.height();
   std::vector<QRgb> line;
+  // A running sum over the window: the same integer means as summing each window anew.
   const auto blurLine = [radius](QRgb* px, int count, int stride, std::vector<QRgb>& tmp) {
     tmp.resize(static_cast<std::size_t>(count));
+    int a = 0, r = 0, g = 0, b = 0, n = 0;
+    const auto take = [&](QRgb c, int sign) {
+      a += sign * qAlpha(c), r += sign * qRed(c), g += sign * qGreen(c), b += sign * qBlue(c);
+      n += sign;
+    };
+    for (int k = 0; k <= std::min(count - 1, radius); ++k) take(px[k * stride], 1);
     for (int i = 0; i < count; ++i) {
-      int a = 0, r = 0, g = 0, b = 0, n = 0;
-      for (int k = std::max(0, i - radius); k <= std::min(count - 1, i + radius); ++k) {
-        const QRgb c = px[k * stride];
-        a += qAlpha(c), r += qRed(c), g += qGreen(c), b += qBlue(c), ++n;
-      }
       tmp[static_cast<std::size_t>(i)] = qRgba(r / n, g / n, b / n, a / n);
+      if (i + radius + 1 < count) take(px[(i + radius + 1) * stride], 1);
+      if (i - radius >= 0) take(px[(i - radius) * stride], -1);
     }
     for (int i = 0; i < count; ++i) px[i * stride] = tmp[static_cast<std::size_t>(i)];
   };
@@ -48,7 +48,18 @@ void paintBlurred(QPainter& painter, const QPainterPath& path, const QColor& col
     for (int y = 0; y < h; ++y) blurLine(bits + y * stride, w, 1, line);
     for (int x = 0; x < w; ++x) blurLine(bits + x, h, stride, line);
   }
-  painter.drawImage(box.topLeft(), image);
+  *at = box.topLeft();
+  return image;
+}
+
+void paintBlurred(QPainter& painter, const QPainterPath& path, const QColor& color, double sigma) {
+  if (sigma <= 0.01) {
+    painter.fillPath(path, color);
+    return;
+  }
+  QPointF at;
+  const QImage image = blurredPicture(path, color, sigma, &at);
+  painter.drawImage(at, image);
 }
 
 }  // namespace tellumo::app

@@ -1,6 +1,7 @@
 #include "support/test_main.h"
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QPainterPath>
 #include <QTest>
 
 #include <cmath>
@@ -10,6 +11,7 @@
 #include "shared/widgets/quillon_continuous_slider.h"
 #include "shared/widgets/quillon_slider.h"
 #include "shared/widgets/quillon_value_slider.h"
+#include "shared/widgets/quillon_blur.h"
 
 using namespace tellumo::app;
 using tellumo::app::test::HapticLog;
@@ -21,6 +23,42 @@ namespace {
 void tap(QWidget* w, QPointF pos) {
   sendMouse(w, QEvent::MouseButtonPress, pos, 1000);
   sendMouse(w, QEvent::MouseButtonRelease, pos, 1050);
+}
+
+// The blur as a plain average of each window, three passes each way: what the running
+// sums must give to the bit.
+QImage windowAverageBlur(const QPainterPath& path, const QColor& colour, double sigma,
+                         QPointF* at) {
+  const double margin = std::ceil(sigma * 3);
+  const QRectF box = path.boundingRect().adjusted(-margin, -margin, margin, margin);
+  QImage image(box.size().toSize() + QSize(1, 1), QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  {
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.translate(-box.topLeft());
+    painter.fillPath(path, colour);
+  }
+  const int radius = std::max(1, static_cast<int>(std::lround(sigma)));
+  const auto pass = [&](bool rows) {
+    const QImage from = image;
+    const int lines = rows ? image.height() : image.width();
+    const int count = rows ? image.width() : image.height();
+    for (int line = 0; line < lines; ++line) {
+      for (int i = 0; i < count; ++i) {
+        int a = 0, r = 0, g = 0, b = 0, n = 0;
+        for (int k = std::max(0, i - radius); k <= std::min(count - 1, i + radius); ++k) {
+          const QRgb c = rows ? from.pixel(k, line) : from.pixel(line, k);
+          a += qAlpha(c), r += qRed(c), g += qGreen(c), b += qBlue(c), ++n;
+        }
+        auto* row = reinterpret_cast<QRgb*>(image.scanLine(rows ? line : i));
+        row[rows ? i : line] = qRgba(r / n, g / n, b / n, a / n);
+      }
+    }
+  };
+  for (int round = 0; round < 3; ++round) pass(true), pass(false);
+  *at = box.topLeft();
+  return image;
 }
 
 }  // namespace
@@ -41,6 +79,8 @@ class TestQuillonSliders : public QObject {
   void bubbleStaysInside();
   void ticksAndActiveTrack();
   void continuousSliderPicks();
+  void blurAveragesEachWindow_data();
+  void blurAveragesEachWindow();
 };
 
 void TestQuillonSliders::optionSliderGeometry() {
@@ -266,6 +306,61 @@ void TestQuillonSliders::continuousSliderPicks() {
   QCOMPARE(bubble.size(), QSizeF(52, 32));
   QCOMPARE(bubble.right(), 230.0);
   QCOMPARE(bubble.top(), 24.0 - 54);
+}
+
+namespace {
+
+QPainterPath blurShape(int which) {
+  QPainterPath path;
+  if (which == 0) path.addRoundedRect(QRectF(-31.25, -12.5, 62.5, 29), 20, 20);
+  if (which == 1) path.addEllipse(QRectF(40.3, 7.7, 14, 14));
+  if (which == 2) path.addRect(QRectF(0.5, 0, 1, 30));  // thinner than the window
+  return path;
+}
+
+}  // namespace
+
+void TestQuillonSliders::blurAveragesEachWindow_data() {
+  QTest::addColumn<int>("shape");
+  QTest::addColumn<QColor>("colour");
+  QTest::addColumn<double>("sigma");
+  QTest::newRow("pill shadow") << 0 << QColor(0, 0, 0, 46) << 4.0;
+  QTest::newRow("badge glow") << 1 << QColor(0x34, 0xC7, 0x59, 102) << 2.0;
+  QTest::newRow("wide spread") << 0 << QColor(0x1A, 0x4F, 0xB0, 200) << 7.0;
+  QTest::newRow("sliver") << 2 << QColor(Qt::white) << 1.0;
+}
+
+// The blur keeps running sums along each row and column; it must give exactly the
+// averages of the windows, also where the window is cut at the picture's edges.
+void TestQuillonSliders::blurAveragesEachWindow() {
+  QFETCH(int, shape);
+  QFETCH(QColor, colour);
+  QFETCH(double, sigma);
+  const QPainterPath path = blurShape(shape);
+  QPointF at;
+  const QImage blurred = blurredPicture(path, colour, sigma, &at);
+  QPointF expectedAt;
+  const QImage expected = windowAverageBlur(path, colour, sigma, &expectedAt);
+  QCOMPARE(at, expectedAt);
+  QCOMPARE(blurred.size(), expected.size());
+  QVERIFY(blurred == expected);
+  // It spreads into the margin around the path.
+  const int inMargin = static_cast<int>(std::ceil(sigma * 3)) / 2;
+  QVERIFY(qAlpha(expected.pixel(expected.width() / 2, inMargin)) > 0);
+
+  // paintBlurred draws that picture at that point.
+  QImage painted(120, 80, QImage::Format_ARGB32_Premultiplied);
+  painted.fill(Qt::transparent);
+  QImage drawn = painted;
+  {
+    QPainter painter(&painted);
+    painter.translate(40, 30);
+    paintBlurred(painter, path, colour, sigma);
+    QPainter reference(&drawn);
+    reference.translate(40, 30);
+    reference.drawImage(expectedAt, expected);
+  }
+  QVERIFY(painted == drawn);
 }
 
 TELLUMO_TEST_MAIN(TestQuillonSliders)

@@ -158,6 +158,9 @@ class TestTileMapView final : public QObject {
   void zoomFramesRestOnAFreshDraw();
   void markersBlendAsAPainterDrawsThem_data();
   void markersBlendAsAPainterDrawsThem();
+  void markersOfOneLookShareAPicture();
+  void routeDrawnInMatchesAFreshDraw_data();
+  void routeDrawnInMatchesAFreshDraw();
 
  private:
   TileLayerOptions layer(const QString& path, bool highDensity = false) const;
@@ -846,6 +849,109 @@ void TestTileMapView::markersBlendAsAPainterDrawsThem() {
   // Pictures to the bit; a paint function's edges blended in another order.
   QVERIFY2(largestChannelDifference(shown, expected) <= (painted ? 2 : 0),
            qPrintable(QString::number(largestChannelDifference(shown, expected))));
+}
+
+// Painted markers of one look are drawn once, also after the markers are set again
+// while that look stays in use, and the frame is the one each drawing itself gives.
+void TestTileMapView::markersOfOneLookShareAPicture() {
+  const QSize size(300, 200);
+  auto shared = shownView({}, kBerlin, 15, size);
+  auto own = shownView({}, kBerlin, 15, size);
+  int paints = 0;
+  const auto markersWith = [&](int looks, double shift, bool withLook) {
+    std::vector<MapMarker> markers;
+    for (int i = 0; i < 48; ++i) {
+      const int look = i % looks;
+      MapMarker marker;
+      marker.position = shared->toPosition(QPointF(12 + i * 5.6 + shift, 20 + (i * 37) % 160));
+      marker.size = {22, 14};
+      if (withLook) marker.look = QStringLiteral("look %1").arg(look);
+      marker.paint = [&paints, look](QPainter& painter, const QRectF& box) {
+        ++paints;
+        painter.setBrush(QColor::fromHsv(look * 60, 200, 230, 220));
+        painter.setPen(QPen(Qt::black, 1.2));
+        painter.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
+        painter.drawText(box, Qt::AlignCenter, QString::number(look));
+      };
+      markers.push_back(std::move(marker));
+    }
+    return markers;
+  };
+  shared->setMarkers(markersWith(4, 0, true));
+  const QImage first = shared->grab().toImage();
+  QCOMPARE(paints, 4);
+  own->setMarkers(markersWith(4, 0, false));
+  QCOMPARE(largestChannelDifference(first, own->grab().toImage()), 0);
+  QCOMPARE(paints, 4 + 48);
+
+  // Set again, moved, with one look more: only that one is drawn.
+  paints = 0;
+  shared->setMarkers(markersWith(5, 3.3, true));
+  const QImage second = shared->grab().toImage();
+  QCOMPARE(paints, 1);
+  own->setMarkers(markersWith(5, 3.3, false));
+  QCOMPARE(largestChannelDifference(second, own->grab().toImage()), 0);
+  QVERIFY(largestChannelDifference(first, second) > 0);
+}
+
+void TestTileMapView::routeDrawnInMatchesAFreshDraw_data() {
+  QTest::addColumn<bool>("pan");
+  QTest::addColumn<bool>("restyle");
+  QTest::newRow("growing line over a track") << false << false;
+  QTest::newRow("panned on the way") << true << false;
+  QTest::newRow("track restyled on the way") << false << true;
+}
+
+// A route drawn in sets the same translucent track and a longer part of it on every
+// frame; whatever the view keeps between frames, each frame is the one a fresh view
+// draws for the same lines.
+void TestTileMapView::routeDrawnInMatchesAFreshDraw() {
+  QFETCH(bool, pan);
+  QFETCH(bool, restyle);
+  const QSize size(400, 300);
+  auto view = shownView({}, kBerlin, 12, size);
+  std::vector<LatLng> points;
+  for (int i = 0; i < 3000; ++i) {
+    const double t = i / 2999.0;
+    points.push_back({kBerlin.latitude - 0.08 + 0.16 * t + 0.01 * std::sin(t * 60),
+                      kBerlin.longitude - 0.2 + 0.4 * t + 0.01 * std::cos(t * 47)});
+  }
+  MapPolyline track;
+  track.points = points;
+  track.width = 5;
+  track.colour = QColor(0x8E, 0x8E, 0x93);
+  track.opacity = 0.4;
+  MapPolyline drawn;
+  drawn.width = 5;
+  drawn.borderWidth = 2;
+  drawn.borderColour = QColor(0x1A, 0x4F, 0xB0);
+  QImage frame;
+  std::vector<MapPolyline> lines;
+  for (int step = 1; step <= 6; ++step) {
+    if (pan && step == 4) {
+      const MapCamera next = view->camera().pannedBy(QPointF(37, -21));
+      QVERIFY(view->move(next.centre, next.zoom));
+    }
+    if (restyle && step == 4) {
+      track.colour = QColor(0xE5, 0x39, 0x35);
+      track.opacity = 0.6;
+    }
+    drawn.points.assign(points.begin(), points.begin() + 500 * step);
+    lines = {track, drawn};
+    view->setPolylines(lines);
+    frame = view->grab().toImage();
+    if (step < 3) continue;
+    auto fresh = shownView({}, view->camera().centre, view->camera().zoom, size);
+    fresh->setPolylines(lines);
+    const QImage expected = fresh->grab().toImage();
+    QVERIFY2(largestChannelDifference(frame, expected) == 0, qPrintable(QString::number(step)));
+  }
+  // The track shows where the drawn part does not reach: drawn in, not a blank.
+  const QColor ground = view->options().background;
+  int coloured = 0;
+  for (int y = 0; y < frame.height(); y += 2)
+    for (int x = 0; x < frame.width(); x += 2) coloured += frame.pixelColor(x, y) != ground;
+  QVERIFY2(coloured > 300, qPrintable(QString::number(coloured)));
 }
 
 TELLUMO_TEST_MAIN(TestTileMapView)

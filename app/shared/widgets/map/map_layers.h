@@ -24,7 +24,9 @@ namespace tellumo::app {
 // its parent and moves it), a picture (fast for thousands, share one QPixmap
 // among equal markers), or a paint function that draws into the box. Pictures
 // and paint functions are drawn once per zoom and kept while the map pans; a
-// marker whose look changes is set again with setMarkers.
+// marker whose look changes is set again with setMarkers. Painted markers with the
+// same non-empty `look` draw the same: one picture serves them all and outlives
+// setMarkers while the look stays in use, so a rebuild draws only new looks.
 struct MapMarker {
   QString key;
   LatLng position;
@@ -33,6 +35,7 @@ struct MapMarker {
   QPointer<QWidget> widget;
   QPixmap picture;
   std::function<void(QPainter&, const QRectF&)> paint;
+  QString look;
 };
 
 struct MapPolyline {

@@ -65,6 +65,27 @@ std::shared_ptr<const MarkerStamp> MarkerStamp::fromPaint(
 
 MarkerStamp::MarkerStamp(QImage pixels, QPoint boxOffset, qreal dpr)
     : _pixels(std::move(pixels)), _boxOffset(boxOffset), _dpr(dpr) {
+  // Only the part that is not fully transparent is kept: most of a padded box is empty.
+  int top = _pixels.height(), bottom = -1, left = _pixels.width(), right = -1;
+  for (int y = 0; y < _pixels.height(); ++y) {
+    const auto* row = reinterpret_cast<const uint*>(_pixels.constScanLine(y));
+    for (int x = 0; x < _pixels.width(); ++x) {
+      if ((row[x] >> 24) == 0) continue;
+      top = std::min(top, y), bottom = y;
+      left = std::min(left, x), right = std::max(right, x);
+    }
+  }
+  if (bottom < 0) {
+    _pixels = QImage(1, 1, QImage::Format_ARGB32_Premultiplied);
+    _pixels.fill(Qt::transparent);
+    _rows.assign(1, Span{});
+    return;
+  }
+  const QRect used(QPoint(left, top), QPoint(right, bottom));
+  if (used != _pixels.rect()) {
+    _pixels = _pixels.copy(used);
+    _boxOffset -= used.topLeft();
+  }
   _rows.resize(std::size_t(_pixels.height()));
   for (int y = 0; y < _pixels.height(); ++y) {
     const auto* row = reinterpret_cast<const uint*>(_pixels.constScanLine(y));

@@ -71,11 +71,31 @@ bool segmentMayTouch(QPointF a, QPointF b, const QRectF& clip) {
 
 }  // namespace
 
-PreparedPolyline::PreparedPolyline(const MapPolyline& line) : _line(line) {
-  _unit.reserve(line.points.size());
-  for (const LatLng& p : line.points) _unit.push_back(mercator::toUnit(p));
-  _line.points.clear();
-  _line.points.shrink_to_fit();
+PreparedPolyline::PreparedPolyline(const MapPolyline& line, const PreparedPolyline* source)
+    : _line(line) {
+  _points = std::move(_line.points);
+  _line.points = {};
+  const std::size_t shared = source ? source->sharedStart(_points) : 0;
+  _unit.reserve(_points.size());
+  if (shared > 0) {
+    _unit.assign(source->_unit.begin(), source->_unit.begin() + std::ptrdiff_t(shared));
+  }
+  for (std::size_t i = shared; i < _points.size(); ++i)
+    _unit.push_back(mercator::toUnit(_points[i]));
+}
+
+bool PreparedPolyline::sameAs(const MapPolyline& line) const {
+  return line.width == _line.width && line.colour == _line.colour &&
+         line.opacity == _line.opacity && line.cap == _line.cap && line.join == _line.join &&
+         line.borderWidth == _line.borderWidth && line.borderColour == _line.borderColour &&
+         line.points == _points;
+}
+
+std::size_t PreparedPolyline::sharedStart(const std::vector<LatLng>& points) const {
+  const auto end = std::mismatch(points.begin(),
+                                 points.begin() + std::ptrdiff_t(std::min(points.size(), _points.size())),
+                                 _points.begin());
+  return std::size_t(end.first - points.begin());
 }
 
 const PreparedPolyline::Level& PreparedPolyline::simplified(int zoom) const {

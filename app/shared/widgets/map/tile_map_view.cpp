@@ -58,6 +58,16 @@ void TileMapView::setMarkers(std::vector<MapMarker> markers) {
     if (!kept) old.widget->deleteLater();
   }
   _markers = std::move(markers);
+  // Pictures of looks still shown are kept; the rest go.
+  QHash<QString, std::shared_ptr<const MarkerStamp>> looks;
+  if (!_lookStamps.isEmpty()) {
+    for (const MapMarker& marker : _markers) {
+      if (marker.look.isEmpty()) continue;
+      const auto found = _lookStamps.constFind(marker.look);
+      if (found != _lookStamps.cend()) looks.insert(marker.look, *found);
+    }
+  }
+  _lookStamps = std::move(looks);
   _markerUnits.clear();
   _markerUnits.reserve(_markers.size());
   _markerStamps.assign(_markers.size(), nullptr);
@@ -81,9 +91,31 @@ void TileMapView::layersChanged() {
 }
 
 void TileMapView::setPolylines(const std::vector<MapPolyline>& lines) {
+  // A route drawn in sets the same track and a longer part of it every frame: a line
+  // set before is kept with its simplified forms, a new one borrows the projection
+  // of the points it shares with one.
+  std::vector<std::unique_ptr<PreparedPolyline>> before = std::move(_lines);
   _lines.clear();
   _lines.reserve(lines.size());
-  for (const MapPolyline& line : lines) _lines.push_back(std::make_unique<PreparedPolyline>(line));
+  for (const MapPolyline& line : lines) {
+    const auto same = std::find_if(before.begin(), before.end(), [&line](const auto& prepared) {
+      return prepared && prepared->sameAs(line);
+    });
+    if (same != before.end()) {
+      _lines.push_back(std::move(*same));
+      continue;
+    }
+    const PreparedPolyline* source = nullptr;
+    std::size_t shared = 0;
+    for (const auto* list : {&before, &_lines}) {
+      for (const auto& prepared : *list) {
+        if (!prepared) continue;
+        const std::size_t count = prepared->sharedStart(line.points);
+        if (count > shared) shared = count, source = prepared.get();
+      }
+    }
+    _lines.push_back(std::make_unique<PreparedPolyline>(line, source));
+  }
   layersChanged();
 }
 

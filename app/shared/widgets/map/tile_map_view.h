@@ -173,8 +173,11 @@ class TileMapView final : public QWidget {
   void markOverlay(const QRect& devicePixels);
   [[nodiscard]] QRect deviceRect(const QRectF& logical) const;
   void scrollOverlay(QPoint devicePixels);
+  // Translucent lines are drawn opaque into `layer`, then blended once; `keptCells`
+  // receives the parts blended.
   void strokeThroughLayer(QPainter& painter, const std::vector<QPolygonF>& runs, const QPen& pen,
-                          double opacity, const QRectF& area);
+                          double opacity, const QRectF& area, QImage& layer,
+                          std::vector<QRect>* keptCells);
   void layersChanged();
 
   void beginDrag(QPointF pos);
@@ -214,10 +217,10 @@ class TileMapView final : public QWidget {
     int rows = 0;
   };
   Overlay _overlay;
-  QImage _strokeLayer;  // translucent lines are drawn opaque here, then blended once
   QImage _frame;        // a frame of a zoom or turn is put together here
   std::vector<std::shared_ptr<const MarkerStamp>> _markerStamps;     // per marker, on first use
   QHash<qint64, std::shared_ptr<const MarkerStamp>> _pictureStamps;  // shared pictures, by key
+  QHash<QString, std::shared_ptr<const MarkerStamp>> _lookStamps;    // painted looks in use
   struct StampAt {
     const MarkerStamp* stamp;
     QPoint at;

@@ -56,6 +56,18 @@ void strokeRuns(QPainter& painter, const std::vector<QPolygonF>& runs, bool piec
 
 double snap(double value, qreal dpr) { return std::round(value * dpr) / dpr; }
 
+void blendStrokeLayer(QPainter& painter, const QImage& layer, const std::vector<QRect>& cells,
+                      double opacity) {
+  const qreal dpr = layer.devicePixelRatio();
+  painter.save();
+  painter.setOpacity(opacity);
+  for (const QRect& cell : cells) {
+    const QRectF logical(QPointF(cell.topLeft()) / dpr, QSizeF(cell.size()) / dpr);
+    painter.drawImage(logical, layer, QRectF(cell));
+  }
+  painter.restore();
+}
+
 }  // namespace
 
 void TileMapView::paintEvent(QPaintEvent* /*event*/) {
@@ -432,7 +444,24 @@ void TileMapView::paintPolylines(QPainter& painter, const MapCamera& camera, con
         painter.setPen(pen);
         strokeRuns(painter, runs, true);
       } else {
-        strokeThroughLayer(painter, runs, pen, opacity * colour.alphaF(), area);
+        // The stroke's layer depends on the camera, the area and the pen only.
+        PreparedPolyline::StrokeLayer& kept = prepared->strokeLayers[&colour == &line.colour];
+        QByteArray key;
+        const auto put = [&key](double value) {
+          key.append(reinterpret_cast<const char*>(&value), sizeof value);
+        };
+        for (double value : {camera.zoom, camera.rotation, camera.centre.latitude,
+                             camera.centre.longitude, camera.size.width(), camera.size.height(),
+                             area.x(), area.y(), area.width(), area.height(), width,
+                             painter.device()->devicePixelRatioF(), double(colour.rgba())})
+          put(value);
+        if (key == kept.key) {
+          blendStrokeLayer(painter, kept.image, kept.cells, opacity * colour.alphaF());
+        } else {
+          kept.key = key;
+          strokeThroughLayer(painter, runs, pen, opacity * colour.alphaF(), area, kept.image,
+                             &kept.cells);
+        }
       }
     };
     if (line.borderWidth > 0) stroke(line.borderColour, line.width + 2 * line.borderWidth);
@@ -443,7 +472,9 @@ void TileMapView::paintPolylines(QPainter& painter, const MapCamera& camera, con
 }
 
 void TileMapView::strokeThroughLayer(QPainter& painter, const std::vector<QPolygonF>& runs,
-                                     const QPen& pen, double opacity, const QRectF& area) {
+                                     const QPen& pen, double opacity, const QRectF& area,
+                                     QImage& strokeLayer, std::vector<QRect>* keptCells) {
+  keptCells->clear();
   const qreal dpr = painter.device()->devicePixelRatioF();
   // Whole device pixels, so the blend below is a plain one.
   const QRect region = QRectF(area.topLeft() * dpr, area.size() * dpr).toAlignedRect();
@@ -488,16 +519,16 @@ void TileMapView::strokeThroughLayer(QPainter& painter, const std::vector<QPolyg
     }
   }
   const QSize pixels(region.right() + 1, region.bottom() + 1);
-  if (_strokeLayer.width() < pixels.width() || _strokeLayer.height() < pixels.height()) {
-    _strokeLayer =
-        QImage(pixels.expandedTo(_strokeLayer.size()), QImage::Format_ARGB32_Premultiplied);
+  if (strokeLayer.width() < pixels.width() || strokeLayer.height() < pixels.height()) {
+    strokeLayer =
+        QImage(pixels.expandedTo(strokeLayer.size()), QImage::Format_ARGB32_Premultiplied);
   }
-  _strokeLayer.setDevicePixelRatio(dpr);
+  strokeLayer.setDevicePixelRatio(dpr);
   const auto logical = [dpr](const QRect& r) {
     return QRectF(QPointF(r.topLeft()) / dpr, QSizeF(r.size()) / dpr);
   };
   {
-    QPainter layer(&_strokeLayer);
+    QPainter layer(&strokeLayer);
     layer.setCompositionMode(QPainter::CompositionMode_Source);
     for (const QRect& cell : cells) layer.fillRect(logical(cell), Qt::transparent);
     layer.setCompositionMode(QPainter::CompositionMode_SourceOver);
@@ -510,10 +541,8 @@ void TileMapView::strokeThroughLayer(QPainter& painter, const std::vector<QPolyg
     layer.setPen(opaque);
     strokeRuns(layer, runs, true);
   }
-  painter.save();
-  painter.setOpacity(opacity);
-  for (const QRect& cell : cells) painter.drawImage(logical(cell), _strokeLayer, QRectF(cell));
-  painter.restore();
+  blendStrokeLayer(painter, strokeLayer, cells, opacity);
+  *keptCells = std::move(cells);
 }
 
 void TileMapView::stampMarkers(QImage& target, const MapCamera& camera, const QRect& deviceClip) {
@@ -577,6 +606,7 @@ const MarkerStamp* TileMapView::stampOf(std::size_t index, qreal dpr) {
   if (_stampDpr != dpr) {
     std::fill(_markerStamps.begin(), _markerStamps.end(), nullptr);
     _pictureStamps.clear();
+    _lookStamps.clear();
     _stampDpr = dpr;
   }
   std::shared_ptr<const MarkerStamp>& slot = _markerStamps[index];
@@ -589,6 +619,10 @@ const MarkerStamp* TileMapView::stampOf(std::size_t index, qreal dpr) {
     if (found == _pictureStamps.end())
       found = _pictureStamps.insert(key, MarkerStamp::fromPicture(marker.picture, dpr));
     slot = *found;
+  } else if (marker.paint && !marker.look.isEmpty()) {
+    std::shared_ptr<const MarkerStamp>& shared = _lookStamps[marker.look];
+    if (!shared) shared = MarkerStamp::fromPaint(marker.paint, marker.size, dpr);
+    slot = shared;
   } else if (marker.paint) {
     slot = MarkerStamp::fromPaint(marker.paint, marker.size, dpr);
   }

@@ -22,4 +22,7 @@ struct AuctionPill {
 // light and dark mode.
 void paintAuctionPill(QPainter& painter, const QRectF& box, const AuctionPill& pill);
 
+// What tells two pills apart: pills with the same look paint the same pixels in a box.
+[[nodiscard]] QString auctionPillLook(const AuctionPill& pill);
+
 }  // namespace tellumo::app

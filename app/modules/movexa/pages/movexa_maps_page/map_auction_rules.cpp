@@ -30,12 +30,16 @@ std::optional<LatLng> auctionUsablePosition(const Json& record, const char* latK
 }  // namespace
 
 qint64 auctionRemainingMs(const Json& auction, const QDateTime& now) {
+  return auctionRemainingMs(auction, now.toMSecsSinceEpoch());
+}
+
+qint64 auctionRemainingMs(const Json& auction, qint64 nowEpochMs) {
   const QString text = json::text(auctionMember(auction, "end_time")).value_or(QString()).trimmed();
   if (text.isEmpty()) return 48 * kAuctionHourMs;
   QDateTime end = QDateTime::fromString(text, Qt::ISODateWithMs);
   if (!end.isValid()) end = QDateTime::fromString(text, Qt::ISODate);
   if (!end.isValid()) return 24 * kAuctionHourMs;
-  return std::max<qint64>(0, now.msecsTo(end));
+  return std::max<qint64>(0, end.toMSecsSinceEpoch() - nowEpochMs);
 }
 
 QString formatCountdown(qint64 remainingMs) {
@@ -89,10 +93,19 @@ double auctionPrice(const Json& auction) {
 Json filteredAuctions(const Json& merged, const Json& orders, const AuctionFilter& filter,
                       const QDateTime& now) {
   Json shown = Json::array();
+  for (const Json* auction : filteredAuctionRecords(merged, orders, filter, now))
+    shown.push_back(*auction);
+  return shown;
+}
+
+std::vector<const Json*> filteredAuctionRecords(const Json& merged, const Json& orders,
+                                                const AuctionFilter& filter, const QDateTime& now) {
+  std::vector<const Json*> shown;
   if (!merged.is_array()) return shown;
   const QString chosenWagon = filter.wagonType ? filter.wagonType->toLower() : QString();
+  const qint64 nowMs = now.toMSecsSinceEpoch();
   for (const Json& auction : merged) {
-    if (auctionRemainingMs(auction, now) <= 0) continue;
+    if (auctionRemainingMs(auction, nowMs) <= 0) continue;
     if (filter.wagonType) {
       const QString type = resolvedWagonTypeForAuction(auction, orders).toLower();
       if (!wagonFilterMatches(type, chosenWagon, true)) continue;
@@ -104,7 +117,7 @@ Json filteredAuctions(const Json& merged, const Json& orders, const AuctionFilte
       if (incoterm.is_null() || json::text(incoterm).value_or(QString()) != *filter.incoterm)
         continue;
     }
-    shown.push_back(auction);
+    shown.push_back(&auction);
   }
   return shown;
 }

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <optional>
+#include <vector>
 
 #include "shared/widgets/map/geo_types.h"
 #include "tellumo/engine/json.h"
@@ -14,6 +15,9 @@ namespace tellumo::app::movexamap {
 // Time left in milliseconds, never negative: 48 hours without an end time, 24 hours with one
 // that does not read as a date and time. An end time without a zone is local time.
 [[nodiscard]] qint64 auctionRemainingMs(const Json& auction, const QDateTime& now);
+// The same against milliseconds since the epoch, for loops over many auctions: turning a
+// local time into them costs a time-zone lookup each time.
+[[nodiscard]] qint64 auctionRemainingMs(const Json& auction, qint64 nowEpochMs);
 // "Expired", "59s", "1m 1s", "25h 1m 1s" (hours are not split into days).
 [[nodiscard]] QString formatCountdown(qint64 remainingMs);
 
@@ -40,5 +44,10 @@ struct AuctionFilter {
 // `orders` give the wagon type of auctions that name none.
 [[nodiscard]] Json filteredAuctions(const Json& merged, const Json& orders,
                                     const AuctionFilter& filter, const QDateTime& now);
+// The same auctions as members of `merged`, without copying them.
+[[nodiscard]] std::vector<const Json*> filteredAuctionRecords(const Json& merged,
+                                                              const Json& orders,
+                                                              const AuctionFilter& filter,
+                                                              const QDateTime& now);
 
 }  // namespace tellumo::app::movexamap

@@ -111,6 +111,7 @@ QCoro::Task<void> MovexaMapsPage::_loadOrders() {
       if (items.is_array() && !items.empty()) kept.push_back(order);
     }
     _orders = kept;
+    _merged.reset();
     consoleLine(
         QStringLiteral("📦 Map orders: %1 of %2 with items").arg(kept.size()).arg(body.size()));
     scheduleRebuild();
@@ -157,6 +158,7 @@ QCoro::Task<void> MovexaMapsPage::_loadAuctions() {
   if (!list.is_array()) list = reply.member("data");
   if (reply.status == 200 && good && list.is_array()) {
     _auctions = list;
+    _merged.reset();
     for (const Json& auction : list) {
       consoleLine(QStringLiteral("🔨 Auction %1 for order %2")
                       .arg(movexamap::idText(auction.value("id", Json())),
@@ -168,6 +170,7 @@ QCoro::Task<void> MovexaMapsPage::_loadAuctions() {
     consoleLine(
         QStringLiteral("⚠️ Auctions not loaded: %1 %2").arg(mapsStatusLine(reply), body));
     _auctions = Json::array();
+    _merged.reset();
   }
   scheduleRebuild();
   emit loadFinished(QStringLiteral("auctions"));

@@ -2,6 +2,7 @@
 // what a tap on each opens.
 #include <QPainter>
 #include <QPointer>
+#include <QSet>
 #include <QTimer>
 
 #include <qcoro/qcorotask.h>
@@ -51,36 +52,64 @@ void MovexaMapsPage::rebuildMarkers() {
   if (!view) return;
   const AppSettings& settings = AppSettings::instance();
   const bool light = AppSettings::instance().isLightMode(this);
-  const Json orders = filteredOrders();
+  const std::shared_ptr<const Json> merged = mergedShared();
+  const Json orders =
+      movexamap::filteredOrders(_orders, acceptedOrders(), *merged, orderFilter());
   updateSheetCounts(orders);
-  const Json auctions = filteredAuctions();
+  std::vector<const Json*> auctions =
+      movexamap::filteredAuctionRecords(*merged, _orders, auctionFilter(), Clock::now());
   std::vector<MapMarker> markers;
   markers.reserve(auctions.size() + 32);
   _markerRecords.clear();
+  _auctionRecords.clear();
+  _markerSource = merged;
+
+  // Many pills show the same amounts from one rebuild to the next.
+  const QString amountStyle = settings.effectiveCurrency() + QLatin1Char('/') +
+                              settings.effectiveNumberFormat();
+  if (amountStyle != _pillAmountStyle) {
+    _pillAmounts.clear();
+    _pillAmountStyle = amountStyle;
+  }
+  if (_pillAmounts.size() > 20000) _pillAmounts.clear();
+  const auto amountText = [this, &settings](double usd) {
+    auto found = _pillAmounts.constFind(usd);
+    if (found == _pillAmounts.cend()) found = _pillAmounts.insert(usd, settings.formatCurrency(usd));
+    return *found;
+  };
 
   // While a route is previewed the map shows the route, not the markers.
   const bool previewing = _isRouteVisible && !_routePoints.empty();
   const movexamap::AuctionFallback fallback{
       movexamap::latLngSetting(AppConfig::current().auctionFallbackPosition, {52.3676, 4.9041}),
       AppConfig::current().auctionFallbackTown};
-  const QDateTime now = Clock::now();
-  for (const Json& auction : previewing ? Json::array() : auctions) {
+  const qint64 nowMs = Clock::now().toMSecsSinceEpoch();
+  // Orders whose running auction is drawn, for the pins below.
+  QSet<QString> auctionOrders;
+  if (!orders.empty()) {
+    for (const Json* auction : auctions) {
+      auctionOrders.insert(movexamap::idText(auction->value("order_id", Json())));
+    }
+  }
+  if (previewing) auctions.clear();
+  for (const Json* record : auctions) {
+    const Json& auction = *record;
     MapMarker marker;
     marker.key = QStringLiteral("auction_") + movexamap::idText(auction.value("id", Json()));
     marker.position = movexamap::auctionCoordinates(auction, fallback);
     marker.size = {80, 50};
     AuctionPill pill;
-    pill.amount =
-        settings.formatCurrency(movexamap::toDouble(auction.value("order_total", Json())));
+    pill.amount = amountText(movexamap::toDouble(auction.value("order_total", Json())));
     const Json bid = auction.value("my_bid", Json());
     if (bid.is_object()) {
       const Json* amount = json::first(bid, {"bid_amount", "amount"});
-      pill.ownBid = settings.formatCurrency(amount ? movexamap::toDouble(*amount) : 0);
+      pill.ownBid = amountText(amount ? movexamap::toDouble(*amount) : 0);
     }
-    pill.countdown = movexamap::formatCountdown(movexamap::auctionRemainingMs(auction, now));
+    pill.countdown = movexamap::formatCountdown(movexamap::auctionRemainingMs(auction, nowMs));
     pill.bids = static_cast<int>(json::integer(auction.value("total_bids", Json(0))).value_or(0));
+    marker.look = auctionPillLook(pill);
     marker.paint = [pill](QPainter& p, const QRectF& box) { paintAuctionPill(p, box, pill); };
-    _markerRecords.insert(marker.key, auction);
+    _auctionRecords.insert(marker.key, record);
     markers.push_back(std::move(marker));
   }
 
@@ -114,7 +143,8 @@ void MovexaMapsPage::rebuildMarkers() {
         continue;
       }
       // An order whose running auction is drawn needs no pin of its own.
-      if (movexamap::auctionForOrder(auctions, movexamap::orderLookupId(seed))) continue;
+      const QString seedId = movexamap::idText(movexamap::orderLookupId(seed));
+      if (!seedId.isEmpty() && auctionOrders.contains(seedId)) continue;
       const Json status = seed.value("acceptance_status", Json());
       const QString key =
           QStringLiteral("marker_") + movexamap::idText(movexamap::orderLookupId(seed)) +
@@ -150,8 +180,9 @@ void MovexaMapsPage::rebuildMarkers() {
 }
 
 void MovexaMapsPage::markerTapped(const QString& key) {
-  if (!_markerRecords.contains(key)) return;
-  const Json record = _markerRecords.value(key);
+  const auto pill = _auctionRecords.constFind(key);
+  if (pill == _auctionRecords.cend() && !_markerRecords.contains(key)) return;
+  const Json record = pill != _auctionRecords.cend() ? **pill : _markerRecords.value(key);
   QuillonHaptics::mediumImpact();
   if (key.startsWith(QLatin1String("cluster_"))) {
     (void)_showClusterModal(record);

@@ -61,21 +61,28 @@ movexamap::OrderFilter MovexaMapsPage::orderFilter() const {
   return filter;
 }
 
-Json MovexaMapsPage::mergedAuctions() const {
-  return movexamap::mergedAuctions(_auctions, _orders);
+Json MovexaMapsPage::mergedAuctions() const { return *mergedShared(); }
+
+std::shared_ptr<const Json> MovexaMapsPage::mergedShared() const {
+  if (!_merged) _merged = std::make_shared<const Json>(movexamap::mergedAuctions(_auctions, _orders));
+  return _merged;
 }
 
 Json MovexaMapsPage::filteredOrders() const {
-  return movexamap::filteredOrders(_orders, acceptedOrders(), mergedAuctions(), orderFilter());
+  return movexamap::filteredOrders(_orders, acceptedOrders(), *mergedShared(), orderFilter());
 }
 
 Json MovexaMapsPage::filteredAuctions() const {
+  return movexamap::filteredAuctions(*mergedShared(), _orders, auctionFilter(), Clock::now());
+}
+
+movexamap::AuctionFilter MovexaMapsPage::auctionFilter() const {
   movexamap::AuctionFilter filter;
   filter.minPrice = _minPriceFilter;
   filter.maxPrice = _maxPriceFilter;
   filter.wagonType = _selectedWagonType;
   filter.incoterm = _selectedIncoterm;
-  return movexamap::filteredAuctions(mergedAuctions(), _orders, filter, Clock::now());
+  return filter;
 }
 
 void MovexaMapsPage::changeEvent(QEvent* event) {

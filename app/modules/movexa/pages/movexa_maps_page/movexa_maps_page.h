@@ -7,10 +7,12 @@
 #include <QWidget>
 
 #include <limits>
+#include <memory>
 #include <optional>
 
 #include <qcoro/qcorotask.h>
 
+#include "modules/movexa/pages/movexa_maps_page/map_auction_rules.h"
 #include "modules/movexa/pages/movexa_maps_page/map_order_rules.h"
 #include "modules/movexa/pages/movexa_maps_page/route_preview_rules.h"
 #include "shared/widgets/map/geo_types.h"
@@ -165,6 +167,9 @@ class MovexaMapsPage final : public QWidget {
                                               double overflowAmount);
   [[nodiscard]] double clusterZoom() const;
   [[nodiscard]] movexamap::OrderFilter orderFilter() const;
+  [[nodiscard]] movexamap::AuctionFilter auctionFilter() const;
+  // The merge of `_orders` and `_auctions`, made again only after either changes.
+  [[nodiscard]] std::shared_ptr<const Json> mergedShared() const;
 
   QPointer<MapController> _mapController;
   KeyedMapHost* _mapHost = nullptr;
@@ -191,7 +196,14 @@ class MovexaMapsPage final : public QWidget {
   int _clearRouteListener = 0;
   bool _rebuildPending = false;
   // What the painted cluster and auction markers stand for, by marker key.
-  QHash<QString, Json> _markerRecords;
+  QHash<QString, Json> _markerRecords;  // clusters' orders
+  // Auction pills' records, members of `_markerSource` (the merge the markers were built from).
+  QHash<QString, const Json*> _auctionRecords;
+  std::shared_ptr<const Json> _markerSource;
+  mutable std::shared_ptr<const Json> _merged;
+  // Pill amounts as shown, by US dollar value, for the currency and number format in `_pillAmountStyle`.
+  QHash<double, QString> _pillAmounts;
+  QString _pillAmountStyle;
   QHash<QString, QPointer<QWidget>> _orderMarkers;
   std::optional<Json> _selectedAuction;
   QString _priceMode = QStringLiteral("total");
