@@ -23,6 +23,10 @@ namespace tellumo::engine {
 
 namespace {
 
+// The application module loads once the start module's frame is on screen, or after this long
+// when no frame gets there (a window that is never exposed).
+constexpr int kLatestApplicationStartMs = 2000;
+
 // Relative project paths are resolved beside the program.
 QString resolve(const QString& path) {
   if (QDir::isAbsolutePath(path)) return path;
@@ -82,9 +86,10 @@ Engine::~Engine() {
   // The view goes first: application widgets inside it may still talk to the
   // messenger while they are destroyed.
   delete _view.data();
-  // The module stays loaded: objects it created (timers, statics) may still
-  // run destructors from its code until the process ends.
+  // The modules stay loaded: objects they created (timers, statics) may still
+  // run destructors from their code until the process ends.
   if (_module) (void)_module.release();
+  if (_startModule) (void)_startModule.release();
 }
 
 bool Engine::loadModule(const QString& libraryPath, QString* error) {
@@ -108,12 +113,45 @@ bool Engine::loadModule(const QString& libraryPath, QString* error) {
 }
 
 void Engine::startApplication() {
+  _applicationRequested = true;
   // The application starts from the event loop, after the runner has
   // registered its plug-ins, as an engine's isolate would.
   QTimer::singleShot(0, this, [this]() {
+    _applicationStarted = true;
     if (_registrant) _registrant(this);
     if (_entry) _entry(this);
   });
+}
+
+bool Engine::runStartModule(const QString& libraryPath) {
+  using StartFn = void (*)(Engine*);
+  _startModule = std::make_unique<QLibrary>(libraryPath);
+  StartFn start = nullptr;
+  if (_startModule->load()) {
+    start = reinterpret_cast<StartFn>(_startModule->resolve(kStartEntrySymbol));
+  }
+  if (!start) {
+    std::fprintf(stderr, "[engine] the start module %s is not used: %s\n", qPrintable(libraryPath),
+                 qPrintable(_startModule->errorString()));
+    _startModule.reset();
+    return false;
+  }
+  start(this);
+  return true;
+}
+
+void Engine::startDeferredApplication() {
+  if (_applicationRequested) return;
+  _applicationRequested = true;
+  QString error;
+  if (!loadModule(_modulePath, &error)) {
+    std::fprintf(stderr, "[engine] %s\n", qPrintable(error));
+    emit applicationFailed(error);
+    return;
+  }
+  _applicationStarted = true;
+  if (_registrant) _registrant(this);
+  if (_entry) _entry(this);
 }
 
 PluginRegistrar* Engine::GetRegistrarForPlugin(const std::string& pluginName) {
@@ -225,7 +263,18 @@ std::unique_ptr<Engine> Engine::createWithoutApplication(const EngineProject& pr
 
 ViewController::ViewController(int width, int height, const EngineProject& project) {
   auto engine = std::unique_ptr<Engine>(new Engine(project, resolve(project.assetsPath)));
-  if (!engine->loadModule(resolve(project.aotLibraryPath), &_error)) {
+  engine->_modulePath = resolve(project.aotLibraryPath);
+  const QString startPath =
+      project.startLibraryPath.isEmpty() ? QString() : resolve(project.startLibraryPath);
+  // With a start module the application module and its libraries wait for the first frame; a
+  // missing application module still fails here.
+  bool staged = !startPath.isEmpty() && QFileInfo::exists(startPath);
+  if (staged && !QFileInfo(engine->_modulePath).isFile()) {
+    _error = "cannot load the application module " + engine->_modulePath + ": no such file";
+    std::fprintf(stderr, "[engine] %s\n", qPrintable(_error));
+    return;
+  }
+  if (!staged && !engine->loadModule(engine->_modulePath, &_error)) {
     std::fprintf(stderr, "[engine] %s\n", qPrintable(_error));
     return;
   }
@@ -236,8 +285,21 @@ ViewController::ViewController(int width, int height, const EngineProject& proje
   engine->_view = view;
   // The first frame draws no text: the fonts wait until it is on screen.
   engine->AfterFirstShownFrame([raw]() { raw->EnsureBundledFonts(); });
+  if (staged && !engine->runStartModule(startPath)) {
+    staged = false;
+    if (!engine->loadModule(engine->_modulePath, &_error)) {
+      std::fprintf(stderr, "[engine] %s\n", qPrintable(_error));
+      return;
+    }
+  }
   _engine = std::move(engine);
-  _engine->startApplication();
+  if (staged) {
+    _engine->AfterFirstShownFrame([raw]() { raw->startDeferredApplication(); });
+    QTimer::singleShot(kLatestApplicationStartMs, raw,
+                       [raw]() { raw->startDeferredApplication(); });
+  } else {
+    _engine->startApplication();
+  }
 }
 
 ViewController::~ViewController() = default;
