@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
 
@@ -26,6 +27,9 @@ namespace {
 // The application module loads once the start module's frame is on screen, or after this long
 // when no frame gets there (a window that is never exposed).
 constexpr int kLatestApplicationStartMs = 2000;
+
+// Rows of the buffer a hidden view's frame is drawn through.
+constexpr int kOffscreenBandRows = 64;
 
 // Relative project paths are resolved beside the program.
 QString resolve(const QString& path) {
@@ -220,11 +224,16 @@ void Engine::ForceRedraw() {
       _view->repaint();
     } else {
       // A hidden view gets no paint events; draw the frame off screen so that
-      // whoever waits for the first frame is not kept waiting.
+      // whoever waits for the first frame is not kept waiting. Band by band through one
+      // small buffer: touching a whole frame's worth of fresh memory costs more than the
+      // drawing, and the picture is not kept.
       const QSize size = _view->size().expandedTo(QSize(1, 1));
-      QImage frame(size, QImage::Format_ARGB32_Premultiplied);
-      frame.fill(Qt::transparent);
-      _view->render(&frame);
+      QImage band(size.width(), std::min(size.height(), kOffscreenBandRows),
+                  QImage::Format_ARGB32_Premultiplied);
+      for (int top = 0; top < size.height(); top += band.height()) {
+        band.fill(Qt::transparent);
+        _view->render(&band, QPoint(), QRegion(0, top, size.width(), band.height()));
+      }
     }
     // The frame is drawn even when the view's own paint was skipped: a page that fills its
     // background and covers the whole view paints in its place, and then the callbacks would

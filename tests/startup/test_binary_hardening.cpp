@@ -190,15 +190,16 @@ void TestBinaryHardening::startUpLeavesTheHeavyLibrariesOut() {
 }
 
 // The start module draws the first frame before anything else is loaded: it may bring nothing
-// beyond what the window itself needs (the sanitizer runtimes of the CI build aside).
+// beyond what the window itself needs. Qt Gui's GL libraries (loaded with Qt Gui anyway) and
+// the sanitizer runtimes appear in the CI build's list.
 void TestBinaryHardening::startModuleNeedsOnlyTheToolkit() {
   const HardeningFacts facts = hardeningFactsOf(qEnvironmentVariable("TELLUMO_START_MODULE"));
   QVERIFY(facts.readable);
   QVERIFY(facts.needed.contains("libQt6Widgets.so.6"));
   const QByteArrayList allowed{"libtellumo_engine.so", "libQt6Widgets.so", "libQt6Gui.so",
                                "libQt6Core.so",        "libstdc++.so",     "libm.so",
-                               "libgcc_s.so",          "libc.so",          "libasan.so",
-                               "libubsan.so"};
+                               "libgcc_s.so",          "libc.so",          "libGLX.so",
+                               "libOpenGL.so",         "libasan.so",       "libubsan.so"};
   for (const QByteArray& name : facts.needed) {
     const bool known = std::any_of(allowed.begin(), allowed.end(),
                                    [&name](const QByteArray& a) { return name.startsWith(a); });
