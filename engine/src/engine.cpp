@@ -90,10 +90,10 @@ Engine::~Engine() {
   // The view goes first: application widgets inside it may still talk to the
   // messenger while they are destroyed.
   delete _view.data();
-  // The modules stay loaded: objects they created (timers, statics) may still
-  // run destructors from their code until the process ends.
+  // The module stays loaded: objects it created (timers, statics) may still
+  // run destructors from its code until the process ends.
   if (_module) (void)_module.release();
-  if (_startModule) (void)_startModule.release();
+  // The start module stays loaded as well: a QLibrary going away does not unload.
 }
 
 bool Engine::loadModule(const QString& libraryPath, QString* error) {
