@@ -23,6 +23,13 @@ namespace tellumo::app {
 namespace {
 QPointer<engine::Engine> gEngine;
 
+// The start module has drawn the start screen into the view already.
+bool viewShowsStartScreen() {
+  QWidget* view = gEngine ? gEngine->view() : nullptr;
+  return view &&
+         view->findChild<QWidget*>(QStringLiteral("start_screen"), Qt::FindDirectChildrenOnly);
+}
+
 QCoro::Task<void> showAndFocus() {
   WindowManager windowManager;
   co_await windowManager.show();
@@ -70,9 +77,13 @@ QCoro::Task<void> main(engine::Engine* engine) {
   AppBinding::ensureInitialized(engine);
   QPointer<engine::Engine> alive(engine);
   // The window's first frame is the start screen, kept while the window is shaped and the
-  // backend is found; the root view opens on the same look.
-  AppBinding::runApp(new StartScreen(
-      QFileInfo(MyApp::assetPath(QStringLiteral("assets/images/tellumo_logo_light.png"))).path()));
+  // backend is found; the root view opens on the same look. One the start module drew stays,
+  // so its spinner runs on undisturbed.
+  if (!viewShowsStartScreen()) {
+    AppBinding::runApp(new StartScreen(
+        QFileInfo(MyApp::assetPath(QStringLiteral("assets/images/tellumo_logo_light.png")))
+            .path()));
+  }
 
   WindowManager windowManager;
   co_await windowManager.ensureInitialized();

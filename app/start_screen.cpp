@@ -1,6 +1,7 @@
 #include "start_screen.h"
 
 #include <QGuiApplication>
+#include <QImageReader>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
@@ -51,7 +52,10 @@ StartScreen::StartScreen(const QString& logoDirectory, QWidget* parent) : QWidge
   // The light logo stands on the dark background and the dark one on the light.
   const QString file = logoDirectory + (systemIsDark() ? QStringLiteral("/tellumo_logo_light.png")
                                                        : QStringLiteral("/tellumo_logo_dark.png"));
-  const QPixmap image(file);
+  // Read as what it is: asked to guess, the reader would load every image plug-in first.
+  QImageReader reader(file, "png");
+  reader.setAutoDetectImageFormat(false);
+  const QPixmap image = QPixmap::fromImageReader(&reader);
   _showsLogo = !image.isNull();
   if (_showsLogo) {
     logo->setPixmap(image.scaledToWidth(kLogoWidth, Qt::SmoothTransformation));

@@ -3,6 +3,7 @@
 #include <QFileInfo>
 
 #include "platform/native_window.h"
+#include "platform/win32_shim.h"
 #include "plugin_registrant.h"
 #include "tellumo/engine/engine.h"
 #include "tellumo/engine/view.h"
@@ -22,6 +23,10 @@ bool MainWindow::OnCreate() {
       std::make_unique<engine::ViewController>(frame.width(), frame.height(), _project);
   if (!_viewController->engine() || !_viewController->view()) return false;
 
+  // An application module found unusable after the first frame ends the program as a missing
+  // one does at creation.
+  QObject::connect(_viewController->engine(), &engine::Engine::applicationFailed,
+                   _viewController->engine(), []() { platform::PostQuitMessage(1); });
   RegisterNativePlugins(_viewController->engine(),
                         QFileInfo(_project.aotLibraryPath).absolutePath());
   SetChildContent(_viewController->view());

@@ -7,6 +7,7 @@
 #include "main_window.h"
 #include "platform/native_window.h"
 #include "platform/win32_shim.h"
+#include "tellumo/engine/engine.h"
 #include "tellumo/engine/engine_project.h"
 #include "utils.h"
 #include "webview_window/webview_window_plugin.h"
@@ -25,8 +26,6 @@ int wWinMain(int argc, char** argv) {
   QApplication::setQuitOnLastWindowClosed(false);
   QApplication::setApplicationName(QStringLiteral("tellumo_business"));
   QApplication::setApplicationVersion(QStringLiteral(TELLUMO_VERSION));
-  QApplication::setWindowIcon(QIcon(QCoreApplication::applicationDirPath() +
-                                    QStringLiteral("/data/assets/icons/app_icon.svg")));
 
   if (!platform::AttachParentConsole() && platform::IsDebuggerPresent()) OpenDebugConsole();
 
@@ -41,6 +40,12 @@ int wWinMain(int argc, char** argv) {
     return 1;
   }
   window->SetQuitOnClose(true);
+  // The icon follows the first frame: reading it loads Qt Svg and its icon engine, which the
+  // frame itself does not need.
+  window->controller()->engine()->AfterFirstShownFrame([]() {
+    QApplication::setWindowIcon(QIcon(QCoreApplication::applicationDirPath() +
+                                      QStringLiteral("/data/assets/icons/app_icon.svg")));
+  });
 
   // A terminal's interrupt or a service manager's stop closes the window the
   // ordinary way, so the program still ends with 0.

@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
 
@@ -22,6 +23,13 @@
 namespace tellumo::engine {
 
 namespace {
+
+// The application module loads once the start module's frame is on screen, or after this long
+// when no frame gets there (a window that is never exposed).
+constexpr int kLatestApplicationStartMs = 2000;
+
+// Rows of the buffer a hidden view's frame is drawn through.
+constexpr int kOffscreenBandRows = 64;
 
 // Relative project paths are resolved beside the program.
 QString resolve(const QString& path) {
@@ -85,6 +93,7 @@ Engine::~Engine() {
   // The module stays loaded: objects it created (timers, statics) may still
   // run destructors from its code until the process ends.
   if (_module) (void)_module.release();
+  // The start module stays loaded as well: a QLibrary going away does not unload.
 }
 
 bool Engine::loadModule(const QString& libraryPath, QString* error) {
@@ -108,12 +117,45 @@ bool Engine::loadModule(const QString& libraryPath, QString* error) {
 }
 
 void Engine::startApplication() {
+  _applicationRequested = true;
   // The application starts from the event loop, after the runner has
   // registered its plug-ins, as an engine's isolate would.
   QTimer::singleShot(0, this, [this]() {
+    _applicationStarted = true;
     if (_registrant) _registrant(this);
     if (_entry) _entry(this);
   });
+}
+
+bool Engine::runStartModule(const QString& libraryPath) {
+  using StartFn = void (*)(Engine*);
+  _startModule = std::make_unique<QLibrary>(libraryPath);
+  StartFn start = nullptr;
+  if (_startModule->load()) {
+    start = reinterpret_cast<StartFn>(_startModule->resolve(kStartEntrySymbol));
+  }
+  if (!start) {
+    std::fprintf(stderr, "[engine] the start module %s is not used: %s\n", qPrintable(libraryPath),
+                 qPrintable(_startModule->errorString()));
+    _startModule.reset();
+    return false;
+  }
+  start(this);
+  return true;
+}
+
+void Engine::startDeferredApplication() {
+  if (_applicationRequested) return;
+  _applicationRequested = true;
+  QString error;
+  if (!loadModule(_modulePath, &error)) {
+    std::fprintf(stderr, "[engine] %s\n", qPrintable(error));
+    emit applicationFailed(error);
+    return;
+  }
+  _applicationStarted = true;
+  if (_registrant) _registrant(this);
+  if (_entry) _entry(this);
 }
 
 PluginRegistrar* Engine::GetRegistrarForPlugin(const std::string& pluginName) {
@@ -182,11 +224,16 @@ void Engine::ForceRedraw() {
       _view->repaint();
     } else {
       // A hidden view gets no paint events; draw the frame off screen so that
-      // whoever waits for the first frame is not kept waiting.
+      // whoever waits for the first frame is not kept waiting. Band by band through one
+      // small buffer: touching a whole frame's worth of fresh memory costs more than the
+      // drawing, and the picture is not kept.
       const QSize size = _view->size().expandedTo(QSize(1, 1));
-      QImage frame(size, QImage::Format_ARGB32_Premultiplied);
-      frame.fill(Qt::transparent);
-      _view->render(&frame);
+      QImage band(size.width(), std::min(size.height(), kOffscreenBandRows),
+                  QImage::Format_ARGB32_Premultiplied);
+      for (int top = 0; top < size.height(); top += band.height()) {
+        band.fill(Qt::transparent);
+        _view->render(&band, QPoint(), QRegion(0, top, size.width(), band.height()));
+      }
     }
     // The frame is drawn even when the view's own paint was skipped: a page that fills its
     // background and covers the whole view paints in its place, and then the callbacks would
@@ -225,7 +272,18 @@ std::unique_ptr<Engine> Engine::createWithoutApplication(const EngineProject& pr
 
 ViewController::ViewController(int width, int height, const EngineProject& project) {
   auto engine = std::unique_ptr<Engine>(new Engine(project, resolve(project.assetsPath)));
-  if (!engine->loadModule(resolve(project.aotLibraryPath), &_error)) {
+  engine->_modulePath = resolve(project.aotLibraryPath);
+  const QString startPath =
+      project.startLibraryPath.isEmpty() ? QString() : resolve(project.startLibraryPath);
+  // With a start module the application module and its libraries wait for the first frame; a
+  // missing application module still fails here.
+  bool staged = !startPath.isEmpty() && QFileInfo::exists(startPath);
+  if (staged && !QFileInfo(engine->_modulePath).isFile()) {
+    _error = "cannot load the application module " + engine->_modulePath + ": no such file";
+    std::fprintf(stderr, "[engine] %s\n", qPrintable(_error));
+    return;
+  }
+  if (!staged && !engine->loadModule(engine->_modulePath, &_error)) {
     std::fprintf(stderr, "[engine] %s\n", qPrintable(_error));
     return;
   }
@@ -236,8 +294,21 @@ ViewController::ViewController(int width, int height, const EngineProject& proje
   engine->_view = view;
   // The first frame draws no text: the fonts wait until it is on screen.
   engine->AfterFirstShownFrame([raw]() { raw->EnsureBundledFonts(); });
+  if (staged && !engine->runStartModule(startPath)) {
+    staged = false;
+    if (!engine->loadModule(engine->_modulePath, &_error)) {
+      std::fprintf(stderr, "[engine] %s\n", qPrintable(_error));
+      return;
+    }
+  }
   _engine = std::move(engine);
-  _engine->startApplication();
+  if (staged) {
+    _engine->AfterFirstShownFrame([raw]() { raw->startDeferredApplication(); });
+    QTimer::singleShot(kLatestApplicationStartMs, raw,
+                       [raw]() { raw->startDeferredApplication(); });
+  } else {
+    _engine->startApplication();
+  }
 }
 
 ViewController::~ViewController() = default;

@@ -7,6 +7,7 @@ EngineProject EngineProject::fromDataFolder(const QString& folder) {
   project.assetsPath = folder + "/" + QString::fromLatin1(kAssetBundleFolder);
   project.icuDataPath = folder + "/icudtl.dat";
   project.aotLibraryPath = folder + "/app.so";
+  project.startLibraryPath = folder + "/start.so";
   return project;
 }
 

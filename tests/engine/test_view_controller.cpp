@@ -1,5 +1,7 @@
-#include "support/test_main.h"
+#include <QSignalSpy>
 #include <QTest>
+#include <optional>
+#include "support/test_main.h"
 
 #include "tellumo/engine/engine.h"
 #include "tellumo/engine/messenger.h"
@@ -23,6 +25,16 @@ EngineProject projectFor(const QString& module, const std::string& entry = {}) {
   return project;
 }
 
+EngineProject stagedProjectFor(const QString& start, const QString& module) {
+  EngineProject project = projectFor(module);
+  project.startLibraryPath = start;
+  return project;
+}
+
+QWidget* startContent(const ViewController& controller) {
+  return controller.view() ? controller.view()->findChild<QWidget*>("test_start_content") : nullptr;
+}
+
 // Records the steps the test module reports on its channel.
 QStringList* listenForSteps(Engine* engine) {
   auto* steps = new QStringList;
@@ -43,7 +55,8 @@ class TestViewController final : public QObject {
   void failsCleanlyWithoutModule_data() {
     QTest::addColumn<QString>("module");
     QTest::addColumn<QString>("entry");
-    QTest::newRow("missing file") << QDir::tempPath() + "/absent/app.so" << "";
+    QTest::newRow("missing file") << QDir::tempPath() + "/absent/app.so"
+                                  << "";
     QTest::newRow("no entry symbol") << modulePath("test_no_entry_module") << "";
     QTest::newRow("named entry missing") << modulePath("test_good_module") << "no_such_entry";
   }
@@ -71,6 +84,93 @@ class TestViewController final : public QObject {
     QVERIFY(controller.engine());
     std::unique_ptr<QStringList> steps(listenForSteps(controller.engine()));
     QTRY_COMPARE(*steps, QStringList({"registrant", "custom"}));
+  }
+
+  // The start module draws while the controller is made; the application module waits until
+  // that frame is on screen and starts with it.
+  void startModuleDrawsBeforeTheApplicationModuleLoads() {
+    ViewController controller(
+        320, 200,
+        stagedProjectFor(modulePath("test_start_module"), modulePath("test_good_module")));
+    Engine* engine = controller.engine();
+    QVERIFY2(engine, qPrintable(controller.error()));
+    QVERIFY(startContent(controller));
+    std::unique_ptr<QStringList> steps(listenForSteps(engine));
+    QTest::qWait(100);
+    QVERIFY(steps->isEmpty());
+    QVERIFY(!engine->applicationStarted());
+
+    // Set after the engine's own: runs in the same turn, once the frame is on screen.
+    std::optional<bool> startedWithTheFrame;
+    engine->AfterFirstShownFrame([&]() { startedWithTheFrame = engine->applicationStarted(); });
+    controller.view()->show();
+    QVERIFY(QTest::qWaitForWindowExposed(controller.view()));
+    QTRY_VERIFY(startedWithTheFrame.has_value());
+    QVERIFY(*startedWithTheFrame);
+    QTRY_COMPARE(*steps, QStringList({"registrant", "main"}));
+  }
+
+  // A window that never reaches the screen does not keep the application from starting.
+  void applicationModuleStartsWithoutAShownFrame() {
+    ViewController controller(
+        320, 200,
+        stagedProjectFor(modulePath("test_start_module"), modulePath("test_good_module")));
+    QVERIFY(controller.engine());
+    std::unique_ptr<QStringList> steps(listenForSteps(controller.engine()));
+    QTRY_COMPARE_WITH_TIMEOUT(*steps, QStringList({"registrant", "main"}), 20000);
+    QVERIFY(!controller.engine()->firstFrameShown());
+  }
+
+  void stagedStartFailures_data() {
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<QString>("module");
+    QTest::addColumn<bool>("created");
+    QTest::addColumn<bool>("startDrawn");
+    QTest::addColumn<bool>("failsLater");
+    QTest::addColumn<QStringList>("steps");
+    const QString start = modulePath("test_start_module");
+    const QStringList both{"registrant", "main"};
+    // Missing is found at once, as without a start module.
+    QTest::newRow("application module missing")
+        << start << QDir::tempPath() + "/absent/app.so" << false << false << false << QStringList();
+    // Only loading tells; that happens after the frame.
+    QTest::newRow("application module without entry")
+        << start << modulePath("test_no_entry_module") << true << true << true << QStringList();
+    // An unusable start module is passed over: the application module loads at once.
+    QTest::newRow("start module without entry")
+        << modulePath("test_no_entry_module") << modulePath("test_good_module") << true << false
+        << false << both;
+  }
+  void stagedStartFailures() {
+    QFETCH(QString, start);
+    QFETCH(QString, module);
+    QFETCH(bool, created);
+    QFETCH(bool, startDrawn);
+    QFETCH(bool, failsLater);
+    QFETCH(QStringList, steps);
+    ViewController controller(320, 200, stagedProjectFor(start, module));
+    QCOMPARE(bool(controller.engine()), created);
+    if (!created) {
+      QVERIFY(!controller.view());
+      QVERIFY(!controller.error().isEmpty());
+      return;
+    }
+    Engine* engine = controller.engine();
+    QCOMPARE(bool(startContent(controller)), startDrawn);
+    QSignalSpy failed(engine, &Engine::applicationFailed);
+    std::unique_ptr<QStringList> seen(listenForSteps(engine));
+    controller.view()->show();
+    QVERIFY(QTest::qWaitForWindowExposed(controller.view()));
+    if (failsLater) {
+      QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 1, 20000);
+      QVERIFY(!failed.first().first().toString().isEmpty());
+      QVERIFY(!engine->applicationStarted());
+    } else {
+      QTRY_COMPARE(*seen, steps);
+    }
+    QTest::qWait(50);
+    QCOMPARE(*seen, steps);
+    QCOMPARE(failed.count(), failsLater ? 1 : 0);
   }
 
   void firstFrameIsDrawnWhileHidden() {

@@ -1,7 +1,7 @@
-#include "support/test_main.h"
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include "support/test_main.h"
 
 // The real program, copied into a folder whose data/ lacks what it needs.
 class TestRunnerExit final : public QObject {
@@ -39,6 +39,18 @@ class TestRunnerExit final : public QObject {
     QVERIFY(QDir(dir.path()).mkpath("data"));
     QVERIFY(QFile::copy(qEnvironmentVariable("TELLUMO_TEST_MODULES") + "/test_no_entry_module.so",
                         dir.filePath("data/app.so")));
+    QCOMPARE(runIn(dir), 1);
+  }
+
+  // With a start module the application module is loaded only after the first frame; one that
+  // turns out unusable then still ends the program with 1.
+  void moduleWithoutEntryAfterTheStartModuleExitsWithOne() {
+    QTemporaryDir dir;
+    QVERIFY(copyRunner(dir));
+    QVERIFY(QDir(dir.path()).mkpath("data"));
+    const QString modules = qEnvironmentVariable("TELLUMO_TEST_MODULES");
+    QVERIFY(QFile::copy(modules + "/test_start_module.so", dir.filePath("data/start.so")));
+    QVERIFY(QFile::copy(modules + "/test_no_entry_module.so", dir.filePath("data/app.so")));
     QCOMPARE(runIn(dir), 1);
   }
 };

@@ -8,6 +8,7 @@
 #include <QSet>
 #include <QTest>
 
+#include <algorithm>
 #include <cstring>
 
 #include "support/test_main.h"
@@ -120,6 +121,7 @@ class TestBinaryHardening : public QObject {
   void shippedBinariesAreHardened();
   void startUpLeavesTheHeavyLibrariesOut_data();
   void startUpLeavesTheHeavyLibrariesOut();
+  void startModuleNeedsOnlyTheToolkit();
 };
 
 void TestBinaryHardening::shippedBinariesAreHardened_data() {
@@ -184,6 +186,24 @@ void TestBinaryHardening::startUpLeavesTheHeavyLibrariesOut() {
     const HardeningFacts facts = hardeningFactsOf(path);
     QVERIFY2(facts.readable && !facts.needed.isEmpty(), qPrintable(path));
     QVERIFY2(!loadsAny(facts), qPrintable(path + " loads " + facts.needed.join(' ')));
+  }
+}
+
+// The start module draws the first frame before anything else is loaded: it may bring nothing
+// beyond what the window itself needs. Qt Gui's GL libraries (loaded with Qt Gui anyway) and
+// the sanitizer runtimes appear in the CI build's list.
+void TestBinaryHardening::startModuleNeedsOnlyTheToolkit() {
+  const HardeningFacts facts = hardeningFactsOf(qEnvironmentVariable("TELLUMO_START_MODULE"));
+  QVERIFY(facts.readable);
+  QVERIFY(facts.needed.contains("libQt6Widgets.so.6"));
+  const QByteArrayList allowed{"libtellumo_engine.so", "libQt6Widgets.so", "libQt6Gui.so",
+                               "libQt6Core.so",        "libstdc++.so",     "libm.so",
+                               "libgcc_s.so",          "libc.so",          "libGLX.so",
+                               "libOpenGL.so",         "libasan.so",       "libubsan.so"};
+  for (const QByteArray& name : facts.needed) {
+    const bool known = std::any_of(allowed.begin(), allowed.end(),
+                                   [&name](const QByteArray& a) { return name.startsWith(a); });
+    QVERIFY2(known, "the start module loads " + name);
   }
 }
 

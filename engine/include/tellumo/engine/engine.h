@@ -71,17 +71,31 @@ class TELLUMO_ENGINE_EXPORT Engine final : public QObject {
   // Called by the view after every painted frame.
   void onFrameDrawn();
 
+  // True once the application module is loaded and started (at once without a start module).
+  [[nodiscard]] bool applicationStarted() const { return _applicationStarted; }
+
+ signals:
+  // The application module, loaded after the start module's frame, could not be loaded or has
+  // no entry point; nothing of the application runs.
+  void applicationFailed(const QString& error);
+
  private:
   friend class ViewController;
   Engine(EngineProject project, QString assetsDirectory);
   bool loadModule(const QString& libraryPath, QString* error);
   void startApplication();
+  // Loads the start module and lets it draw into the view; false when it cannot be used.
+  bool runStartModule(const QString& libraryPath);
+  // Loads the application module now and runs its registrant and entry point; once only.
+  void startDeferredApplication();
 
   EngineProject _project;
   QString _assetsDirectory;
   Messenger* _messenger;    // child of the engine
   QPointer<QWidget> _view;  // a View; its window may delete it first
   std::unique_ptr<QLibrary> _module;
+  std::unique_ptr<QLibrary> _startModule;
+  QString _modulePath;
   using EntryFn = void (*)(Engine*);
   EntryFn _registrant = nullptr;
   EntryFn _entry = nullptr;
@@ -94,6 +108,8 @@ class TELLUMO_ENGINE_EXPORT Engine final : public QObject {
   bool _redrawQueued = false;
   bool _fontsLoaded = false;
   bool _firstFrameShown = false;
+  bool _applicationRequested = false;
+  bool _applicationStarted = false;
 };
 
 // Creates and runs an engine for a project. When the application module or its
@@ -127,5 +143,7 @@ TELLUMO_ENGINE_EXPORT void ResyncOutputStreams();
 // Entry symbols of the application module.
 inline constexpr const char* kDefaultEntrySymbol = "tellumo_app_main";
 inline constexpr const char* kRegistrantSymbol = "tellumo_app_register_plugins";
+// Entry of the start module: draws the first frame's content into the engine's view.
+inline constexpr const char* kStartEntrySymbol = "tellumo_app_start";
 
 }  // namespace tellumo::engine

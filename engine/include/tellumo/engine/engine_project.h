@@ -2,18 +2,21 @@
 
 #include <QString>
 
-#include "tellumo/engine/export.h"
 #include <string>
 #include <vector>
+#include "tellumo/engine/export.h"
 
 namespace tellumo::engine {
 
-// What the runner hands to the engine: three paths relative to the program's
-// folder, the entry point of the application module and its arguments.
+// What the runner hands to the engine: paths relative to the program's folder, the entry
+// point of the application module and its arguments.
 struct TELLUMO_ENGINE_EXPORT EngineProject {
   QString assetsPath;
   QString icuDataPath;
   QString aotLibraryPath;
+  // Optional: a small module that draws the application's first frame. When it exists, the
+  // application module is loaded only once that frame is on screen.
+  QString startLibraryPath;
   std::string entrypoint;  // empty: the module's default entry point
   std::vector<std::string> entrypointArguments;
 
