@@ -49,12 +49,12 @@ class TestDevserverDriverMessages final : public QObject {
                                       << QByteArray() << "demo.driver" << 403;
     QTest::addRow("block as another")
         << QByteArray("POST") << "/api/blocked-users/block"
-        << QByteArray(R"({"blocker_id":"demo.seller","blocked_id":"anna.koster"})")
-        << "demo.driver" << 403;
+        << QByteArray(R"({"blocker_id":"demo.seller","blocked_id":"anna.koster"})") << "demo.driver"
+        << 403;
     QTest::addRow("unblock as another")
         << QByteArray("POST") << "/api/blocked-users/unblock"
-        << QByteArray(R"({"blocker_id":"demo.seller","blocked_id":"spam.caller"})")
-        << "demo.driver" << 403;
+        << QByteArray(R"({"blocker_id":"demo.seller","blocked_id":"spam.caller"})") << "demo.driver"
+        << 403;
     QTest::addRow("block without a name")
         << QByteArray("POST") << "/api/blocked-users/block"
         << QByteArray(R"({"blocker_id":"demo.driver"})") << "demo.driver" << 400;

@@ -102,9 +102,10 @@ Reply conversationSummaries(const Request& request, DevState& state) {
   }
   std::vector<const Conversation*> ordered;
   for (const auto& [key, c] : byKey) ordered.push_back(&c);
-  std::stable_sort(ordered.begin(), ordered.end(), [](const Conversation* a, const Conversation* b) {
-    return stampOf(a->last) > stampOf(b->last);
-  });
+  std::stable_sort(ordered.begin(), ordered.end(),
+                   [](const Conversation* a, const Conversation* b) {
+                     return stampOf(a->last) > stampOf(b->last);
+                   });
   Json summaries = Json::array();
   for (const Conversation* c : ordered) {
     const std::int64_t order = orderOf(c->last);
