@@ -66,6 +66,29 @@ class TestDevserverDriverMessages final : public QObject {
     QTest::addRow("driver by e-mail")
         << QByteArray("GET") << "/api/driver/user-data-by-email/sanne%40drivers.example"
         << QByteArray() << "demo.driver" << 200;
+    QTest::addRow("another's direct chat")
+        << QByteArray("GET") << "/api/messages/direct/demo.seller/anna.koster" << QByteArray()
+        << "demo.driver" << 403;
+    QTest::addRow("another's order chat")
+        << QByteArray("GET") << "/api/messages/orders/5203/messages" << QByteArray()
+        << "demo.seller" << 403;
+    QTest::addRow("another's shared orders")
+        << QByteArray("GET") << "/api/messages/shared-orders/demo.seller/hof.meyer" << QByteArray()
+        << "demo.driver" << 403;
+    QTest::addRow("direct as another sender")
+        << QByteArray("POST") << "/api/messages/direct"
+        << QByteArray(R"({"sender":"demo.seller","receiver":"anna.koster","message_text":"hi"})")
+        << "demo.driver" << 403;
+    QTest::addRow("order post as another sender")
+        << QByteArray("POST") << "/api/messages/orders/5203/messages"
+        << QByteArray(R"({"sender":"demo.seller","receiver":"hof.meyer","message_text":"hi"})")
+        << "demo.driver" << 403;
+    QTest::addRow("another's read mark")
+        << QByteArray("POST") << "/api/messages/direct/demo.seller/anna.koster/mark-read"
+        << QByteArray() << "demo.driver" << 403;
+    QTest::addRow("read mark of a foreign order")
+        << QByteArray("POST") << "/api/messages/orders/5203/mark-read" << QByteArray()
+        << "demo.seller" << 403;
     QTest::addRow("unknown profile") << QByteArray("GET") << "/api/users/profile/nobody.here"
                                      << QByteArray() << "demo.driver" << 404;
   }
@@ -98,6 +121,34 @@ class TestDevserverDriverMessages final : public QObject {
     QCOMPARE(direct.value("other_user_type", Json()), Json("movexa"));
     // Newest first.
     QCOMPARE(summaries.front().value("other_username", ""), std::string("spam.caller"));
+  }
+
+  void conversationsAndReadMarks() {
+    const auto get = [this](const QString& path) {
+      return _probe.get(url(path), as("demo.driver")).json().value("messages", Json::array());
+    };
+    QCOMPARE(get("/api/messages/user/demo.driver/hof.meyer?order_id=5203").size(), std::size_t(2));
+    QCOMPARE(get("/api/messages/orders/5203/messages").size(), std::size_t(2));
+    QCOMPARE(get("/api/messages/direct/demo.driver/sanne.visser").size(), std::size_t(2));
+    QCOMPARE(get("/api/messages/direct/demo.driver/sanne.visser?user_type=business").size(),
+             std::size_t(0));
+    const HttpResult shared =
+        _probe.get(url("/api/messages/shared-orders/demo.driver/hof.meyer"), as("demo.driver"));
+    QCOMPARE(shared.json().value("orders", Json()), Json::parse(R"([{"order_id":5203}])"));
+    QCOMPARE(_probe.postJson(url("/api/messages/orders/5203/mark-read"), "{}", as("demo.driver"))
+                 .json()
+                 .value("marked", Json()),
+             Json(2));
+    const HttpResult sent = _probe.postJson(
+        url("/api/messages/direct"),
+        R"({"sender":"demo.driver","receiver":"anna.koster","message_text":"On my way","message_type":"text","sender_type":"movexa","receiver_type":"user"})",
+        as("demo.driver"));
+    QCOMPARE(sent.status, 201);
+    const Json summaries = _probe.get(url("/api/messages/user/demo.driver"), as("demo.driver"))
+                               .json()
+                               .value("messages", Json::array());
+    QCOMPARE(summaryOf(summaries, "hof.meyer").value("message_count", Json()), Json(0));
+    QCOMPARE(summaryOf(summaries, "anna.koster").value("last_message", Json()), Json("On my way"));
   }
 
   void blockAndUnblockStatuses() {

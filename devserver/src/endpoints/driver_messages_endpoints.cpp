@@ -1,8 +1,10 @@
 // The driver's Messages tab: one summary per order or direct conversation of the caller, partner
-// profiles from the users table, and blocks by user name. Messages share the messenger's store,
+// profiles from the users table, blocks by user name, each conversation's messages, sends and
+// read marks. Messages share the messenger's store,
 // so a seller and a driver read the same chat.
 #include <algorithm>
 #include <map>
+#include <set>
 #include <string>
 
 #include "endpoints/endpoints.h"
@@ -192,6 +194,161 @@ Reply unblockUser(const Request& request, DevState& state) {
   return ok(Json{{"message", "User unblocked"}});
 }
 
+// The caller took part in the order's chat, or is named a party of it.
+bool orderParty(const DevState& state, std::int64_t order, const std::string& username) {
+  for (const Json& message : state.messengerMessages) {
+    if (orderOf(message) != order) continue;
+    if (sameName(text(message, "sender"), username) ||
+        sameName(text(message, "receiver"), username)) {
+      return true;
+    }
+  }
+  for (const char* file : {"messenger.json", kDriverMessagesFile}) {
+    const Json& fixture = state.fixtures.file(file);
+    if (!fixture.is_object() || !fixture.contains("order_parties")) continue;
+    for (const Json& party : fixture["order_parties"]) {
+      if (party.value("order_id", Json()) != order) continue;
+      for (const Json& name : party.value("parties", Json::array())) {
+        if (name.is_string() && sameName(name.get<std::string>(), username)) return true;
+      }
+    }
+  }
+  return false;
+}
+
+// A stored message as the driver's screens read it: the text always under `message_text`.
+Json shownMessage(Json message) {
+  if (!message.contains("message_text")) message["message_text"] = bodyOf(message);
+  return message;
+}
+
+bool between(const Json& message, const std::string& a, const std::string& b) {
+  const std::string sender = text(message, "sender");
+  const std::string receiver = text(message, "receiver");
+  return (sameName(sender, a) && sameName(receiver, b)) ||
+         (sameName(sender, b) && sameName(receiver, a));
+}
+
+// Messages between the caller and a partner, of one order or, with order 0, direct ones.
+Reply userMessages(const Request& request, DevState& state) {
+  if (auto refused = refuseOtherName(request, request.param("me"))) return *refused;
+  const std::string me = request.identity().username;
+  const std::string partner = request.param("partner");
+  const auto order = idFromJson(Json(request.queryValue("order_id").value_or("0")));
+  if (!order) return fail(400, "Invalid order id");
+  Json messages = Json::array();
+  for (const Json& message : state.messengerMessages) {
+    if (orderOf(message) == *order && between(message, me, partner)) {
+      messages.push_back(shownMessage(message));
+    }
+  }
+  return ok(Json{{"messages", std::move(messages)}});
+}
+
+Reply orderMessages(const Request& request, DevState& state) {
+  const auto order = idFromJson(Json(request.param("id")));
+  if (!order || *order == 0) return fail(400, "Invalid order id");
+  if (!orderParty(state, *order, request.identity().username)) return fail(403, "Access denied");
+  Json messages = Json::array();
+  for (const Json& message : state.messengerMessages) {
+    if (orderOf(message) == *order) messages.push_back(shownMessage(message));
+  }
+  return ok(Json{{"messages", std::move(messages)}});
+}
+
+Reply directMessages(const Request& request, DevState& state) {
+  if (auto refused = refuseOtherName(request, request.param("me"))) return *refused;
+  const std::string me = request.identity().username;
+  const std::string partner = request.param("partner");
+  const std::optional<std::string> type = request.queryValue("user_type");
+  Json messages = Json::array();
+  for (const Json& message : state.messengerMessages) {
+    if (orderOf(message) != 0 || !between(message, me, partner)) continue;
+    if (type && !type->empty()) {
+      const bool fromPartner = sameName(text(message, "sender"), partner);
+      const std::string kind =
+          partnerKind(text(message, fromPartner ? "sender_type" : "receiver_type"));
+      if (kind != partnerKind(*type)) continue;
+    }
+    messages.push_back(shownMessage(message));
+  }
+  return ok(Json{{"messages", std::move(messages)}});
+}
+
+Reply sharedOrders(const Request& request, DevState& state) {
+  if (auto refused = refuseOtherName(request, request.param("me"))) return *refused;
+  const std::string me = request.identity().username;
+  const std::string partner = request.param("partner");
+  std::set<std::int64_t> orders;
+  for (const Json& message : state.messengerMessages) {
+    const std::int64_t order = orderOf(message);
+    if (order != 0 && orderParty(state, order, me) && orderParty(state, order, partner)) {
+      orders.insert(order);
+    }
+  }
+  Json list = Json::array();
+  for (const std::int64_t order : orders) list.push_back(Json{{"order_id", order}});
+  return ok(Json{{"orders", std::move(list)}});
+}
+
+Reply postDirectMessage(const Request& request, DevState& state) {
+  const Identity& me = request.identity();
+  if (auto refused = refuseOtherName(request, text(request.body, "sender"))) return *refused;
+  const std::string receiver = text(request.body, "receiver");
+  const std::string body = text(request.body, "message_text");
+  if (receiver.empty() || body.empty()) return fail(400, "receiver and message_text are required");
+  std::int64_t next = 1;
+  for (const Json& message : state.messengerMessages) {
+    if (const auto id = idFromJson(message.value("id", Json()))) next = std::max(next, *id + 1);
+  }
+  const std::string now = messengerStamp(0);
+  Json message{{"id", next},
+               {"sender", me.username},
+               {"receiver", receiver},
+               {"message", body},
+               {"message_text", body},
+               {"message_type", "text"},
+               {"sender_type", text(request.body, "sender_type")},
+               {"receiver_type", text(request.body, "receiver_type")},
+               {"order_id", nullptr},
+               {"isRead", false},
+               {"created_at", now},
+               {"sentAt", now}};
+  state.messengerMessages.push_back(message);
+  return created(Json{{"message", std::move(message)}});
+}
+
+Reply markOrderRead(const Request& request, DevState& state) {
+  const auto order = idFromJson(Json(request.param("id")));
+  if (!order || *order == 0) return fail(400, "Invalid order id");
+  const std::string& me = request.identity().username;
+  if (!orderParty(state, *order, me)) return fail(403, "Access denied");
+  int marked = 0;
+  for (Json& message : state.messengerMessages) {
+    if (orderOf(message) == *order && sameName(text(message, "receiver"), me) &&
+        !message.value("isRead", false)) {
+      message["isRead"] = true;
+      ++marked;
+    }
+  }
+  return ok(Json{{"marked", marked}});
+}
+
+Reply markDirectRead(const Request& request, DevState& state) {
+  if (auto refused = refuseOtherName(request, request.param("me"))) return *refused;
+  const std::string& me = request.identity().username;
+  const std::string partner = request.param("partner");
+  int marked = 0;
+  for (Json& message : state.messengerMessages) {
+    if (orderOf(message) == 0 && sameName(text(message, "sender"), partner) &&
+        sameName(text(message, "receiver"), me) && !message.value("isRead", false)) {
+      message["isRead"] = true;
+      ++marked;
+    }
+  }
+  return ok(Json{{"marked", marked}});
+}
+
 }  // namespace
 
 void seedDriverMessages(DevState& state) {
@@ -215,6 +372,13 @@ void seedDriverMessages(DevState& state) {
 void addDriverMessages(Router& router) {
   const RouteOptions required{.body = BodyRule::Required};
   router.get("/api/messages/user/:user", &conversationSummaries);
+  router.get("/api/messages/user/:me/:partner", &userMessages);
+  router.get("/api/messages/orders/:id/messages", &orderMessages);
+  router.get("/api/messages/direct/:me/:partner", &directMessages);
+  router.get("/api/messages/shared-orders/:me/:partner", &sharedOrders);
+  router.post("/api/messages/direct", required, &postDirectMessage);
+  router.post("/api/messages/orders/:id/mark-read", &markOrderRead);
+  router.post("/api/messages/direct/:me/:partner/mark-read", &markDirectRead);
   router.get("/api/users/profile/:user", &userProfileByName);
   router.get("/api/users/profile-by-email/:email", &userProfileByEmail);
   router.get("/api/blocked-users/:user", &blockedUsers);
