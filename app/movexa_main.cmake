@@ -75,7 +75,10 @@ add_library(tellumo_app_movexa_main STATIC
   modules/movexa/pages/movexa_maps_page/route_card.h
   modules/movexa/pages/movexa_maps_page/split_bid_sheet.cpp
   modules/movexa/pages/movexa_maps_page/split_bid_sheet.h
+  modules/movexa/pages/movexa_messages_page/conversation_sheet.cpp
+  modules/movexa/pages/movexa_messages_page/conversation_sheet.h
   modules/movexa/pages/movexa_messages_page/messages_actions.cpp
+  modules/movexa/pages/movexa_messages_page/messages_conversation.cpp
   modules/movexa/pages/movexa_messages_page/messages_rules.cpp
   modules/movexa/pages/movexa_messages_page/messages_rules.h
   modules/movexa/pages/movexa_messages_page/messages_ui.cpp

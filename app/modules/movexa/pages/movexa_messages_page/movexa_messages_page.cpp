@@ -318,6 +318,12 @@ QWidget* MovexaMessagesPage::_buildOrderChatCard(const dm::ListItem& item, bool 
     if (self) (void)self->_confirmAndDelete(id);
   };
   swipe.trailing = remove;
+  const qint64 orderId = dm::orderIdOf(summary);
+  swipe.onTap = [self, orderId, partner, isLight] {
+    if (!self) return;
+    QuillonHaptics::lightImpact();
+    (void)self->_showLiquidGlassBottomSheet(orderId, isLight, partner);
+  };
   auto* row = new QuillonSwipeAction(card, swipe);
   row->setObjectName(QStringLiteral("conv_") + id);
   return row;

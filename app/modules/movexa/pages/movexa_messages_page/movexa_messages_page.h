@@ -108,6 +108,28 @@ class MovexaMessagesPage final : public QWidget {
   QCoro::Task<void> _showDeletedChatsModal(bool isLight);
   QCoro::Task<void> _showBlockedUsersModal(bool isLight);
   QCoro::Task<void> _openNuboAiChat(bool isLight);
+
+  // One order or direct conversation (order id 0 with the partner's user name).
+  QCoro::Task<void> _showLiquidGlassBottomSheet(qint64 orderId, bool isLight, QString partner);
+  [[nodiscard]] static QString normalizeUserType(const QString& type);
+  [[nodiscard]] QString _getCustomerNameForOrder(qint64 orderId) const;
+  // The conversation's summary, or null.
+  [[nodiscard]] const Json* summaryFor(qint64 orderId, const QString& partner) const;
+  QCoro::Task<Json> _fetchMessagesForConversation(qint64 orderId, QString partner);
+  QCoro::Task<Json> _fetchDirectMessages(QString username, QString userType = {});
+  QCoro::Task<Json> _getSharedOrders(QString username);
+  // True when the backend took the message; a conversation without a known order and partner
+  // sends nothing.
+  QCoro::Task<bool> _sendMessage(qint64 orderId, QString text, std::optional<qint64> reference);
+  QCoro::Task<bool> _sendDirectMessage(QString username, QString text, QString receiverType);
+  void _markMessagesAsRead(qint64 orderId, const QString& partner);
+  QCoro::Task<void> _markMessagesAsReadOnServer(qint64 orderId, QString partner);
+  // The preference `username`, else the current user.
+  [[nodiscard]] QString me() const;
+  static constexpr int kReadMarkTimeoutMs = 5000;
+  // The pause after a send before the list reloads; tests set 0.
+  static void setSendPauseForTesting(int ms);
+  [[nodiscard]] static int sendPauseMs();
   void _hideHeader();
   void _showHeader();
 
@@ -118,6 +140,9 @@ class MovexaMessagesPage final : public QWidget {
  signals:
   // A conversation load ended (with whatever it gave).
   void conversationsLoaded();
+  // A conversation page was pushed (the page) and closed.
+  void conversationOpened(QWidget* sheet);
+  void conversationClosed();
   void blockedUsersLoaded();
 
  protected:
