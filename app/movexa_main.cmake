@@ -75,6 +75,16 @@ add_library(tellumo_app_movexa_main STATIC
   modules/movexa/pages/movexa_maps_page/route_card.h
   modules/movexa/pages/movexa_maps_page/split_bid_sheet.cpp
   modules/movexa/pages/movexa_maps_page/split_bid_sheet.h
+  modules/movexa/pages/movexa_messages_page/conversation_sheet.cpp
+  modules/movexa/pages/movexa_messages_page/conversation_sheet.h
+  modules/movexa/pages/movexa_messages_page/messages_actions.cpp
+  modules/movexa/pages/movexa_messages_page/messages_conversation.cpp
+  modules/movexa/pages/movexa_messages_page/messages_rules.cpp
+  modules/movexa/pages/movexa_messages_page/messages_rules.h
+  modules/movexa/pages/movexa_messages_page/messages_ui.cpp
+  modules/movexa/pages/movexa_messages_page/messages_ui.h
+  modules/movexa/pages/movexa_messages_page/messages_widgets.cpp
+  modules/movexa/pages/movexa_messages_page/messages_widgets.h
   modules/movexa/pages/movexa_messages_page/movexa_messages_page.cpp
   modules/movexa/pages/movexa_messages_page/movexa_messages_page.h
   modules/movexa/navigation_modal/navigation_modal.cpp
@@ -97,5 +107,6 @@ add_library(tellumo_app_movexa_main STATIC
 target_link_libraries(tellumo_app_movexa_main PUBLIC
   tellumo_app_movexa_home tellumo_app_movexa_maps tellumo_app_media tellumo_app_map
   tellumo_app_services tellumo_app_settings tellumo_app_l10n tellumo_app_kit tellumo_app_sheets
-  tellumo_app_small_controls tellumo_app_kit_periphery tellumo_app_chat_record QCoro6::Core QCoro6::Network Qt6::Widgets Qt6::Network)
+  tellumo_app_small_controls tellumo_app_kit_periphery tellumo_app_chat_record tellumo_app_nubo_ai
+  QCoro6::Core QCoro6::Network Qt6::Widgets Qt6::Network)
 tellumo_target(tellumo_app_movexa_main PCH)

@@ -11,6 +11,7 @@ bool seedState(DevState& state, std::string* error) {
   endpoints::seedMovexaDriver(state);
   endpoints::seedMovexaMap(state);
   endpoints::seedMessenger(state);
+  endpoints::seedDriverMessages(state);
   endpoints::seedBusinessOrders(state);
   endpoints::seedBusinessProducts(state);
   endpoints::seedMovexaBoard(state);

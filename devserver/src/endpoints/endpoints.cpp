@@ -16,6 +16,7 @@ void addAll(Router& router) {
   addDriverRegistration(router);
   addMovexaMap(router);
   addMessenger(router);
+  addDriverMessages(router);
   addBusinessOrders(router);
   addBusinessProducts(router);
   addMovexaBoard(router);

@@ -47,6 +47,10 @@ void addMovexaGroups(Router& router);      // driver groups: members, codes, pic
 void seedMovexaDriver(DevState& state);
 void seedMovexaMap(DevState& state);
 void seedMessenger(DevState& state);
+// "2026-12-01T10:00:00.000Z" for a moment `secondsAgo` before now.
+[[nodiscard]] std::string messengerStamp(double secondsAgo);
+void addDriverMessages(Router& router);  // the driver's Messages tab: summaries, profiles, blocks
+void seedDriverMessages(DevState& state);
 // A chat attachment under "/uploads/" (the path after it), or none.
 std::optional<Reply> messengerUpload(const DevState& state, const std::string& path);
 void seedBusinessOrders(DevState& state);

@@ -15,19 +15,6 @@
 
 namespace tellumo::devserver::endpoints {
 
-namespace {
-
-constexpr const char* kMessengerFile = "messenger.json";
-
-const Json& messengerList(const DevState& state, const char* name) {
-  static const Json empty = Json::array();
-  const Json& file = state.fixtures.file(kMessengerFile);
-  if (!file.is_object()) return empty;
-  const auto it = file.find(name);
-  return it != file.end() && it->is_array() ? *it : empty;
-}
-
-// "2026-12-01T10:00:00.000Z" for a moment `secondsAgo` before now.
 std::string messengerStamp(double secondsAgo) {
   const auto at = std::chrono::system_clock::now() -
                   std::chrono::milliseconds(static_cast<long long>(secondsAgo * 1000));
@@ -41,6 +28,18 @@ std::string messengerStamp(double secondsAgo) {
                 utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec,
                 millis < 0 ? 0 : millis);
   return text;
+}
+
+namespace {
+
+constexpr const char* kMessengerFile = "messenger.json";
+
+const Json& messengerList(const DevState& state, const char* name) {
+  static const Json empty = Json::array();
+  const Json& file = state.fixtures.file(kMessengerFile);
+  if (!file.is_object()) return empty;
+  const auto it = file.find(name);
+  return it != file.end() && it->is_array() ? *it : empty;
 }
 
 bool messengerSameName(const std::string& a, const std::string& b) {
@@ -188,6 +187,19 @@ Reply messengerDriverData(const Request& request, DevState& state) {
   return fail(404, "Driver not found");
 }
 
+Reply messengerDriverDataByEmail(const Request& request, DevState& state) {
+  const std::string email = request.param("email");
+  for (const Json& driver : messengerList(state, "driver_profiles")) {
+    if (!messengerSameName(driver.value("email", ""), email)) continue;
+    Json data = Json::object();
+    for (const char* key : {"username", "firstName", "lastName", "profileImage"}) {
+      if (driver.contains(key)) data[key] = driver[key];
+    }
+    return ok(Json{{"data", std::move(data)}});
+  }
+  return fail(404, "Driver not found");
+}
+
 Reply messengerBusinessProfile(const Request& request, DevState& state) {
   const std::string name = request.param("name");
   for (const Json& business : messengerList(state, "business_profiles")) {
@@ -318,6 +330,7 @@ void addMessenger(Router& router) {
   router.get("/api/messages/blocked-users", &messengerBlocked);
   router.del("/api/messages/unblock-user", {.body = BodyRule::Required}, &messengerUnblock);
   router.get("/api/driver/user-data/:name", &messengerDriverData);
+  router.get("/api/driver/user-data-by-email/:email", &messengerDriverDataByEmail);
   router.get("/api/business/profile/:name", &messengerBusinessProfile);
   router.post("/api/movexa/nubo-ai/chat", {.body = BodyRule::Required}, &messengerAssistant);
   router.get("/object-store/*path", {.access = Access::Public},

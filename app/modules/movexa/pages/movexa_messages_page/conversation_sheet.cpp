@@ -1,0 +1,417 @@
+#include "modules/movexa/pages/movexa_messages_page/conversation_sheet.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QTimer>
+
+#include <qcoro/qcorotimer.h>
+
+#include "config/api_config.h"
+#include "modules/movexa/pages/movexa_messages_page/chat_message_record.h"
+#include "modules/movexa/pages/movexa_messages_page/messages_ui.h"
+#include "modules/movexa/pages/movexa_messages_page/messages_widgets.h"
+#include "modules/movexa/pages/movexa_messages_page/movexa_messages_page.h"
+#include "shared/services/app_localizations.h"
+#include "shared/services/console_log.h"
+#include "shared/utils/json_read.h"
+#include "shared/widgets/quillon_button.h"
+#include "shared/widgets/quillon_haptics.h"
+#include "shared/widgets/quillon_tap.h"
+#include "shared/widgets/quillon_text_field.h"
+#include "shared/widgets/quillon_theme.h"
+#include "shared/widgets/tellumo_loading_indicator.h"
+#include "shared/widgets/top_notification.h"
+
+namespace tellumo::app {
+
+using namespace messages_ui;
+namespace record = chat_message_record;
+
+// ---- bubble
+
+MessageBubble::MessageBubble(const Json& message, bool isMine, bool isLight, QWidget* parent)
+    : QWidget(parent), _isMine(isMine), _isLight(isLight) {
+  setObjectName(isMine ? QStringLiteral("bubble_mine") : QStringLiteral("bubble_theirs"));
+  _time = record::driverBubbleTime(message);
+  const std::optional<qint64> order = record::orderId(message);
+  if (order && *order != 0) _tag = QLatin1Char('#') + QString::number(*order);
+  const record::ContentKind kind = record::contentKind(message, record::Reader::driverMessages);
+  // Attachments show their file name until their own views land.
+  _text =
+      kind == record::ContentKind::text
+          ? record::text(message, record::Reader::driverMessages)
+          : record::fileName(
+                message,
+                record::attachmentUrl(message, record::Reader::driverMessages).value_or(QString()));
+  const QColor textColor = isMine ? ink(!isLight) : ink(isLight);
+  auto* outer = new QHBoxLayout(this);
+  outer->setContentsMargins(isMine ? 60 : 0, 2, isMine ? 0 : 60, 2);
+  _body = new QWidget(this);
+  auto* column = new QVBoxLayout(_body);
+  column->setContentsMargins(14, 10, 14, 10);
+  column->setSpacing(4);
+  if (!_tag.isEmpty()) {
+    auto* tag = textLabel(_tag, 11, 600, textColor, _body);
+    tag->setObjectName(QStringLiteral("order_tag"));
+    column->addWidget(tag);
+  }
+  auto* row = new QHBoxLayout();
+  row->setSpacing(8);
+  auto* text = textLabel(_text, 16, 400, textColor, _body);
+  text->setWordWrap(true);
+  row->addWidget(text, 1);
+  if (!_time.isEmpty()) {
+    QColor faded = textColor;
+    faded.setAlphaF(isMine ? 0.5 : 0.4);
+    row->addWidget(textLabel(_time, 10, 400, faded, _body), 0, Qt::AlignBottom);
+  }
+  column->addLayout(row);
+  if (isMine) outer->addStretch(1);
+  outer->addWidget(_body, 0);
+  if (!isMine) outer->addStretch(1);
+}
+
+void MessageBubble::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  const QRectF box = QRectF(_body->geometry());
+  if (_isMine) {
+    p.setPen(Qt::NoPen);
+    p.setBrush(ink(_isLight));
+  } else {
+    p.setPen(QPen(ink(_isLight, 0.12), 1));
+    p.setBrush(Qt::NoBrush);
+  }
+  p.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), 20, 20);
+}
+
+// ---- sheet
+
+ConversationSheet::ConversationSheet(MovexaMessagesPage* tab, qint64 orderId,
+                                     const QString& partner, bool isLight, QWidget* parent)
+    : QWidget(parent), _tab(tab), _orderId(orderId), _isLight(isLight) {
+  setObjectName(QStringLiteral("conversation_sheet"));
+  const AppLocalizations& t = AppLocalizations::ofOrEnglish(tab);
+  const Json* summary = tab->summaryFor(orderId, partner);
+  if (orderId != 0) {
+    _partnerName = tab->_getCustomerNameForOrder(orderId);
+  } else {
+    _partnerName = summary
+                       ? json::textOr(json::first(*summary, {"customer_name", "other_username"}),
+                                      t.userFallback())
+                       : t.userFallback();
+  }
+  if (summary) {
+    if (const Json* name = json::first(*summary, {"other_username"})) {
+      _partnerUsername = json::textOr(name);
+    }
+    const QString sender = json::textOr(json::first(*summary, {"sender"}));
+    const bool partnerSent = sender != tab->currentUserId() && sender != tab->myUsername();
+    QString type =
+        json::textOr(json::first(*summary, {partnerSent ? "sender_type" : "receiver_type"}));
+    // The summaries name the partner's kind directly.
+    if (type.isEmpty()) type = json::textOr(json::first(*summary, {"other_user_type"}));
+    _partnerType =
+        MovexaMessagesPage::normalizeUserType(type.isEmpty() ? QStringLiteral("customer") : type);
+  } else {
+    consoleLine(QStringLiteral("💬 Messages: no summary for this conversation"));
+  }
+  _chatId = orderId != 0 ? QStringLiteral("order_") + QString::number(orderId)
+                         : QStringLiteral("direct_") + _partnerUsername.value_or(QString());
+
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(16, 16, 16, 12);
+  layout->setSpacing(10);
+  // Header.
+  auto* header = new QHBoxLayout();
+  header->setSpacing(12);
+  QPointer<ConversationSheet> self(this);
+  auto* back = QuillonButton::icon(
+      QuillonIcon{QuillonGlyph::ChevronLeft},
+      [self] {
+        if (self) emit self->closeRequested();
+      },
+      {}, this);
+  back->setObjectName(QStringLiteral("conversation_back"));
+  header->addWidget(back);
+  _avatar = new ChatAvatar(40, isLight, this);
+  _avatar->setLetters(_partnerName.left(1).toUpper());
+  header->addWidget(_avatar);
+  auto* titles = new QVBoxLayout();
+  titles->setSpacing(2);
+  auto* titleRow = new QHBoxLayout();
+  titleRow->setSpacing(8);
+  _title = textLabel(_partnerName, 17, 600, ink(isLight), this);
+  titleRow->addWidget(_title);
+  QColor badgeColor = _partnerType == QLatin1String("business") ? kBlue
+                      : _partnerType == QLatin1String("driver") ? kDriverGreen
+                                                                : ink(isLight, 0.5);
+  const QString badge = _partnerType == QLatin1String("business") ? t.sellerLabel()
+                        : _partnerType == QLatin1String("driver") ? t.driverLabel()
+                                                                  : t.buyerLabel();
+  _badge = textLabel(badge, 11, 600, badgeColor, this);
+  QColor ground = badgeColor;
+  ground.setAlphaF(0.1);
+  _badge->setContentsMargins(8, 2, 8, 2);
+  _badge->setStyleSheet(QStringLiteral("QLabel{background:%1;color:%2;border-radius:10px;}")
+                            .arg(ground.name(QColor::HexArgb), badgeColor.name(QColor::HexArgb)));
+  titleRow->addWidget(_badge);
+  titleRow->addStretch(1);
+  titles->addLayout(titleRow);
+  _subtitle = textLabel(orderId != 0 ? t.order() + QStringLiteral(" #") + QString::number(orderId)
+                                     : t.directMessage(),
+                        13, 400, ink(isLight, 0.5), this);
+  titles->addWidget(_subtitle);
+  header->addLayout(titles, 1);
+  layout->addLayout(header);
+  if (_partnerUsername && !_partnerUsername->isEmpty()) {
+    const QString name = *_partnerUsername;
+    const QString type = _partnerType;
+    const QString shownType = type == QLatin1String("driver") ? QStringLiteral("movexa") : type;
+    tab->_getProfileFuture(name, shownType)
+        ->whenDone(this, [self](const std::optional<Json>& profile) {
+          if (!self || !profile) return;
+          const QString first = json::textOr(json::first(*profile, {"firstName"}));
+          self->_avatar->setLetters(
+              (first.isEmpty() ? self->_partnerName : first).left(1).toUpper());
+          const QString picture = json::textOr(json::first(*profile, {"profilePicture"}));
+          if (!picture.isEmpty()) self->_avatar->setPicture(ApiConfig::getImageUrl(picture));
+          self->_title->setText(
+              driver_messages::displayName(&*profile, self->_partnerType, self->_partnerName));
+        });
+  }
+
+  // Messages.
+  _stack = new QStackedWidget(this);
+  _spinner = new QWidget(_stack);
+  auto* spinnerLayout = new QVBoxLayout(_spinner);
+  spinnerLayout->addWidget(new TellumoLoadingIndicator(80, _spinner), 0, Qt::AlignCenter);
+  _stack->addWidget(_spinner);
+  _empty = new QWidget(_stack);
+  _empty->setObjectName(QStringLiteral("conversation_empty"));
+  auto* emptyLayout = new QVBoxLayout(_empty);
+  emptyLayout->addStretch(1);
+  emptyLayout->addWidget(new GlyphView(QuillonGlyph::ChatBubble, 56, ink(isLight, 0.15), _empty), 0,
+                         Qt::AlignHCenter);
+  auto* none = textLabel(t.noMessagesYet(), 17, 600, ink(isLight), _empty);
+  none->setAlignment(Qt::AlignCenter);
+  emptyLayout->addWidget(none);
+  auto* start = textLabel(t.startTheConversation(), 14, 400, ink(isLight, 0.5), _empty);
+  start->setAlignment(Qt::AlignCenter);
+  emptyLayout->addWidget(start);
+  emptyLayout->addStretch(1);
+  _stack->addWidget(_empty);
+  _scroll = new QScrollArea(_stack);
+  _scroll->setFrameShape(QFrame::NoFrame);
+  _scroll->setWidgetResizable(true);
+  _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  _scroll->viewport()->setAutoFillBackground(false);
+  _bubbles = new QWidget();
+  _bubbles->setAutoFillBackground(false);
+  _bubbleList = new QVBoxLayout(_bubbles);
+  _bubbleList->setContentsMargins(0, 0, 0, 0);
+  _bubbleList->setSpacing(4);
+  _scroll->setWidget(_bubbles);
+  _stack->addWidget(_scroll);
+  layout->addWidget(_stack, 1);
+
+  // Input bar: picker, reference chip, field and send button.
+  _picker = new QWidget(this);
+  _picker->setObjectName(QStringLiteral("shared_order_picker"));
+  _picker->setMaximumHeight(150);
+  _pickerList = new QVBoxLayout(_picker);
+  _pickerList->setContentsMargins(0, 0, 0, 0);
+  _pickerList->setSpacing(4);
+  _picker->hide();
+  layout->addWidget(_picker);
+  _chip = new QWidget(this);
+  _chip->setObjectName(QStringLiteral("order_reference_chip"));
+  auto* chipRow = new QHBoxLayout(_chip);
+  chipRow->setContentsMargins(0, 0, 0, 0);
+  _chipText = textLabel(QString(), 14, 600, kBlue, _chip);
+  chipRow->addWidget(_chipText);
+  QuillonIconButtonOptions small;
+  small.size = 24;
+  small.isSecondary = true;
+  auto* clear = QuillonButton::icon(
+      QuillonIcon{QuillonGlyph::Close},
+      [self] {
+        if (self) self->clearReference();
+      },
+      small, _chip);
+  clear->setObjectName(QStringLiteral("order_reference_clear"));
+  chipRow->addWidget(clear);
+  chipRow->addStretch(1);
+  _chip->hide();
+  layout->addWidget(_chip);
+  auto* inputRow = new QHBoxLayout();
+  inputRow->setSpacing(8);
+  QuillonTextFieldOptions field;
+  field.hint = t.message();
+  field.onChanged = [self](const QString& text) {
+    if (self) (void)self->_onInputChanged(text);
+  };
+  _input = new QuillonTextField(field, this);
+  _input->setObjectName(QStringLiteral("conversation_input"));
+  inputRow->addWidget(_input, 1);
+  _send = QuillonButton::icon(
+      QuillonIcon{QuillonGlyph::PaperPlane},
+      [self] {
+        if (self) (void)self->send();
+      },
+      {}, this);
+  _send->setObjectName(QStringLiteral("conversation_send"));
+  inputRow->addWidget(_send);
+  layout->addLayout(inputRow);
+
+  (void)_reload();
+}
+
+void ConversationSheet::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.fillRect(rect(), _isLight ? Qt::white : Qt::black);
+}
+
+QString ConversationSheet::titleText() const { return _title->text(); }
+QString ConversationSheet::subtitleText() const { return _subtitle->text(); }
+QString ConversationSheet::badgeText() const { return _badge->text(); }
+
+QCoro::Task<void> ConversationSheet::_reload() {
+  QPointer<ConversationSheet> self(this);
+  if (!_tab) co_return;
+  const quint64 generation = ++_loadGeneration;
+  _loading = true;
+  _stack->setCurrentWidget(_spinner);
+  Json messages =
+      co_await _tab->_fetchMessagesForConversation(_orderId, _partnerUsername.value_or(QString()));
+  if (!self || generation != _loadGeneration) co_return;
+  _messages = std::move(messages);
+  _loading = false;
+  _showMessages();
+  emit messagesShown();
+}
+
+void ConversationSheet::_showMessages() {
+  while (QLayoutItem* item = _bubbleList->takeAt(0)) {
+    if (QWidget* widget = item->widget()) {
+      widget->hide();
+      widget->deleteLater();
+    }
+    delete item;
+  }
+  if (!_messages.is_array() || _messages.empty() || !_tab) {
+    _stack->setCurrentWidget(_empty);
+    return;
+  }
+  for (const Json& message : _messages) {
+    const bool mine = record::isOwnForDriver(message, _tab->myUsername(), _tab->currentUserId());
+    _bubbleList->addWidget(new MessageBubble(message, mine, _isLight, _bubbles));
+  }
+  _bubbleList->addStretch(1);
+  _stack->setCurrentWidget(_scroll);
+}
+
+QCoro::Task<void> ConversationSheet::_onInputChanged(QString text) {
+  QPointer<ConversationSheet> self(this);
+  if (text.endsWith(QLatin1Char('#')) && !_pickerShown) {
+    const QString partner = _partnerUsername.value_or(QString());
+    if (partner.isEmpty() || !_tab) {
+      consoleLine(QStringLiteral("💬 Messages: no partner to look shared orders up with"));
+      co_return;
+    }
+    // Counted as shown from now on, so further typing asks no second time.
+    _pickerShown = true;
+    Json orders = co_await _tab->_getSharedOrders(partner);
+    if (!self) co_return;
+    if (!_pickerShown) co_return;
+    _sharedOrders = std::move(orders);
+    _showPickerAndChip();
+  } else if (!text.contains(QLatin1Char('#')) && _pickerShown) {
+    _pickerShown = false;
+    _showPickerAndChip();
+  }
+}
+
+void ConversationSheet::pickOrder(const Json& order) {
+  const QString text = _input->text();
+  if (text.endsWith(QLatin1Char('#'))) _input->setText(text.left(text.size() - 1));
+  const Json* id = json::first(order, {"order_id"});
+  _orderReference = id ? json::integer(*id) : std::nullopt;
+  _pickerShown = false;
+  _showPickerAndChip();
+  QuillonHaptics::lightImpact();
+}
+
+void ConversationSheet::clearReference() {
+  _orderReference.reset();
+  _showPickerAndChip();
+}
+
+void ConversationSheet::_showPickerAndChip() {
+  while (QLayoutItem* item = _pickerList->takeAt(0)) {
+    if (QWidget* widget = item->widget()) {
+      widget->hide();
+      widget->deleteLater();
+    }
+    delete item;
+  }
+  const AppLocalizations& t = AppLocalizations::ofOrEnglish(_tab);
+  const bool showPicker = _pickerShown && _sharedOrders.is_array() && !_sharedOrders.empty();
+  if (showPicker) {
+    QPointer<ConversationSheet> self(this);
+    for (const Json& order : _sharedOrders) {
+      const QString id = json::textOr(json::first(order, {"order_id"}));
+      auto* label =
+          textLabel(t.order() + QStringLiteral(" #") + id, 14, 500, ink(_isLight), nullptr);
+      label->setContentsMargins(12, 8, 12, 8);
+      QuillonTapOptions tap;
+      tap.onTap = [self, order] {
+        if (self) self->pickOrder(order);
+      };
+      auto* row = new QuillonTap(label, tap, _picker);
+      row->setObjectName(QStringLiteral("shared_order_") + id);
+      _pickerList->addWidget(row);
+    }
+  }
+  _picker->setVisible(showPicker);
+  if (_orderReference) _chipText->setText(t.orderNumber() + QString::number(*_orderReference));
+  _chip->setVisible(_orderReference.has_value());
+}
+
+QCoro::Task<void> ConversationSheet::send() {
+  QPointer<ConversationSheet> self(this);
+  const QString text = _input->text().trimmed();
+  if (text.isEmpty() || !_tab) co_return;
+  QuillonHaptics::lightImpact();
+  const QString partner = _partnerUsername.value_or(QString());
+  bool sent = false;
+  if (_orderId != 0 || partner.isEmpty()) {
+    sent = co_await _tab->_sendMessage(_orderId, text, _orderReference);
+  } else {
+    sent = co_await _tab->_sendDirectMessage(partner, text, _partnerType);
+  }
+  if (!self) co_return;
+  if (const int pause = MovexaMessagesPage::sendPauseMs(); pause > 0) {
+    QTimer timer;
+    timer.setSingleShot(true);
+    timer.start(pause);
+    co_await timer;
+    if (!self) co_return;
+  }
+  // A message that did not go keeps its text for another try.
+  if (sent) {
+    _input->setText(QString());
+  } else {
+    TopNotification::error(this, AppLocalizations::ofOrEnglish(_tab).failedToSendMessage());
+  }
+  _orderReference.reset();
+  _pickerShown = false;
+  _showPickerAndChip();
+  ++_refreshCounter;
+  co_await _reload();
+}
+
+}  // namespace tellumo::app

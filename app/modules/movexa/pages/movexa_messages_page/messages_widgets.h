@@ -1,0 +1,119 @@
+#pragma once
+
+#include <QWidget>
+#include <functional>
+#include <optional>
+
+#include "tellumo/engine/json.h"
+
+class QGraphicsOpacityEffect;
+class QLabel;
+class QVariantAnimation;
+
+namespace tellumo::app {
+
+class NetworkImageView;
+class QuillonButton;
+
+// The tab's header: title and subtitle, the unread pill and the settings button.
+class MessagesHeader final : public QWidget {
+  Q_OBJECT
+ public:
+  MessagesHeader(bool isLight, std::function<void()> onSettings, QWidget* parent = nullptr);
+  void setUnread(int unread);
+  void setButtonsShown(bool shown);
+  // The entrance fade times the visibility while a chat is open.
+  void setOpacity(double opacity);
+  [[nodiscard]] QString pillText() const;
+  [[nodiscard]] bool pillShown() const;
+  [[nodiscard]] bool buttonsShown() const;
+  [[nodiscard]] double opacity() const { return _opacity; }
+  [[nodiscard]] QuillonButton* settingsButton() const { return _settings; }
+
+ private:
+  QLabel* _pill = nullptr;
+  QuillonButton* _settings = nullptr;
+  QGraphicsOpacityEffect* _fade = nullptr;
+  double _opacity = 1;
+};
+
+// A partner's picture in a rounded box, over the letters when there is no picture.
+class ChatAvatar final : public QWidget {
+  Q_OBJECT
+ public:
+  ChatAvatar(int size, bool isLight, QWidget* parent = nullptr);
+  void setLetters(const QString& letters);
+  // The URL of the profile's picture: a data URI or an http(s) address; others show letters.
+  void setPicture(const QString& url);
+  [[nodiscard]] QString letters() const;
+  [[nodiscard]] bool showsPicture() const { return _hasPicture; }
+  [[nodiscard]] NetworkImageView* image() const { return _image; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  bool _isLight;
+  bool _hasPicture = false;
+  QLabel* _letters = nullptr;
+  NetworkImageView* _image = nullptr;
+};
+
+// One conversation's card: avatar, name with type chip or pin, time, last message and badge.
+class OrderChatCard final : public QWidget {
+  Q_OBJECT
+ public:
+  OrderChatCard(const Json& summary, bool pinned, bool isLight, const QString& timeText,
+                QWidget* parent = nullptr);
+  void setProfile(const std::optional<Json>& profile);
+  [[nodiscard]] QString nameText() const;
+  [[nodiscard]] QString chipText() const;
+  [[nodiscard]] QString timeText() const;
+  [[nodiscard]] QString lastMessageText() const;
+  [[nodiscard]] QString badgeText() const;
+  [[nodiscard]] bool pinShown() const { return _pinned; }
+  [[nodiscard]] ChatAvatar* avatar() const { return _avatar; }
+
+ private:
+  Json _summary;
+  bool _pinned;
+  QString _userType;
+  QString _defaultName;
+  ChatAvatar* _avatar = nullptr;
+  QLabel* _name = nullptr;
+  QLabel* _chip = nullptr;
+  QLabel* _time = nullptr;
+  QLabel* _last = nullptr;
+  QLabel* _badge = nullptr;
+};
+
+// The assistant's entry card, always first in the list.
+class NuboEntryCard final : public QWidget {
+  Q_OBJECT
+ public:
+  NuboEntryCard(bool isLight, std::function<void()> onTap, QWidget* parent = nullptr);
+};
+
+// A row's entrance: fades in and rises 30 pixels into place over its duration.
+class AnimatedChatCard final : public QWidget {
+  Q_OBJECT
+ public:
+  AnimatedChatCard(QWidget* child, int durationMs, QWidget* parent = nullptr);
+  [[nodiscard]] QSize sizeHint() const override;
+  [[nodiscard]] QSize minimumSizeHint() const override;
+  [[nodiscard]] int durationMs() const { return _durationMs; }
+  [[nodiscard]] double progress() const { return _progress; }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void place();
+  QWidget* _child;
+  int _durationMs;
+  double _progress = 1;
+  QGraphicsOpacityEffect* _fade = nullptr;
+};
+
+}  // namespace tellumo::app
