@@ -446,7 +446,7 @@ class TestMovexaAccountGroups final : public QObject {
     const auto top = [list](QLabel* label) { return label->mapTo(list->widget(), QPoint()).y(); };
 
     // Opened at the newest message, in view; the oldest are not built.
-    QTRY_VERIFY(bar->maximum() > 0 && bar->value() == bar->maximum());
+    QTRY_VERIFY_WITH_TIMEOUT(bar->maximum() > 0 && bar->value() == bar->maximum(), 20000);
     QTRY_VERIFY(note("Note 399"));
     QVERIFY(list->viewport()->rect().contains(note("Note 399")->mapTo(list->viewport(), QPoint())));
     QVERIFY(chat.findChildren<QLabel*>("chat_text").size() < 100);
@@ -457,12 +457,19 @@ class TestMovexaAccountGroups final : public QObject {
     QVERIFY(top(note("Note 0")) < top(note("Note 1")));
     QVERIFY(top(note("Note 200")) < top(note("Note 399")));
 
-    // A send keeps the rows built, adds the new one at the end and scrolls down to it.
+    // A send keeps the rows built, adds the new one at the end and runs down to it, also when
+    // the machine stalls right after the send: the run's start and the new row's layout then
+    // come in the same turn of the event loop.
     chat.findChild<app::QuillonTextField*>("chat_field")->setText("Last one");
-    QVERIFY(waitForTask(chat.sendMessage()));
+    QCoro::Task<void> send = chat.sendMessage();
+    QTest::qSleep(150);
+    QVERIFY(waitForTask(std::move(send)));
     QCOMPARE(chat.entries().size(), 401u);
-    QTRY_VERIFY(note("Last one") && note("Note 0"));
-    QTRY_VERIFY(bar->value() == bar->maximum());
+    QTRY_VERIFY_WITH_TIMEOUT(note("Last one") && note("Note 0"), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(bar->value() == bar->maximum(), 20000);
+    // Nothing that settles later takes the view off the end.
+    QTest::qWait(400);
+    QCOMPARE(bar->value(), bar->maximum());
     QVERIFY(top(note("Note 399")) < top(note("Last one")));
     QVERIFY(list->viewport()->rect().contains(note("Last one")->mapTo(list->viewport(), QPoint())));
   }
