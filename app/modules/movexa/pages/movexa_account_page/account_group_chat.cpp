@@ -93,6 +93,28 @@ class ChatAvatar final : public QWidget {
   bool _light;
 };
 
+// A block of rows that takes the height its rows need at its width, worked out when its width
+// or rows change. The list sees blocks of known height, so a block added above does not make it
+// measure every wrapped text in the chat again.
+class ChatBlock final : public QWidget {
+ public:
+  [[nodiscard]] bool hasHeightForWidth() const override { return false; }
+
+ protected:
+  bool event(QEvent* event) override {
+    if (event->type() == QEvent::LayoutRequest || event->type() == QEvent::Resize) fit();
+    return QWidget::event(event);
+  }
+
+ private:
+  void fit() {
+    const int needed = layout() ? layout()->totalHeightForWidth(width()) : -1;
+    if (needed > 0 && (needed != minimumHeight() || needed != maximumHeight())) {
+      setFixedHeight(needed);
+    }
+  }
+};
+
 QString chatText(const Json& value) {
   return value.is_string() ? QString::fromStdString(value.get<std::string>()) : QString();
 }
@@ -382,7 +404,7 @@ void GroupChatSheet::rebuildBody() {
         // Block `built` counted from the newest: the entries [first, end).
         const int end = count - built * kChatBlockRows;
         const int first = std::max(0, end - kChatBlockRows);
-        auto* block = new QWidget();
+        auto* block = new ChatBlock();
         auto* blockRows = new QVBoxLayout(block);
         blockRows->setContentsMargins(0, 0, 0, 0);
         blockRows->setSpacing(0);
