@@ -248,6 +248,12 @@ void BM_GroupChatReplyToShown(benchmark::State& state) {
         tellumo::parseJson(std::string_view(s.body.constData(), std::size_t(s.body.size()))).value;
     const qint64 parsed = clock.nsecsElapsed();
     sheet->applyMessagesReply(reply);
+    // The list joins a sheet on screen, so it shows on the next turn of the event loop.
+    GroupChatSheet* applied = sheet.get();
+    if (!spinUntil([applied] { return listShown(*applied); })) {
+      state.SkipWithError("the reply was not shown");
+      break;
+    }
     settleWidgets();
     sheet->render(&s.canvas);
     const qint64 all = clock.nsecsElapsed();
@@ -255,9 +261,7 @@ void BM_GroupChatReplyToShown(benchmark::State& state) {
     parseMs += double(parsed) / 1e6;
     sheetMs += double(all - parsed) / 1e6;
     slowestMs = std::max(slowestMs, double(all) / 1e6);
-    if (!listShown(*sheet) || int(sheet->entries().size()) != state.range(0)) {
-      state.SkipWithError("the reply was not shown");
-    }
+    if (int(sheet->entries().size()) != state.range(0)) state.SkipWithError("messages lost");
     dispose(sheet);
   }
   state.counters["parse_ms"] = benchmark::Counter(parseMs, benchmark::Counter::kAvgIterations);
@@ -283,7 +287,11 @@ void BM_GroupChatScroll(benchmark::State& state) {
     spinFor(600);
     settleWidgets();
     QScrollBar* bar = sheet->findChild<QScrollArea*>(QStringLiteral("chat_list"))->verticalScrollBar();
-    if (bar->value() != bar->maximum()) state.SkipWithError("the chat did not open at its end");
+    if (!spinUntil([bar] { return bar->maximum() > 0 && bar->value() == bar->maximum(); }, 20000)) {
+      // No timing call may follow a skip.
+      state.SkipWithError("the chat did not open at its end");
+      break;
+    }
     state.ResumeTiming();
     QElapsedTimer pass;
     pass.start();
@@ -308,8 +316,11 @@ void BM_GroupChatScroll(benchmark::State& state) {
     for (const QLabel* text : sheet->findChildren<QLabel*>(QStringLiteral("chat_text"))) {
       reached |= text->text() == oldestText() && text->isVisible();
     }
-    if (!reached) state.SkipWithError("the pass did not reach the oldest message");
     dispose(sheet);
+    if (!reached) {
+      state.SkipWithError("the pass did not reach the oldest message");
+      break;
+    }
     state.ResumeTiming();
     meanMs += passMs / count;
     slowestMs = std::max(slowestMs, passSlowest);

@@ -17,6 +17,14 @@ IncrementalRows::IncrementalRows(QBoxLayout* column, QScrollBar* bar, Options op
       _build(std::move(build)) {
   buildUpTo(_options.first);
   if (!_bar) return;
+  if (_options.towardStart) {
+    // Connected first, so a check sees the view already put back.
+    _fromEnd = _bar->maximum() - _bar->value();
+    connect(_bar, &QScrollBar::valueChanged, this,
+            [this](int value) { _fromEnd = _bar->maximum() - value; });
+    connect(_bar, &QScrollBar::rangeChanged, this,
+            [this] { _bar->setValue(_bar->maximum() - _fromEnd); });
+  }
   // Checked on a later turn: the range changes while the scroll area lays itself out, and rows
   // must not be added inside that.
   connect(_bar, &QScrollBar::valueChanged, this, [this] { scheduleCheck(); });
@@ -27,7 +35,8 @@ IncrementalRows::IncrementalRows(QBoxLayout* column, QScrollBar* bar, Options op
 void IncrementalRows::buildUpTo(int rows) {
   const int target = std::min(rows, _options.count);
   for (; _built < target; ++_built) {
-    _column->insertWidget(_options.insertAt + _built, _build(_built));
+    const int at = _options.towardStart ? _options.insertAt : _options.insertAt + _built;
+    _column->insertWidget(at, _build(_built));
   }
 }
 
@@ -45,7 +54,9 @@ void IncrementalRows::check() {
   // A column taken out of its scroll area (and waiting for deletion) grows no further.
   const QWidget* host = _column->parentWidget();
   if (!host || host->window() != _bar->window()) return;
-  if (_bar->maximum() - _bar->value() > std::max(_bar->pageStep(), 1)) return;
+  const int left = _options.towardStart ? _bar->value() - _bar->minimum()
+                                        : _bar->maximum() - _bar->value();
+  if (left > std::max(_bar->pageStep(), 1)) return;
   buildUpTo(_built + std::max(_options.batch, 1));
 }
 

@@ -12,7 +12,9 @@ namespace tellumo::app {
 
 // Fills a long column a batch at a time: the first rows at once, the next batch whenever the
 // scroll bar comes within a page of the end of what is built. A list of thousands of rows costs
-// what one screenful costs, until the user scrolls down to the rest.
+// what one screenful costs, until the user scrolls down to the rest. A column that grows toward
+// its start (a chat, built from its newest row up) adds each row above the ones built and keeps
+// the end of the list where it is on screen while rows appear above.
 class IncrementalRows final : public QObject {
  public:
   using Builder = std::function<QWidget*(int index)>;
@@ -21,6 +23,7 @@ class IncrementalRows final : public QObject {
     int first = 20;    // rows built at once
     int batch = 20;    // rows added each time the end comes near
     int insertAt = 0;  // the layout position of row 0
+    bool towardStart = false;  // row 0 is the last in the column; batches come near the top
   };
 
   // Lives as long as `column`'s widget; watches `bar`, which may be of an enclosing scroll area.
@@ -41,6 +44,8 @@ class IncrementalRows final : public QObject {
   Builder _build;
   int _built = 0;
   bool _checkPending = false;
+  // How far the view is from the end of the scroll range (toward-start columns).
+  int _fromEnd = 0;
 };
 
 }  // namespace tellumo::app

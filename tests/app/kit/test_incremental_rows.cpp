@@ -14,7 +14,7 @@ namespace {
 
 // A scrolled column of rows 40 px high, built by IncrementalRows under a trailing stretch.
 struct RowsView {
-  explicit RowsView(int count) {
+  explicit RowsView(int count, bool towardStart = false) {
     scroll.resize(300, 400);
     scroll.setWidgetResizable(true);
     auto* body = new QWidget;
@@ -22,7 +22,8 @@ struct RowsView {
     column->setSpacing(0);
     column->setContentsMargins(0, 0, 0, 0);
     rows = new IncrementalRows(column, scroll.verticalScrollBar(),
-                               {.count = count, .first = 12, .batch = 12}, [this](int index) {
+                               {.count = count, .first = 12, .batch = 12, .towardStart = towardStart},
+                               [this](int index) {
                                  built << index;
                                  auto* row = new QWidget;
                                  row->setObjectName(QStringLiteral("row_%1").arg(index));
@@ -62,6 +63,7 @@ class TestIncrementalRows : public QObject {
   void buildsAScreenfulThenFollowsTheScrolling();
   void shortListIsBuiltWhole();
   void takenOutColumnStopsGrowing();
+  void towardStartGrowsUpAndKeepsTheViewStill();
 };
 
 void TestIncrementalRows::buildsAScreenfulThenFollowsTheScrolling() {
@@ -102,6 +104,40 @@ void TestIncrementalRows::takenOutColumnStopsGrowing() {
   bar->setValue(bar->maximum());
   QTest::qWait(50);
   QCOMPARE(view.rows->built(), 24);
+}
+
+void TestIncrementalRows::towardStartGrowsUpAndKeepsTheViewStill() {
+  RowsView view(100, true);
+  QVERIFY(QTest::qWaitForWindowExposed(&view.scroll));
+  QScrollBar* bar = view.scroll.verticalScrollBar();
+  // The end in view from the start; one batch more fills the page above it.
+  QTRY_COMPARE(view.rows->built(), 24);
+  QTRY_COMPARE(bar->maximum(), 24 * 40 - view.scroll.viewport()->height());
+  QCOMPARE(bar->value(), bar->maximum());
+  QList<int> newestLast;
+  for (int i = 23; i >= 0; --i) newestLast << i;
+  QCOMPARE(view.order(), newestLast);
+
+  // At the top a batch comes in above, and the row that was at the top stays where it was.
+  bar->setValue(0);
+  QWidget* top = view.scroll.findChild<QWidget*>(QStringLiteral("row_23"));
+  QVERIFY(top);
+  QTRY_COMPARE(view.rows->built(), 36);
+  QTRY_COMPARE(bar->value(), 12 * 40);
+  QTRY_COMPARE(top->mapTo(view.scroll.viewport(), QPoint(0, 0)).y(), 0);
+
+  // Scrolled up a little, rows added stay off the view's distance to the end.
+  bar->setValue(bar->maximum() - 100);
+  view.rows->buildUpTo(40);
+  QTRY_COMPARE(bar->maximum(), 40 * 40 - view.scroll.viewport()->height());
+  QCOMPARE(bar->maximum() - bar->value(), 100);
+
+  QTRY_VERIFY((bar->setValue(0), view.rows->built() == 100));
+  newestLast.clear();
+  for (int i = 99; i >= 0; --i) newestLast << i;
+  QCOMPARE(view.order(), newestLast);
+  QCOMPARE(view.built, upTo(100));
+  QVERIFY(view.column->itemAt(view.column->count() - 1)->spacerItem());
 }
 
 TELLUMO_TEST_MAIN(TestIncrementalRows)

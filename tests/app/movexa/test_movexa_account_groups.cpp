@@ -4,6 +4,8 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QtTest>
 #include "support/test_main.h"
 
@@ -411,6 +413,65 @@ class TestMovexaAccountGroups final : public QObject {
     click(chat->findChild<QWidget*>("chat_settings"));
     QTRY_VERIFY(topSheet<QWidget>("group_settings_sheet"));
     QVERIFY(!topSheet<QWidget>("group_chat_sheet"));
+  }
+
+  void aLongChatBuildsItsNewestRowsFirst() {
+    server().withState([](ds::DevState& state) {
+      Json messages = Json::array();
+      for (int i = 0; i < 400; ++i) {
+        const bool mine = i % 3 == 0;
+        messages.push_back(Json{{"id", i + 1},
+                                {"sender_id", mine ? "demo.driver" : "2011"},
+                                {"sender_name", mine ? "Jonas Berger" : "Sanne Visser"},
+                                {"created_at", "2025-03-01T07:40:00Z"},
+                                {"message_text", "Note " + std::to_string(i)}});
+      }
+      state.movexaGroups.front()["messages"] = messages;
+    });
+    auto page = openAccount(1);
+    app::GroupChatSheet chat(page.get(), page->groups().front(), true);
+    chat.resize(520, 700);
+    chat.show();
+    QTRY_VERIFY(!chat.isLoadingMessages());
+    QCOMPARE(chat.entries().size(), 400u);
+    auto* list = chat.findChild<QScrollArea*>("chat_list");
+    QVERIFY(list);
+    QScrollBar* bar = list->verticalScrollBar();
+    const auto note = [&chat](const QString& wanted) -> QLabel* {
+      for (QLabel* text : chat.findChildren<QLabel*>("chat_text")) {
+        if (text->text() == wanted && text->isVisible()) return text;
+      }
+      return nullptr;
+    };
+    const auto top = [list](QLabel* label) { return label->mapTo(list->widget(), QPoint()).y(); };
+
+    // Opened at the newest message, in view; the oldest are not built.
+    QTRY_VERIFY_WITH_TIMEOUT(bar->maximum() > 0 && bar->value() == bar->maximum(), 20000);
+    QTRY_VERIFY(note("Note 399"));
+    QVERIFY(list->viewport()->rect().contains(note("Note 399")->mapTo(list->viewport(), QPoint())));
+    QVERIFY(chat.findChildren<QLabel*>("chat_text").size() < 100);
+    QVERIFY(!note("Note 0"));
+
+    // Scrolling up brings the older rows, above the newer ones.
+    QTRY_VERIFY_WITH_TIMEOUT((bar->setValue(0), note("Note 0") != nullptr), 20000);
+    QVERIFY(top(note("Note 0")) < top(note("Note 1")));
+    QVERIFY(top(note("Note 200")) < top(note("Note 399")));
+
+    // A send keeps the rows built, adds the new one at the end and runs down to it, also when
+    // the machine stalls right after the send: the run's start and the new row's layout then
+    // come in the same turn of the event loop.
+    chat.findChild<app::QuillonTextField*>("chat_field")->setText("Last one");
+    QCoro::Task<void> send = chat.sendMessage();
+    QTest::qSleep(150);
+    QVERIFY(waitForTask(std::move(send)));
+    QCOMPARE(chat.entries().size(), 401u);
+    QTRY_VERIFY_WITH_TIMEOUT(note("Last one") && note("Note 0"), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(bar->value() == bar->maximum(), 20000);
+    // Nothing that settles later takes the view off the end.
+    QTest::qWait(400);
+    QCOMPARE(bar->value(), bar->maximum());
+    QVERIFY(top(note("Note 399")) < top(note("Last one")));
+    QVERIFY(list->viewport()->rect().contains(note("Last one")->mapTo(list->viewport(), QPoint())));
   }
 
   void aFailedLoadShowsTheEmptyChat() {

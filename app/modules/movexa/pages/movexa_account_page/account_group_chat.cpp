@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
+#include <algorithm>
 
 #include "modules/movexa/pages/movexa_account_page/account_group_rules.h"
 #include "modules/movexa/pages/movexa_account_page/account_group_sheets.h"
@@ -16,6 +17,7 @@
 #include "shared/services/app_localizations.h"
 #include "shared/services/console_log.h"
 #include "shared/utils/clock.h"
+#include "shared/widgets/incremental_rows.h"
 #include "shared/widgets/quillon_bottom_sheet_scope.h"
 #include "shared/widgets/quillon_button.h"
 #include "shared/widgets/quillon_haptics.h"
@@ -29,6 +31,12 @@ namespace tellumo::app {
 namespace ui = driverui;
 
 namespace {
+
+// Rows are built in blocks of this many, newest first: two blocks at once (two sheet heights of
+// one-line messages), then one more each time the driver scrolls near the top. The column holds
+// blocks rather than rows, so adding one above moves a few hundred widgets, not thousands.
+constexpr int kChatBlockRows = 20;
+constexpr int kChatFirstBlocks = 2;
 
 // The send control: an up-arrow in a filled circle.
 class ChatSendFace final : public QWidget {
@@ -83,6 +91,28 @@ class ChatAvatar final : public QWidget {
  private:
   QString _letter;
   bool _light;
+};
+
+// A block of rows that takes the height its rows need at its width, worked out when its width
+// or rows change. The list sees blocks of known height, so a block added above does not make it
+// measure every wrapped text in the chat again.
+class ChatBlock final : public QWidget {
+ public:
+  [[nodiscard]] bool hasHeightForWidth() const override { return false; }
+
+ protected:
+  bool event(QEvent* event) override {
+    if (event->type() == QEvent::LayoutRequest || event->type() == QEvent::Resize) fit();
+    return QWidget::event(event);
+  }
+
+ private:
+  void fit() {
+    const int needed = layout() ? layout()->totalHeightForWidth(width()) : -1;
+    if (needed > 0 && (needed != minimumHeight() || needed != maximumHeight())) {
+      setFixedHeight(needed);
+    }
+  }
 };
 
 QString chatText(const Json& value) {
@@ -208,6 +238,7 @@ void GroupChatSheet::applyMessagesReply(const ApiResponse& reply, const Json& ow
                 (reply.answered() ? QStringLiteral("HTTP %1").arg(reply.status) : reply.error));
   }
   _loading = false;
+  // A new list, opened at its newest message.
   rebuildBody();
   scrollToEnd(100, 300);
 }
@@ -228,7 +259,11 @@ QCoro::Task<void> GroupChatSheet::sendMessage() {
   _entries.push_back(std::move(entry));
   const int index = int(_entries.size()) - 1;
   _field->setText(QString());
-  rebuildBody();
+  if (_rows) {
+    appendRow(index);
+  } else {
+    rebuildBody();
+  }
   scrollToEnd(50, 200);
   co_await deliver(index);
 }
@@ -238,7 +273,7 @@ QCoro::Task<void> GroupChatSheet::resend(int index) {
   if (_entries[index].value("failed", false) != true) co_return;
   _entries[index]["failed"] = false;
   _entries[index]["sending"] = true;
-  rebuildBody();
+  refreshRow(index);
   co_await deliver(index);
 }
 
@@ -262,26 +297,31 @@ QCoro::Task<void> GroupChatSheet::deliver(int index) {
   if (index >= int(_entries.size()) || !_entries[index].contains("sending")) co_return;
   _entries[index]["sending"] = false;
   _entries[index]["failed"] = !sent;
-  rebuildBody();
+  refreshRow(index);
 }
 
 void GroupChatSheet::scrollToEnd(int delayMs, int durationMs) {
   QTimer::singleShot(delayMs, this, [this, durationMs] {
     if (!_scroll) return;
-    QScrollBar* bar = _scroll->verticalScrollBar();
+    QPointer<QScrollBar> bar = _scroll->verticalScrollBar();
+    const int from = bar->value();
     auto* run = new QVariantAnimation(_scroll);
-    run->setStartValue(bar->value());
-    run->setEndValue(bar->maximum());
+    run->setStartValue(0.0);
+    run->setEndValue(1.0);
     run->setDuration(durationMs);
     run->setEasingCurve(QEasingCurve::OutCubic);
-    connect(run, &QVariantAnimation::valueChanged, bar,
-            [bar](const QVariant& v) { bar->setValue(v.toInt()); });
+    // The end is read at every step, not when the run starts: rows still waiting to be laid out
+    // (a slow machine) move it. Once there, the rows' builder keeps the view at the end.
+    connect(run, &QVariantAnimation::valueChanged, bar, [bar, from](const QVariant& v) {
+      bar->setValue(from + qRound((bar->maximum() - from) * v.toDouble()));
+    });
+    connect(run, &QAbstractAnimation::finished, bar, [bar] { bar->setValue(bar->maximum()); });
     run->start(QAbstractAnimation::DeleteWhenStopped);
   });
 }
 
-void GroupChatSheet::rebuildBody() {
-  const AppLocalizations& t = AppLocalizations::ofOrEnglish(_page);
+void GroupChatSheet::clearBody() {
+  delete _rowsBuilder;
   while (QLayoutItem* item = _bodyLayout->takeAt(0)) {
     if (QWidget* w = item->widget()) {
       w->hide();
@@ -290,7 +330,14 @@ void GroupChatSheet::rebuildBody() {
     delete item;
   }
   _scroll = nullptr;
+  _rows = nullptr;
+  _rowWidgets.clear();
+}
+
+void GroupChatSheet::rebuildBody() {
+  const AppLocalizations& t = AppLocalizations::ofOrEnglish(_page);
   const bool light = _light;
+  clearBody();
   if (_loading) {
     auto* box = new QWidget();
     box->setObjectName(QStringLiteral("chat_loading"));
@@ -329,79 +376,151 @@ void GroupChatSheet::rebuildBody() {
   _scroll->viewport()->setAutoFillBackground(false);
   applyQuillonScrollBars(_scroll);
   auto* list = new QWidget();
-  auto* rows = new QVBoxLayout(list);
-  rows->setContentsMargins(16, 16, 16, 16);
-  rows->setSpacing(0);
-  const QWidget* host = _page ? _page->window() : window();
-  const int bubbleMax = int((host ? host->width() : 1000) * 0.72);
-  const std::vector<account::ChatRowShape> shapes = account::chatRunShapes(_entries);
-  const QDateTime now = Clock::now();
-  for (std::size_t i = 0; i < _entries.size(); ++i) {
-    const Json& entry = _entries[i];
-    const bool mine = entry.value("isMe", false);
-    const QString sender = chatText(entry.value("sender", Json()));
-    auto* line = ui::row(8);
-    if (!mine) {
-      if (shapes[i].runStart) {
-        line->addWidget(
-            new ChatAvatar(sender.isEmpty() ? QStringLiteral("U") : sender.left(1).toUpper(),
-                           light),
-            0, Qt::AlignTop);
-      } else {
-        line->addSpacing(32);
-      }
-    } else {
-      line->addStretch(1);
-    }
-    auto* stack = ui::column(4);
-    const Qt::Alignment side = mine ? Qt::AlignRight : Qt::AlignLeft;
-    if (!mine && shapes[i].runStart) {
-      auto* name =
-          new ui::Text(sender.isEmpty() ? t.userFallback() : sender, 13, 600, ui::tint(light, 0.7));
-      name->setObjectName(QStringLiteral("chat_sender"));
-      stack->addWidget(name, 0, side);
-    }
-    // Own bubbles take the inverse colours of the others'.
-    const bool inverse = mine;
-    auto* bubble = new ui::Panel(ui::PanelStyle{
-        inverse ? ui::foreground(light) : ui::tint(light, 0.07), 18, {}, 1, {14, 10, 14, 10}});
-    bubble->setObjectName(mine ? QStringLiteral("chat_bubble_mine")
-                               : QStringLiteral("chat_bubble_other"));
-    bubble->setMaximumWidth(bubbleMax);
-    auto* text = new ui::Text(
-        chatText(entry.value("text", Json())), 16, 400,
-        inverse ? (light ? QColor(Qt::white) : QColor(Qt::black)) : ui::foreground(light));
-    text->setObjectName(QStringLiteral("chat_text"));
-    text->setWordWrap(true);
-    bubble->column()->addWidget(text);
-    stack->addWidget(bubble, 0, side);
-    if (entry.value("failed", false) == true) {
-      QuillonTapOptions again;
-      const int index = int(i);
-      again.onTap = [this, index] { (void)resend(index); };
-      auto* mark =
-          new QuillonTap(new ui::Text(t.failedToSendMessage(), 12, 600, QColor(0xE5, 0x39, 0x35)),
-                         std::move(again));
-      mark->setObjectName(QStringLiteral("chat_not_sent"));
-      mark->setCursor(Qt::PointingHandCursor);
-      stack->addWidget(mark, 0, side);
-    } else if (shapes[i].runEnd) {
-      const Json stamp = entry.value("timestamp", Json());
-      auto* time =
-          new ui::Text(account::messageTimeLabel(&stamp, now), 12, 500, ui::tint(light, 0.5));
-      time->setObjectName(QStringLiteral("chat_time"));
-      stack->addWidget(time, 0, side);
-    }
-    line->addLayout(stack);
-    if (!mine) line->addStretch(1);
-    rows->addLayout(line);
-    rows->addSpacing(shapes[i].runEnd ? 12 : 3);
-  }
-  rows->addStretch(1);
+  _rows = new QVBoxLayout(list);
+  _rows->setContentsMargins(16, 16, 16, 16);
+  _rows->setSpacing(0);
+  // Below the rows: a short chat sits at the top.
+  _rows->addStretch(1);
   _scroll->setWidget(list);
   // setWidget fills the content with the window colour; the sheet's own colour shows through.
   list->setAutoFillBackground(false);
   _bodyLayout->addWidget(_scroll, 1);
+
+  const QWidget* host = _page ? _page->window() : window();
+  _bubbleMax = int((host ? host->width() : 1000) * 0.72);
+  _shapes = account::chatRunShapes(_entries);
+  _now = Clock::now();
+  const int count = int(_entries.size());
+  _rowWidgets.assign(std::size_t(count), nullptr);
+  // Only the newest rows are built, older ones as the driver scrolls up; rows sent later are
+  // added below them by appendRow.
+  IncrementalRows::Options options;
+  options.count = (count + kChatBlockRows - 1) / kChatBlockRows;
+  options.first = kChatFirstBlocks;
+  options.batch = 1;
+  options.towardStart = true;
+  _rowsBuilder =
+      new IncrementalRows(_rows, _scroll->verticalScrollBar(), options, [this, count](int built) {
+        // Block `built` counted from the newest: the entries [first, end).
+        const int end = count - built * kChatBlockRows;
+        const int first = std::max(0, end - kChatBlockRows);
+        auto* block = new ChatBlock();
+        auto* blockRows = new QVBoxLayout(block);
+        blockRows->setContentsMargins(0, 0, 0, 0);
+        blockRows->setSpacing(0);
+        for (int index = first; index < end; ++index) {
+          QWidget* row = buildRow(index);
+          _rowWidgets[std::size_t(index)] = row;
+          blockRows->addWidget(row);
+        }
+        return block;
+      });
+}
+
+void GroupChatSheet::appendRow(int index) {
+  const std::vector<account::ChatRowShape> before = std::move(_shapes);
+  _shapes = account::chatRunShapes(_entries);
+  _now = Clock::now();
+  _rowWidgets.resize(_entries.size(), nullptr);
+  // The row above may no longer end its run (its time goes, its gap narrows).
+  const std::size_t above = std::size_t(index) - 1;
+  if (index > 0 && above < before.size() &&
+      (before[above].runStart != _shapes[above].runStart ||
+       before[above].runEnd != _shapes[above].runEnd)) {
+    refreshRow(index - 1);
+  }
+  QWidget* row = buildRow(index);
+  _rowWidgets[std::size_t(index)] = row;
+  // Above the closing stretch.
+  _rows->insertWidget(_rows->count() - 1, row);
+  // Shown now rather than on a later turn, so the next layout pass counts it.
+  if (_rows->parentWidget()->isVisible()) row->show();
+}
+
+void GroupChatSheet::refreshRow(int index) {
+  if (!_rows) {
+    rebuildBody();
+    return;
+  }
+  QWidget* old = std::size_t(index) < _rowWidgets.size() ? _rowWidgets[std::size_t(index)] : nullptr;
+  // A row not built yet is built from the entry as it stands when it comes into view.
+  if (!old || !old->parentWidget()) return;
+  // In a block of loaded rows, or in the list itself for rows sent since.
+  auto* box = qobject_cast<QBoxLayout*>(old->parentWidget()->layout());
+  const int at = box ? box->indexOf(old) : -1;
+  if (at < 0) return;
+  QWidget* row = buildRow(index);
+  _rowWidgets[std::size_t(index)] = row;
+  box->insertWidget(at, row);
+  box->removeWidget(old);
+  old->hide();
+  old->deleteLater();
+  if (box->parentWidget()->isVisible()) row->show();
+}
+
+QWidget* GroupChatSheet::buildRow(int i) {
+  const AppLocalizations& t = AppLocalizations::ofOrEnglish(_page);
+  const bool light = _light;
+  const Json& entry = _entries[std::size_t(i)];
+  const account::ChatRowShape shape = _shapes[std::size_t(i)];
+  const bool mine = entry.value("isMe", false);
+  const QString sender = chatText(entry.value("sender", Json()));
+  auto* row = new QWidget();
+  auto* line = ui::row(8);
+  line->setContentsMargins(0, 0, 0, shape.runEnd ? 12 : 3);
+  if (!mine) {
+    if (shape.runStart) {
+      line->addWidget(
+          new ChatAvatar(sender.isEmpty() ? QStringLiteral("U") : sender.left(1).toUpper(), light),
+          0, Qt::AlignTop);
+    } else {
+      line->addSpacing(32);
+    }
+  } else {
+    line->addStretch(1);
+  }
+  auto* stack = ui::column(4);
+  const Qt::Alignment side = mine ? Qt::AlignRight : Qt::AlignLeft;
+  if (!mine && shape.runStart) {
+    auto* name =
+        new ui::Text(sender.isEmpty() ? t.userFallback() : sender, 13, 600, ui::tint(light, 0.7));
+    name->setObjectName(QStringLiteral("chat_sender"));
+    stack->addWidget(name, 0, side);
+  }
+  // Own bubbles take the inverse colours of the others'.
+  const bool inverse = mine;
+  auto* bubble = new ui::Panel(ui::PanelStyle{
+      inverse ? ui::foreground(light) : ui::tint(light, 0.07), 18, {}, 1, {14, 10, 14, 10}});
+  bubble->setObjectName(mine ? QStringLiteral("chat_bubble_mine")
+                             : QStringLiteral("chat_bubble_other"));
+  bubble->setMaximumWidth(_bubbleMax);
+  auto* text =
+      new ui::Text(chatText(entry.value("text", Json())), 16, 400,
+                   inverse ? (light ? QColor(Qt::white) : QColor(Qt::black)) : ui::foreground(light));
+  text->setObjectName(QStringLiteral("chat_text"));
+  text->setWordWrap(true);
+  bubble->column()->addWidget(text);
+  stack->addWidget(bubble, 0, side);
+  if (entry.value("failed", false) == true) {
+    QuillonTapOptions again;
+    again.onTap = [this, i] { (void)resend(i); };
+    auto* mark =
+        new QuillonTap(new ui::Text(t.failedToSendMessage(), 12, 600, QColor(0xE5, 0x39, 0x35)),
+                       std::move(again));
+    mark->setObjectName(QStringLiteral("chat_not_sent"));
+    mark->setCursor(Qt::PointingHandCursor);
+    stack->addWidget(mark, 0, side);
+  } else if (shape.runEnd) {
+    const Json stamp = entry.value("timestamp", Json());
+    auto* time =
+        new ui::Text(account::messageTimeLabel(&stamp, _now), 12, 500, ui::tint(light, 0.5));
+    time->setObjectName(QStringLiteral("chat_time"));
+    stack->addWidget(time, 0, side);
+  }
+  line->addLayout(stack);
+  if (!mine) line->addStretch(1);
+  row->setLayout(line);
+  return row;
 }
 
 QCoro::Task<void> MovexaAccountPage::_showGroupChatModal(Json group) {

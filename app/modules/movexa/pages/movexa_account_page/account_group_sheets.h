@@ -1,11 +1,14 @@
 #pragma once
 
+#include <QDateTime>
 #include <QPointer>
 #include <QWidget>
 #include <optional>
+#include <vector>
 
 #include <qcoro/qcorotask.h>
 
+#include "modules/movexa/pages/movexa_account_page/account_group_rules.h"
 #include "tellumo/engine/json.h"
 
 class QLabel;
@@ -15,6 +18,7 @@ class QVBoxLayout;
 namespace tellumo::app {
 
 struct ApiResponse;
+class IncrementalRows;
 class MovexaAccountPage;
 class NetworkImageView;
 class QuillonButton;
@@ -24,10 +28,11 @@ class QuillonTextField;
 // the page's group list and account map and starts its group load; a sheet that outlives the
 // page still closes cleanly.
 
-// A group's messages: loaded once on opening, own sends shown at once.
 // The secondary Cancel button at the foot of a group sheet: closes the sheet with no result.
 QuillonButton* groupSheetCancelButton(QWidget* sheet, const QString& label, const QString& name);
 
+// A group's messages: loaded once on opening, own sends shown at once. Only the newest rows
+// are built, older ones as the driver scrolls up.
 class GroupChatSheet final : public QWidget {
   Q_OBJECT
  public:
@@ -46,7 +51,13 @@ class GroupChatSheet final : public QWidget {
  private:
   QCoro::Task<void> deliver(int index);
   void applyMessagesReply(const ApiResponse& reply, const Json& own, const QString& fallback);
+  void clearBody();
   void rebuildBody();
+  // Adds the row of a new entry at the end; the row above follows if its run changed.
+  void appendRow(int index);
+  // Builds the row of `index` again in its place, if it is built.
+  void refreshRow(int index);
+  [[nodiscard]] QWidget* buildRow(int index);
   void scrollToEnd(int delayMs, int durationMs);
   [[nodiscard]] Json ownId() const;
 
@@ -59,6 +70,13 @@ class GroupChatSheet final : public QWidget {
   QVBoxLayout* _bodyLayout = nullptr;
   QWidget* _body = nullptr;
   QScrollArea* _scroll = nullptr;
+  QVBoxLayout* _rows = nullptr;
+  QPointer<IncrementalRows> _rowsBuilder;
+  // The built row of each entry, null while not built.
+  std::vector<QWidget*> _rowWidgets;
+  std::vector<account::ChatRowShape> _shapes;
+  QDateTime _now;
+  int _bubbleMax = 0;
   QuillonTextField* _field = nullptr;
 };
 
