@@ -2,6 +2,8 @@
 // partners, partner lookups with their fall-backs and sharing, pins, hiding and Restore across a
 // restart of the preference store, blocks and unblocks with their status rules, failed loads,
 // and the settings sheet's counts.
+#include <QImage>
+#include <QLabel>
 #include <QtTest>
 #include "support/test_main.h"
 
@@ -84,6 +86,12 @@ class TestMovexaMessagesPage final : public QObject {
     QTRY_VERIFY(cardOf(*page, "order_5203"));
     app::OrderChatCard* order = cardOf(*page, "order_5203");
     QCOMPARE(order->badgeText(), QString("2"));
+    // The small badge is a rounded pill: its corner shows the card, its side its own colour.
+    auto* badge = order->findChild<QLabel*>(QStringLiteral("unread_badge"));
+    QVERIFY(badge);
+    const QImage pill = badge->grab().toImage();
+    const QColor side = pill.pixelColor(2, pill.height() / 2);
+    QVERIFY2(pill.pixelColor(0, 0) != side, qPrintable(side.name()));
     QCOMPARE(order->chipText(), QString("Seller"));
     QCOMPARE(order->timeText(), QString("20m"));
     QTRY_COMPARE(order->nameText(), QString("Hof Meyer"));

@@ -17,6 +17,7 @@
 #include "shared/services/app_settings.h"
 #include "shared/services/preference_store.h"
 #include "shared/utils/json_read.h"
+#include "shared/widgets/chat_swipe_actions.h"
 #include "shared/widgets/lazy_rows.h"
 #include "shared/widgets/quillon_haptics.h"
 #include "shared/widgets/quillon_swipe_action.h"
@@ -36,9 +37,8 @@ const QString kPinnedChatsKey = QStringLiteral("pinned_chats");
 // unless a cache write there still reads them (then that one frees them last).
 void releaseInBackground(std::shared_ptr<const Json> messages) {
   if (!messages) return;
-  QThreadPool::globalInstance()->start([messages = std::move(messages)]() mutable {
-    messages.reset();
-  });
+  QThreadPool::globalInstance()->start(
+      [messages = std::move(messages)]() mutable { messages.reset(); });
 }
 
 }  // namespace
@@ -395,11 +395,11 @@ void MessengerPage::_rebuildList() {
   _sections << nuboSection;
   // Cards are built as they come near the viewport: a refresh costs the cards in view.
   _list->addWidget(new LazyRows(
-      _scroll, LazyRowsOptions{.count = conversationCount(),
-                               .build = [this, isLight](int index) {
-                                 return _buildConversationRow(index, isLight);
-                               },
-                               .spacing = _list->spacing()}));
+      _scroll,
+      LazyRowsOptions{
+          .count = conversationCount(),
+          .build = [this, isLight](int index) { return _buildConversationRow(index, isLight); },
+          .spacing = _list->spacing()}));
   nuboSection->setProgress(_entranceProgress());
   // Every partner is looked up once, whether or not the card is built yet.
   const QString unknown = AppLocalizations::ofOrEnglish(this).unknown();
@@ -433,26 +433,14 @@ QWidget* MessengerPage::_buildConversationRow(int index, bool isLight) {
     QuillonHaptics::lightImpact();
     (void)self->_openChatView(name, self->_conversationMessages(index, id));
   };
-  QuillonSwipeSpec pin;
-  pin.icon = QuillonIcon{QuillonGlyph::Pin};
-  pin.label = QStringLiteral("Pin");
-  pin.alternateIcon = QuillonIcon{QuillonGlyph::Close};
-  pin.alternateLabel = l10n.unpin();
-  pin.useAlternate = pinned;
-  pin.iconRotation = -0.5;
-  pin.onTrigger = [self, id] {
-    if (self) self->_togglePinChat(id);
-  };
-  swipe.leading = pin;
-  QuillonSwipeSpec remove;
-  remove.icon = QuillonIcon{QuillonGlyph::Trash};
-  remove.label = l10n.delete_();
-  remove.backgroundColor = QColor(0xFFFF3B30u);
-  remove.foregroundColor = Qt::white;
-  remove.onTrigger = [self, name] {
-    if (self) (void)self->_confirmAndDelete(name);
-  };
-  swipe.trailing = remove;
+  setChatSwipeActions(
+      swipe, pinned, l10n.unpin(), l10n.delete_(),
+      [self, id] {
+        if (self) self->_togglePinChat(id);
+      },
+      [self, name] {
+        if (self) (void)self->_confirmAndDelete(name);
+      });
   auto* row = new QuillonSwipeAction(card, swipe);
   row->setObjectName(QStringLiteral("conversation_row"));
   // Each card drops in from above as element 1, 2, ... within the rising block.

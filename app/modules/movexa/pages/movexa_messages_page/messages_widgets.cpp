@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QVariantAnimation>
+#include <algorithm>
 
 #include "config/api_config.h"
 #include "modules/movexa/pages/movexa_messages_page/messages_rules.h"
@@ -27,14 +28,40 @@ using namespace messages_ui;
 
 namespace {
 
-// A rounded pill of white text on `color`.
+// A rounded pill of `textColor` text on `color`, painted: a style sheet's corner radius is
+// dropped once it passes half the height, which left the small badges square.
+class PillLabel final : public QLabel {
+ public:
+  PillLabel(QColor ground, QWidget* parent) : QLabel(parent), _ground(ground) {}
+
+ protected:
+  void paintEvent(QPaintEvent* event) override {
+    {
+      QPainter p(this);
+      p.setRenderHint(QPainter::Antialiasing);
+      p.setPen(Qt::NoPen);
+      p.setBrush(_ground);
+      const qreal radius = std::min(10.0, height() / 2.0);
+      p.drawRoundedRect(QRectF(rect()), radius, radius);
+    }
+    QLabel::paintEvent(event);
+  }
+
+ private:
+  QColor _ground;
+};
+
 QLabel* pillLabel(const QString& text, double size, const QColor& color, const QColor& textColor,
                   QWidget* parent) {
-  auto* pill = textLabel(text, size, 600, textColor, parent);
+  auto* pill = new PillLabel(color, parent);
+  pill->setTextFormat(Qt::PlainText);
+  pill->setText(text);
+  QuillonTextStyle{size, 600, std::nullopt, textColor}.applyTo(pill);
+  QPalette palette = pill->palette();
+  palette.setColor(QPalette::WindowText, textColor);
+  pill->setPalette(palette);
   pill->setAutoFillBackground(false);
   pill->setContentsMargins(8, 2, 8, 2);
-  pill->setStyleSheet(QStringLiteral("QLabel{background:%1;color:%2;border-radius:10px;}")
-                          .arg(color.name(QColor::HexArgb), textColor.name(QColor::HexArgb)));
   return pill;
 }
 

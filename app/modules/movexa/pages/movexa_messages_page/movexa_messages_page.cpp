@@ -17,6 +17,7 @@
 #include "shared/services/preference_store.h"
 #include "shared/utils/clock.h"
 #include "shared/utils/json_read.h"
+#include "shared/widgets/chat_swipe_actions.h"
 #include "shared/widgets/lazy_rows.h"
 #include "shared/widgets/pushed_page_route.h"
 #include "shared/widgets/quillon_haptics.h"
@@ -298,26 +299,14 @@ QWidget* MovexaMessagesPage::_buildOrderChatCard(const dm::ListItem& item, bool 
   QPointer<MovexaMessagesPage> self(this);
   const QString id = item.id;
   QuillonSwipeActionOptions swipe;
-  QuillonSwipeSpec pin;
-  pin.icon = QuillonIcon{QuillonGlyph::Pin};
-  pin.label = QStringLiteral("Pin");
-  pin.alternateIcon = QuillonIcon{QuillonGlyph::Close};
-  pin.alternateLabel = t.unpin();
-  pin.useAlternate = item.isPinned;
-  pin.iconRotation = -0.5;
-  pin.onTrigger = [self, id] {
-    if (self) self->_togglePinChat(id);
-  };
-  swipe.leading = pin;
-  QuillonSwipeSpec remove;
-  remove.icon = QuillonIcon{QuillonGlyph::Trash};
-  remove.label = t.delete_();
-  remove.backgroundColor = QColor(0xFFFF3B30u);
-  remove.foregroundColor = Qt::white;
-  remove.onTrigger = [self, id] {
-    if (self) (void)self->_confirmAndDelete(id);
-  };
-  swipe.trailing = remove;
+  setChatSwipeActions(
+      swipe, item.isPinned, t.unpin(), t.delete_(),
+      [self, id] {
+        if (self) self->_togglePinChat(id);
+      },
+      [self, id] {
+        if (self) (void)self->_confirmAndDelete(id);
+      });
   const qint64 orderId = dm::orderIdOf(summary);
   swipe.onTap = [self, orderId, partner, isLight] {
     if (!self) return;
