@@ -19,9 +19,10 @@ endif()
 add_link_options(-Wl,-z,relro,-z,now)
 # Every object is position-independent code, libraries and executables alike, so one precompiled
 # header serves both (GCC refuses a header built with other -fpic/-fpie settings); executables
-# are still linked as PIE.
+# are still linked as PIE, all but the test executables: they never ship, and as PIE each of them
+# carried about a third of its size in sanitizer-metadata relocations, applied at every suite start.
 add_compile_options(-fPIC)
-add_link_options($<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:-pie>)
+add_link_options($<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:$<IF:$<BOOL:$<TARGET_PROPERTY:TELLUMO_TEST_EXECUTABLE>>,-no-pie,-pie>>)
 
 set(TELLUMO_PCH_HEADER ${CMAKE_CURRENT_LIST_DIR}/tellumo_pch.h)
 set(TELLUMO_SERVER_PCH_HEADER ${CMAKE_CURRENT_LIST_DIR}/tellumo_server_pch.h)
@@ -96,6 +97,7 @@ function(_tellumo_finish_test_target target)
   list(REMOVE_DUPLICATES _sources)
   list(REMOVE_DUPLICATES _libs)
   add_executable(${target} ${_sources})
+  set_target_properties(${target} PROPERTIES TELLUMO_TEST_EXECUTABLE ON)
   # Suites keep their own file-local helpers; they are compiled one by one.
   set_target_properties(${target} PROPERTIES UNITY_BUILD OFF)
   target_link_libraries(${target} PRIVATE tellumo_test_main Qt6::Test ${_libs})
