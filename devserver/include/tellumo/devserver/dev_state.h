@@ -54,6 +54,9 @@ struct DevState {
   std::map<std::string, Json> movexaProducts;
   // Acceptances of earlier runs the driver still carries (those made here are above).
   std::vector<Json> movexaMapAcceptances;
+  // Where drivers started a leg: {"order_id", "driver_id", "driver_start_latitude",
+  // "driver_start_longitude", "distance_to_pickup", "timestamp"}, oldest first.
+  std::vector<Json> movexaStartLocations;
   // The messenger: every chat message (sent ones appended), and blocked users, each entry with
   // the `user_id` of the one who blocked.
   std::vector<Json> messengerMessages;
