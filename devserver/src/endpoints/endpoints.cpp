@@ -22,6 +22,7 @@ void addAll(Router& router) {
   addMovexaBoard(router);
   addMovexaAccount(router);
   addNavigationExtras(router);
+  addMovexaVehicles(router);
 }
 
 }  // namespace tellumo::devserver::endpoints

@@ -43,6 +43,7 @@ void addMovexaBoard(Router& router);       // the Orders tab: acceptances, inbox
 void addMovexaAccount(Router& router);     // the driver's Account tab: earnings, reviews, terms
 void addMovexaGroups(Router& router);      // driver groups: members, codes, picture, chat
 void addNavigationExtras(Router& router);  // a leg's start position, the directions page
+void addMovexaVehicles(Router& router);    // the driver's vehicles and monthly odometer readings
 
 // Fills the driver area's collections from its fixture.
 void seedMovexaDriver(DevState& state);
