@@ -23,6 +23,7 @@ void addAll(Router& router) {
   addMovexaAccount(router);
   addNavigationExtras(router);
   addMovexaVehicles(router);
+  addWallet(router);
 }
 
 }  // namespace tellumo::devserver::endpoints

@@ -82,6 +82,10 @@ struct DevState {
   // Payment methods saved by each seller, by user id.
   std::map<std::int64_t, std::vector<Json>> businessPaymentMethods;
   std::map<std::int64_t, double> businessWallets;
+  // Each seller's earnings, payouts, earnings history, waiting charges, wallet transactions and
+  // shipping default, from wallet.json on first use.
+  std::map<std::int64_t, Json> walletAccounts;
+  std::int64_t walletSerial = 5000;
   // The messages sellers sent to buyers and drivers; send-message answers 201 when set.
   std::vector<Json> businessMessages;
   bool businessMessagesAnswerCreated = false;
