@@ -21,6 +21,7 @@ void addAll(Router& router) {
   addBusinessProducts(router);
   addMovexaBoard(router);
   addMovexaAccount(router);
+  addMovexaEarnings(router);
 }
 
 }  // namespace tellumo::devserver::endpoints

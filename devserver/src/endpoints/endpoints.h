@@ -42,6 +42,7 @@ void addBusinessProducts(Router& router);  // the seller's catalogue and the gat
 void addMovexaBoard(Router& router);       // the Orders tab: acceptances, inbox, reports, chat
 void addMovexaAccount(Router& router);     // the driver's Account tab: earnings, reviews, terms
 void addMovexaGroups(Router& router);      // driver groups: members, codes, picture, chat
+void addMovexaEarnings(Router& router);    // credits, payout history and invoices, instant payout
 
 // Fills the driver area's collections from its fixture.
 void seedMovexaDriver(DevState& state);
