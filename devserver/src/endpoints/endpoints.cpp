@@ -24,6 +24,7 @@ void addAll(Router& router) {
   addNavigationExtras(router);
   addMovexaVehicles(router);
   addWallet(router);
+  addMovexaEarnings(router);
 }
 
 }  // namespace tellumo::devserver::endpoints
