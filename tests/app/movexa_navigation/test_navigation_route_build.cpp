@@ -176,10 +176,25 @@ class TestNavigationRouteBuild final : public QObject {
     QCOMPARE(state._navigationMode, NavigationMode::offline);
     QCOMPARE(state._routePoints, navigation::generateSimpleRoute(kDriver, kPickup));
     const double km = navigation::calculateDistance(kDriver, kPickup) / 1000;
-    QCOMPARE(state._totalDistance, AppSettings::instance().formatDistance(km) + " (offline)");
-    QCOMPARE(state._estimatedArrival,
-             navigation::formatDuration(int(navigation::roundHalfAway(2 * km))) + " (est.)");
     QCOMPARE(state._routeInstructions, state._offlineGuidanceInstructions(km));
+    // The build ends with the distance update, whose straight figures replace the offline ones.
+    QCOMPARE(state._totalDistance, AppSettings::instance().formatDistance(km));
+    QCOMPARE(state._estimatedArrival,
+             navigation::formatDuration(int(navigation::roundHalfAway(2 * km))));
+    // Without a position the update leaves the build's own texts.
+    NavigationModalState bare;
+    buildSingleOrder(bare);
+    bare._currentLocation = kDriver;
+    bare._navigationStarted = true;
+    bare._isMultiOrderMode = true;
+    bare._currentPhase = NavigationPhase::multiOrderDeliveries;
+    bare._deliveryLocations = {kDelivery};
+    int updates = 0;
+    connect(&bare, &NavigationModalState::changed, this, [&bare, &updates] {
+      if (bare._totalDistance.endsWith(u"(multi-order offline)")) ++updates;
+    });
+    QVERIFY(waitForTask(bare._generateRoute()));
+    QVERIFY(updates > 0);
     QCOMPARE(state._routeInstructions.size(), 4);
   }
 

@@ -223,7 +223,7 @@ class TestNavigationRouteService final : public QObject {
     QCOMPARE(metrics->distance, d);
     // One minute a kilometre.
     QCOMPARE(metrics->duration, d / 1000 * 60);
-    QCOMPARE(int(_env->routeRequests().size()), 2);
+    QCOMPARE(_env->server.server().requestCount(kRoutePattern), 2);
   }
 
   void metricsOfAnUnknownEnd() {
@@ -232,7 +232,7 @@ class TestNavigationRouteService final : public QObject {
     QVERIFY(metrics);
     QCOMPARE(metrics->distance, 0.0);
     QCOMPARE(metrics->duration, 0.0);
-    QCOMPARE(metrics->points.size(), 9u);
+    QCOMPARE(metrics->points, navigation::generateSimpleRoute({}, kHaarlem));
     QVERIFY(_env->routeRequests().empty());
     const auto road = waitForTask(state._fetchRouteWithMetrics(kAmsterdam, kHaarlem));
     QVERIFY(road && road->distance > navigation::calculateDistance(kAmsterdam, kHaarlem));
