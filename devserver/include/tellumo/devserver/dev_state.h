@@ -48,6 +48,9 @@ struct DevState {
   // by product id.
   // The public route service: geometry points per kilometre of road it answers with.
   double routingPointsPerKm = 8;
+  // When above 0, roads run on a street grid of blocks this long: a staircase of north-south and
+  // east-west runs with a turn at every corner.
+  double routingStreetGridMetres = 0;
   std::vector<Json> movexaMapOrders;
   std::vector<Json> movexaMapAuctions;
   std::vector<Json> movexaMapBids;
