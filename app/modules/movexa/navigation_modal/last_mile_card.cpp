@@ -1,4 +1,5 @@
 #include "modules/movexa/navigation_modal/last_mile_card.h"
+#include "shared/widgets/route_dot.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -26,23 +27,6 @@ const QColor kBlue{0x00, 0x7A, 0xFF};
 const QColor kViolet{0xAF, 0x52, 0xDE};
 constexpr double kCardRadius = 24;
 
-class CardRouteDot final : public QWidget {
- public:
-  explicit CardRouteDot(QColor colour) : _colour(std::move(colour)) { setFixedSize(12, 12); }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(_colour);
-    p.drawEllipse(QRectF(1, 1, 10, 10));
-  }
-
- private:
-  QColor _colour;
-};
-
 double cardNumber(const Json& record, const char* key) {
   const auto it = record.find(key);
   return it != record.end() && it->is_number() ? it->get<double>() : 0.0;
@@ -51,7 +35,7 @@ double cardNumber(const Json& record, const char* key) {
 QWidget* cardRouteRow(const QColor& colour, const QString& label, const QString& address,
                       const QString& distance, bool light, const QString& name) {
   auto* line = ui::row(10);
-  line->addWidget(new CardRouteDot(colour), 0, Qt::AlignVCenter);
+  line->addWidget(new RouteDot(colour), 0, Qt::AlignVCenter);
   auto* texts = ui::column(1);
   texts->addWidget(new ui::Text(label, 11, 700, colour));
   auto* text = new ui::Text(address, 14, 600, ui::foreground(light));

@@ -1,4 +1,5 @@
 #include "modules/movexa/navigation_modal/quick_bid_sheet.h"
+#include "shared/widgets/route_dot.h"
 
 #include <QGridLayout>
 #include <QPainter>
@@ -50,27 +51,10 @@ class DeleteLeftMark final : public QWidget {
   QColor _colour;
 };
 
-class SheetRouteDot final : public QWidget {
- public:
-  explicit SheetRouteDot(QColor colour) : _colour(std::move(colour)) { setFixedSize(12, 12); }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(_colour);
-    p.drawEllipse(QRectF(1, 1, 10, 10));
-  }
-
- private:
-  QColor _colour;
-};
-
 QWidget* sheetAddressRow(const QColor& colour, const QString& address, const QString& distance,
                          bool light, const QString& name) {
   auto* line = ui::row(10);
-  line->addWidget(new SheetRouteDot(colour), 0, Qt::AlignVCenter);
+  line->addWidget(new RouteDot(colour), 0, Qt::AlignVCenter);
   auto* text = new ui::Text(address, 14, 600, ui::foreground(light));
   text->setObjectName(name);
   text->setElided(true);
