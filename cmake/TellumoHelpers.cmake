@@ -17,6 +17,14 @@ if(TELLUMO_SANITIZE)
   add_compile_definitions(_FORTIFY_SOURCE=2)
 endif()
 add_link_options(-Wl,-z,relro,-z,now)
+# lld links the large sanitizer executables several times faster than the default linker, and
+# with far less kernel time.
+if(TELLUMO_LLD)
+  find_program(TELLUMO_LLD_PROGRAM ld.lld)
+  if(TELLUMO_LLD_PROGRAM)
+    add_link_options(-fuse-ld=lld)
+  endif()
+endif()
 # Every object is position-independent code, libraries and executables alike, so one precompiled
 # header serves both (GCC refuses a header built with other -fpic/-fpie settings); executables
 # are still linked as PIE, all but the test executables: they never ship, and as PIE each of them
@@ -100,8 +108,10 @@ function(_tellumo_finish_test_target target)
   list(REMOVE_DUPLICATES _libs)
   add_executable(${target} ${_sources})
   set_target_properties(${target} PROPERTIES TELLUMO_TEST_EXECUTABLE ON)
-  # Suites keep their own file-local helpers; they are compiled one by one.
-  set_target_properties(${target} PROPERTIES UNITY_BUILD OFF)
+  # Where unity builds are on, suites compile in batches: most of a suite's compile time goes to
+  # the Qt, JSON and coroutine templates every suite instantiates, which a batch emits once.
+  # File-local helpers therefore carry names that differ from suite to suite.
+  set_target_properties(${target} PROPERTIES UNITY_BUILD_BATCH_SIZE 8)
   target_link_libraries(${target} PRIVATE tellumo_test_main Qt6::Test ${_libs})
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests ${_includes})
   if(_defines)

@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   # toolchain
-  cmake ninja-build g++ pkg-config git curl python3 ccache
+  cmake ninja-build g++ lld pkg-config git curl python3 ccache
   # Qt 6.4 and the libraries the client links
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev
   qt6-svg-dev qt6-positioning-dev libqt6positioning6-plugins

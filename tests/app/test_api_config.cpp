@@ -1,6 +1,7 @@
 #include <QTcpServer>
 #include <QTest>
 #include "support/test_main.h"
+#include "support/log_capture.h"
 
 #include "config/api_config.h"
 #include "config/app_config.h"
@@ -13,13 +14,13 @@ using tellumo::app::ApiConfig;
 
 namespace {
 
-QStringList gLines;
 
-void capture(QtMsgType, const QMessageLogContext&, const QString& message) { gLines << message; }
+using tellumo::test::capturedLogLines;
+using tellumo::test::captureLogLine;
 
 int countStarting(const QString& prefix) {
   int n = 0;
-  for (const QString& line : gLines) n += line.startsWith(prefix) ? 1 : 0;
+  for (const QString& line : capturedLogLines()) n += line.startsWith(prefix) ? 1 : 0;
   return n;
 }
 
@@ -67,8 +68,8 @@ class TestApiConfig final : public QObject {
   void init() {
     ApiConfig::resetForTesting();
     ApiConfig::setProbeTimeoutMs(5000);
-    gLines.clear();
-    _previous = qInstallMessageHandler(capture);
+    capturedLogLines().clear();
+    _previous = qInstallMessageHandler(captureLogLine);
   }
   void cleanup() { qInstallMessageHandler(_previous); }
 
@@ -79,14 +80,14 @@ class TestApiConfig final : public QObject {
     QVERIFY(test::waitForTask(ApiConfig::initializeNetworking()));
     QCOMPARE(ApiConfig::baseUrl(), a.baseUrl());
     QCOMPARE(b.server().requestCount("/api/health"), 0);
-    QVERIFY(gLines.contains("✅ Successfully connected to: " + a.baseUrl()));
-    QVERIFY(gLines.contains("🌐 Active backend URL CONFIRMED: " + a.baseUrl()));
-    QVERIFY(gLines.contains(QString(42, '=')));
+    QVERIFY(capturedLogLines().contains("✅ Successfully connected to: " + a.baseUrl()));
+    QVERIFY(capturedLogLines().contains("🌐 Active backend URL CONFIRMED: " + a.baseUrl()));
+    QVERIFY(capturedLogLines().contains(QString(42, '=')));
     // The health body is longer than 50 characters: cut, with an ellipsis.
-    const auto body = std::find_if(gLines.begin(), gLines.end(), [](const QString& l) {
+    const auto body = std::find_if(capturedLogLines().begin(), capturedLogLines().end(), [](const QString& l) {
       return l.startsWith("📡 Response body: ");
     });
-    QVERIFY(body != gLines.end());
+    QVERIFY(body != capturedLogLines().end());
     QCOMPARE(body->mid(QString("📡 Response body: ").size()).size(), 53);
     QVERIFY(body->endsWith("..."));
   }
@@ -98,7 +99,7 @@ class TestApiConfig final : public QObject {
     QVERIFY(test::waitForTask(ApiConfig::initializeNetworking()));
     QCOMPARE(ApiConfig::baseUrl(), b.baseUrl());
     QCOMPARE(countStarting("📡 Response from "), 2);
-    QVERIFY(gLines.contains("❌ Bad response from " + a.baseUrl() + ": 503"));
+    QVERIFY(capturedLogLines().contains("❌ Bad response from " + a.baseUrl() + ": 503"));
   }
 
   void unreachableAndSlowCandidatesFallBack() {
@@ -115,10 +116,10 @@ class TestApiConfig final : public QObject {
     QCOMPARE(
         countStarting("⏱️ Connection to " + slow.baseUrl() + " timed out after 0.3 seconds"),
         2);
-    QVERIFY(gLines.contains("❌ Failed to connect to " + slow.baseUrl() + ": Timeout"));
+    QVERIFY(capturedLogLines().contains("❌ Failed to connect to " + slow.baseUrl() + ": Timeout"));
     QCOMPARE(countStarting("❌ Failed to connect to " + closed + ": "), 1);
-    QVERIFY(gLines.contains("⚠️ All health checks failed - using fallback: " + slow.baseUrl()));
-    QCOMPARE(gLines.last(), QString(42, '='));
+    QVERIFY(capturedLogLines().contains("⚠️ All health checks failed - using fallback: " + slow.baseUrl()));
+    QCOMPARE(capturedLogLines().last(), QString(42, '='));
   }
 
   // The whole console of three discoveries, line by line.
@@ -162,7 +163,7 @@ class TestApiConfig final : public QObject {
                << "✅ Successfully connected to: " + first
                << "🌐 Active backend URL CONFIRMED: " + first << rule;
     }
-    compareLines(gLines, expected);
+    compareLines(capturedLogLines(), expected);
     QCOMPARE(ApiConfig::baseUrl(), firstStatus ? second : first);
   }
 

@@ -1,4 +1,5 @@
 #include "support/test_main.h"
+#include "support/log_capture.h"
 #include <QTest>
 
 #include "firebase_options.h"
@@ -7,8 +8,8 @@
 using namespace tellumo;
 
 namespace {
-QStringList gLines;
-void capture(QtMsgType, const QMessageLogContext&, const QString& message) { gLines << message; }
+using tellumo::test::capturedLogLines;
+using tellumo::test::captureLogLine;
 }  // namespace
 
 class TestFirebaseOptions final : public QObject {
@@ -26,12 +27,12 @@ class TestFirebaseOptions final : public QObject {
   }
 
   void backgroundHandlerWithoutFirebaseSaysSoAndNothingElse() {
-    gLines.clear();
-    const auto previous = qInstallMessageHandler(capture);
+    capturedLogLines().clear();
+    const auto previous = qInstallMessageHandler(captureLogLine);
     app::PushMessage message{"m-1", app::PushNotification{QString("t"), std::nullopt}};
     QVERIFY(test::waitForTask(app::firebaseMessagingBackgroundHandler(message)));
     qInstallMessageHandler(previous);
-    QCOMPARE(gLines, QStringList({"🔥 Firebase not initialized in background handler"}));
+    QCOMPARE(capturedLogLines(), QStringList({"🔥 Firebase not initialized in background handler"}));
   }
 };
 

@@ -13,7 +13,6 @@
 using namespace tellumo::app;
 using tellumo::Json;
 
-Q_DECLARE_METATYPE(Json)
 
 namespace {
 

@@ -3,7 +3,9 @@
 // its pickers and the birthdate wheels; and the follower rows of the followers sheet.
 #include <QTest>
 #include "support/test_main.h"
+#include "support/json_text.h"
 
+#include "account_test_support.h"
 #include "business_test_support.h"
 #include "modules/business/pages/business_account/account_edit_rules.h"
 #include "modules/business/pages/business_account/business_account_page.h"
@@ -22,40 +24,12 @@
 using namespace tellumo;
 using namespace tellumo::app;
 using namespace tellumo::test;
+using namespace tellumo::test::account;
 
 namespace {
 
-QWidget* openSheetWith(const char* name) {
-  for (SideSheetRoute* route : SideSheetRoute::openSheets()) {
-    if (auto* found = route->findChild<QWidget*>(QString::fromLatin1(name))) return found;
-  }
-  return nullptr;
-}
-
-void press(QWidget* root, const char* name) {
-  auto* button = root ? root->findChild<QuillonButton*>(QString::fromLatin1(name)) : nullptr;
-  QVERIFY2(button, name);
-  button->options().onPressed();
-}
-
-void tap(QWidget* root, const QString& name) {
-  QWidget* host = root ? root->findChild<QWidget*>(name) : nullptr;
-  if (auto* card = qobject_cast<QuillonCard*>(host)) {
-    card->options().onTap();
-    return;
-  }
-  auto* tapper = qobject_cast<QuillonTap*>(host);
-  QVERIFY2(tapper, qPrintable(name));
-  tapper->options().onTap();
-}
-
 QuillonTextField* field(QWidget* sheet, const char* name) {
   return sheet ? sheet->findChild<QuillonTextField*>(QString::fromLatin1(name)) : nullptr;
-}
-
-QString lineText(const QWidget* root, const char* name) {
-  auto* line = root ? root->findChild<QuillonTextLine*>(QString::fromLatin1(name)) : nullptr;
-  return line ? line->text() : QString();
 }
 
 // Presses Next or Back and waits for the page it leads to.
@@ -68,12 +42,6 @@ void turnPage(QWidget* sheet, const char* button, const QString& subtitle) {
 const QString kPersonal = QStringLiteral("Personal details");
 const QString kBusiness = QStringLiteral("Business details");
 const QString kPrivacy = QStringLiteral("Privacy & visibility");
-
-QStringList keysOf(const Json& object) {
-  QStringList keys;
-  for (auto it = object.begin(); it != object.end(); ++it) keys << QString::fromStdString(it.key());
-  return keys;
-}
 
 }  // namespace
 

@@ -2,27 +2,17 @@
 // parsers, what the sheet opens with and the profile update it sends.
 #include <QTest>
 #include "support/test_main.h"
+#include "support/json_text.h"
 
 #include "modules/business/pages/business_account/account_edit_rules.h"
 
 using namespace tellumo;
 using namespace tellumo::app;
 using namespace tellumo::app::account_edit;
+using tellumo::test::keysOf;
 
 Q_DECLARE_METATYPE(tellumo::app::account_edit::ParsedAddress)
 Q_DECLARE_METATYPE(tellumo::app::account_edit::ParsedPhone)
-
-namespace {
-
-QStringList keysOf(const Json& object) {
-  QStringList keys;
-  for (auto it = object.begin(); it != object.end(); ++it) {
-    keys << QString::fromStdString(it.key());
-  }
-  return keys;
-}
-
-}  // namespace
 
 class TestAccountEditRules final : public QObject {
   Q_OBJECT

@@ -8,6 +8,7 @@
 #include <QtCore/qfloat16.h>
 #include "support/test_main.h"
 
+#include "account_test_support.h"
 #include "business_test_support.h"
 #include "modules/business/pages/business_account/business_account_page.h"
 #include "shared/services/image_picker.h"
@@ -21,6 +22,7 @@
 using namespace tellumo;
 using namespace tellumo::app;
 using namespace tellumo::test;
+using namespace tellumo::test::account;
 
 namespace {
 
@@ -30,39 +32,10 @@ const char* const kGroupRoutes[] = {
     "/business_groups/:id/transfer-admin", "/business_groups/:id/profile-image",
     "/business_groups/join",          "/business_groups/create"};
 
-QWidget* openSheetWith(const char* name) {
-  for (SideSheetRoute* route : SideSheetRoute::openSheets()) {
-    if (auto* found = route->findChild<QWidget*>(QString::fromLatin1(name))) return found;
-  }
-  return nullptr;
-}
-
-void press(QWidget* root, const char* name) {
-  auto* button = root ? root->findChild<QuillonButton*>(QString::fromLatin1(name)) : nullptr;
-  QVERIFY2(button, name);
-  button->options().onPressed();
-}
-
-void tap(QWidget* root, const char* name) {
-  QWidget* host = root ? root->findChild<QWidget*>(QString::fromLatin1(name)) : nullptr;
-  if (auto* card = qobject_cast<QuillonCard*>(host)) {
-    card->options().onTap();
-    return;
-  }
-  auto* tapper = qobject_cast<QuillonTap*>(host);
-  QVERIFY2(tapper, name);
-  tapper->options().onTap();
-}
-
 // A member of the tab's current group; null while there is none.
 Json groupValue(const BusinessAccountPage* page, const char* key) {
   const Json& group = page->currentGroup();
   return group.is_object() && group.contains(key) ? group.at(key) : Json();
-}
-
-QString lineText(const QWidget* root, const char* name) {
-  auto* line = root ? root->findChild<QuillonTextLine*>(QString::fromLatin1(name)) : nullptr;
-  return line ? line->text() : QString();
 }
 
 }  // namespace

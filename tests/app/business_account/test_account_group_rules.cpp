@@ -9,7 +9,6 @@
 using namespace tellumo;
 using namespace tellumo::app;
 
-Q_DECLARE_METATYPE(tellumo::Json)
 
 class TestAccountGroupRules : public QObject {
   Q_OBJECT

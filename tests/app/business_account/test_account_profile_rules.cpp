@@ -11,7 +11,6 @@
 using namespace tellumo;
 using namespace tellumo::app;
 
-Q_DECLARE_METATYPE(tellumo::Json)
 
 class TestAccountProfileRules : public QObject {
   Q_OBJECT

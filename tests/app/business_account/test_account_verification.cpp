@@ -10,7 +10,6 @@
 using namespace tellumo;
 using namespace tellumo::app;
 
-Q_DECLARE_METATYPE(tellumo::Json)
 
 namespace {
 

@@ -22,7 +22,6 @@ using tellumo::Json;
 namespace tt = tellumo::test;
 namespace ds = tellumo::devserver;
 
-Q_DECLARE_METATYPE(Json)
 
 namespace {
 

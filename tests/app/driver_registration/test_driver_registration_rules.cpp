@@ -25,7 +25,6 @@ using tellumo::Json;
 namespace rules = tellumo::app::driver_step1;
 namespace company = tellumo::app::driver_company;
 
-Q_DECLARE_METATYPE(Json)
 
 namespace {
 

@@ -70,7 +70,7 @@ DriverRecord filledRecord(const QString& username, const QString& email) {
   return record;
 }
 
-QString recordText(const DriverRecord& record, const char* key) {
+QString recordString(const DriverRecord& record, const char* key) {
   const auto it = record->find(key);
   return it == record->end() || !it->is_string() ? QString()
                                                  : QString::fromStdString(it->get<std::string>());
@@ -131,7 +131,7 @@ class TestDriverSignatureCode final : public QObject {
     const ApiResponse reply =
         tt::waitForTask(ApiClient::send(std::move(request))).value_or(ApiResponse{});
     if (!reply.success()) qWarning("registration refused: %s", reply.body.constData());
-    if (code) *code = QString::fromStdString(mailed(recordText(record, "email")));
+    if (code) *code = QString::fromStdString(mailed(recordString(record, "email")));
     return record;
   }
 
@@ -278,12 +278,12 @@ class TestDriverSignatureCode final : public QObject {
     QVERIFY(code);
     QVERIFY(SideSheetRoute::openSheets().isEmpty());
     // The record keeps the form it had; the server received the ISO date.
-    QCOMPARE(recordText(record, "birthdate"), QString("3/7/1990"));
-    QCOMPARE(recordText(record, "signatureName"), QString("ANNA   MARIA SMITH "));
-    QVERIFY(recordText(record, "agreedAt")
+    QCOMPARE(recordString(record, "birthdate"), QString("3/7/1990"));
+    QCOMPARE(recordString(record, "signatureName"), QString("ANNA   MARIA SMITH "));
+    QVERIFY(recordString(record, "agreedAt")
                 .contains(
                     QRegularExpression(R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}[+-]\d\d:\d\d$)")));
-    QVERIFY(!recordText(record, "signatureDateTime").isEmpty());
+    QVERIFY(!recordString(record, "signatureDateTime").isEmpty());
     const auto stored = _server->server().withState([](ds::DevState& state) {
       const ds::User* user = state.users.byLogin("anna_maria");
       return user ? user->record : Json();
@@ -355,7 +355,7 @@ class TestDriverSignatureCode final : public QObject {
     // The page stays with everything as it was; the signature keys are in the record.
     QCOMPARE(page->signatureField()->text(), QString("ANNA MARIA SMITH"));
     QVERIFY(page->agreesToTerms() && page->agreesToPrivacy());
-    QCOMPARE(recordText(record, "signatureName"), QString("ANNA MARIA SMITH"));
+    QCOMPARE(recordString(record, "signatureName"), QString("ANNA MARIA SMITH"));
   }
 
   void typingMovesBoxByBoxAndTheEighthDigitVerifies() {
@@ -510,7 +510,7 @@ class TestDriverSignatureCode final : public QObject {
     QCOMPARE(page->codeBox(0)->text(), QString("7"));
     if (!status && !delayMs) {
       // The old code no longer works; the new one does.
-      const QString fresh = QString::fromStdString(mailed(recordText(record, "email")));
+      const QString fresh = QString::fromStdString(mailed(recordString(record, "email")));
       QCOMPARE(fresh.size(), 8);
       for (int i = 0; i < 8; ++i) page->codeBox(i)->setText(fresh.mid(i, 1));
       QVERIFY(tt::waitForTask(page->pressVerify()));

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "shared/widgets/quillon_haptics.h"
+#include "shared/widgets/quillon_theme.h"
 
 namespace tellumo::app::test {
 
@@ -27,6 +28,9 @@ inline std::unique_ptr<QWidget> themedRoot(bool dark, QSize size = {420, 320}) {
   return root;
 }
 
+// A theme colour at the given opacity, as the controls paint it.
+inline QColor a(QColor c, double alpha) { return QuillonTheme::withAlpha(c, alpha); }
+
 inline void setDark(QWidget* root, bool dark) {
   QPalette pal = root->palette();
   pal.setColor(QPalette::Window, dark ? Qt::black : Qt::white);
@@ -42,6 +46,12 @@ inline void sendMouse(QWidget* w, QEvent::Type type, QPointF pos, quint64 ts,
                 buttons, Qt::NoModifier);
   e.setTimestamp(ts);
   QApplication::sendEvent(w, &e);
+}
+
+// A quick press and release at one point.
+inline void tap(QWidget* w, QPointF pos) {
+  sendMouse(w, QEvent::MouseButtonPress, pos, 1000);
+  sendMouse(w, QEvent::MouseButtonRelease, pos, 1050);
 }
 
 inline void sendEnter(QWidget* w) {

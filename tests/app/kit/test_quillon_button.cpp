@@ -8,9 +8,7 @@
 using namespace tellumo::app;
 using test::settle;
 
-namespace {
-QColor a(QColor c, double alpha) { return QuillonTheme::withAlpha(c, alpha); }
-}  // namespace
+using test::a;
 
 class TestQuillonButton : public QObject {
   Q_OBJECT

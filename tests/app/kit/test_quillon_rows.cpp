@@ -15,9 +15,7 @@
 using namespace tellumo::app;
 using test::settle;
 
-namespace {
-QColor a(QColor c, double alpha) { return QuillonTheme::withAlpha(c, alpha); }
-}  // namespace
+using test::a;
 
 class TestQuillonRows : public QObject {
   Q_OBJECT

@@ -10,9 +10,7 @@
 
 using namespace tellumo::app;
 
-namespace {
-QColor a(QColor c, double alpha) { return QuillonTheme::withAlpha(c, alpha); }
-}  // namespace
+using test::a;
 
 class TestQuillonTextField : public QObject {
   Q_OBJECT

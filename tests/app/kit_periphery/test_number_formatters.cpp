@@ -17,7 +17,7 @@ using Hook = std::function<QuillonEditValue(const QuillonEditValue&, const Quill
 
 // Each step is the text the field would hold after one keystroke on what it showed before:
 // "+d" appends a digit, "-" deletes the last character, anything else replaces the text.
-QStringList play(const Hook& hook, const QStringList& steps) {
+QStringList playSteps(const Hook& hook, const QStringList& steps) {
   QStringList shown;
   QuillonEditValue current;
   for (const QString& step : steps) {
@@ -128,7 +128,7 @@ void TestNumberFormatters::editSequences() {
   if (formatter == "integer") hook = IntegerInputFormatter();
   if (formatter == "german") hook = GermanNumberFormatter(*_settings);
   if (formatter == "fuel") hook = FuelEconomyFormatter();
-  QCOMPARE(play(hook, steps), shown);
+  QCOMPARE(playSteps(hook, steps), shown);
 }
 
 void TestNumberFormatters::longInputIsRefused_data() {

@@ -10,6 +10,7 @@
 using namespace tellumo::app;
 using tellumo::app::test::HapticLog;
 using tellumo::app::test::sendMouse;
+using tellumo::app::test::tap;
 
 namespace {
 
@@ -21,10 +22,6 @@ std::vector<double> ramp(int n) {
   return v;
 }
 
-void tap(QWidget* w, QPointF pos) {
-  sendMouse(w, QEvent::MouseButtonPress, pos, 1000);
-  sendMouse(w, QEvent::MouseButtonRelease, pos, 1050);
-}
 
 }  // namespace
 

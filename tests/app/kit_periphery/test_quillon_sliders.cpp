@@ -16,14 +16,11 @@
 using namespace tellumo::app;
 using tellumo::app::test::HapticLog;
 using tellumo::app::test::sendMouse;
+using tellumo::app::test::tap;
 using Kind = QuillonHaptics::Kind;
 
 namespace {
 
-void tap(QWidget* w, QPointF pos) {
-  sendMouse(w, QEvent::MouseButtonPress, pos, 1000);
-  sendMouse(w, QEvent::MouseButtonRelease, pos, 1050);
-}
 
 // The blur as a plain average of each window, three passes each way: what the running
 // sums must give to the bit.

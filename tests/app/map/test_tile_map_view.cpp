@@ -25,7 +25,7 @@ using namespace tellumo::app;
 
 namespace {
 
-constexpr LatLng kBerlin{52.520008, 13.404954};
+constexpr LatLng kCityCentre{52.520008, 13.404954};
 constexpr LatLng kPickup{52.505, 13.470};
 const QString kVoyager = QStringLiteral("/tiles/{s}/rastertiles/voyager/{z}/{x}/{y}{r}.png");
 const QString kDark = QStringLiteral("/tiles/{s}/dark_all/{z}/{x}/{y}{r}.png");
@@ -50,8 +50,8 @@ void addLayers(TileMapView& view) {
   for (int row = 0; row < 16; ++row) {
     for (int i = 0; i <= 100; ++i) {
       const double along = (row % 2 ? 100 - i : i) * 0.003;
-      line.points.push_back({kBerlin.latitude - 0.06 + 0.008 * row + 0.001 * std::sin(i / 3.0),
-                             kBerlin.longitude - 0.15 + along});
+      line.points.push_back({kCityCentre.latitude - 0.06 + 0.008 * row + 0.001 * std::sin(i / 3.0),
+                             kCityCentre.longitude - 0.15 + along});
     }
   }
   line.width = 6;
@@ -66,8 +66,8 @@ void addLayers(TileMapView& view) {
   for (int i = 0; i < 240; ++i) {
     MapMarker marker;
     marker.key = QString::number(i);
-    marker.position = {kBerlin.latitude - 0.06 + 0.01 * (i / 20),
-                       kBerlin.longitude - 0.15 + 0.015 * (i % 20) + 0.002 * (i / 20)};
+    marker.position = {kCityCentre.latitude - 0.06 + 0.01 * (i / 20),
+                       kCityCentre.longitude - 0.15 + 0.015 * (i % 20) + 0.002 * (i / 20)};
     marker.size = {14, 14};
     if (i % 3 == 0) {
       marker.paint = [](QPainter& painter, const QRectF& box) {
@@ -247,12 +247,12 @@ void TestTileMapView::tileRequestsCarryTemplateAndHeader() {
   TileLayerOptions tiles =
       rasterTileLayer(configuredTileTemplate(dark, densityPlaceholder), highDensity);
   tiles.cacheFolder = _cache->path();
-  auto view = shownView(tiles, kBerlin, 12, {500, 400});
+  auto view = shownView(tiles, kCityCentre, 12, {500, 400});
   QTRY_VERIFY_WITH_TIMEOUT(settled(*view), 10000);
   const auto requests = _server->server().recordedRequests();
   QVERIFY(!requests.empty());
   const QRegularExpression expression(pattern);
-  const QPoint centreTile = mercator::tileOf(kBerlin, tileZoom);
+  const QPoint centreTile = mercator::tileOf(kCityCentre, tileZoom);
   bool sawCentre = false;
   for (const auto& request : requests) {
     const QRegularExpressionMatch match = expression.match(QString::fromStdString(request.path));
@@ -295,9 +295,9 @@ void TestTileMapView::highDensityWithoutPlaceholder() {
   QFETCH(double, tileEdge);
   auto view =
       shownView(layer(QStringLiteral("/tiles/{s}/rastertiles/voyager/{z}/{x}/{y}.png"), true),
-                kBerlin, zoom, {300, 200});
+                kCityCentre, zoom, {300, 200});
   QTRY_VERIFY_WITH_TIMEOUT(settled(*view), 10000);
-  const QPoint centre = mercator::tileOf(kBerlin, tileZoom);
+  const QPoint centre = mercator::tileOf(kCityCentre, tileZoom);
   const TileStore::Tile* tile = view->tileStore()->find({tileZoom, centre.x(), centre.y()});
   QVERIFY(tile);
   QCOMPARE(tile->pixmap.deviceIndependentSize(), QSizeF(tileEdge, tileEdge));
@@ -307,7 +307,7 @@ void TestTileMapView::secondPassMakesNoRequest() {
   const TileLayerOptions tiles = layer(kVoyager);
   std::size_t fetched = 0;
   {
-    auto view = shownView(tiles, kBerlin, 13, {400, 300});
+    auto view = shownView(tiles, kCityCentre, 13, {400, 300});
     QTRY_VERIFY_WITH_TIMEOUT(settled(*view), 10000);
     fetched = _server->server().recordedRequests().size();
     QVERIFY(fetched > 0);
@@ -325,21 +325,21 @@ void TestTileMapView::secondPassMakesNoRequest() {
   }
 
   _server->server().clearRecordedRequests();
-  auto again = shownView(tiles, kBerlin, 13, {400, 300});
+  auto again = shownView(tiles, kCityCentre, 13, {400, 300});
   QTRY_COMPARE_WITH_TIMEOUT(again->tileStore()->stats().diskReads, static_cast<int>(fetched), 5000);
   QVERIFY(settled(*again));
   QCOMPARE(again->tileStore()->stats().networkRequests, 0);
   QVERIFY(_server->server().recordedRequests().empty());
 
   // Another style is another template: its tiles are not taken from the first.
-  auto dark = shownView(layer(kDark), kBerlin, 13, {400, 300});
+  auto dark = shownView(layer(kDark), kCityCentre, 13, {400, 300});
   QTRY_VERIFY_WITH_TIMEOUT(settled(*dark), 10000);
   QCOMPARE(dark->tileStore()->stats().diskReads, 0);
   QVERIFY(dark->tileStore()->stats().networkRequests > 0);
 }
 
 void TestTileMapView::cachedFramesNeitherRequestNorDecode() {
-  auto view = shownView(layer(kVoyager), kBerlin, 14, {400, 300});
+  auto view = shownView(layer(kVoyager), kCityCentre, 14, {400, 300});
   QTRY_VERIFY_WITH_TIMEOUT(settled(*view), 10000);
   const TileStore::Stats before = view->tileStore()->stats();
   for (int i = 0; i < 3; ++i) view->repaint();
@@ -388,18 +388,18 @@ void TestTileMapView::unavailableTilesAreRetried() {
 
 void TestTileMapView::cameraCallsFailUntilShown() {
   MapViewOptions options;
-  options.initialCentre = kBerlin;
+  options.initialCentre = kCityCentre;
   TileMapView view(options);
   view.resize(300, 200);
   MapController controller;
-  QVERIFY(!controller.move(kBerlin, 10));
+  QVERIFY(!controller.move(kCityCentre, 10));
   controller.attach(&view);
   QVERIFY(!view.isReady());
-  QVERIFY(!view.move(kBerlin, 10));
+  QVERIFY(!view.move(kCityCentre, 10));
   QVERIFY(!view.rotate(10));
-  QVERIFY(!view.animateTo(kBerlin, 10, 0));
+  QVERIFY(!view.animateTo(kCityCentre, 10, 0));
   QVERIFY(!view.fitBounds(LatLngBounds::of({52, 13}, {53, 14}), {}));
-  QVERIFY(!controller.move(kBerlin, 10));
+  QVERIFY(!controller.move(kCityCentre, 10));
   QVERIFY(!controller.centre());
   QVERIFY(!controller.zoom());
   QVERIFY(!controller.visibleBounds());
@@ -428,13 +428,13 @@ void TestTileMapView::zoomStaysWithinTheLimits() {
   TileMapView view(options);
   view.resize(300, 200);
   view.show();
-  QVERIFY(view.move(kBerlin, 22));
+  QVERIFY(view.move(kCityCentre, 22));
   QCOMPARE(*view.zoom(), 19.0);
-  QVERIFY(view.move(kBerlin, 1));
+  QVERIFY(view.move(kCityCentre, 1));
   QCOMPARE(*view.zoom(), 5.0);
-  QVERIFY(view.animateTo(kBerlin, 12.5, 30));
+  QVERIFY(view.animateTo(kCityCentre, 12.5, 30));
   QTRY_COMPARE_WITH_TIMEOUT(*view.zoom(), 12.5, 2000);
-  QVERIFY(std::abs(view.centre()->latitude - kBerlin.latitude) < 1e-9);
+  QVERIFY(std::abs(view.centre()->latitude - kCityCentre.latitude) < 1e-9);
 }
 
 void TestTileMapView::keyChangeReplacesTheView() {
@@ -453,7 +453,7 @@ void TestTileMapView::keyChangeReplacesTheView() {
   QCOMPARE(controller.view(), light);
   host.show();
   QTRY_VERIFY(light->isReady());
-  QVERIFY(controller.move(kBerlin, 12));
+  QVERIFY(controller.move(kCityCentre, 12));
 
   QPointer<TileMapView> old(light);
   TileMapView* dark = host.showView("fullscreen_map_dark", make);
@@ -462,12 +462,12 @@ void TestTileMapView::keyChangeReplacesTheView() {
   QCOMPARE(controller.view(), dark);
   QTRY_VERIFY(old.isNull());
   QTRY_VERIFY(dark->isReady());
-  QVERIFY(controller.move(kBerlin, 12));
+  QVERIFY(controller.move(kCityCentre, 12));
 }
 
 void TestTileMapView::markersStayUprightAndTapsMapBack() {
-  auto view = shownView({}, kBerlin, 15, {400, 400}, 45);
-  const LatLng spot{kBerlin.latitude + 0.001, kBerlin.longitude + 0.002};
+  auto view = shownView({}, kCityCentre, 15, {400, 400}, 45);
+  const LatLng spot{kCityCentre.latitude + 0.001, kCityCentre.longitude + 0.002};
   MapMarker marker;
   marker.key = "order-7";
   marker.position = spot;
@@ -495,14 +495,14 @@ void TestTileMapView::markersStayUprightAndTapsMapBack() {
   QTest::mouseClick(view.get(), Qt::LeftButton, {}, QPoint(200, 300));
   QCOMPARE(tapped.count(), 1);
   const LatLng where = tapped.first().first().value<LatLng>();
-  const QPointF offset = mercator::toWorld(where, 15) - mercator::toWorld(kBerlin, 15);
+  const QPointF offset = mercator::toWorld(where, 15) - mercator::toWorld(kCityCentre, 15);
   QVERIFY2(std::abs(offset.x() - 100 * std::sqrt(0.5)) < 0.01,
            qPrintable(QString::number(offset.x())));
   QVERIFY(std::abs(offset.y() - 100 * std::sqrt(0.5)) < 0.01);
 }
 
 void TestTileMapView::dragAndWheelFollowThePointer() {
-  auto view = shownView({}, kBerlin, 14, {400, 300});
+  auto view = shownView({}, kCityCentre, 14, {400, 300});
   const LatLng grabbed = view->toPosition({200, 150});
   sendMouse(view.get(), QEvent::MouseButtonPress, {200, 150}, Qt::LeftButton);
   sendMouse(view.get(), QEvent::MouseMove, {230, 170}, Qt::LeftButton);
@@ -560,7 +560,7 @@ void TestTileMapView::gesturesFollowTheOptions() {
   };
   for (const bool allowed : {true, false}) {
     MapViewOptions options;
-    options.initialCentre = kBerlin;
+    options.initialCentre = kCityCentre;
     options.initialZoom = 12;
     options.gestures = MapGestures(0xFFu);
     if (!allowed) options.gestures &= ~MapGestures(without);
@@ -590,7 +590,7 @@ void TestTileMapView::groundUnderMissingTiles() {
   QFETCH(QColor, layerGround);
   QFETCH(QColor, shown);
   MapViewOptions options;
-  options.initialCentre = kBerlin;
+  options.initialCentre = kCityCentre;
   options.background = viewGround;
   TileMapView view(options);
   view.resize(200, 150);
@@ -605,7 +605,7 @@ void TestTileMapView::groundUnderMissingTiles() {
 }
 
 void TestTileMapView::screenshotWithMarkersAndPolyline() {
-  auto view = shownView(layer(kVoyager), kBerlin, 13, {900, 600});
+  auto view = shownView(layer(kVoyager), kCityCentre, 13, {900, 600});
   std::vector<LatLng> route;
   for (int i = 0; i <= 40; ++i) {
     route.push_back({52.500 + 0.0010 * i, 13.345 + 0.0030 * i + 0.004 * std::sin(i / 4.0)});
@@ -693,7 +693,7 @@ void TestTileMapView::panFramesMatchAFreshDraw() {
   QFETCH(int, frames);
   QFETCH(double, rotation);
   const QSize size(600, 400);
-  auto panned = shownView({}, kBerlin, 14, size, rotation);
+  auto panned = shownView({}, kCityCentre, 14, size, rotation);
   addLayers(*panned);
   (void)panned->grab();
   (void)panned->grab();
@@ -744,7 +744,7 @@ void TestTileMapView::zoomFramesRestOnAFreshDraw() {
   QFETCH(double, turnBy);
   QFETCH(int, frames);
   const QSize size(600, 400);
-  auto view = shownView({}, kBerlin, 14, size);
+  auto view = shownView({}, kCityCentre, 14, size);
   addLayers(*view);
   (void)view->grab();
   const MapCamera start = view->camera();
@@ -758,8 +758,8 @@ void TestTileMapView::zoomFramesRestOnAFreshDraw() {
     QVERIFY(!view->lastFrameAtRest());
     // A square marker keeps its 14 px, upright, on its own point.
     MapMarker square;
-    square.position = {kBerlin.latitude - 0.06 + 0.01 * 2,
-                       kBerlin.longitude - 0.15 + 0.015 * 10 + 0.002 * 2};  // marker 50
+    square.position = {kCityCentre.latitude - 0.06 + 0.01 * 2,
+                       kCityCentre.longitude - 0.15 + 0.015 * 10 + 0.002 * 2};  // marker 50
     const QPoint at = view->toScreen(square.position).toPoint();
     if (!QRect(QPoint(10, 10), size - QSize(20, 20)).contains(at)) continue;
     const QColor green(0x4C, 0xAF, 0x50);
@@ -795,7 +795,7 @@ void TestTileMapView::markersBlendAsAPainterDrawsThem() {
   QFETCH(bool, moving);
   QFETCH(bool, painted);
   const QSize size(300, 200);
-  auto view = shownView({}, kBerlin, 15, size);
+  auto view = shownView({}, kCityCentre, 15, size);
   const auto paintDot = [](QPainter& painter, const QRectF& box) {
     painter.setBrush(QColor(0xE5, 0x39, 0x35, 200));
     painter.setPen(QPen(Qt::white, 1.5));
@@ -855,8 +855,8 @@ void TestTileMapView::markersBlendAsAPainterDrawsThem() {
 // while that look stays in use, and the frame is the one each drawing itself gives.
 void TestTileMapView::markersOfOneLookShareAPicture() {
   const QSize size(300, 200);
-  auto shared = shownView({}, kBerlin, 15, size);
-  auto own = shownView({}, kBerlin, 15, size);
+  auto shared = shownView({}, kCityCentre, 15, size);
+  auto own = shownView({}, kCityCentre, 15, size);
   int paints = 0;
   const auto markersWith = [&](int looks, double shift, bool withLook) {
     std::vector<MapMarker> markers;
@@ -909,12 +909,12 @@ void TestTileMapView::routeDrawnInMatchesAFreshDraw() {
   QFETCH(bool, pan);
   QFETCH(bool, restyle);
   const QSize size(400, 300);
-  auto view = shownView({}, kBerlin, 12, size);
+  auto view = shownView({}, kCityCentre, 12, size);
   std::vector<LatLng> points;
   for (int i = 0; i < 3000; ++i) {
     const double t = i / 2999.0;
-    points.push_back({kBerlin.latitude - 0.08 + 0.16 * t + 0.01 * std::sin(t * 60),
-                      kBerlin.longitude - 0.2 + 0.4 * t + 0.01 * std::cos(t * 47)});
+    points.push_back({kCityCentre.latitude - 0.08 + 0.16 * t + 0.01 * std::sin(t * 60),
+                      kCityCentre.longitude - 0.2 + 0.4 * t + 0.01 * std::cos(t * 47)});
   }
   MapPolyline track;
   track.points = points;

@@ -9,8 +9,6 @@ namespace record = tellumo::app::chat_message_record;
 using record::Reader;
 using tellumo::Json;
 
-Q_DECLARE_METATYPE(Json)
-Q_DECLARE_METATYPE(std::optional<QString>)
 
 namespace {
 

@@ -8,6 +8,7 @@
 
 #include "config/api_config.h"
 #include "modules/movexa/navigation_modal/navigation_modal_state.h"
+#include "shared/widgets/map/geo_types.h"
 #include "modules/movexa/services/routing_client.h"
 #include "shared/services/app_settings.h"
 #include "shared/services/network_access.h"
@@ -18,7 +19,17 @@
 #include "support/test_config.h"
 #include "tellumo/devserver/dev_state.h"
 
+// Suites put these in data columns; declared once for the whole area.
+Q_DECLARE_METATYPE(tellumo::app::NavigationPhase)
+Q_DECLARE_METATYPE(tellumo::app::NavigationMode)
+
 namespace tellumo::test {
+
+// Where the demo driver stands, and metres per degree of latitude on the routing sphere.
+inline const app::LatLng kHere{52.3731, 4.8922};
+inline constexpr double kMetresPerDegree = 6371000.0 * 3.14159265358979323846 / 180;
+// The stand-in's routing path, as its handlers are registered.
+inline constexpr const char* kRoutePattern = "/routing/route/v1/driving/:coordinates";
 
 // The demo driver signed in against the stand-in on loopback, every service host on it, metric
 // units, and the route service's requests of this run recorded from empty.

@@ -12,10 +12,10 @@
 #include "shared/widgets/quillon_haptics.h"
 
 using namespace tellumo::app;
+using tellumo::test::kHere;
 
 namespace {
 
-const LatLng kHere{52.3731, 4.8922};
 const LatLng kAway{52.3000, 4.7000};
 
 int cameraHaptics(const QSignalSpy& spy, QuillonHaptics::Kind kind) {

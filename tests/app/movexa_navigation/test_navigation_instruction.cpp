@@ -8,12 +8,12 @@
 #include "shared/widgets/quillon_icons.h"
 
 using namespace tellumo::app;
+using tellumo::test::kHere;
+using tellumo::test::kMetresPerDegree;
 using tellumo::Json;
 
 namespace {
 
-constexpr double kMetresPerDegree = 6371000.0 * 3.14159265358979323846 / 180;
-const LatLng kHere{52.3731, 4.8922};
 
 LatLng north(double metres) { return {kHere.latitude + metres / kMetresPerDegree, kHere.longitude}; }
 
@@ -32,7 +32,6 @@ void guiding(NavigationModalState& state, NavigationPhase phase, double stopMetr
 
 }  // namespace
 
-Q_DECLARE_METATYPE(NavigationPhase)
 
 class TestNavigationInstruction final : public QObject {
   Q_OBJECT

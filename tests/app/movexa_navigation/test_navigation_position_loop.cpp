@@ -18,12 +18,13 @@
 #include "tellumo/devserver/dev_state.h"
 
 using namespace tellumo::app;
+using tellumo::test::kHere;
+using tellumo::test::kMetresPerDegree;
 using tellumo::Json;
 using tellumo::test::waitForTask;
 
 namespace {
 
-constexpr double kMetresPerDegree = 6371000.0 * 3.14159265358979323846 / 180;
 
 LatLng loopNorth(LatLng p, double metres) {
   return {p.latitude + metres / kMetresPerDegree, p.longitude};
@@ -44,7 +45,6 @@ int loopHaptics(const QSignalSpy& spy, QuillonHaptics::Kind kind) {
   return count;
 }
 
-const LatLng kHere{52.3731, 4.8922};
 
 QCoro::Task<std::optional<QString>> loopNoStatus() { co_return std::nullopt; }
 

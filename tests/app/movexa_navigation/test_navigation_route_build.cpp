@@ -12,6 +12,7 @@
 #include "tellumo/devserver/fault.h"
 
 using namespace tellumo::app;
+using tellumo::test::kRoutePattern;
 using tellumo::Json;
 using tellumo::test::waitForTask;
 
@@ -20,7 +21,6 @@ namespace {
 const LatLng kDriver{52.3731, 4.8922};
 const LatLng kPickup{52.3874, 4.6462};
 const LatLng kDelivery{52.0907, 5.1214};
-const char* kRoutePattern = "/routing/route/v1/driving/:coordinates";
 
 void buildSingleOrder(NavigationModalState& state, const char* status = "accepted") {
   state.order = std::make_shared<Json>(Json{{"order_id", 501}, {"status", status}});

@@ -11,6 +11,7 @@
 #include "tellumo/devserver/fault.h"
 
 using namespace tellumo::app;
+using tellumo::test::kRoutePattern;
 using tellumo::Json;
 using tellumo::test::waitForTask;
 
@@ -18,7 +19,6 @@ namespace {
 
 const LatLng kAmsterdam{52.3731, 4.8922};
 const LatLng kHaarlem{52.3874, 4.6462};
-const char* kRoutePattern = "/routing/route/v1/driving/:coordinates";
 
 QStringList genericInstructions() {
   return {"Head towards your destination", "Follow the main roads",

@@ -2,6 +2,7 @@
 // change notice, the hooks of later stages and the release of its timers.
 #include <QtTest>
 #include "support/test_main.h"
+#include "navigation_test_support.h"
 
 #include <QSignalSpy>
 #include <QTimer>
@@ -13,8 +14,6 @@
 using namespace tellumo::app;
 using tellumo::Json;
 
-Q_DECLARE_METATYPE(NavigationPhase)
-Q_DECLARE_METATYPE(NavigationMode)
 
 namespace {
 

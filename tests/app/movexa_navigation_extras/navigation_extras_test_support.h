@@ -10,6 +10,7 @@
 #include "shared/services/network_access.h"
 #include "shared/services/preference_store.h"
 #include "shared/utils/clock.h"
+#include "shared/widgets/map/geo_types.h"
 #include "shared/widgets/quillon_bottom_sheet_side.h"
 #include "shared/widgets/top_notification.h"
 #include "shared/widgets/top_notification_widget.h"
@@ -19,6 +20,9 @@
 #include "support/test_config.h"
 
 namespace tellumo::test {
+
+// Where the demo driver stands.
+inline constexpr app::LatLng kDemo{52.3731, 4.8922};
 
 // The demo driver signed in against the stand-in (with its demo records) on loopback: a token
 // in the fake secure store, the session's preferences, sheets without animation.

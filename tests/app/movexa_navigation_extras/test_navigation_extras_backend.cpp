@@ -30,7 +30,6 @@ using namespace tellumo::test;
 
 namespace {
 
-constexpr LatLng kDemo{52.3731, 4.8922};
 // The pickup of the demo's auctioned last-mile order (5231).
 constexpr LatLng kAuctionedPickup{52.3779, 4.9006};
 

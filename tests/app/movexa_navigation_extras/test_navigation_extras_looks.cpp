@@ -21,7 +21,6 @@ using namespace tellumo::test;
 
 namespace {
 
-constexpr LatLng kDemo{52.3731, 4.8922};
 
 QString looksFolder() {
   const QString folder =

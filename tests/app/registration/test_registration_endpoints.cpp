@@ -14,7 +14,6 @@ using tellumo::Json;
 namespace tt = tellumo::test;
 namespace ds = tellumo::devserver;
 
-Q_DECLARE_METATYPE(Json)
 
 namespace {
 

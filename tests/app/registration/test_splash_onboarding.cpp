@@ -22,7 +22,7 @@ namespace tt = tellumo::test;
 
 namespace {
 
-QWidget* named(const QString& name) {
+QWidget* namedView(const QString& name) {
   auto* w = new QWidget();
   w->setObjectName(name);
   return w;
@@ -49,7 +49,7 @@ class TestSplashOnboarding final : public QObject {
     AppSettings* settings = _settings.get();
     _nav->setRouteFactory([settings](const RouteSettings& route) -> QWidget* {
       if (route.name == "/onboarding") return new OnboardingPage(nullptr, settings);
-      if (route.name == "/login") return named("/login");
+      if (route.name == "/login") return namedView("/login");
       return nullptr;
     });
     _nav->setInitialPage(first, {name, nullptr});
@@ -135,7 +135,7 @@ class TestSplashOnboarding final : public QObject {
     QPointer<SplashScreen> alive(splash);
     start(splash, "/");
     // The splash leaves the stack before its time is up.
-    _nav->setInitialPage(named("/login"), {"/login", nullptr});
+    _nav->setInitialPage(namedView("/login"), {"/login", nullptr});
     QTRY_VERIFY(alive.isNull());
     QTest::qWait(300);  // beyond the scaled 3.2 s
     QCOMPARE(stackNames(), QStringList({"/login"}));

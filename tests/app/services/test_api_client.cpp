@@ -3,6 +3,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include "support/test_main.h"
+#include "support/json_text.h"
 
 #include "config/api_config.h"
 #include "shared/services/api_client.h"
@@ -22,7 +23,7 @@ namespace ds = tellumo::devserver;
 namespace {
 
 // Json converts to anything, which QCOMPARE's overloads cannot take: compare the texts.
-QString dumped(const tellumo::Json& value) { return QString::fromStdString(value.dump()); }
+using tellumo::test::dumped;
 
 // Echoes what arrived: method, decoded path parameter, query, headers, body, files.
 ds::Reply echo(const ds::Request& request, ds::DevState&) {

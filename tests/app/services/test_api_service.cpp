@@ -3,6 +3,8 @@
 #include <mutex>
 #include <thread>
 #include "support/test_main.h"
+#include "support/json_text.h"
+#include "support/log_capture.h"
 
 #include "config/api_config.h"
 #include "shared/services/api_service.h"
@@ -20,15 +22,14 @@ using tellumo::Json;
 namespace tt = tellumo::test;
 namespace ds = tellumo::devserver;
 
-Q_DECLARE_METATYPE(Json)
 
 namespace {
 
 // Json converts to anything, which QCOMPARE's overloads cannot take: compare the texts.
-QString dumped(const tellumo::Json& value) { return QString::fromStdString(value.dump()); }
+using tellumo::test::dumped;
 
-QStringList gLines;
-void capture(QtMsgType, const QMessageLogContext&, const QString& message) { gLines << message; }
+using tellumo::test::capturedLogLines;
+using tellumo::test::captureLogLine;
 
 QStringList keysOf(const Json& map) {
   QStringList keys;
@@ -88,8 +89,8 @@ class TestApiService final : public QObject {
     ApiConfig::setBaseUrlForTesting(_server->baseUrl());
     ApiService::setTimeoutsForTesting(15000, 15000);
     _server->server().clearFaults();
-    gLines.clear();
-    _previous = qInstallMessageHandler(capture);
+    capturedLogLines().clear();
+    _previous = qInstallMessageHandler(captureLogLine);
   }
   void cleanup() {
     qInstallMessageHandler(_previous);
@@ -237,15 +238,15 @@ class TestApiService final : public QObject {
     if (result->value("message", Json()).is_string() &&
         QString::fromStdString((*result)["message"].get<std::string>())
             .startsWith("Connection error: ")) {
-      QVERIFY(gLines.contains("💥 API SERVICE LOGIN ERROR"));
-      QVERIFY(gLines.contains("🌐 Was trying: " + _server->baseUrl() + "/api/auth/login"));
+      QVERIFY(capturedLogLines().contains("💥 API SERVICE LOGIN ERROR"));
+      QVERIFY(capturedLogLines().contains("🌐 Was trying: " + _server->baseUrl() + "/api/auth/login"));
     }
     // Neither the password nor a code reaches the console.
-    for (const QString& line : gLines) {
+    for (const QString& line : capturedLogLines()) {
       QVERIFY2(!line.contains(password), qPrintable(line));
       if (!code.isEmpty()) QVERIFY2(!line.contains(code), qPrintable(line));
     }
-    QVERIFY(gLines.contains("🔑 Has 2FA Code: " + QString(code.isEmpty() ? "false" : "true")));
+    QVERIFY(capturedLogLines().contains("🔑 Has 2FA Code: " + QString(code.isEmpty() ? "false" : "true")));
   }
 
   void timeoutIsLoggedAsSuch() {
@@ -254,8 +255,8 @@ class TestApiService final : public QObject {
     const auto result =
         tt::waitForTask(ApiService::login("demo.seller", false, "not-the-password"));
     QVERIFY(result);
-    QVERIFY(gLines.contains("❌ REQUEST TIMEOUT after 30 seconds"));
-    QVERIFY(gLines.contains("💥 Error Type: TimeoutException"));
+    QVERIFY(capturedLogLines().contains("❌ REQUEST TIMEOUT after 30 seconds"));
+    QVERIFY(capturedLogLines().contains("💥 Error Type: TimeoutException"));
   }
 
   void verify_data() {
@@ -341,7 +342,7 @@ class TestApiService final : public QObject {
     QCOMPARE(keysOf(*result), keys);
     compareFixed(*result, expected);
     if (signedInAs) checkSignedIn(*result, signedInAs);
-    for (const QString& line : gLines)
+    for (const QString& line : capturedLogLines())
       QVERIFY2(!line.contains(code) || code.size() < 3, qPrintable(line));
   }
 

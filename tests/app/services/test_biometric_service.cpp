@@ -1,4 +1,5 @@
 #include "support/test_main.h"
+#include "support/log_capture.h"
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -16,8 +17,8 @@ namespace engine = tellumo::engine;
 
 namespace {
 
-QStringList gLines;
-void capture(QtMsgType, const QMessageLogContext&, const QString& message) { gLines << message; }
+using tellumo::test::capturedLogLines;
+using tellumo::test::captureLogLine;
 
 // A device whose answers each case scripts; a platform failure answers every
 // method with an error.
@@ -72,8 +73,8 @@ class TestBiometricService final : public QObject {
     _host = std::make_unique<tt::FakePluginHost>();
     _device = {};
     serveDevice();
-    gLines.clear();
-    _previous = qInstallMessageHandler(capture);
+    capturedLogLines().clear();
+    _previous = qInstallMessageHandler(captureLogLine);
   }
   void cleanup() {
     qInstallMessageHandler(_previous);
@@ -135,7 +136,7 @@ class TestBiometricService final : public QObject {
   void enableOnADeviceWithoutBiometricsLogsBothAnswers() {
     _device.canCheck = false;
     QCOMPARE(tt::waitForTask(BiometricService::enableBiometric()), std::optional(false));
-    QVERIFY(gLines.contains("Biometric not available: isAvailable=false, isDeviceSupported=true"));
+    QVERIFY(capturedLogLines().contains("Biometric not available: isAvailable=false, isDeviceSupported=true"));
     QVERIFY(_device.reasons.isEmpty());
     QCOMPARE(stored(), std::nullopt);
   }

@@ -1,6 +1,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include "support/test_main.h"
+#include "support/log_capture.h"
 
 #include "config/api_config.h"
 #include "shared/services/driver_location_service.h"
@@ -20,8 +21,8 @@ namespace ds = tellumo::devserver;
 
 namespace {
 
-QStringList gLines;
-void capture(QtMsgType, const QMessageLogContext&, const QString& message) { gLines << message; }
+using tellumo::test::capturedLogLines;
+using tellumo::test::captureLogLine;
 
 const QString kTag = "[DriverLocationService] ";
 constexpr qint64 kDriverId = 501;
@@ -34,7 +35,7 @@ GeoPosition at(double latitude, double longitude) {
 }
 
 int linesStarting(const QString& prefix) {
-  return static_cast<int>(std::count_if(gLines.begin(), gLines.end(),
+  return static_cast<int>(std::count_if(capturedLogLines().begin(), capturedLogLines().end(),
                                         [&](const QString& l) { return l.startsWith(prefix); }));
 }
 
@@ -113,8 +114,8 @@ class TestDriverLocationService final : public QObject {
     setDriverLocationTimingForTesting(100, 500, 500);
     _pingServer->server().clearFaults();
     _pingServer->server().withState([](ds::DevState& state) { state.driverLocations.clear(); });
-    gLines.clear();
-    _previous = qInstallMessageHandler(capture);
+    capturedLogLines().clear();
+    _previous = qInstallMessageHandler(captureLogLine);
   }
   void cleanup() {
     QVERIFY(tt::waitForTask(stopDriverLocationService()));
@@ -134,7 +135,7 @@ class TestDriverLocationService final : public QObject {
     QVERIFY(location);
     QCOMPARE((*location)["lat"].get<double>(), 52.520008);
     QCOMPARE((*location)["lng"].get<double>(), 13.404954);
-    QVERIFY(gLines.contains(kTag + "✓ Ping OK: 52.52001, 13.40495"));
+    QVERIFY(capturedLogLines().contains(kTag + "✓ Ping OK: 52.52001, 13.40495"));
     // Not the backend start-up chose.
     QCOMPARE(_discovered->server().requestCount("/api/driver/location"), 0);
     // The position service was given the 7-second limit (shortened here).
@@ -187,13 +188,13 @@ class TestDriverLocationService final : public QObject {
     QCOMPARE(after[2] - before[2], 0);
     if (receiver.isEmpty()) {
       QCOMPARE(linesStarting(kTag + "Ping refused: "), 1);
-      QVERIFY(!gLines.contains(kTag + "✓ Ping OK: 1.00000, 2.00000"));
+      QVERIFY(!capturedLogLines().contains(kTag + "✓ Ping OK: 1.00000, 2.00000"));
     } else {
-      QVERIFY2(gLines.contains(kTag + "✓ Ping OK: 1.00000, 2.00000"),
-               qPrintable(gLines.join('\n')));
+      QVERIFY2(capturedLogLines().contains(kTag + "✓ Ping OK: 1.00000, 2.00000"),
+               qPrintable(capturedLogLines().join('\n')));
     }
     const QString token = _host->secureStorage()["auth_token"];
-    for (const QString& line : gLines) QVERIFY2(!line.contains(token), qPrintable(line));
+    for (const QString& line : capturedLogLines()) QVERIFY2(!line.contains(token), qPrintable(line));
   }
 
   void pingsThatSendNothing_data() {
@@ -236,7 +237,7 @@ class TestDriverLocationService final : public QObject {
     _host->queueCurrentPosition(at(1, 2));
     _pingServer->server().setFault("/api/driver/location", fault);
     QVERIFY(tt::waitForTask(sendDirectDriverLocationPing(), 5000));
-    QVERIFY2(gLines.contains(line), qPrintable(gLines.join('\n')));
+    QVERIFY2(capturedLogLines().contains(line), qPrintable(capturedLogLines().join('\n')));
   }
 
   void startPingsAtOnceThenOnEveryTick() {
@@ -246,10 +247,10 @@ class TestDriverLocationService final : public QObject {
     QVERIFY(tt::waitForTask(startDriverLocationService()));
     QCOMPARE(pings(), before + 1);
     QVERIFY(driverLocationServiceRunning());
-    QVERIFY(gLines.contains(kTag + "Foreground timer started"));
+    QVERIFY(capturedLogLines().contains(kTag + "Foreground timer started"));
     // A second opening of the driver frame starts no second timer.
     QVERIFY(tt::waitForTask(startDriverLocationService()));
-    QVERIFY(gLines.contains(kTag + "Foreground timer already running"));
+    QVERIFY(capturedLogLines().contains(kTag + "Foreground timer already running"));
     QCOMPARE(linesStarting(kTag + "Foreground timer started"), 1);
     QTRY_VERIFY_WITH_TIMEOUT(pings() >= before + 3, 3000);
     QVERIFY(tt::waitForTask(stopDriverLocationService()));
@@ -264,12 +265,12 @@ class TestDriverLocationService final : public QObject {
     _host->setLocationPermission(LocationPermission::DeniedForever);
     QVERIFY(tt::waitForTask(startDriverLocationService()));
     QVERIFY(!driverLocationServiceRunning());
-    QVERIFY(gLines.contains(kTag + "Location permission not granted – not starting"));
+    QVERIFY(capturedLogLines().contains(kTag + "Location permission not granted – not starting"));
   }
 
   void stopWithoutStartOnlyLogs() {
     QVERIFY(tt::waitForTask(stopDriverLocationService()));
-    QCOMPARE(gLines, QStringList{kTag + "Foreground timer stopped"});
+    QCOMPARE(capturedLogLines(), QStringList{kTag + "Foreground timer stopped"});
   }
 
   void stopDuringTheFirstPingStartsNoTimer() {
@@ -293,7 +294,7 @@ class TestDriverLocationService final : public QObject {
     QVERIFY(service.stop);
     service.stop();
     QVERIFY(service.stopped);
-    QVERIFY(gLines.contains(kTag + "Background service stopping"));
+    QVERIFY(capturedLogLines().contains(kTag + "Background service stopping"));
   }
 };
 

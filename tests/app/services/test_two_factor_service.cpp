@@ -1,4 +1,6 @@
 #include "support/test_main.h"
+#include "support/json_text.h"
+#include "support/log_capture.h"
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -22,9 +24,9 @@ namespace ds = tellumo::devserver;
 namespace {
 
 // Json converts to anything, which QCOMPARE's overloads cannot take: compare the texts.
-QString dumped(const tellumo::Json& value) { return QString::fromStdString(value.dump()); }
-QStringList gLines;
-void capture(QtMsgType, const QMessageLogContext&, const QString& message) { gLines << message; }
+using tellumo::test::dumped;
+using tellumo::test::capturedLogLines;
+using tellumo::test::captureLogLine;
 }  // namespace
 
 class TestTwoFactorService final : public QObject {
@@ -64,8 +66,8 @@ class TestTwoFactorService final : public QObject {
     ApiConfig::setBaseUrlForTesting(_server->baseUrl());
     _server->server().clearFaults();
     QVERIFY(tt::waitForTask(AppSettings::instance().logout()));
-    gLines.clear();
-    _previous = qInstallMessageHandler(capture);
+    capturedLogLines().clear();
+    _previous = qInstallMessageHandler(captureLogLine);
   }
   void cleanup() {
     qInstallMessageHandler(_previous);
@@ -80,7 +82,7 @@ class TestTwoFactorService final : public QObject {
     const auto status = tt::waitForTask(TwoFactorService::getTwoFactorStatus());
     QVERIFY(status);
     QCOMPARE(*status, std::nullopt);
-    QVERIFY(gLines.contains("No userId found"));
+    QVERIFY(capturedLogLines().contains("No userId found"));
     QCOMPARE(_server->server().requestCount("/api/user-settings"), before);
   }
 
@@ -112,9 +114,9 @@ class TestTwoFactorService final : public QObject {
     const auto status = tt::waitForTask(TwoFactorService::getTwoFactorStatus());
     QVERIFY(status && *status);
     QCOMPARE(dumped(**status), dumped(expected));
-    QVERIFY(gLines.contains("2FA Status Response: 200"));
+    QVERIFY(capturedLogLines().contains("2FA Status Response: 200"));
     // The code is shown by the setup sheet, never written to the console.
-    for (const QString& line : gLines) QVERIFY2(!line.contains("13572468"), qPrintable(line));
+    for (const QString& line : capturedLogLines()) QVERIFY2(!line.contains("13572468"), qPrintable(line));
   }
 
   void anotherUsersSettingsAreRefused() {
@@ -122,7 +124,7 @@ class TestTwoFactorService final : public QObject {
     const auto status = tt::waitForTask(TwoFactorService::getTwoFactorStatus());
     QVERIFY(status);
     QCOMPARE(*status, std::nullopt);
-    QVERIFY(gLines.contains("Failed to get 2FA status: 403"));
+    QVERIFY(capturedLogLines().contains("Failed to get 2FA status: 403"));
   }
 
   void failedReplies_data() {
@@ -140,7 +142,7 @@ class TestTwoFactorService final : public QObject {
     const auto status = tt::waitForTask(TwoFactorService::getTwoFactorStatus());
     QVERIFY(status);
     QCOMPARE(*status, std::nullopt);
-    QVERIFY(std::any_of(gLines.begin(), gLines.end(),
+    QVERIFY(std::any_of(capturedLogLines().begin(), capturedLogLines().end(),
                         [&line](const QString& l) { return l.startsWith(line); }));
   }
 
@@ -162,7 +164,7 @@ class TestTwoFactorService final : public QObject {
     _host->setSecureStorageFailing(true);
     QCOMPARE(tt::waitForTask(TwoFactorService::getLocalTwoFactorCode()),
              std::optional<std::optional<QString>>(std::in_place, std::nullopt));
-    QVERIFY(std::any_of(gLines.begin(), gLines.end(), [](const QString& l) {
+    QVERIFY(std::any_of(capturedLogLines().begin(), capturedLogLines().end(), [](const QString& l) {
       return l.startsWith("Error getting local 2FA code: ");
     }));
   }

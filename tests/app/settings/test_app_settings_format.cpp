@@ -15,7 +15,6 @@
 
 using namespace tellumo::app;
 
-Q_DECLARE_METATYPE(std::optional<QString>)
 
 namespace {
 

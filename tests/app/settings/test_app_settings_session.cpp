@@ -19,7 +19,6 @@ using tellumo::test::FakePluginHost;
 // Qualified: a bare call would also find QCoro's own waitFor by argument lookup.
 namespace tt = tellumo::test;
 
-Q_DECLARE_METATYPE(std::optional<QString>)
 
 namespace {
 

@@ -6,7 +6,6 @@
 using tellumo::Json;
 namespace json = tellumo::app::json;
 
-Q_DECLARE_METATYPE(std::optional<QString>)
 Q_DECLARE_METATYPE(std::optional<double>)
 Q_DECLARE_METATYPE(std::optional<qint64>)
 

@@ -1,4 +1,5 @@
 #include "support/test_main.h"
+#include "notification_meta_type.h"
 #include <QDir>
 #include <QGuiApplication>
 #include <QImage>
@@ -19,7 +20,6 @@ using namespace tellumo::app;
 using tellumo::test::ChoiceSheet;
 using tellumo::test::TestWindow;
 
-Q_DECLARE_METATYPE(tellumo::app::NotificationType)
 
 namespace {
 

@@ -1,4 +1,5 @@
 #include "support/test_main.h"
+#include "notification_meta_type.h"
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QMouseEvent>
@@ -16,7 +17,6 @@ using namespace tellumo::app;
 using tellumo::test::TestWindow;
 using State = TopNotification::State;
 
-Q_DECLARE_METATYPE(tellumo::app::NotificationType)
 
 namespace {
 

@@ -1,0 +1,46 @@
+#pragma once
+// Finding and working the Account tab's controls by object name.
+#include <QString>
+#include <QTest>
+#include <QWidget>
+
+#include "shared/widgets/quillon_button.h"
+#include "shared/widgets/quillon_card.h"
+#include "shared/widgets/quillon_tap.h"
+#include "shared/widgets/quillon_text_line.h"
+#include "shared/widgets/quillon_bottom_sheet_side.h"
+
+namespace tellumo::test::account {
+
+// The named control in whichever side sheet is open; null when none holds it.
+inline QWidget* openSheetWith(const char* name) {
+  for (app::SideSheetRoute* route : app::SideSheetRoute::openSheets()) {
+    if (auto* found = route->findChild<QWidget*>(QString::fromLatin1(name))) return found;
+  }
+  return nullptr;
+}
+
+inline void press(QWidget* root, const char* name) {
+  auto* button = root ? root->findChild<app::QuillonButton*>(QString::fromLatin1(name)) : nullptr;
+  QVERIFY2(button, name);
+  button->options().onPressed();
+}
+
+// A card or a tap area, whichever carries the name.
+inline void tap(QWidget* root, const QString& name) {
+  QWidget* host = root ? root->findChild<QWidget*>(name) : nullptr;
+  if (auto* card = qobject_cast<app::QuillonCard*>(host)) {
+    card->options().onTap();
+    return;
+  }
+  auto* tapper = qobject_cast<app::QuillonTap*>(host);
+  QVERIFY2(tapper, qPrintable(name));
+  tapper->options().onTap();
+}
+
+inline QString lineText(const QWidget* root, const char* name) {
+  auto* line = root ? root->findChild<app::QuillonTextLine*>(QString::fromLatin1(name)) : nullptr;
+  return line ? line->text() : QString();
+}
+
+}  // namespace tellumo::test::account
