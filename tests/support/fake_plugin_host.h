@@ -56,6 +56,8 @@ class FakePluginHost final {
   const QStringList& launchedUrls() const { return _launchedUrls; }
   // While refusing, "launch" answers false (no browser took the link); "canLaunch" is unchanged.
   void setLaunchRefused(bool refused) { _launchRefused = refused; }
+  // Schemes of applications this system has ("waze"): their links can be opened as well.
+  void setAppSchemes(QStringList schemes) { _appSchemes = std::move(schemes); }
 
   // Printing: sharePdf answers a path in the user's documents, or "share-failed" while failing;
   // the documents handed over are kept in order (name, bytes).
@@ -107,7 +109,10 @@ class FakePluginHost final {
 
   std::deque<std::optional<QString>> _openFileAnswers;
 
+  bool hasAppScheme(const QString& text) const;
+
   QStringList _launchedUrls;
+  QStringList _appSchemes;
   bool _launchRefused = false;
 
   bool _shareFailing = false;
