@@ -34,7 +34,8 @@ Json carbonStoredMonth(DevServerFixture& server, const std::string& key) {
         if (m.value("month_key", "") == key) return m;
       }
     }
-    return Json();
+    // An empty object, not null: callers read members of it while they wait.
+    return Json::object();
   });
 }
 
@@ -161,7 +162,7 @@ class TestMovexaCarbon final : public QObject {
     sheet->_deleteMonth("2026-10");
     QVERIFY(!sheet->editingMonthKey());
     QVERIFY(!page->mileageMap().contains("2026-10"));
-    QTRY_VERIFY_WITH_TIMEOUT(carbonStoredMonth(_env->server, "2026-10").is_null(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(carbonStoredMonth(_env->server, "2026-10").empty(), 20000);
     QTRY_COMPARE_WITH_TIMEOUT(
         carbonLabel(sheet->findChild<QWidget*>("carbon_month_2026-10"), "carbon_month_summary"),
         QString("Not entered yet"), 20000);
@@ -203,14 +204,15 @@ class TestMovexaCarbon final : public QObject {
     const QSizeF size = document.pagePointSize(0);
     QCOMPARE(qRound(size.width()), 595);
     QCOMPARE(qRound(size.height()), 842);
-    const QString text = document.getAllText(0).text();
+    // The reader gives runs of blanks back as one, and lines apart: compare blank-folded.
+    const QString text = document.getAllText(0).text().simplified();
     for (const QString& expected :
          {QString("CO₂ Emission Certificate"), QString("1800 km"),
           QString("Distance driven  ·  November 2026 – November 2026"), QString("353.4 kg"),
           QString("106.0 kg"), QString("5.0"), QString("Months recorded"), QString("Trees/year*"),
           QString("MONTHLY OVERVIEW"), QString("Distance (km)"), QString("125000"),
           QString("126800"), QString("Total"), QString("Calculation Method")}) {
-      QVERIFY2(text.contains(expected), qPrintable(expected + " not in: " + text));
+      QVERIFY2(text.contains(expected.simplified()), qPrintable(expected + " not in: " + text));
     }
     // For a person to look at.
     const QImage image = document.render(0, QSize(1190, 1684));

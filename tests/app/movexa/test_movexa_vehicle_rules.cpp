@@ -45,18 +45,19 @@ class TestMovexaVehicleRules final : public QObject {
   void cleanupTestCase() { app::PreferenceStore::setDirectoryForTesting(QString()); }
 
   void saveBodyFromTheWizardsMap() {
+    // No "//" in the raw strings of this class: moc reads it as a comment and skips the class.
     const Json data = vehicleRulesParse(R"({
       "vehicleMake": "Iveco", "vehicleModel": "Daily", "vehicleType": "frozen",
       "vehicleYear": "2021", "licensePlate": "NL-12-AB", "vin": "VIN1",
       "cargoCapacity": "1200", "payloadCapacity": "850.50", "cargoUnit": "m³",
       "payloadUnit": "kg", "usaState": "TX", "country": "Netherlands", "euCountryCode": "NL",
-      "frontLicensePlatePhoto": "https://h/f.jpg", "rearLicensePlatePhoto": null,
-      "vehicleRegistrationImageUrl": "https://h/r.jpg", "insuranceProofImageUrl": null,
+      "frontLicensePlatePhoto": "/uploads/vehicles/f.jpg", "rearLicensePlatePhoto": null,
+      "vehicleRegistrationImageUrl": "/uploads/vehicles/r.jpg", "insuranceProofImageUrl": null,
       "fullVehicle": "x", "cargoLength": "4.2", "cargoWidth": "2", "cargoHeight": "1.90",
       "dimensionUnit": "m", "minTemperature": "-18", "maxTemperature": "4",
       "temperatureUnit": "°C", "isFoodSafe": true, "hasHazmatCertification": false,
       "hasCargoInsurance": true, "hazmatCertificateUrl": null,
-      "cargoInsuranceCertificateUrl": "https://h/c.pdf", "averageFuelConsumption": "9.80",
+      "cargoInsuranceCertificateUrl": "/uploads/vehicles/c.pdf", "averageFuelConsumption": "9.80",
       "fuelConsumptionUnit": "L/100km", "sectionalLoadingEnabled": 1, "numberOfSections": 2,
       "vehicleSections": [{"id": "1", "name": "Front", "percentage": 60.0, "position": 0},
                           {"id": "2", "name": "Rear", "percentage": 40.0, "position": 1}],
@@ -104,6 +105,7 @@ class TestMovexaVehicleRules final : public QObject {
     QCOMPARE(body["cargoWidth"], Json("2.0"));
     QCOMPARE(body["minTemperature"], Json("-18.0"));
     QCOMPARE(body["license_state"], Json("TX"));
+    QCOMPARE(body["front_license_plate_photo"], Json("/uploads/vehicles/f.jpg"));
     QCOMPARE(body["rear_license_plate_photo"], Json());
     QCOMPARE(body["isFoodSafe"], Json(true));
     QCOMPARE(body["averageFuelConsumption"], Json("9.80"));

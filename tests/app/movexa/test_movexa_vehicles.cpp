@@ -154,6 +154,7 @@ class TestMovexaVehicles final : public QObject {
     auto page = openAccount();
     app::VehicleManagementModal* sheet = openList(*page);
     QVERIFY(sheet);
+    const Json accountVehicle = (*page->accountMap())["vehicle"];
     ds::Fault fault{.status = status};
     if (!body.isEmpty()) fault.replaceBody = body.toStdString();
     _env->server.server().setFault("/api/movexa/vehicle/:vehicle/set-primary", fault);
@@ -164,7 +165,7 @@ class TestMovexaVehicles final : public QObject {
     if (banner.isEmpty()) QTest::qWait(300);
     QTRY_COMPARE_WITH_TIMEOUT(app::TopNotification::latestMessageForTesting(), banner, 20000);
     QCOMPARE(_env->server.server().requestCount("/api/movexa/vehicles/:driver"), lists);
-    QVERIFY(!(*page->accountMap()).contains("vehicle"));
+    QCOMPARE((*page->accountMap())["vehicle"], accountVehicle);
   }
 
   void deleteAfterConfirmation() {
@@ -249,6 +250,7 @@ class TestMovexaVehicles final : public QObject {
     auto page = openAccount();
     app::VehicleManagementModal* sheet = openList(*page);
     QVERIFY(sheet);
+    const Json accountVehicle = (*page->accountMap())["vehicle"];
     // Slow enough that the save certainly ends after every sheet has gone.
     _env->server.server().setFault("/api/movexa/vehicle", ds::Fault{.delayMs = 300});
     int notifierFalls = 0;
@@ -281,7 +283,7 @@ class TestMovexaVehicles final : public QObject {
     QCOMPARE(stored[2]["cargo_capacity"], Json("1200.0"));
     QCOMPARE(stored[2]["is_primary_vehicle"], Json(0));
     // An addition leaves the account's vehicle alone.
-    QVERIFY(!(*page->accountMap()).contains("vehicle"));
+    QCOMPARE((*page->accountMap())["vehicle"], accountVehicle);
   }
 
   void editingThePrimaryKeepsIt() {
