@@ -261,7 +261,8 @@ void CarbonFootprintModal::rebuild() {
   applyQuillonScrollBars(scroll);
   auto* cards = new QWidget();
   auto* rows = new QVBoxLayout(cards);
-  rows->setContentsMargins(0, 0, 0, 24);
+  // Room on the right for the scroll bar, which lies over the content.
+  rows->setContentsMargins(0, 0, 12, 24);
   rows->setSpacing(10);
   for (const QString& key : keys) rows->addWidget(monthCard(key, light, inMiles));
   rows->addStretch(1);
@@ -297,6 +298,8 @@ QWidget* CarbonFootprintModal::monthCard(const QString& key, bool light, bool in
     auto* summary = new ui::Text(has ? carbon::monthSummary(*entry, inMiles) : t.notEnteredYet(),
                                  12, 500, ui::tint(light, has ? 0.6 : 0.4));
     summary->setObjectName(QStringLiteral("carbon_month_summary"));
+    // A miles summary is wider than a narrow sheet: it wraps rather than pushing the buttons out.
+    summary->setWordWrap(true);
     left->addWidget(summary);
   }
   top->addLayout(left, 1);
