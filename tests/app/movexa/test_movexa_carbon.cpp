@@ -211,7 +211,8 @@ class TestMovexaCarbon final : public QObject {
           QString("Distance driven  ·  November 2026 – November 2026"), QString("353.4 kg"),
           QString("106.0 kg"), QString("5.0"), QString("Months recorded"), QString("Trees/year*"),
           QString("MONTHLY OVERVIEW"), QString("Distance (km)"), QString("125000"),
-          QString("126800"), QString("Total"), QString("Calculation Method")}) {
+          QString("126800"), QString("Total"), QString("Calculation method: avg. 8.5 L/100 km · CO₂ factor 2.31 kg/L diesel · * 30% "
+                  "est. empty-trip reduction by Movexa · * 21 kg CO₂ absorption per tree/year")}) {
       QVERIFY2(text.contains(expected.simplified()), qPrintable(expected + " not in: " + text));
     }
     // For a person to look at.
