@@ -19,8 +19,25 @@ add_library(tellumo_app_movexa_main STATIC
   modules/movexa/pages/movexa_account_page/account_sheets.cpp
   modules/movexa/pages/movexa_account_page/account_ui.cpp
   modules/movexa/pages/movexa_account_page/account_ui.h
+  modules/movexa/pages/movexa_account_page/carbon/carbon_footprint_modal.cpp
+  modules/movexa/pages/movexa_account_page/carbon/carbon_footprint_modal.h
+  modules/movexa/pages/movexa_account_page/carbon/carbon_rules.cpp
+  modules/movexa/pages/movexa_account_page/carbon/carbon_rules.h
+  modules/movexa/pages/movexa_account_page/carbon/carbon_section.cpp
+  modules/movexa/pages/movexa_account_page/carbon/co2_certificate.cpp
+  modules/movexa/pages/movexa_account_page/carbon/co2_certificate.h
+  modules/movexa/pages/movexa_account_page/carbon/mileage_log.cpp
+  modules/movexa/pages/movexa_account_page/carbon/mileage_log.h
+  modules/movexa/pages/movexa_account_page/carbon/mileage_rules.cpp
+  modules/movexa/pages/movexa_account_page/carbon/mileage_rules.h
   modules/movexa/pages/movexa_account_page/movexa_account_page.cpp
   modules/movexa/pages/movexa_account_page/movexa_account_page.h
+  modules/movexa/pages/movexa_account_page/vehicles/vehicle_list.cpp
+  modules/movexa/pages/movexa_account_page/vehicles/vehicle_list.h
+  modules/movexa/pages/movexa_account_page/vehicles/vehicle_management_modal.cpp
+  modules/movexa/pages/movexa_account_page/vehicles/vehicle_management_modal.h
+  modules/movexa/pages/movexa_account_page/vehicles/vehicle_record.cpp
+  modules/movexa/pages/movexa_account_page/vehicles/vehicle_record.h
   modules/movexa/pages/movexa_main_page/ai_suggestion_check.cpp
   modules/movexa/pages/movexa_main_page/ai_suggestion_rules.cpp
   modules/movexa/pages/movexa_main_page/ai_suggestion_rules.h

@@ -73,6 +73,7 @@ FakePluginHost::FakePluginHost()
   serve(plugins::kGeolocationChannel, &FakePluginHost::geolocationCall);
   serve(plugins::kLocalAuthChannel, &FakePluginHost::localAuthCall);
   serve(plugins::kPermissionHandlerChannel, &FakePluginHost::permissionCall);
+  serve(plugins::kPrintingChannel, &FakePluginHost::printingCall);
   app::PlatformChannels::setMessenger(_messenger.get());
 }
 
@@ -177,6 +178,30 @@ void FakePluginHost::fileSelectorCall(const MethodCall& call, Result result) {
   } else {
     result->success();
   }
+}
+
+void FakePluginHost::printingCall(const MethodCall& call, Result result) {
+  if (call.method == "info") {
+    result->success(Json{{"canPrint", false}, {"canShare", true}});
+    return;
+  }
+  if (call.method != "sharePdf") {
+    result->notImplemented();
+    return;
+  }
+  const auto name = textMember(call.arguments, "name");
+  const auto bytes = textMember(call.arguments, "bytes");
+  if (!name || !bytes) {
+    result->error("bad-args", "sharePdf needs a name and the bytes");
+    return;
+  }
+  if (_shareFailing) {
+    result->error("share-failed", "The document could not be saved");
+    return;
+  }
+  _sharedPdfs.emplace_back(QString::fromStdString(*name),
+                           QByteArray::fromBase64(QByteArray::fromStdString(*bytes)));
+  result->success("/home/driver/Documents/" + *name);
 }
 
 void FakePluginHost::urlLauncherCall(const MethodCall& call, Result result) {

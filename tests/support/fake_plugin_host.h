@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -8,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "shared/platform/geolocation_client.h"
@@ -57,6 +59,11 @@ class FakePluginHost final {
   // Schemes of applications this system has ("waze"): their links can be opened as well.
   void setAppSchemes(QStringList schemes) { _appSchemes = std::move(schemes); }
 
+  // Printing: sharePdf answers a path in the user's documents, or "share-failed" while failing;
+  // the documents handed over are kept in order (name, bytes).
+  void setShareFailing(bool failing) { _shareFailing = failing; }
+  const std::vector<std::pair<QString, QByteArray>>& sharedPdfs() const { return _sharedPdfs; }
+
   // File selector: "openFile" answers the queued paths in order (none: the dialog was
   // cancelled), and cancelled once the queue is empty.
   void queueOpenFile(std::optional<QString> path) { _openFileAnswers.push_back(std::move(path)); }
@@ -88,6 +95,7 @@ class FakePluginHost final {
   void geolocationCall(const engine::MethodCall& call, Result result);
   void localAuthCall(const engine::MethodCall& call, Result result);
   void permissionCall(const engine::MethodCall& call, Result result);
+  void printingCall(const engine::MethodCall& call, Result result);
   std::string permissionStatus(const std::string& permission) const;
   std::string serviceStatus(const std::string& permission) const;
 
@@ -106,6 +114,9 @@ class FakePluginHost final {
   QStringList _launchedUrls;
   QStringList _appSchemes;
   bool _launchRefused = false;
+
+  bool _shareFailing = false;
+  std::vector<std::pair<QString, QByteArray>> _sharedPdfs;
 
   std::deque<app::GeoPosition> _currentPositions;
   std::optional<app::GeoPosition> _lastKnown;

@@ -14,6 +14,8 @@
 #include <map>
 
 #include "modules/movexa/pages/movexa_account_page/account_rules.h"
+#include "modules/movexa/pages/movexa_account_page/carbon/carbon_footprint_modal.h"
+#include "modules/movexa/pages/movexa_account_page/vehicles/vehicle_management_modal.h"
 #include "modules/movexa/pages/movexa_home_page/driver_ui.h"
 #include "modules/movexa/pages/movexa_home_page/home_entrance.h"
 #include "modules/movexa/pages/movexa_main_page/movexa_notifiers.h"
@@ -88,6 +90,8 @@ void MovexaAccountPage::setEntranceDurationForTesting(int ms) {
 MovexaAccountPage::MovexaAccountPage(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("movexa_account_page"));
   setAutoFillBackground(true);
+  installVehicleManagement();
+  installCarbonFootprint();
 
   _contentAnimController = new QVariantAnimation(this);
   _contentAnimController->setStartValue(0.0);
