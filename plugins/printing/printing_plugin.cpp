@@ -1,6 +1,9 @@
 #include "printing/printing_plugin.h"
 
+#include <QCoreApplication>
 #include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
 #include <QObject>
 #include <QPointer>
 #include <QPrinter>
@@ -49,6 +52,17 @@ bool openWithDefaultApplication(const QString& path) {
   return QDesktopServices::openUrl(file);
 }
 
+// The program's own folder in the system's temporary directory, as the application keeps its
+// downloaded documents there; empty when the program has no plain name.
+QString programTemporaryFolder() {
+  const QString name = QCoreApplication::applicationName();
+  if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..") ||
+      name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\'))) {
+    return {};
+  }
+  return QDir(QDir::tempPath()).filePath(name);
+}
+
 // The document's name: shown by the print queue and used for the shared file.
 QString nameArgument(const Json& arguments) {
   const auto it = arguments.find("name");
@@ -79,6 +93,8 @@ class PrintingPlugin final : public QObject {
       printPdf(call.arguments, std::move(result));
     } else if (call.method == "sharePdf") {
       sharePdf(call.arguments, *result);
+    } else if (call.method == "openPdf") {
+      openPdf(call.arguments, *result);
     } else if (call.method == "info") {
       // Printing always works (a PDF file is one of the dialog's printers);
       // sharing is saving into Documents and opening the file.
@@ -127,6 +143,27 @@ class PrintingPlugin final : public QObject {
       qWarning().noquote() << "[printing] no application opened the saved PDF";
     }
     result.success(saved.path.toStdString());
+  }
+
+  // Only documents the program wrote into its own temporary folder are opened: a path from
+  // anywhere else, or a link out of the folder, is refused.
+  static void openPdf(const Json& arguments, MethodResult& result) {
+    const auto it = arguments.is_object() ? arguments.find("path") : arguments.end();
+    if (it == arguments.end() || !it->is_string()) {
+      result.error("bad-args", "the call needs {path}");
+      return;
+    }
+    const QString folder = programTemporaryFolder();
+    const QString canonicalFolder = folder.isEmpty() ? QString() : QFileInfo(folder).canonicalFilePath();
+    const QFileInfo file(QString::fromStdString(it->get<std::string>()));
+    const QString canonical = file.canonicalFilePath();
+    if (canonicalFolder.isEmpty() || canonical.isEmpty() || !QFileInfo(canonical).isFile() ||
+        QFileInfo(canonical).absolutePath() != canonicalFolder ||
+        !canonical.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive)) {
+      result.error("outside-folder", "only the program's own temporary PDF files are opened");
+      return;
+    }
+    result.success(openWithDefaultApplication(canonical));
   }
 
   QPointer<engine::PluginRegistrar> _registrar;

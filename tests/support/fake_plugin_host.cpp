@@ -73,6 +73,7 @@ FakePluginHost::FakePluginHost()
   serve(plugins::kGeolocationChannel, &FakePluginHost::geolocationCall);
   serve(plugins::kLocalAuthChannel, &FakePluginHost::localAuthCall);
   serve(plugins::kPermissionHandlerChannel, &FakePluginHost::permissionCall);
+  serve(plugins::kPrintingChannel, &FakePluginHost::printingCall);
   app::PlatformChannels::setMessenger(_messenger.get());
 }
 
@@ -169,6 +170,20 @@ void FakePluginHost::fileSelectorCall(const MethodCall& call, Result result) {
   } else {
     result->success();
   }
+}
+
+void FakePluginHost::printingCall(const MethodCall& call, Result result) {
+  if (call.method != "openPdf") {
+    result->notImplemented();
+    return;
+  }
+  const auto path = textMember(call.arguments, "path");
+  if (!path) {
+    result->error("bad-args", "openPdf needs a path text");
+    return;
+  }
+  _openedPdfs << QString::fromStdString(*path);
+  result->success(true);
 }
 
 void FakePluginHost::urlLauncherCall(const MethodCall& call, Result result) {

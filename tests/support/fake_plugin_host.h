@@ -22,8 +22,8 @@ struct MethodCall;
 namespace tellumo::test {
 
 // In-memory stand-ins for the native plug-ins, speaking the same channel
-// formats: secure storage, URL launcher, geolocation, local authentication and
-// permissions. While it lives the application's clients talk to it; the
+// formats: secure storage, URL launcher, geolocation, local authentication,
+// permissions and the printing channel's openPdf. While it lives the application's clients talk to it; the
 // previous messenger comes back when it goes.
 class FakePluginHost final {
  public:
@@ -55,6 +55,9 @@ class FakePluginHost final {
   // While refusing, "launch" answers false (no browser took the link); "canLaunch" is unchanged.
   void setLaunchRefused(bool refused) { _launchRefused = refused; }
 
+  // Printing: the paths "openPdf" handed to the desktop, in order.
+  const QStringList& openedPdfs() const { return _openedPdfs; }
+
   // File selector: "openFile" answers the queued paths in order (none: the dialog was
   // cancelled), and cancelled once the queue is empty.
   void queueOpenFile(std::optional<QString> path) { _openFileAnswers.push_back(std::move(path)); }
@@ -83,6 +86,7 @@ class FakePluginHost final {
   void secureStorageCall(const engine::MethodCall& call, Result result);
   void urlLauncherCall(const engine::MethodCall& call, Result result);
   void fileSelectorCall(const engine::MethodCall& call, Result result);
+  void printingCall(const engine::MethodCall& call, Result result);
   void geolocationCall(const engine::MethodCall& call, Result result);
   void localAuthCall(const engine::MethodCall& call, Result result);
   void permissionCall(const engine::MethodCall& call, Result result);
@@ -100,6 +104,7 @@ class FakePluginHost final {
   std::deque<std::optional<QString>> _openFileAnswers;
 
   QStringList _launchedUrls;
+  QStringList _openedPdfs;
   bool _launchRefused = false;
 
   std::deque<app::GeoPosition> _currentPositions;

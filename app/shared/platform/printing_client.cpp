@@ -56,6 +56,12 @@ QCoro::Task<ShareResult> askShare(ChannelClient channel, Json arguments) {
   co_return result;
 }
 
+QCoro::Task<std::string> askOpen(ChannelClient channel, Json arguments) {
+  const MethodResponse response = co_await channel.invoke("openPdf", std::move(arguments));
+  if (!response.ok()) co_return response.code.empty() ? std::string("failed") : response.code;
+  co_return std::string();
+}
+
 }  // namespace
 
 Printing::Printing() : _channel(plugins::kPrintingChannel) {}
@@ -68,6 +74,10 @@ QCoro::Task<PrintResult> Printing::printPdf(const QString& name, const QByteArra
 
 QCoro::Task<ShareResult> Printing::sharePdf(const QString& name, const QByteArray& pdf) const {
   return askShare(_channel, pdfArguments(name, pdf));
+}
+
+QCoro::Task<std::string> Printing::openPdf(const QString& path) const {
+  return askOpen(_channel, Json{{"path", path.toStdString()}});
 }
 
 }  // namespace tellumo::app

@@ -43,6 +43,9 @@ class Printing final {
   [[nodiscard]] QCoro::Task<PrintResult> printPdf(const QString& name, const QByteArray& pdf) const;
   // Saves `pdf` in the user's Documents under `name` and opens it.
   [[nodiscard]] QCoro::Task<ShareResult> sharePdf(const QString& name, const QByteArray& pdf) const;
+  // Opens a PDF the program wrote into its own temporary folder with the default application;
+  // any other path is refused. Empty when it went to the desktop, else the error code.
+  [[nodiscard]] QCoro::Task<std::string> openPdf(const QString& path) const;
 
  private:
   ChannelClient _channel;

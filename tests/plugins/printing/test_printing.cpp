@@ -5,6 +5,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPainter>
 #include <QPdfDocument>
 #include <QPdfWriter>
@@ -126,6 +127,7 @@ class TestPrinting final : public QObject {
   void sharedPdfIsSavedPrivatelyAndOpened();
   void sharingNeverOverwrites();
   void infoReportsPrintAndShare();
+  void openPdfOnlyFromTheProgramsFolder();
 
  private:
   std::unique_ptr<QWidget> _window;
@@ -424,6 +426,43 @@ void TestPrinting::infoReportsPrintAndShare() {
   QVERIFY(info.has_value());
   QVERIFY(info->canPrint);
   QVERIFY(info->canShare);
+}
+
+void TestPrinting::openPdfOnlyFromTheProgramsFolder() {
+  const QString folder = QDir(QDir::tempPath()).filePath(QCoreApplication::applicationName());
+  QVERIFY(QDir().mkpath(folder));
+  const QString inside = QDir(folder).filePath("payout_invoice_po_1_17.pdf");
+  {
+    QFile file(inside);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(makePdf(1));
+  }
+  QTemporaryDir elsewhere;
+  const QString outside = QDir(elsewhere.path()).filePath("other.pdf");
+  QVERIFY(QFile::copy(inside, outside));
+  const QString link = QDir(folder).filePath("link.pdf");
+  QFile::remove(link);
+  QVERIFY(QFile::link(outside, link));
+  QVERIFY(QDir(folder).mkpath("below"));
+  const QString below = QDir(folder).filePath("below/x.pdf");
+  QVERIFY(QFile::copy(inside, below));
+  const QString text = QDir(folder).filePath("notes.txt");
+  QVERIFY(QFile::copy(inside, text));
+
+  const auto opened = support::waitForTask(Printing().openPdf(inside));
+  QVERIFY(opened.has_value());
+  QCOMPARE(*opened, std::string());
+  QCOMPARE(_opened, QList<QUrl>{QUrl::fromLocalFile(QFileInfo(inside).canonicalFilePath())});
+  for (const QString& refused :
+       {outside, link, below, text, QDir(folder).filePath("../" + QFileInfo(outside).fileName()),
+        QDir(folder).filePath("missing.pdf"), QString()}) {
+    const auto answer = support::waitForTask(Printing().openPdf(refused));
+    QVERIFY(answer.has_value());
+    QCOMPARE(*answer, std::string("outside-folder"));
+  }
+  QCOMPARE(_opened.size(), 1);
+  for (const QString& made : {inside, link, below, text}) QFile::remove(made);
+  QDir(folder).rmdir("below");
 }
 
 TELLUMO_TEST_MAIN(TestPrinting)
