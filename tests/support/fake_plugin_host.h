@@ -54,6 +54,8 @@ class FakePluginHost final {
   const QStringList& launchedUrls() const { return _launchedUrls; }
   // While refusing, "launch" answers false (no browser took the link); "canLaunch" is unchanged.
   void setLaunchRefused(bool refused) { _launchRefused = refused; }
+  // Schemes of applications this system has ("waze"): their links can be opened as well.
+  void setAppSchemes(QStringList schemes) { _appSchemes = std::move(schemes); }
 
   // Printing: the paths "openPdf" handed to the desktop, in order.
   const QStringList& openedPdfs() const { return _openedPdfs; }
@@ -103,8 +105,11 @@ class FakePluginHost final {
 
   std::deque<std::optional<QString>> _openFileAnswers;
 
+  bool hasAppScheme(const QString& text) const;
+
   QStringList _launchedUrls;
   QStringList _openedPdfs;
+  QStringList _appSchemes;
   bool _launchRefused = false;
 
   std::deque<app::GeoPosition> _currentPositions;

@@ -42,6 +42,9 @@ void addBusinessProducts(Router& router);  // the seller's catalogue and the gat
 void addMovexaBoard(Router& router);       // the Orders tab: acceptances, inbox, reports, chat
 void addMovexaAccount(Router& router);     // the driver's Account tab: earnings, reviews, terms
 void addMovexaGroups(Router& router);      // driver groups: members, codes, picture, chat
+void addNavigationExtras(Router& router);  // a leg's start position, the directions page
+void addMovexaVehicles(Router& router);    // the driver's vehicles and monthly odometer readings
+void addMovexaEarnings(Router& router);    // credits, payout history and invoices, instant payout
 
 // Fills the driver area's collections from its fixture.
 void seedMovexaDriver(DevState& state);

@@ -11,7 +11,7 @@
 
 #include "endpoints/endpoints.h"
 #include "endpoints/reply_helpers.h"
-#include "endpoints/wallet_pdf.h"
+#include "endpoints/pdf_text_page.h"
 #include "tellumo/devserver/crypto.h"
 #include "tellumo/devserver/dev_state.h"
 #include "tellumo/devserver/router.h"
@@ -195,7 +195,7 @@ std::string walletMoney(double amount) {
 }
 
 Reply walletPdfReply(std::vector<std::string> lines) {
-  return rawReply(200, "application/pdf", walletPdf(lines));
+  return rawReply(200, "application/pdf", pdfTextPage(lines));
 }
 
 Reply walletReceipt(const Request& request, DevState& state) {

@@ -1,4 +1,4 @@
-#include "endpoints/wallet_pdf.h"
+#include "endpoints/pdf_text_page.h"
 
 #include <cstdio>
 
@@ -6,18 +6,17 @@ namespace tellumo::devserver::endpoints {
 
 namespace {
 
-std::string pdfLiteral(const std::string& text) {
+std::string pdfPageLiteral(const std::string& text) {
   std::string out = "(";
   for (const char c : text) {
     const auto byte = static_cast<unsigned char>(c);
     if (c == '(' || c == ')' || c == '\\') {
       out += '\\';
       out += c;
-    } else if (byte >= 0x20 && byte < 0x7f) {
-      out += c;
-    } else if ((byte & 0xC0) != 0x80) {
-      // One mark per character: UTF-8 continuation bytes add none.
+    } else if (byte < 0x20 || byte > 0x7E) {
       out += '?';
+    } else {
+      out += c;
     }
   }
   return out + ")";
@@ -25,19 +24,22 @@ std::string pdfLiteral(const std::string& text) {
 
 }  // namespace
 
-std::string walletPdf(const std::vector<std::string>& lines) {
-  std::string content = "BT\n/F1 14 Tf\n72 760 Td\n18 TL\n";
-  for (const std::string& line : lines) content += pdfLiteral(line) + " '\n";
+std::string pdfTextPage(const std::vector<std::string>& lines) {
+  std::string content = "BT\n/F1 20 Tf\n72 720 Td\n";
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (i == 1) content += "/F1 12 Tf\n0 -34 Td\n";
+    else if (i > 1) content += "0 -18 Td\n";
+    content += pdfPageLiteral(lines[i]) + " Tj\n";
+  }
   content += "ET\n";
 
-  const std::vector<std::string> objects = {
+  const std::vector<std::string> objects{
       "<< /Type /Catalog /Pages 2 0 R >>",
       "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 4 0 R >> "
-      ">> /Contents 5 0 R >>",
-      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
-      "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "endstream",
-  };
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] "
+      "/Resources << /Font << /F1 4 0 R >> >> /Contents 5 0 R >>",
+      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+      "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "endstream"};
   std::string pdf = "%PDF-1.4\n";
   std::vector<std::size_t> offsets;
   for (std::size_t i = 0; i < objects.size(); ++i) {
@@ -51,8 +53,8 @@ std::string walletPdf(const std::vector<std::string>& lines) {
     std::snprintf(entry, sizeof entry, "%010zu 00000 n \n", offset);
     pdf += entry;
   }
-  pdf += "trailer\n<< /Size " + std::to_string(objects.size() + 1) +
-         " /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+  pdf += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\n";
+  pdf += "startxref\n" + std::to_string(xref) + "\n%%EOF\n";
   return pdf;
 }
 
