@@ -7,6 +7,8 @@
 #include <QObject>
 #include <QPointer>
 #include <QPrinter>
+#include <QRegularExpression>
+#include <QSet>
 #include <QStandardPaths>
 #include <QtDebug>
 #include <memory>
@@ -41,6 +43,22 @@ Hooks& hooks() {
   return value;
 }
 
+QSet<QString>& savedPaths() {
+  static QSet<QString> paths;
+  return paths;
+}
+
+// The program's own folder in the system's temporary directory, where it keeps downloaded
+// documents; empty when the program has no plain name.
+QString programTemporaryFolder() {
+  const QString name = QCoreApplication::applicationName();
+  if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..") ||
+      name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\'))) {
+    return {};
+  }
+  return QDir(QDir::tempPath()).filePath(name);
+}
+
 QString documentsDirectory() {
   if (!hooks().documentsDirectory.isEmpty()) return hooks().documentsDirectory;
   return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
@@ -50,17 +68,6 @@ bool openWithDefaultApplication(const QString& path) {
   const QUrl file = QUrl::fromLocalFile(path);
   if (hooks().fileOpener) return hooks().fileOpener(file);
   return QDesktopServices::openUrl(file);
-}
-
-// The program's own folder in the system's temporary directory, as the application keeps its
-// downloaded documents there; empty when the program has no plain name.
-QString programTemporaryFolder() {
-  const QString name = QCoreApplication::applicationName();
-  if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..") ||
-      name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\'))) {
-    return {};
-  }
-  return QDir(QDir::tempPath()).filePath(name);
 }
 
 // The document's name: shown by the print queue and used for the shared file.
@@ -85,8 +92,8 @@ std::unique_ptr<LoadedPdf> pdfArgument(const Json& arguments, MethodResult& resu
 
 class PrintingPlugin final : public QObject {
  public:
-  explicit PrintingPlugin(engine::PluginRegistrar* registrar)
-      : QObject(registrar), _registrar(registrar) {}
+  PrintingPlugin(QObject* owner, engine::PluginRegistrar* registrar)
+      : QObject(owner), _registrar(registrar) {}
 
   void handle(const MethodCall& call, std::unique_ptr<MethodResult> result) {
     if (call.method == "printPdf") {
@@ -138,6 +145,7 @@ class PrintingPlugin final : public QObject {
       result.error("write-failed", saved.error.toStdString());
       return;
     }
+    savedPaths().insert(QFileInfo(saved.path).canonicalFilePath());
     // The file is kept even when nothing opens it: the user finds it in Documents.
     if (!openWithDefaultApplication(saved.path)) {
       qWarning().noquote() << "[printing] no application opened the saved PDF";
@@ -145,25 +153,37 @@ class PrintingPlugin final : public QObject {
     result.success(saved.path.toStdString());
   }
 
-  // Only documents the program wrote into its own temporary folder are opened: a path from
-  // anywhere else, or a link out of the folder, is refused.
   static void openPdf(const Json& arguments, MethodResult& result) {
-    const auto it = arguments.is_object() ? arguments.find("path") : arguments.end();
-    if (it == arguments.end() || !it->is_string()) {
+    const auto path = arguments.is_object() ? arguments.find("path") : arguments.end();
+    if (path == arguments.end() || !path->is_string()) {
       result.error("bad-args", "the call needs {path}");
       return;
     }
-    const QString folder = programTemporaryFolder();
-    const QString canonicalFolder = folder.isEmpty() ? QString() : QFileInfo(folder).canonicalFilePath();
-    const QFileInfo file(QString::fromStdString(it->get<std::string>()));
-    const QString canonical = file.canonicalFilePath();
-    if (canonicalFolder.isEmpty() || canonical.isEmpty() || !QFileInfo(canonical).isFile() ||
-        QFileInfo(canonical).absolutePath() != canonicalFolder ||
-        !canonical.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive)) {
-      result.error("outside-folder", "only the program's own temporary PDF files are opened");
+    const QString file = QString::fromStdString(path->get<std::string>());
+    if (!mayOpen(file)) {
+      result.error("refused", "only PDF files this program saved are opened");
       return;
     }
-    result.success(openWithDefaultApplication(canonical));
+    result.success(openWithDefaultApplication(file));
+  }
+
+  // What the channel saved during this run, a PDF directly in the program's own temporary
+  // folder, and the payout invoices the program keeps directly in Documents; never a path that
+  // data could point elsewhere.
+  static bool mayOpen(const QString& path) {
+    const QFileInfo info(path);
+    if (path.isEmpty() || !info.isFile() || info.isSymLink()) return false;
+    const QString canonical = info.canonicalFilePath();
+    if (savedPaths().contains(canonical)) return true;
+    const QString parent = info.canonicalPath();
+    const QString temporary = programTemporaryFolder();
+    if (!temporary.isEmpty() && parent == QFileInfo(temporary).canonicalFilePath() &&
+        canonical.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive)) {
+      return true;
+    }
+    const QString folder = QFileInfo(documentsDirectory()).canonicalFilePath();
+    static const QRegularExpression invoice(QStringLiteral("^Payout_[A-Za-z0-9._-]+\\.pdf$"));
+    return !folder.isEmpty() && parent == folder && invoice.match(info.fileName()).hasMatch();
   }
 
   QPointer<engine::PluginRegistrar> _registrar;
@@ -187,10 +207,11 @@ void PrintingTestHooks::setFileOpener(std::function<bool(const QUrl&)> opener) {
 
 void PrintingTestHooks::reset() { hooks() = Hooks(); }
 
-void PrintingPluginRegisterWithRegistrar(engine::PluginRegistrar* registrar) {
-  auto* plugin = new PrintingPlugin(registrar);
+namespace {
+
+void servePrinting(engine::Messenger* messenger, PrintingPlugin* plugin) {
   QPointer<PrintingPlugin> guard(plugin);
-  engine::MethodChannel channel(registrar->messenger(), engine::Side::Native, kPrintingChannel);
+  engine::MethodChannel channel(messenger, engine::Side::Native, kPrintingChannel);
   channel.setMethodCallHandler(
       [guard](const MethodCall& call, std::unique_ptr<MethodResult> result) {
         if (!guard) {
@@ -199,6 +220,16 @@ void PrintingPluginRegisterWithRegistrar(engine::PluginRegistrar* registrar) {
         }
         guard->handle(call, std::move(result));
       });
+}
+
+}  // namespace
+
+void PrintingTestHooks::serveOn(engine::Messenger* messenger, QObject* owner) {
+  servePrinting(messenger, new PrintingPlugin(owner, nullptr));
+}
+
+void PrintingPluginRegisterWithRegistrar(engine::PluginRegistrar* registrar) {
+  servePrinting(registrar->messenger(), new PrintingPlugin(registrar, registrar));
 }
 
 }  // namespace tellumo::plugins

@@ -59,6 +59,8 @@ QCoro::Task<ShareResult> askShare(ChannelClient channel, Json arguments) {
 QCoro::Task<std::string> askOpen(ChannelClient channel, Json arguments) {
   const MethodResponse response = co_await channel.invoke("openPdf", std::move(arguments));
   if (!response.ok()) co_return response.code.empty() ? std::string("failed") : response.code;
+  // The channel answers false when the file is fine but no application took it.
+  if (!response.result.is_boolean() || !response.result.get<bool>()) co_return std::string("no-application");
   co_return std::string();
 }
 
