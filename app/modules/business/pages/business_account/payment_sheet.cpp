@@ -312,6 +312,9 @@ QWidget* BusinessAccountPage::_buildPaymentSettingsContent(PaymentSettingsSheet*
     deducted->setObjectName(QStringLiteral("waiting_total"));
     totalLayout->addWidget(deducted);
     waitingColumn->addWidget(pp::box(totalRow, isLight));
+    for (const Json& record : _waitingCharges) {
+      waitingColumn->addWidget(_buildWaitingChargeRow(sheet, isLight, record));
+    }
     sections->addWidget(waiting);
   }
 
