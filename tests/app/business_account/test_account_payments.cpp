@@ -98,19 +98,28 @@ void TestAccountPayments::startLoadsTheFigures() {
 }
 
 void TestAccountPayments::renewedTokenServesTheRest() {
-  // The refused token is revoked by the renewal: only the new one can load anything after it.
-  _env->server.server().setFault("/api/business/earnings", devserver::Fault{.status = 401, .times = 1});
+  // The start reads no name yet (the profile is still on its way); a later load has it and so a
+  // second candidate. The refused token is revoked by the renewal: only the new one can load it.
   BusinessAccountPage* page = openAccount();
+  const int before = requests("/api/business/earnings");
+  _env->server.server().clearRecordedRequests();
+  _env->server.server().setFault("/api/business/earnings", devserver::Fault{.status = 401, .times = 1});
+  QVERIFY(waitForTask(page->_loadEarningsData(), 20000));
   QCOMPARE(requests("/api/auth/refresh-token"), 1);
+  QCOMPARE(requests("/api/business/earnings"), before + 2);
+  // The refused one never reached the handler; the second candidate is the named one.
   const auto earnings = _env->requestsTo("/api/business/earnings");
-  QCOMPARE(earnings.size(), std::size_t(2));
-  QVERIFY(earnings[1].query.find("username=demo.seller") != std::string::npos);
+  QCOMPARE(earnings.size(), std::size_t(1));
+  QVERIFY2(earnings[0].query.find("username=demo.seller") != std::string::npos,
+           earnings[0].query.c_str());
+  QVERIFY(earnings[0].authorization);
   QCOMPARE(page->earningsData().at("availableBalance"), Json(642.3));
   QVERIFY(currentBannerText().isEmpty());
 }
 
 void TestAccountPayments::standByFillsTheTotalOnly_data() {
   QTest::addColumn<bool>("named");
+  // With the name known, both candidates fail after the figures were loaded once.
   QTest::newRow("both candidates fail") << true;
   // Without a user name there is one candidate; its 401 renews the token for the orders.
   QTest::newRow("401 on the only candidate") << false;
@@ -124,21 +133,27 @@ void TestAccountPayments::standByFillsTheTotalOnly() {
         {{"id", 2}, {"seller_id", kSeller}, {"status", "completed"}, {"total_amount", "30"}},
         {{"id", 3}, {"seller_id", kSeller}, {"status", "cancelled"}, {"amount", 500}}};
   });
+  BusinessAccountPage* page = nullptr;
   if (named) {
+    page = openAccount();
+    QVERIFY(currentBannerText().isEmpty());
+    const int before = requests("/api/business/earnings");
     _env->server.server().setFault("/api/business/earnings", devserver::Fault{.status = 500});
+    QVERIFY(waitForTask(page->_loadEarningsData(), 20000));
+    QCOMPARE(requests("/api/business/earnings"), before + 2);
   } else {
     setProfile("username", "");
     _env->server.server().setFault("/api/business/earnings",
                                    devserver::Fault{.status = 401, .times = 1});
+    page = openAccount();
+    QCOMPARE(requests("/api/business/earnings"), 1);
   }
-  BusinessAccountPage* page = openAccount();
-  QCOMPARE(requests("/api/business/earnings"), named ? 2 : 1);
   QCOMPARE(requests("/api/business/orders"), 1);
   QCOMPARE(requests("/api/auth/refresh-token"), named ? 0 : 1);
   QCOMPARE(page->earningsData().at("totalEarnings"), Json(70.0));
-  // Gross sales are no balance: available and paid out keep their values.
-  QCOMPARE(page->earningsData().at("availableBalance"), Json(0.0));
-  QCOMPARE(page->earningsData().at("totalPayouts"), Json(0.0));
+  // Gross sales are no balance: available and paid out keep the endpoint's last values.
+  QCOMPARE(page->earningsData().at("availableBalance"), Json(named ? 642.3 : 0.0));
+  QCOMPARE(page->earningsData().at("totalPayouts"), Json(named ? 1150.0 : 0.0));
   QCOMPARE(currentBannerText(), QStringLiteral("Earnings could not be loaded. Please refresh."));
 }
 
