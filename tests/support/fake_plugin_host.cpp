@@ -191,7 +191,7 @@ void FakePluginHost::printingCall(const MethodCall& call, Result result) {
     return;
   }
   _openedPdfs << QString::fromStdString(*path);
-  result->success(true);
+  result->success(!_noPdfApplication);
 }
 
 void FakePluginHost::urlLauncherCall(const MethodCall& call, Result result) {

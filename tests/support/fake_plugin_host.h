@@ -59,6 +59,8 @@ class FakePluginHost final {
 
   // Printing: the paths "openPdf" handed to the desktop, in order.
   const QStringList& openedPdfs() const { return _openedPdfs; }
+  // Printing: "openPdf" answers false (no application took the file) while set.
+  void setNoPdfApplication(bool none) { _noPdfApplication = none; }
 
   // File selector: "openFile" answers the queued paths in order (none: the dialog was
   // cancelled), and cancelled once the queue is empty.
@@ -109,6 +111,7 @@ class FakePluginHost final {
 
   QStringList _launchedUrls;
   QStringList _openedPdfs;
+  bool _noPdfApplication = false;
   QStringList _appSchemes;
   bool _launchRefused = false;
 
