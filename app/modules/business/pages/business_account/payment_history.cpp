@@ -66,6 +66,7 @@ QCoro::Task<void> BusinessAccountPage::_fetchDocument(QString path, QString pref
   auto* text = pp::line(texts.loading, 15, 500, 0.7);
   text->setAlignment(Qt::AlignCenter);
   column->addWidget(text);
+  column->addStretch(1);
   QPointer<QWidget> loadingSheet(loading);
   (void)QuillonBottomSheet::show(loading, this, QuillonSheetOptions{.isDismissible = false});
 

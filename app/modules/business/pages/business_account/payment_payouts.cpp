@@ -305,6 +305,7 @@ QCoro::Task<void> BusinessAccountPage::_processInstantPayout() {
       .width = std::numeric_limits<double>::infinity()});
   no->setObjectName(QStringLiteral("payout_cancel"));
   column->addWidget(no);
+  column->addStretch(1);
   QCoro::Task<Json> shown = QuillonBottomSheet::show(confirm, this, QuillonSheetOptions{});
   const Json answer = co_await shown;
   if (!self) co_return;
@@ -323,6 +324,7 @@ QCoro::Task<void> BusinessAccountPage::_processInstantPayout() {
                                 15, 500, 0.7);
   progressText->setAlignment(Qt::AlignCenter);
   progressColumn->addWidget(progressText);
+  progressColumn->addStretch(1);
   QPointer<QWidget> progressRef(progress);
   (void)QuillonBottomSheet::show(progress, this, QuillonSheetOptions{.isDismissible = false});
 

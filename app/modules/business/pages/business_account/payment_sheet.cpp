@@ -209,6 +209,7 @@ QCoro::Task<void> BusinessAccountPage::_showPaymentSettingsModal(QWidget* contex
   auto* loadingText = pp::line(paymentOrFallback(l10n.loading(), QStringLiteral("loading"), "Loading..."), 15, 500, 0.7);
   loadingText->setAlignment(Qt::AlignCenter);
   loadingColumn->addWidget(loadingText);
+  loadingColumn->addStretch(1);
   QPointer<QWidget> loadingSheet(loading);
   (void)QuillonBottomSheet::show(loading, anchor, QuillonSheetOptions{.isDismissible = false});
 

@@ -250,6 +250,7 @@ QCoro::Task<void> BusinessAccountPage::_payShippingFromWallet(QString orderId, b
   buttons->addWidget(cancel, 1);
   buttons->addWidget(authorize, 1);
   column->addLayout(buttons);
+  column->addStretch(1);
   QCoro::Task<Json> shown =
       QuillonBottomSheet::show(confirm, this, QuillonSheetOptions{.useRootNavigator = true});
   const Json answer = co_await shown;
