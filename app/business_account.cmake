@@ -21,6 +21,20 @@ add_library(tellumo_app_business_account STATIC
   modules/business/pages/business_account/account_verification.cpp
   modules/business/pages/business_account/business_account_page.cpp
   modules/business/pages/business_account/business_account_page.h
+  modules/business/pages/business_account/payment_documents.cpp
+  modules/business/pages/business_account/payment_documents.h
+  modules/business/pages/business_account/payment_history.cpp
+  modules/business/pages/business_account/payment_loaders.cpp
+  modules/business/pages/business_account/payment_parts.cpp
+  modules/business/pages/business_account/payment_payouts.cpp
+  modules/business/pages/business_account/payment_parts.h
+  modules/business/pages/business_account/payment_rules.cpp
+  modules/business/pages/business_account/payment_rules.h
+  modules/business/pages/business_account/payment_sheet.cpp
+  modules/business/pages/business_account/payment_shipping.cpp
+  modules/business/pages/business_account/payment_topup.cpp
+  modules/business/pages/business_account/payment_waiting.cpp
+  modules/business/pages/business_account/payment_wallet.cpp
   # The shell's other seller pages share the placeholder; the shell links this library.
   modules/business/pages/seller_page_placeholder.cpp
   modules/business/pages/seller_page_placeholder.h

@@ -185,6 +185,16 @@ void FakePluginHost::printingCall(const MethodCall& call, Result result) {
     result->success(Json{{"canPrint", false}, {"canShare", true}});
     return;
   }
+  if (call.method == "openPdf") {
+    const auto path = textMember(call.arguments, "path");
+    if (!path) {
+      result->error("bad-args", "openPdf needs a path text");
+      return;
+    }
+    _openedPdfs << QString::fromStdString(*path);
+    result->success(!_noPdfApplication);
+    return;
+  }
   if (call.method != "sharePdf") {
     result->notImplemented();
     return;

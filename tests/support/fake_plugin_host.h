@@ -24,8 +24,8 @@ struct MethodCall;
 namespace tellumo::test {
 
 // In-memory stand-ins for the native plug-ins, speaking the same channel
-// formats: secure storage, URL launcher, geolocation, local authentication and
-// permissions. While it lives the application's clients talk to it; the
+// formats: secure storage, URL launcher, geolocation, local authentication,
+// permissions and the printing channel's openPdf. While it lives the application's clients talk to it; the
 // previous messenger comes back when it goes.
 class FakePluginHost final {
  public:
@@ -63,6 +63,10 @@ class FakePluginHost final {
   // the documents handed over are kept in order (name, bytes).
   void setShareFailing(bool failing) { _shareFailing = failing; }
   const std::vector<std::pair<QString, QByteArray>>& sharedPdfs() const { return _sharedPdfs; }
+  // Printing: the paths "openPdf" handed to the desktop, in order.
+  const QStringList& openedPdfs() const { return _openedPdfs; }
+  // Printing: "openPdf" answers false (no application took the file) while set.
+  void setNoPdfApplication(bool none) { _noPdfApplication = none; }
 
   // File selector: "openFile" answers the queued paths in order (none: the dialog was
   // cancelled), and cancelled once the queue is empty.
@@ -92,6 +96,7 @@ class FakePluginHost final {
   void secureStorageCall(const engine::MethodCall& call, Result result);
   void urlLauncherCall(const engine::MethodCall& call, Result result);
   void fileSelectorCall(const engine::MethodCall& call, Result result);
+  void printingCall(const engine::MethodCall& call, Result result);
   void geolocationCall(const engine::MethodCall& call, Result result);
   void localAuthCall(const engine::MethodCall& call, Result result);
   void permissionCall(const engine::MethodCall& call, Result result);
@@ -112,6 +117,8 @@ class FakePluginHost final {
   bool hasAppScheme(const QString& text) const;
 
   QStringList _launchedUrls;
+  QStringList _openedPdfs;
+  bool _noPdfApplication = false;
   QStringList _appSchemes;
   bool _launchRefused = false;
 

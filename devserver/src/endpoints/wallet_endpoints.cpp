@@ -3,6 +3,8 @@
 // the saved bank account and cards. The caller always comes from the token: a request naming
 // another seller is refused. Card numbers, CVCs, IBANs and account numbers are checked and
 // dropped; a saved method keeps its brand, last four digits, bank name and BIC only.
+#include <httplib.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -12,6 +14,7 @@
 #include "endpoints/endpoints.h"
 #include "endpoints/reply_helpers.h"
 #include "endpoints/pdf_text_page.h"
+#include "request_log.h"
 #include "tellumo/devserver/crypto.h"
 #include "tellumo/devserver/dev_state.h"
 #include "tellumo/devserver/router.h"
@@ -464,11 +467,28 @@ Reply walletDeleteBankAccount(const Request& request, DevState& state) {
 
 void addWallet(Router& router) {
   const RouteOptions required{.body = BodyRule::Required};
-  router.get("/api/business/earnings", &walletEarnings);
-  router.get("/api/business/earnings-history", &walletHistory);
-  router.get("/api/business/account/:username/earnings-history", &walletAccountHistory);
-  router.get("/api/business/waiting-charges", &walletWaitingCharges);
-  router.get("/api/business/account/:username/waiting-charges", &walletAccountWaitingCharges);
+  // The loaders' candidates are recorded (path, query, whether a token came) for tests.
+  const auto recorded = [&router](Reply (*handler)(const Request&, DevState&)) {
+    return [&router, handler](const Request& request, DevState& state) {
+      RecordedRequest record;
+      record.path = request.path;
+      record.userAgent = request.header("User-Agent");
+      if (request.raw) {
+        const std::string& target = request.raw->target;
+        const auto mark = target.find('?');
+        if (mark != std::string::npos) record.query = target.substr(mark + 1);
+      }
+      record.authorization = request.raw && request.raw->has_header("Authorization");
+      recordRequest(router, std::move(record));
+      return handler(request, state);
+    };
+  };
+  router.get("/api/business/earnings", recorded(&walletEarnings));
+  router.get("/api/business/earnings-history", recorded(&walletHistory));
+  router.get("/api/business/account/:username/earnings-history", recorded(&walletAccountHistory));
+  router.get("/api/business/waiting-charges", recorded(&walletWaitingCharges));
+  router.get("/api/business/account/:username/waiting-charges",
+             recorded(&walletAccountWaitingCharges));
   router.get("/api/wallet", &walletOverview);
   router.post("/api/wallet/topup-checkout", required, &walletTopUp);
   router.get("/api/wallet/receipt/:id", &walletReceipt);

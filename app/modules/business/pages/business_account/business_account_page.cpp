@@ -153,6 +153,9 @@ BusinessAccountPage::BusinessAccountPage(QWidget* parent)
   _loadUserData();
   _loadFollowers();
   _loadCurrentGroup();
+  _loadEarningsData();
+  _loadEarningsHistory();
+  _loadWaitingChargeDeductions();
 }
 
 BusinessAccountPage::~BusinessAccountPage() { disconnect(_appSettings, nullptr, this, nullptr); }
@@ -163,9 +166,15 @@ QCoro::Task<void> BusinessAccountPage::_refreshData() {
   QCoro::Task<void> profile = _loadUserData();
   QCoro::Task<void> followers = _loadFollowers();
   QCoro::Task<void> group = _loadCurrentGroup();
+  QCoro::Task<void> earnings = _loadEarningsData();
+  QCoro::Task<void> history = _loadEarningsHistory();
+  QCoro::Task<void> waiting = _loadWaitingChargeDeductions();
   co_await profile;
   co_await followers;
   co_await group;
+  co_await earnings;
+  co_await history;
+  co_await waiting;
 }
 
 QWidget* BusinessAccountPage::_buildAnimatedSection(QWidget* child, int index, bool fromBelow) {
@@ -248,7 +257,6 @@ QWidget* BusinessAccountPage::_buildQuillonHeader(bool) {
 }
 
 // Sections that other screens of the tab fill in; the column leaves them out until then.
-QWidget* BusinessAccountPage::_buildAccountSettingsSection(bool) { return nullptr; }
 QWidget* BusinessAccountPage::_buildSecurityPrivacySection() { return nullptr; }
 QWidget* BusinessAccountPage::_buildAccountManagementSection(bool) { return nullptr; }
 

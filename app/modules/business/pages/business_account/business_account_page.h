@@ -26,6 +26,8 @@ namespace group_parts {
 struct Symbol;
 }
 class TellumoSliverRefreshControl;
+class PaymentSettingsSheet;
+class WalletTopUpSheet;
 class QuillonTextField;
 enum class QuillonKeyboardType;
 namespace account_edit {
@@ -147,6 +149,90 @@ class BusinessAccountPage final : public QWidget {
   // Group loads ended (tests wait on it).
   [[nodiscard]] int groupLoadsFinished() const { return _groupLoadsFinished; }
 
+  // Money (payment_*.cpp): earnings, history, waiting charges, the payment settings sheet and
+  // the wallet. Loads keep the last data on failure.
+  QCoro::Task<void> _loadEarningsData();
+  // True when it wrote a summary from the orders.
+  QCoro::Task<bool> _loadEarningsFromOrdersFallback(std::optional<QString> token);
+  QCoro::Task<void> _loadEarningsHistory();
+  QCoro::Task<void> _loadWaitingChargeDeductions();
+  // Empty on every failure, and for a seller who is not the group's admin.
+  QCoro::Task<std::vector<Json>> _loadGroupMemberEarnings();
+  QCoro::Task<void> _showPaymentSettingsModal(QWidget* context, bool isLight);
+  // Closes the sheet around `content` (a loading sheet this page opened), nothing else.
+  void _safePopIfPossible(QWidget* content);
+  [[nodiscard]] QString _formatCurrency(double usd) const;
+  [[nodiscard]] static double _getDisplayableBalance(const Json& value);
+  [[nodiscard]] QWidget* _buildMinimalStat(const QString& label, const QString& value,
+                                           bool isLight);
+  // Runs a change, then builds the open payment settings sheet again.
+  using SheetUpdate = std::function<void(const std::function<void()>&)>;
+  QCoro::Task<void> _loadWalletData();
+  [[nodiscard]] QWidget* _buildZaveroWalletCard(bool isLight, SheetUpdate update);
+  [[nodiscard]] QWidget* _buildWalletTxRow(const Json& record, bool isLight);
+  [[nodiscard]] QWidget* _buildEmptyState(const QString& title, const QString& subtitle,
+                                          bool isLight);
+  void _showWalletTopUpSheet(bool isLight, SheetUpdate update);
+  // The top-up call of an open top-up sheet.
+  QCoro::Task<void> _payWalletTopUp(QPointer<WalletTopUpSheet> sheet, SheetUpdate update);
+  [[nodiscard]] QWidget* _buildPaymentSettingsContent(PaymentSettingsSheet* sheet);
+  // Receipts and invoices: fetched, written into the program's temporary folder and opened.
+  QCoro::Task<void> _downloadWalletTransactionDocument(QString id, bool isLight);
+  QCoro::Task<void> _downloadPayoutInvoice(Json record, bool isLight);
+  [[nodiscard]] QWidget* _buildHistoryItem(const QString& title, const QString& dateText,
+                                           const QString& amountText, bool isIncoming,
+                                           bool isLight, const Json& record);
+  [[nodiscard]] QWidget* _buildHistorySection(PaymentSettingsSheet* sheet);
+  [[nodiscard]] QWidget* _buildShippingInvoicesSection(bool isLight);
+  // Payouts: the schedule, the manual payout sheet and the instant payout.
+  [[nodiscard]] static QString _sellerPayoutMarginPercentLabel(double balance);
+  [[nodiscard]] QWidget* _buildPayoutScheduleSection(PaymentSettingsSheet* sheet);
+  QCoro::Task<void> _savePayoutSchedule(QString schedule);
+  void _showManualPayoutModal(QWidget* context, bool isLight);
+  QCoro::Task<void> _processInstantPayout();
+  [[nodiscard]] QWidget* _buildPayoutDetailRow(const QString& label, const QString& value,
+                                               bool isLight, bool isBold = false,
+                                               bool isNegative = false);
+  // Schedule saves and payouts ended (tests wait on them).
+  [[nodiscard]] int scheduleSavesFinished() const { return _scheduleSavesFinished; }
+  [[nodiscard]] int payoutsFinished() const { return _payoutsFinished; }
+  // Waiting charges: a row of the Waiting Costs list and its invoice.
+  [[nodiscard]] QWidget* _buildWaitingChargeRow(QWidget* context, bool isLight, const Json& record);
+  void _showWaitingChargeInvoice(QWidget* context, bool isLight, const Json& record);
+  // Driver shipping: what is still to pay, paying it from the wallet, and the default payment.
+  QCoro::Task<void> _loadPendingShippingPayments();
+  QCoro::Task<void> _loadPaymentDefaults();
+  [[nodiscard]] QWidget* _buildPendingShippingSection(bool isLight, SheetUpdate update);
+  [[nodiscard]] QWidget* _buildPendingShippingItem(const Json& record, bool isLight,
+                                                   SheetUpdate update);
+  QCoro::Task<void> _payShippingFromWallet(QString orderId, bool isLight, SheetUpdate update,
+                                           double amount);
+  [[nodiscard]] QWidget* _buildDriverPaymentSection(bool isLight, SheetUpdate update);
+  [[nodiscard]] QWidget* _buildDriverPaymentOption(bool enabled, QuillonGlyph icon, bool isLight,
+                                                   bool selected, SheetUpdate update,
+                                                   const QString& subtitle, const QString& title,
+                                                   const QString& value);
+  QCoro::Task<void> _saveShippingPaymentDefault(QString value, SheetUpdate update);
+  [[nodiscard]] const Json& pendingShippingPayments() const { return _pendingShippingPayments; }
+  [[nodiscard]] const QString& defaultPaymentShipping() const { return _defaultPaymentShipping; }
+  [[nodiscard]] int shippingCallsFinished() const { return _shippingCallsFinished; }
+  [[nodiscard]] QWidget* _invoiceRow(const QString& label, const QString& value, bool isLight,
+                                     bool highlight = false);
+  // Downloaded documents handed to the desktop (tests wait on it).
+  [[nodiscard]] int documentsFinished() const { return _documentsFinished; }
+  // Payment settings sheets closed (tests wait on it).
+  [[nodiscard]] int paymentSheetsClosed() const { return _paymentSheetsClosed; }
+  [[nodiscard]] const Json& earningsData() const { return _earningsData; }
+  [[nodiscard]] const Json& groupEarnings() const { return _groupEarnings; }
+  [[nodiscard]] const Json& recentPayouts() const { return _recentPayouts; }
+  [[nodiscard]] const Json& earningsHistory() const { return _earningsHistory; }
+  [[nodiscard]] const Json& waitingCharges() const { return _waitingCharges; }
+  [[nodiscard]] double walletBalance() const { return _walletBalance; }
+  [[nodiscard]] const Json& walletTransactions() const { return _walletTransactions; }
+  [[nodiscard]] bool walletLoaded() const { return _walletLoaded; }
+  // Money loads ended (tests wait on it).
+  [[nodiscard]] int moneyLoadsFinished() const { return _moneyLoadsFinished; }
+
   // Pictures: URLs for a stored reference, and the subtype of an image file.
   [[nodiscard]] static QString _buildImageUrl(const QString& reference);
   [[nodiscard]] static QStringList _buildImageUrlCandidates(const QString& reference);
@@ -246,6 +332,14 @@ class BusinessAccountPage final : public QWidget {
   QCoro::Task<void> _removeFollowerAndRestore(QString key, Json record, std::size_t index,
                                               Json removed, bool counted, QPointer<QWidget> sheet);
   void _startEntrance();
+  // GET `path` behind a loading sheet, then the file `prefix` + id + ms in the temporary folder,
+  // opened; the texts are the banners' beginnings.
+  struct DocumentTexts {
+    QString loading;
+    QString failed;
+    QString error;
+  };
+  QCoro::Task<void> _fetchDocument(QString path, QString prefix, QString id, DocumentTexts texts);
   void _storeProfile(Json record, bool real);
 
   AppSettings* _appSettings;
@@ -260,6 +354,27 @@ class BusinessAccountPage final : public QWidget {
   double _contentProgress = 0.0;
   int _profileLoadsFinished = 0;
   int _groupLoadsFinished = 0;
+  Json _earningsData = Json{{"totalEarnings", 0.0}, {"availableBalance", 0.0},
+                            {"totalPayouts", 0.0}, {"totalWaitingCharges", 0.0},
+                            {"lastUpdated", nullptr}};
+  Json _groupEarnings;
+  Json _recentPayouts = Json::array();
+  Json _earningsHistory = Json::array();
+  Json _waitingCharges = Json::array();
+  double _walletBalance = 0.0;
+  Json _walletTransactions = Json::array();
+  bool _walletLoaded = false;
+  Json _pendingShippingPayments = Json::array();
+  int _moneyLoadsFinished = 0;
+  int _paymentSheetsClosed = 0;
+  int _documentsFinished = 0;
+  int _scheduleSavesFinished = 0;
+  int _payoutsFinished = 0;
+  QString _defaultPaymentShipping = QStringLiteral("wallet");
+  std::vector<Json> _savedPaymentMethods;
+  // Orders whose shipping payment runs: one confirmation and one call at a time per order.
+  QStringList _shippingInFlight;
+  int _shippingCallsFinished = 0;
 
   QStackedWidget* _stack;
   QLabel* _emptyText;
