@@ -1,6 +1,9 @@
 #include "printing/printing_plugin.h"
 
 #include <QDesktopServices>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSet>
 #include <QObject>
 #include <QPointer>
 #include <QPrinter>
@@ -38,6 +41,11 @@ Hooks& hooks() {
   return value;
 }
 
+QSet<QString>& savedPaths() {
+  static QSet<QString> paths;
+  return paths;
+}
+
 QString documentsDirectory() {
   if (!hooks().documentsDirectory.isEmpty()) return hooks().documentsDirectory;
   return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
@@ -71,14 +79,16 @@ std::unique_ptr<LoadedPdf> pdfArgument(const Json& arguments, MethodResult& resu
 
 class PrintingPlugin final : public QObject {
  public:
-  explicit PrintingPlugin(engine::PluginRegistrar* registrar)
-      : QObject(registrar), _registrar(registrar) {}
+  PrintingPlugin(QObject* owner, engine::PluginRegistrar* registrar)
+      : QObject(owner), _registrar(registrar) {}
 
   void handle(const MethodCall& call, std::unique_ptr<MethodResult> result) {
     if (call.method == "printPdf") {
       printPdf(call.arguments, std::move(result));
     } else if (call.method == "sharePdf") {
       sharePdf(call.arguments, *result);
+    } else if (call.method == "openPdf") {
+      openPdf(call.arguments, *result);
     } else if (call.method == "info") {
       // Printing always works (a PDF file is one of the dialog's printers);
       // sharing is saving into Documents and opening the file.
@@ -122,11 +132,39 @@ class PrintingPlugin final : public QObject {
       result.error("write-failed", saved.error.toStdString());
       return;
     }
+    savedPaths().insert(QFileInfo(saved.path).canonicalFilePath());
     // The file is kept even when nothing opens it: the user finds it in Documents.
     if (!openWithDefaultApplication(saved.path)) {
       qWarning().noquote() << "[printing] no application opened the saved PDF";
     }
     result.success(saved.path.toStdString());
+  }
+
+  static void openPdf(const Json& arguments, MethodResult& result) {
+    const auto path = arguments.is_object() ? arguments.find("path") : arguments.end();
+    if (path == arguments.end() || !path->is_string()) {
+      result.error("bad-args", "the call needs {path}");
+      return;
+    }
+    const QString file = QString::fromStdString(path->get<std::string>());
+    if (!mayOpen(file)) {
+      result.error("refused", "only PDF files this program saved are opened");
+      return;
+    }
+    result.success(openWithDefaultApplication(file));
+  }
+
+  // What the channel saved during this run, and the payout invoices the program keeps directly
+  // in Documents; never a path that data could point elsewhere.
+  static bool mayOpen(const QString& path) {
+    const QFileInfo info(path);
+    if (!info.isFile() || info.isSymLink()) return false;
+    const QString canonical = info.canonicalFilePath();
+    if (savedPaths().contains(canonical)) return true;
+    const QString folder = QFileInfo(documentsDirectory()).canonicalFilePath();
+    static const QRegularExpression invoice(QStringLiteral("^Payout_[A-Za-z0-9._-]+\\.pdf$"));
+    return !folder.isEmpty() && info.canonicalPath() == folder &&
+           invoice.match(info.fileName()).hasMatch();
   }
 
   QPointer<engine::PluginRegistrar> _registrar;
@@ -150,10 +188,11 @@ void PrintingTestHooks::setFileOpener(std::function<bool(const QUrl&)> opener) {
 
 void PrintingTestHooks::reset() { hooks() = Hooks(); }
 
-void PrintingPluginRegisterWithRegistrar(engine::PluginRegistrar* registrar) {
-  auto* plugin = new PrintingPlugin(registrar);
+namespace {
+
+void servePrinting(engine::Messenger* messenger, PrintingPlugin* plugin) {
   QPointer<PrintingPlugin> guard(plugin);
-  engine::MethodChannel channel(registrar->messenger(), engine::Side::Native, kPrintingChannel);
+  engine::MethodChannel channel(messenger, engine::Side::Native, kPrintingChannel);
   channel.setMethodCallHandler(
       [guard](const MethodCall& call, std::unique_ptr<MethodResult> result) {
         if (!guard) {
@@ -162,6 +201,16 @@ void PrintingPluginRegisterWithRegistrar(engine::PluginRegistrar* registrar) {
         }
         guard->handle(call, std::move(result));
       });
+}
+
+}  // namespace
+
+void PrintingTestHooks::serveOn(engine::Messenger* messenger, QObject* owner) {
+  servePrinting(messenger, new PrintingPlugin(owner, nullptr));
+}
+
+void PrintingPluginRegisterWithRegistrar(engine::PluginRegistrar* registrar) {
+  servePrinting(registrar->messenger(), new PrintingPlugin(registrar, registrar));
 }
 
 }  // namespace tellumo::plugins

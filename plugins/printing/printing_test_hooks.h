@@ -5,7 +5,12 @@
 #include <functional>
 #include <memory>
 
+class QObject;
 class QPrinter;
+
+namespace tellumo::engine {
+class Messenger;
+}
 
 namespace tellumo::plugins {
 
@@ -22,6 +27,8 @@ class PrintingTestHooks final {
   static void setDocumentsDirectory(const QString& folder);
   // Saved PDFs are handed to `opener` instead of the default application.
   static void setFileOpener(std::function<bool(const QUrl& file)> opener);
+  // Serves the channel on `messenger` (a test's fake host) with a plug-in owned by `owner`.
+  static void serveOn(engine::Messenger* messenger, QObject* owner);
   // Everything back to the real dialog, folder and application.
   static void reset();
 };

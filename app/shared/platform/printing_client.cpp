@@ -56,6 +56,11 @@ QCoro::Task<ShareResult> askShare(ChannelClient channel, Json arguments) {
   co_return result;
 }
 
+QCoro::Task<bool> askOpen(ChannelClient channel, Json arguments) {
+  const MethodResponse response = co_await channel.invoke("openPdf", std::move(arguments));
+  co_return response.ok() && response.result.is_boolean() && response.result.get<bool>();
+}
+
 }  // namespace
 
 Printing::Printing() : _channel(plugins::kPrintingChannel) {}
@@ -68,6 +73,10 @@ QCoro::Task<PrintResult> Printing::printPdf(const QString& name, const QByteArra
 
 QCoro::Task<ShareResult> Printing::sharePdf(const QString& name, const QByteArray& pdf) const {
   return askShare(_channel, pdfArguments(name, pdf));
+}
+
+QCoro::Task<bool> Printing::openPdf(const QString& path) const {
+  return askOpen(_channel, Json{{"path", path.toStdString()}});
 }
 
 }  // namespace tellumo::app

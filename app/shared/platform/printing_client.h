@@ -43,6 +43,9 @@ class Printing final {
   [[nodiscard]] QCoro::Task<PrintResult> printPdf(const QString& name, const QByteArray& pdf) const;
   // Saves `pdf` in the user's Documents under `name` and opens it.
   [[nodiscard]] QCoro::Task<ShareResult> sharePdf(const QString& name, const QByteArray& pdf) const;
+  // Opens a PDF this program saved with the default application; false when the channel
+  // refuses the file or nothing opened it.
+  [[nodiscard]] QCoro::Task<bool> openPdf(const QString& path) const;
 
  private:
   ChannelClient _channel;

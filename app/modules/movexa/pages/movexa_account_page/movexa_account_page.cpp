@@ -38,11 +38,6 @@ std::map<MovexaAccountPage::Slot, MovexaAccountPage::SectionBuilder>& accountSlo
   return builders;
 }
 
-MovexaAccountPage::PageLoad& accountWaitingCreditLoad() {
-  static MovexaAccountPage::PageLoad load;
-  return load;
-}
-
 MovexaAccountPage::PageLoad& accountMileageLoad() {
   static MovexaAccountPage::PageLoad load;
   return load;
@@ -59,15 +54,7 @@ void MovexaAccountPage::setSectionBuilder(Slot slot, SectionBuilder builder) {
   accountSlots()[slot] = std::move(builder);
 }
 
-void MovexaAccountPage::setWaitingCreditLoad(PageLoad load) {
-  accountWaitingCreditLoad() = std::move(load);
-}
-
 void MovexaAccountPage::setMileageLoad(PageLoad load) { accountMileageLoad() = std::move(load); }
-
-const MovexaAccountPage::PageLoad& MovexaAccountPage::waitingCreditLoad() {
-  return accountWaitingCreditLoad();
-}
 
 const MovexaAccountPage::PageLoad& MovexaAccountPage::mileageLoad() { return accountMileageLoad(); }
 
@@ -138,7 +125,7 @@ MovexaAccountPage::MovexaAccountPage(QWidget* parent) : QWidget(parent) {
   });
 
   (void)_loadUserData();
-  if (const PageLoad& credits = accountWaitingCreditLoad()) (void)credits(*this);
+  (void)_loadWaitingChargeCredits();
   (void)_loadReviews();
 }
 
@@ -278,10 +265,10 @@ QWidget* MovexaAccountPage::_buildContent() {
   centre->addStretch(1);
 
   column->addWidget(_buildAnimatedSection(_buildProfileSummary(isLight), 0, false));
-  column->addWidget(_buildAnimatedSection(buildSlot(Slot::earnings, isLight), 1, true));
+  column->addWidget(_buildAnimatedSection(_buildEarningsDashboard(isLight), 1, true));
   column->addWidget(_buildAnimatedSection(_buildReviewsSection(isLight), 2, false));
   column->addWidget(_buildAnimatedSection(_buildGroupsSection(isLight), 3, true));
-  column->addWidget(_buildAnimatedSection(buildSlot(Slot::payment, isLight), 4, false));
+  column->addWidget(_buildAnimatedSection(_buildBankDetailsSection(isLight), 4, false));
   column->addWidget(_buildAnimatedSection(_buildPersonalInfoSection(isLight), 5, true));
   column->addWidget(_buildAnimatedSection(_buildAddressInfoSection(isLight), 6, false));
   column->addWidget(_buildAnimatedSection(buildSlot(Slot::carbon, isLight), 8, false));
