@@ -1,12 +1,14 @@
 #include "printing/printing_plugin.h"
 
+#include <QCoreApplication>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileInfo>
-#include <QRegularExpression>
-#include <QSet>
 #include <QObject>
 #include <QPointer>
 #include <QPrinter>
+#include <QRegularExpression>
+#include <QSet>
 #include <QStandardPaths>
 #include <QtDebug>
 #include <memory>
@@ -44,6 +46,17 @@ Hooks& hooks() {
 QSet<QString>& savedPaths() {
   static QSet<QString> paths;
   return paths;
+}
+
+// The program's own folder in the system's temporary directory, where it keeps downloaded
+// documents; empty when the program has no plain name.
+QString programTemporaryFolder() {
+  const QString name = QCoreApplication::applicationName();
+  if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..") ||
+      name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\'))) {
+    return {};
+  }
+  return QDir(QDir::tempPath()).filePath(name);
 }
 
 QString documentsDirectory() {
@@ -154,17 +167,23 @@ class PrintingPlugin final : public QObject {
     result.success(openWithDefaultApplication(file));
   }
 
-  // What the channel saved during this run, and the payout invoices the program keeps directly
-  // in Documents; never a path that data could point elsewhere.
+  // What the channel saved during this run, a PDF directly in the program's own temporary
+  // folder, and the payout invoices the program keeps directly in Documents; never a path that
+  // data could point elsewhere.
   static bool mayOpen(const QString& path) {
     const QFileInfo info(path);
-    if (!info.isFile() || info.isSymLink()) return false;
+    if (path.isEmpty() || !info.isFile() || info.isSymLink()) return false;
     const QString canonical = info.canonicalFilePath();
     if (savedPaths().contains(canonical)) return true;
+    const QString parent = info.canonicalPath();
+    const QString temporary = programTemporaryFolder();
+    if (!temporary.isEmpty() && parent == QFileInfo(temporary).canonicalFilePath() &&
+        canonical.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive)) {
+      return true;
+    }
     const QString folder = QFileInfo(documentsDirectory()).canonicalFilePath();
     static const QRegularExpression invoice(QStringLiteral("^Payout_[A-Za-z0-9._-]+\\.pdf$"));
-    return !folder.isEmpty() && info.canonicalPath() == folder &&
-           invoice.match(info.fileName()).hasMatch();
+    return !folder.isEmpty() && parent == folder && invoice.match(info.fileName()).hasMatch();
   }
 
   QPointer<engine::PluginRegistrar> _registrar;

@@ -56,9 +56,12 @@ QCoro::Task<ShareResult> askShare(ChannelClient channel, Json arguments) {
   co_return result;
 }
 
-QCoro::Task<bool> askOpen(ChannelClient channel, Json arguments) {
+QCoro::Task<std::string> askOpen(ChannelClient channel, Json arguments) {
   const MethodResponse response = co_await channel.invoke("openPdf", std::move(arguments));
-  co_return response.ok() && response.result.is_boolean() && response.result.get<bool>();
+  if (!response.ok()) co_return response.code.empty() ? std::string("failed") : response.code;
+  // The channel answers false when the file is fine but no application took it.
+  if (!response.result.is_boolean() || !response.result.get<bool>()) co_return std::string("no-application");
+  co_return std::string();
 }
 
 }  // namespace
@@ -75,7 +78,7 @@ QCoro::Task<ShareResult> Printing::sharePdf(const QString& name, const QByteArra
   return askShare(_channel, pdfArguments(name, pdf));
 }
 
-QCoro::Task<bool> Printing::openPdf(const QString& path) const {
+QCoro::Task<std::string> Printing::openPdf(const QString& path) const {
   return askOpen(_channel, Json{{"path", path.toStdString()}});
 }
 

@@ -43,9 +43,11 @@ class Printing final {
   [[nodiscard]] QCoro::Task<PrintResult> printPdf(const QString& name, const QByteArray& pdf) const;
   // Saves `pdf` in the user's Documents under `name` and opens it.
   [[nodiscard]] QCoro::Task<ShareResult> sharePdf(const QString& name, const QByteArray& pdf) const;
-  // Opens a PDF this program saved with the default application; false when the channel
-  // refuses the file or nothing opened it.
-  [[nodiscard]] QCoro::Task<bool> openPdf(const QString& path) const;
+  // Opens a PDF the program saved (its own temporary folder, its payout invoices in Documents,
+  // or a file the channel shared this run) with the default application; any other path is
+  // refused. Empty when an application took it, else the error code ("refused",
+  // "no-application", ...).
+  [[nodiscard]] QCoro::Task<std::string> openPdf(const QString& path) const;
 
  private:
   ChannelClient _channel;

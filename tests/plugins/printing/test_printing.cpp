@@ -5,6 +5,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPainter>
 #include <QPdfDocument>
 #include <QPdfWriter>
@@ -126,6 +127,8 @@ class TestPrinting final : public QObject {
   void sharedPdfIsSavedPrivatelyAndOpened();
   void sharingNeverOverwrites();
   void infoReportsPrintAndShare();
+  void openPdfOnlyWhatTheProgramSaved();
+  void openPdfTakesWhatSharingSaved();
 
  private:
   std::unique_ptr<QWidget> _window;
@@ -424,6 +427,73 @@ void TestPrinting::infoReportsPrintAndShare() {
   QVERIFY(info.has_value());
   QVERIFY(info->canPrint);
   QVERIFY(info->canShare);
+}
+
+void TestPrinting::openPdfOnlyWhatTheProgramSaved() {
+  const QString folder = QDir(QDir::tempPath()).filePath(QCoreApplication::applicationName());
+  QVERIFY(QDir().mkpath(folder));
+  const auto write = [](const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(makePdf(1)) > 0;
+  };
+  const QString inside = QDir(folder).filePath("payout_invoice_po_1_17.pdf");
+  QVERIFY(write(inside));
+  const QDir documents(_documents->path());
+  const QString invoice = documents.filePath("Payout_po-7.pdf");
+  QVERIFY(write(invoice));
+  const QString otherInDocuments = documents.filePath("statement.pdf");
+  QVERIFY(write(otherInDocuments));
+  QTemporaryDir elsewhere;
+  const QString outside = QDir(elsewhere.path()).filePath("other.pdf");
+  QVERIFY(write(outside));
+  const QString link = QDir(folder).filePath("link.pdf");
+  QFile::remove(link);
+  QVERIFY(QFile::link(outside, link));
+  const QString invoiceLink = documents.filePath("Payout_link.pdf");
+  QVERIFY(QFile::link(outside, invoiceLink));
+  QVERIFY(QDir(folder).mkpath("below"));
+  const QString below = QDir(folder).filePath("below/x.pdf");
+  QVERIFY(write(below));
+  const QString text = QDir(folder).filePath("notes.txt");
+  QVERIFY(write(text));
+
+  for (const QString& allowed : {inside, invoice}) {
+    const auto opened = support::waitForTask(Printing().openPdf(allowed));
+    QVERIFY(opened.has_value());
+    QCOMPARE(*opened, std::string());
+  }
+  QCOMPARE(_opened, (QList<QUrl>{QUrl::fromLocalFile(QFileInfo(inside).canonicalFilePath()),
+                                 QUrl::fromLocalFile(QFileInfo(invoice).canonicalFilePath())}));
+  for (const QString& refused :
+       {outside, link, invoiceLink, below, text, otherInDocuments,
+        QDir(folder).filePath("../" + QFileInfo(outside).fileName()),
+        QDir(folder).filePath("missing.pdf"), QString()}) {
+    const auto answer = support::waitForTask(Printing().openPdf(refused));
+    QVERIFY(answer.has_value());
+    QCOMPARE(*answer, std::string("refused"));
+  }
+  QCOMPARE(_opened.size(), 2);
+
+  // A file that may be opened but that no application takes is a failure, not a success.
+  PrintingTestHooks::setFileOpener([](const QUrl&) { return false; });
+  const auto untaken = support::waitForTask(Printing().openPdf(inside));
+  QVERIFY(untaken.has_value());
+  QCOMPARE(*untaken, std::string("no-application"));
+
+  for (const QString& made : {inside, link, below, text}) QFile::remove(made);
+  QDir(folder).rmdir("below");
+}
+
+// A file the channel shared this run may be opened again, wherever Documents pointed then.
+void TestPrinting::openPdfTakesWhatSharingSaved() {
+  const auto shared = support::waitForTask(Printing().sharePdf("Receipt 3.pdf", makePdf(1)));
+  QVERIFY(shared.has_value());
+  QVERIFY(shared->ok());
+  _opened.clear();
+  const auto opened = support::waitForTask(Printing().openPdf(*shared->path));
+  QVERIFY(opened.has_value());
+  QCOMPARE(*opened, std::string());
+  QCOMPARE(_opened.size(), 1);
 }
 
 TELLUMO_TEST_MAIN(TestPrinting)
