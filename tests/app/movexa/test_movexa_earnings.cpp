@@ -96,7 +96,6 @@ class TestMovexaEarnings final : public QObject {
     app::Clock::setNow(QDateTime(QDate(2026, 12, 31), QTime(23, 0)));
     auto page = openSettled();
     QCOMPARE(earningsLabel(page.get(), "earnings_pending_value"), QString("$412.75"));
-    QCOMPARE(earningsLabel(page.get(), "earnings_accepted_value"), QString("868"));
     QCOMPARE(earningsLabel(page.get(), "earnings_next_payout"),
              app::AppSettings::instance().formatDate(QDate(2027, 1, 1)));
     QCOMPARE(earningsLabel(page.get(), "compensation_total"), QString("+$13.50"));
@@ -113,10 +112,12 @@ class TestMovexaEarnings final : public QObject {
     // A backend date is shown as it came; a group host reads the members but himself.
     Json map = *page->accountMap();
     map["nextPayoutDate"] = "15 January";
+    map["totalAccepted"] = 877;
     map["groupAggregation"] = Json{{"isInGroup", true}, {"isHost", true}, {"memberCount", 4}};
     page->setAccountMap(map);
     page->rebuildNow();
     QCOMPARE(earningsLabel(page.get(), "earnings_next_payout"), QString("15 January"));
+    QCOMPARE(earningsLabel(page.get(), "earnings_accepted_value"), QString("877"));
     QCOMPARE(earningsLabel(page.get(), "earnings_group_text"),
              QString("You receive all earnings from your group (3 members)."));
   }
@@ -278,10 +279,11 @@ class TestMovexaEarnings final : public QObject {
       f.write("%PDF-1.4");
     }
     const app::Printing printing;
-    QCOMPARE(waitForTask(printing.openPdf(outside)).value_or(true), false);
-    QCOMPARE(waitForTask(printing.openPdf(other)).value_or(true), false);
-    QCOMPARE(waitForTask(printing.openPdf(_documents->filePath("Payout_2.pdf"))).value_or(true),
-             false);
+    QCOMPARE(waitForTask(printing.openPdf(outside)).value_or(""), std::string("refused"));
+    QCOMPARE(waitForTask(printing.openPdf(other)).value_or(""), std::string("refused"));
+    // Not there: refused as well, nothing handed to the opener.
+    QCOMPARE(waitForTask(printing.openPdf(_documents->filePath("Payout_2.pdf"))).value_or(""),
+             std::string("refused"));
     QVERIFY(_opened.isEmpty());
   }
 };

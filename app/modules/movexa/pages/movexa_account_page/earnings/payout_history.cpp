@@ -111,9 +111,9 @@ QCoro::Task<void> MovexaAccountPage::_downloadPayoutInvoice(Json payout) {
   }
   if (self) TopNotification::success(this, l10n().tr(QStringLiteral("invoiceDownloaded")));
   const Printing printing;
-  QCoro::Task<bool> opening = printing.openPdf(path);
-  const bool opened = co_await opening;
-  if (!opened && self) {
+  QCoro::Task<std::string> opening = printing.openPdf(path);
+  const std::string openError = co_await opening;
+  if (!openError.empty() && self) {
     TopNotification::info(this, l10n().tr(QStringLiteral("savedTo")) + QStringLiteral(": ") + fileName);
   }
 }
