@@ -30,6 +30,20 @@ add_library(tellumo_app_movexa_main STATIC
   modules/movexa/pages/movexa_account_page/carbon/mileage_log.h
   modules/movexa/pages/movexa_account_page/carbon/mileage_rules.cpp
   modules/movexa/pages/movexa_account_page/carbon/mileage_rules.h
+  modules/movexa/pages/movexa_account_page/earnings/earnings_dashboard.cpp
+  modules/movexa/pages/movexa_account_page/earnings/earnings_rules.cpp
+  modules/movexa/pages/movexa_account_page/earnings/earnings_rules.h
+  modules/movexa/pages/movexa_account_page/earnings/instant_payout.cpp
+  modules/movexa/pages/movexa_account_page/earnings/invoice_file.cpp
+  modules/movexa/pages/movexa_account_page/earnings/invoice_file.h
+  modules/movexa/pages/movexa_account_page/earnings/payment_rules.cpp
+  modules/movexa/pages/movexa_account_page/earnings/payment_rules.h
+  modules/movexa/pages/movexa_account_page/earnings/payment_sheet.cpp
+  modules/movexa/pages/movexa_account_page/earnings/payout_history.cpp
+  modules/movexa/pages/movexa_account_page/earnings/payout_storage.cpp
+  modules/movexa/pages/movexa_account_page/earnings/stripe_payment_modal.cpp
+  modules/movexa/pages/movexa_account_page/earnings/stripe_payment_modal.h
+  modules/movexa/pages/movexa_account_page/earnings/waiting_charges.cpp
   modules/movexa/pages/movexa_account_page/movexa_account_page.cpp
   modules/movexa/pages/movexa_account_page/movexa_account_page.h
   modules/movexa/pages/movexa_account_page/vehicles/vehicle_list.cpp

@@ -154,13 +154,12 @@ QCoro::Task<void> MovexaAccountPage::_refreshAllData() {
   QCoro::Task<void> groups = _loadUserGroups();
   std::optional<QCoro::Task<void>> mileage;
   if (const PageLoad& load = mileageLoad()) mileage.emplace(load(*this));
-  std::optional<QCoro::Task<void>> credits;
-  if (const PageLoad& load = waitingCreditLoad()) credits.emplace(load(*this));
+  QCoro::Task<void> credits = _loadWaitingChargeCredits();
   QCoro::Task<void> reviews = _loadReviews();
   co_await profile;
   co_await groups;
   if (mileage) co_await *mileage;
-  if (credits) co_await *credits;
+  co_await credits;
   co_await reviews;
   if (!self) co_return;
   _isRefreshing = false;

@@ -40,11 +40,6 @@ std::map<MovexaAccountPage::Slot, MovexaAccountPage::SectionBuilder>& accountSlo
   return builders;
 }
 
-MovexaAccountPage::PageLoad& accountWaitingCreditLoad() {
-  static MovexaAccountPage::PageLoad load;
-  return load;
-}
-
 MovexaAccountPage::PageLoad& accountMileageLoad() {
   static MovexaAccountPage::PageLoad load;
   return load;
@@ -61,15 +56,7 @@ void MovexaAccountPage::setSectionBuilder(Slot slot, SectionBuilder builder) {
   accountSlots()[slot] = std::move(builder);
 }
 
-void MovexaAccountPage::setWaitingCreditLoad(PageLoad load) {
-  accountWaitingCreditLoad() = std::move(load);
-}
-
 void MovexaAccountPage::setMileageLoad(PageLoad load) { accountMileageLoad() = std::move(load); }
-
-const MovexaAccountPage::PageLoad& MovexaAccountPage::waitingCreditLoad() {
-  return accountWaitingCreditLoad();
-}
 
 const MovexaAccountPage::PageLoad& MovexaAccountPage::mileageLoad() { return accountMileageLoad(); }
 
@@ -142,7 +129,7 @@ MovexaAccountPage::MovexaAccountPage(QWidget* parent) : QWidget(parent) {
   });
 
   (void)_loadUserData();
-  if (const PageLoad& credits = accountWaitingCreditLoad()) (void)credits(*this);
+  (void)_loadWaitingChargeCredits();
   (void)_loadReviews();
 }
 
@@ -282,10 +269,10 @@ QWidget* MovexaAccountPage::_buildContent() {
   centre->addStretch(1);
 
   column->addWidget(_buildAnimatedSection(_buildProfileSummary(isLight), 0, false));
-  column->addWidget(_buildAnimatedSection(buildSlot(Slot::earnings, isLight), 1, true));
+  column->addWidget(_buildAnimatedSection(_buildEarningsDashboard(isLight), 1, true));
   column->addWidget(_buildAnimatedSection(_buildReviewsSection(isLight), 2, false));
   column->addWidget(_buildAnimatedSection(_buildGroupsSection(isLight), 3, true));
-  column->addWidget(_buildAnimatedSection(buildSlot(Slot::payment, isLight), 4, false));
+  column->addWidget(_buildAnimatedSection(_buildBankDetailsSection(isLight), 4, false));
   column->addWidget(_buildAnimatedSection(_buildPersonalInfoSection(isLight), 5, true));
   column->addWidget(_buildAnimatedSection(_buildAddressInfoSection(isLight), 6, false));
   column->addWidget(_buildAnimatedSection(buildSlot(Slot::carbon, isLight), 8, false));

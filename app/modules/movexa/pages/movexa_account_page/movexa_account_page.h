@@ -29,14 +29,13 @@ class MovexaAccountPage final : public QWidget {
   explicit MovexaAccountPage(QWidget* parent = nullptr);
   ~MovexaAccountPage() override;
 
-  // --- Slots other areas fill (earnings, bank details, CO2; their loads) -------------------
-  enum class Slot { earnings, payment, carbon };
+  // --- Slots other areas fill (CO2; the mileage load) --------------------------------------
+  enum class Slot { carbon };
   using SectionBuilder = std::function<QWidget*(MovexaAccountPage& page, bool light)>;
   using PageLoad = std::function<QCoro::Task<void>(MovexaAccountPage& page)>;
   // The builder of a slot; an empty slot shows nothing.
   static void setSectionBuilder(Slot slot, SectionBuilder builder);
-  // The waiting-credit load runs at the start; the mileage load once the account map is set.
-  static void setWaitingCreditLoad(PageLoad load);
+  // The mileage load runs once the account map is set.
   static void setMileageLoad(PageLoad load);
 
   // --- State ---------------------------------------------------------------------------
@@ -110,6 +109,27 @@ class MovexaAccountPage final : public QWidget {
   // Openers other areas provide; a tap on their rows does nothing until set.
   static void setOpener(const QString& name, std::function<void(MovexaAccountPage&)> opener);
 
+  // --- Earnings and payouts (earnings/) ------------------------------------------------
+  QCoro::Task<void> _loadWaitingChargeCredits();
+  [[nodiscard]] QString _getNextPayoutDate() const;
+  QWidget* _buildEarningsDashboard(bool light);
+  void _showWaitingChargeInvoice(const Json& record, bool light);
+  QWidget* _buildDriverInvoiceRow(bool light, const QString& label, const QString& value);
+  // The driver's payouts; empty after any failure.
+  QCoro::Task<Json> _loadPayoutHistory();
+  QWidget* _buildPayoutHistoryItem(const Json& payout, bool light);
+  QCoro::Task<void> _downloadPayoutInvoice(Json payout);
+  QCoro::Task<void> _processDriverInstantPayout(bool light);
+  [[nodiscard]] bool _hasPaymentInfo() const;
+  QWidget* _buildBankDetailsSection(bool light);
+  void _showPaymentSetupModal(bool light);
+  void _showAddPaymentMethodModal(bool light);
+  // Shown at once, then stored; a refused store puts the previous account back.
+  void storePaymentInfo(Json paymentInfo);
+  QCoro::Task<void> _updateStripePaymentInDatabase(Json paymentInfo, Json previous);
+  QCoro::Task<void> _showDeletePaymentConfirmation(bool light);
+  QCoro::Task<void> _deletePaymentMethod();
+
   void rebuildNow();
   static void setEntranceDurationForTesting(int ms);
   // The reviews and groups loads give up after this long (5 s; tests shorten it).
@@ -124,7 +144,6 @@ class MovexaAccountPage final : public QWidget {
 
  private:
   friend class AccountSettingsSheet;
-  [[nodiscard]] static const PageLoad& waitingCreditLoad();
   [[nodiscard]] static const PageLoad& mileageLoad();
   void scheduleRebuild();
   void rebuild();
@@ -147,6 +166,7 @@ class MovexaAccountPage final : public QWidget {
   QWidget* _buildSignOutRow(bool light);
   QWidget* _buildReviewCard(const Json& review, bool light);
   QWidget* buildSlot(Slot slot, bool light);
+  QWidget* buildCompensationBlock(bool light);
 
   std::shared_ptr<Json> _userData;
   bool _isLoading = true;
