@@ -100,7 +100,6 @@ class FakePluginHost final {
   void geolocationCall(const engine::MethodCall& call, Result result);
   void localAuthCall(const engine::MethodCall& call, Result result);
   void permissionCall(const engine::MethodCall& call, Result result);
-  void printingCall(const engine::MethodCall& call, Result result);
   std::string permissionStatus(const std::string& permission) const;
   std::string serviceStatus(const std::string& permission) const;
 

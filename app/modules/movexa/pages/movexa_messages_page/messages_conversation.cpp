@@ -5,6 +5,7 @@
 #include <qcoro/qcorotimer.h>
 
 #include "modules/movexa/pages/movexa_messages_page/conversation_sheet.h"
+#include "modules/movexa/pages/movexa_messages_page/messages_widgets.h"
 #include "modules/movexa/pages/movexa_messages_page/movexa_messages_page.h"
 #include "shared/navigation/navigator.h"
 #include "shared/services/api_client.h"
