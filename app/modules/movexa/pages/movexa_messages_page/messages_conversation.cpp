@@ -5,6 +5,7 @@
 #include <qcoro/qcorotimer.h>
 
 #include "modules/movexa/pages/movexa_messages_page/conversation_sheet.h"
+#include "modules/movexa/pages/movexa_messages_page/messages_widgets.h"
 #include "modules/movexa/pages/movexa_messages_page/movexa_messages_page.h"
 #include "shared/navigation/navigator.h"
 #include "shared/services/api_client.h"
@@ -89,6 +90,9 @@ QCoro::Task<void> MovexaMessagesPage::_showLiquidGlassBottomSheet(qint64 orderId
     }
   }
   if (!self) co_return;
+  // An attachment not sent goes with its page.
+  _selectedFile.reset();
+  _selectedFileType.clear();
   _isChatOpen = false;
   _header->setButtonsShown(true);
   _showHeader();
