@@ -585,6 +585,47 @@ class TestMovexaMessagesChat final : public QObject {
     QCOMPARE(server().requestCount("/api/messages/orders/:id/upload"), 0);
   }
 
+  void optionsInsideAChat() {
+    app::ConversationSheet* sheet = open(0, "anna.koster");
+    // The bubbles enter under keys of this opening, the newest quickest.
+    auto* newest = sheet->findChild<app::AnimatedChatCard*>("order_msg_1_103");
+    QVERIFY(newest);
+    QCOMPARE(newest->durationMs(), 300);
+    QList<QPointer<QWidget>> sheets;
+    connect(_page.get(), &app::MovexaMessagesPage::optionsSheetShown, this,
+            [&sheets](QWidget* s) { sheets << s; });
+    click(sheet->findChild<QWidget*>("conversation_options_button"));
+    QTRY_COMPARE(sheets.size(), 1);
+    auto* block = sheets[0]->findChild<app::QuillonListTile*>("chat_options_block");
+    QTRY_VERIFY(block && block->isVisible());
+    click(block);
+    QTRY_VERIFY(_page->blockedUsers().contains("anna.koster"));
+    QCOMPARE(server().requestCount("/api/blocked-users/block"), 1);
+    // Delete from inside asks nothing and closes the chat.
+    click(sheet->findChild<QWidget*>("conversation_options_button"));
+    QTRY_COMPARE(sheets.size(), 2);
+    auto* remove = sheets[1]->findChild<app::QuillonListTile*>("chat_options_delete");
+    QTRY_VERIFY(remove && remove->isVisible());
+    click(remove);
+    QTRY_VERIFY(_page->deletedChats().contains("direct_anna.koster"));
+    QTRY_VERIFY(!_page->isChatOpen());
+
+    // A group's delete asks first, then hides the group and closes its page.
+    app::GroupChatPage* group = openGroup(_page->groups().front());
+    QPointer<app::GroupChatPage> guard(group);
+    click(group->findChild<QWidget*>("group_options_button"));
+    QTRY_COMPARE(sheets.size(), 3);
+    auto* groupDelete = sheets[2]->findChild<app::QuillonListTile*>("group_options_delete");
+    QTRY_VERIFY(groupDelete && groupDelete->isVisible());
+    click(groupDelete);
+    QTRY_VERIFY(topSheet(QStringLiteral("delete_confirm")));
+    QVERIFY(!_page->deletedChats().contains("grp-night-riders"));
+    click(topSheet(QStringLiteral("delete_confirm")));
+    QTRY_VERIFY(_page->deletedChats().contains("grp-night-riders"));
+    QVERIFY(_page->groups().empty());
+    QTRY_VERIFY(!_page->isChatOpen());
+  }
+
   void sharedOrderPicker() {
     app::ConversationSheet* sheet = open(5203);
     type(sheet, "Load #");
