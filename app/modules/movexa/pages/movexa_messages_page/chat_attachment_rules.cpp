@@ -79,7 +79,8 @@ QString normalizeLegacyChatFileUrl(const QString& text) {
   QString path = url.path(QUrl::FullyEncoded);
   if (path.startsWith(QLatin1Char('/'))) path.remove(0, 1);
   const QStringList segments = path.split(QLatin1Char('/'));
-  if (segments.size() == 2 && segments[0] == QLatin1String("uploads") &&
+  // "/uploads/" alone names no file and stays as it is.
+  if (segments.size() == 2 && segments[0] == QLatin1String("uploads") && !segments[1].isEmpty() &&
       !kKeptFolders.contains(segments[1])) {
     return withPath(url, kChatAttachments + segments[1]);
   }
