@@ -389,7 +389,10 @@ class TestMovexaMessagesChat final : public QObject {
     using State = app::ChatImageBubble::State;
     QTRY_VERIFY_WITH_TIMEOUT(shown[0]->state() == State::Loaded, 20000);
     QCOMPARE(shown[0]->source(), base + "/backend/uploads/chat-attachments/ok.png");
-    QCOMPARE(shown[0]->candidates().size(), 6);
+    // Both stores, then the stand-in's two upload folders: the base and the default backend are
+    // the one stand-in here, so its addresses come once.
+    QCOMPARE(shown[0]->candidates().size(), 4);
+    QCOMPARE(shown[0]->candidates().filter(base + "/uploads/chat-attachments/ok.png").size(), 1);
     QTRY_VERIFY_WITH_TIMEOUT(shown[1]->state() == State::Failed, 20000);
     QCOMPARE(shown[1]->statusText(), QString("Image unavailable"));
     QCOMPARE(shown[1]->detailText(), QString("Image not found"));
@@ -443,8 +446,8 @@ class TestMovexaMessagesChat final : public QObject {
     // Every answer a 404: the status; no answer at all: the list.
     QVERIFY(waitForTask(_page->_downloadImage({base + "/uploads/chat-attachments/none.png"})));
     QCOMPARE(bannerText(), QString("Download failed: Failed to download image: 404"));
-    server().setFault("/uploads/chat-attachments/cut.png", ds::Fault{.dropConnection = true});
-    QVERIFY(waitForTask(_page->_downloadImage({base + "/uploads/chat-attachments/cut.png"})));
+    // A cut body still came with its status; only a refused connection is no answer.
+    QVERIFY(waitForTask(_page->_downloadImage({"http://127.0.0.1:1/uploads/chat-attachments/x.png"})));
     QCOMPARE(bannerText(), QString("Download failed: Failed to download image from all URLs"));
     // No folder to write to, and no permission.
     app::MovexaMessagesPage::setDownloadFolderForTesting(folder.filePath("missing"));

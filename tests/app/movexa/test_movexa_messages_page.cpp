@@ -124,7 +124,16 @@ class TestMovexaMessagesPage final : public QObject {
 
   void oneLookupPerKeyWithFallbacks() {
     auto page = openPage();
-    QTRY_COMPARE(page->profileCache().size(), 5);
+    // The blocked list loads beside the chats; a build before it came may have looked up the
+    // blocked caller as well, but each shown partner is looked up once.
+    QTRY_VERIFY(page->blockedUsers().contains("spam.caller"));
+    const auto shownLookups = [&page] {
+      int n = 0;
+      for (auto it = page->profileCache().cbegin(); it != page->profileCache().cend(); ++it)
+        n += it.key().endsWith(QLatin1String("_spam.caller")) ? 0 : 1;
+      return n;
+    };
+    QTRY_COMPARE(shownLookups(), 5);
     // A card's two lookups share one request.
     QCOMPARE(server().requestCount("/api/users/profile/hof.meyer"), 1);
     QCOMPARE(server().requestCount("/api/driver/user-data/hof.meyer"), 0);
