@@ -24,8 +24,6 @@ add_link_options(-Wl,-z,relro,-z,now)
 add_compile_options(-fPIC)
 add_link_options($<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:$<IF:$<BOOL:$<TARGET_PROPERTY:TELLUMO_TEST_EXECUTABLE>>,-no-pie,-pie>>)
 
-set(TELLUMO_PCH_HEADER ${CMAKE_CURRENT_LIST_DIR}/tellumo_pch.h)
-set(TELLUMO_SERVER_PCH_HEADER ${CMAKE_CURRENT_LIST_DIR}/tellumo_server_pch.h)
 
 # The precompiled headers, each built once and reused by every target of its kind: Qt targets
 # (test executables among them) and the Qt-free stand-in. Qt Test stays out of the header: it
@@ -35,11 +33,15 @@ function(tellumo_create_pch_targets)
   set(_anchor ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/pch_anchor.cpp)
   add_library(tellumo_pch_qt STATIC ${_anchor})
   target_link_libraries(tellumo_pch_qt PUBLIC Qt6::Widgets nlohmann_json::nlohmann_json)
-  target_precompile_headers(tellumo_pch_qt PRIVATE ${TELLUMO_PCH_HEADER})
+  # Named by the include path, not by an absolute path, so the generated header reads the same
+  # in every clone and the compiler cache serves the header and all that use it.
+  target_include_directories(tellumo_pch_qt PUBLIC ${CMAKE_CURRENT_FUNCTION_LIST_DIR})
+  target_precompile_headers(tellumo_pch_qt PRIVATE "<tellumo_pch.h>")
 
   add_library(tellumo_pch_server STATIC ${_anchor})
   target_link_libraries(tellumo_pch_server PUBLIC nlohmann_json::nlohmann_json PkgConfig::HTTPLIB)
-  target_precompile_headers(tellumo_pch_server PRIVATE ${TELLUMO_SERVER_PCH_HEADER})
+  target_include_directories(tellumo_pch_server PUBLIC ${CMAKE_CURRENT_FUNCTION_LIST_DIR})
+  target_precompile_headers(tellumo_pch_server PRIVATE "<tellumo_server_pch.h>")
   foreach(t tellumo_pch_qt tellumo_pch_server)
     set_target_properties(${t} PROPERTIES UNITY_BUILD OFF AUTOMOC OFF)
   endforeach()

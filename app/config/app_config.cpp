@@ -33,6 +33,7 @@ AppConfig builtIn() {
   c.tileUrlTemplateDark = "https://{s}.tiles.tellumo.example/dark_all/{z}/{x}/{y}{r}.png";
   c.routingUrl = "https://routing.tellumo.example";
   c.geocodingUrl = "https://geocoding.tellumo.example";
+  c.mapsWebUrl = "https://maps.tellumo.example";
   c.ibanServiceUrl = "https://iban.tellumo.example";
   c.generativeAiUrl = "https://ai.tellumo.example";
   c.generativeAiModel = "";
@@ -83,6 +84,7 @@ const std::vector<Field>& fields() {
       {"tile_url_template_dark", &AppConfig::tileUrlTemplateDark},
       {"routing_url", &AppConfig::routingUrl},
       {"geocoding_url", &AppConfig::geocodingUrl},
+      {"maps_web_url", &AppConfig::mapsWebUrl},
       {"iban_service_url", &AppConfig::ibanServiceUrl},
       {"generative_ai_url", &AppConfig::generativeAiUrl},
       {"generative_ai_model", &AppConfig::generativeAiModel},

@@ -30,6 +30,8 @@ struct AppConfig {
   QString tileUrlTemplateDark;
   QString routingUrl;
   QString geocodingUrl;
+  // The web address of the directions page a map link falls back to in the browser.
+  QString mapsWebUrl;
   QString ibanServiceUrl;
   QString generativeAiUrl;
   QString generativeAiModel;

@@ -108,6 +108,7 @@ void recordRequest(const Router& router, RecordedRequest request) {
   cutRecordedText(request.path);
   cutRecordedText(request.userAgent);
   cutRecordedText(request.query);
+  cutRecordedText(request.accept);
   std::lock_guard lock(recordMutex());
   std::deque<RecordedRequest>& ring = records()[&router];
   ring.push_back(std::move(request));

@@ -21,6 +21,7 @@ class TestDevServerProgram final : public QObject {
   Q_OBJECT
 
  private slots:
+  void initTestCase();
   void cleanup();
 
   void servesUntilSignalledAndExitsCleanly_data();
@@ -40,6 +41,12 @@ class TestDevServerProgram final : public QObject {
   std::unique_ptr<QProcess> _process;
 };
 
+// CTest names the program; a path compiled in would differ between clones.
+void TestDevServerProgram::initTestCase() {
+  QVERIFY2(!qEnvironmentVariableIsEmpty("TELLUMO_DEVSERVER_PROGRAM"),
+           "TELLUMO_DEVSERVER_PROGRAM is not set: run this suite through ctest");
+}
+
 // Never leaves a server running into the next test.
 void TestDevServerProgram::cleanup() {
   if (_process && _process->state() != QProcess::NotRunning) {
@@ -54,7 +61,7 @@ int TestDevServerProgram::launch(const QStringList& arguments,
   _process = std::make_unique<QProcess>();
   // A load test reads no log, and a full pipe would stop the server mid-request.
   if (discardLog) _process->setStandardErrorFile(QProcess::nullDevice());
-  _process->setProgram(QStringLiteral(TELLUMO_DEVSERVER_PROGRAM));
+  _process->setProgram(qEnvironmentVariable("TELLUMO_DEVSERVER_PROGRAM"));
   _process->setArguments(arguments);
   _process->setProcessEnvironment(environment);
   _process->start();

@@ -90,7 +90,55 @@ class TestDevserverRouting final : public QObject {
                                 << "NoSegment";
     QTest::addRow("too far") << "4.89,52.37;151.2,-33.86"
                              << "NoRoute";
+    QTest::addRow("no road in the North Sea") << "4.89,52.37;4.0,55.0"
+                                              << "NoRoute";
   }
+  void streetGrid() {
+    _server->server().withState([](devserver::DevState& s) {
+      s.routingStreetGridMetres = 100;
+      s.routingPointsPerKm = 100;
+    });
+    const Json first =
+        route("4.8922,52.3731;4.9100,52.3800", "overview=full&geometries=geojson&steps=true")
+            .json()["routes"][0];
+    const Json& pairs = first["geometry"]["coordinates"];
+    QCOMPARE(pairs.front(), Json::array({4.8922, 52.3731}));
+    QCOMPARE(pairs.back(), Json::array({4.91, 52.38}));
+    // Every piece runs north-south or east-west, a point every 10 m or closer.
+    for (std::size_t i = 1; i < pairs.size(); ++i) {
+      const double dLng = pairs[i][0].get<double>() - pairs[i - 1][0].get<double>();
+      const double dLat = pairs[i][1].get<double>() - pairs[i - 1][1].get<double>();
+      QVERIFY(std::abs(dLng) < 1e-12 || std::abs(dLat) < 1e-12);
+      QVERIFY(std::abs(dLat) < 0.0001 && std::abs(dLng) < 0.00016);
+    }
+    // The road is the staircase: about the sum of the two sides.
+    const double km = first["distance"].get<double>() / 1000;
+    QVERIFY2(km > 1.9 && km < 2.1, qPrintable(QString::number(km)));
+    const Json& steps = first["legs"][0]["steps"];
+    QVERIFY(steps.size() > 10);
+    QCOMPARE(steps.front()["maneuver"]["type"], Json("depart"));
+    QCOMPARE(steps.back()["maneuver"]["type"], Json("arrive"));
+    // North then east and back: every turn alternates right and left.
+    for (std::size_t i = 1; i + 1 < steps.size(); ++i) {
+      QCOMPARE(steps[i]["maneuver"]["type"], Json("turn"));
+      QCOMPARE(steps[i]["maneuver"]["modifier"], Json(i % 2 == 1 ? "right" : "left"));
+    }
+  }
+
+  void requestsAreRecorded() {
+    _server->server().clearRecordedRequests();
+    (void)_probe.get(QUrl(_server->baseUrl() +
+                          "/routing/route/v1/driving/4.8922,52.3731;4.9,52.38?overview=false"),
+                     {{"User-Agent", "TellumoBusinessApp/1.0"}, {"Accept", "application/json"}});
+    const auto recorded = _server->server().recordedRequests();
+    QCOMPARE(recorded.size(), 1u);
+    QCOMPARE(recorded[0].path, std::string("/routing/route/v1/driving/4.8922,52.3731;4.9,52.38"));
+    QCOMPARE(recorded[0].query, std::string("overview=false"));
+    QCOMPARE(recorded[0].userAgent, std::string("TellumoBusinessApp/1.0"));
+    QCOMPARE(recorded[0].accept, std::string("application/json"));
+    QVERIFY(!recorded[0].authorization);
+  }
+
   void routeRefusals() {
     QFETCH(QString, coordinates);
     QFETCH(QString, code);

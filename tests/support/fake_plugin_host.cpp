@@ -102,6 +102,14 @@ std::vector<FakePluginHost::Call> FakePluginHost::callsOn(const std::string& cha
   return matching;
 }
 
+bool FakePluginHost::hasAppScheme(const QString& text) const {
+  const QString trimmed = text.trimmed();
+  for (const QString& scheme : _appSchemes) {
+    if (trimmed.startsWith(scheme + QStringLiteral("://"))) return true;
+  }
+  return false;
+}
+
 void FakePluginHost::setSecureStorageFailing(bool failing, QString message) {
   _secureStorageFailing = failing;
   _secureStorageError = std::move(message);
@@ -183,7 +191,7 @@ void FakePluginHost::urlLauncherCall(const MethodCall& call, Result result) {
   }
   const QString text = QString::fromStdString(*url);
   if (call.method == "canLaunch") {
-    result->success(isLaunchable(text));
+    result->success(isLaunchable(text) || hasAppScheme(text));
     return;
   }
   const auto mode = call.arguments.find("mode");
@@ -197,7 +205,7 @@ void FakePluginHost::urlLauncherCall(const MethodCall& call, Result result) {
       return;
     }
   }
-  if (!isLaunchable(text) || _launchRefused) {
+  if ((!isLaunchable(text) && !hasAppScheme(text)) || _launchRefused) {
     result->success(false);
     return;
   }

@@ -54,6 +54,8 @@ class FakePluginHost final {
   const QStringList& launchedUrls() const { return _launchedUrls; }
   // While refusing, "launch" answers false (no browser took the link); "canLaunch" is unchanged.
   void setLaunchRefused(bool refused) { _launchRefused = refused; }
+  // Schemes of applications this system has ("waze"): their links can be opened as well.
+  void setAppSchemes(QStringList schemes) { _appSchemes = std::move(schemes); }
 
   // File selector: "openFile" answers the queued paths in order (none: the dialog was
   // cancelled), and cancelled once the queue is empty.
@@ -99,7 +101,10 @@ class FakePluginHost final {
 
   std::deque<std::optional<QString>> _openFileAnswers;
 
+  bool hasAppScheme(const QString& text) const;
+
   QStringList _launchedUrls;
+  QStringList _appSchemes;
   bool _launchRefused = false;
 
   std::deque<app::GeoPosition> _currentPositions;

@@ -21,6 +21,7 @@ Json TestConfig::loopbackJson(const QString& baseUrl) {
   json["tile_url_template_dark"] = base + "/tiles/{s}/dark_all/{z}/{x}/{y}{r}.png";
   json["routing_url"] = base + "/routing";
   json["geocoding_url"] = base + "/geocoding";
+  json["maps_web_url"] = base;
   json["iban_service_url"] = base + "/iban";
   json["generative_ai_url"] = base + "/generative-ai";
   json["google_oauth_client_id"] = "test-client.apps.tellumo.example";

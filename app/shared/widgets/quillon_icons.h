@@ -123,6 +123,14 @@ enum class QuillonGlyph {
   PaperPlane,
   Branch,
   ArrowsLeftRight,
+  // Route guidance: the maneuvers, and the solid marks of a pickup and of no maneuver.
+  TurnLeft,
+  TurnRight,
+  StraightArrow,
+  Roundabout,
+  ExitSquare,
+  BagFilled,
+  NorthArrowFilled,
 };
 
 // Line weights on the 24-unit grid: the kit's controls draw glyphs at the regular weight; icons

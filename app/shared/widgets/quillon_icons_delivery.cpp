@@ -281,6 +281,34 @@ QPainterPath deliveryStrokeGlyph(QuillonGlyph glyph) {
       deliveryLine(p, {12, 11}, {12, 16.5});
       p.addEllipse(QPointF(12, 7.8), 0.3, 0.3);
       break;
+    case QuillonGlyph::TurnLeft:
+      // Up the stem, then bending off to the left with the head at its end.
+      p.moveTo(15, 21);
+      p.lineTo(15, 13);
+      p.cubicTo(15, 10, 13, 8.5, 10, 8.5);
+      p.lineTo(5.5, 8.5);
+      deliveryArrowHead(p, {5.5, 8.5}, 180);
+      break;
+    case QuillonGlyph::TurnRight:
+      p.moveTo(9, 21);
+      p.lineTo(9, 13);
+      p.cubicTo(9, 10, 11, 8.5, 14, 8.5);
+      p.lineTo(18.5, 8.5);
+      deliveryArrowHead(p, {18.5, 8.5}, 0);
+      break;
+    case QuillonGlyph::StraightArrow:
+      deliveryLine(p, {12, 21}, {12, 3.5});
+      deliveryArrowHead(p, {12, 3.5}, -90);
+      break;
+    case QuillonGlyph::Roundabout:
+      deliveryArcWithHead(p, QRectF(5, 3, 14, 14), 250, -300);
+      deliveryLine(p, {12, 17}, {12, 21.5});
+      break;
+    case QuillonGlyph::ExitSquare:
+      deliveryPolyline(p, {{13, 4}, {4, 4}, {4, 20}, {13, 20}});
+      deliveryLine(p, {9, 12}, {21, 12});
+      deliveryArrowHead(p, {21, 12}, 0);
+      break;
     case QuillonGlyph::Grid:
       for (const QPointF corner :
            {QPointF(3.5, 3.5), QPointF(13.5, 3.5), QPointF(3.5, 13.5), QPointF(13.5, 13.5)}) {
@@ -352,6 +380,17 @@ QPainterPath deliveryFillGlyph(QuillonGlyph glyph) {
       break;
     case QuillonGlyph::StarFilled:
       p = deliveryStar();
+      break;
+    case QuillonGlyph::BagFilled: {
+      QPainterPath body;
+      deliveryPolyline(body, {{5, 8}, {19, 8}, {20, 21}, {4, 21}}, true);
+      QPainterPath handle;
+      deliveryArc(handle, QRectF(8.5, 3.5, 7, 8), 180, -180);
+      p = body.united(deliveryStroked(handle, 1.8));
+      break;
+    }
+    case QuillonGlyph::NorthArrowFilled:
+      deliveryPolyline(p, {{12, 2.5}, {19.5, 21}, {12, 16.8}, {4.5, 21}}, true);
       break;
     default:
       break;

@@ -165,6 +165,32 @@ Reply sellerGroupMembers(const Request& request, DevState& state) {
   return ok(Json{{"members", group->value("members", Json::array())}});
 }
 
+Json* sellerGroupAdministered(const Request& request, DevState& state, Reply* refusal);
+
+// What each member earned, for the group's admin only; figures from wallet.json by user name.
+Reply sellerGroupMemberEarnings(const Request& request, DevState& state) {
+  Reply refusal;
+  Json* group = sellerGroupAdministered(request, state, &refusal);
+  if (!group) return refusal;
+  const Json& wallet = state.fixtures.file("wallet.json");
+  const Json figures = wallet.is_object() ? wallet.value("member_earnings", Json::array()) : Json::array();
+  Json rows = Json::array();
+  for (const Json& member : group->value("members", Json::array())) {
+    const std::string username = text(member, "username");
+    Json row = {{"username", username},
+                {"name", text(member, "firstname") + " " + text(member, "lastname")},
+                {"totalEarnings", 0.0},
+                {"deliveries", 0}};
+    for (const Json& figure : figures) {
+      if (text(figure, "username") != username) continue;
+      row["totalEarnings"] = figure.value("totalEarnings", 0.0);
+      row["deliveries"] = figure.value("deliveries", 0);
+    }
+    rows.push_back(std::move(row));
+  }
+  return ok(Json{{"memberEarnings", rows}});
+}
+
 Reply sellerGroupLeave(const Request& request, DevState& state) {
   const Identity& me = request.identity();
   Json* group = sellerGroupOfCaller(state, me);
@@ -300,6 +326,7 @@ void addBusinessGroups(Router& router) {
   const RouteOptions required{.body = BodyRule::Required};
   router.get("/business_groups/current", {}, &sellerGroupCurrent);
   router.get("/business_groups/:id/members", {}, &sellerGroupMembers);
+  router.get("/api/business/group/:id/member-earnings", {}, &sellerGroupMemberEarnings);
   router.post("/business_groups/leave", {}, &sellerGroupLeave);
   router.post("/business_groups/:id/delete", {}, &sellerGroupDelete);
   router.post("/business_groups/:id/transfer-admin", required, &sellerGroupTransferAdmin);

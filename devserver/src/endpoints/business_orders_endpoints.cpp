@@ -406,6 +406,15 @@ std::vector<Json> businessOrdersSavedMethods(DevState& state, std::int64_t selle
   return businessMethodsOf(state, sellerId);
 }
 
+std::vector<Json>& businessSavedMethods(DevState& state, std::int64_t sellerId) {
+  return businessMethodsOf(state, sellerId);
+}
+
+double& businessWalletBalance(DevState& state, std::int64_t sellerId) {
+  (void)businessWalletOf(state, sellerId);
+  return state.businessWallets[sellerId];
+}
+
 void addBusinessOrders(Router& router) {
   router.get("/api/business/orders", &businessOrdersList);
   router.patch("/api/business/orders/:id/read", &businessOrderRead);

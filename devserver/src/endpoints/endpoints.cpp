@@ -21,6 +21,10 @@ void addAll(Router& router) {
   addBusinessProducts(router);
   addMovexaBoard(router);
   addMovexaAccount(router);
+  addNavigationExtras(router);
+  addMovexaVehicles(router);
+  addWallet(router);
+  addMovexaEarnings(router);
 }
 
 }  // namespace tellumo::devserver::endpoints

@@ -42,6 +42,9 @@ void addBusinessProducts(Router& router);  // the seller's catalogue and the gat
 void addMovexaBoard(Router& router);       // the Orders tab: acceptances, inbox, reports, chat
 void addMovexaAccount(Router& router);     // the driver's Account tab: earnings, reviews, terms
 void addMovexaGroups(Router& router);      // driver groups: members, codes, picture, chat
+void addNavigationExtras(Router& router);  // a leg's start position, the directions page
+void addMovexaVehicles(Router& router);    // the driver's vehicles and monthly odometer readings
+void addMovexaEarnings(Router& router);    // credits, payout history and invoices, instant payout
 
 // Fills the driver area's collections from its fixture.
 void seedMovexaDriver(DevState& state);
@@ -58,6 +61,11 @@ std::optional<Reply> messengerUpload(const DevState& state, const std::string& p
 void seedBusinessOrders(DevState& state);
 // The saved methods the seller pays drivers with; the account's payment-methods route lists them.
 std::vector<Json> businessOrdersSavedMethods(DevState& state, std::int64_t sellerId);
+// The same list to change, and the seller's wallet balance (US dollars), shared by the orders'
+// and the wallet's shipping payments.
+std::vector<Json>& businessSavedMethods(DevState& state, std::int64_t sellerId);
+double& businessWalletBalance(DevState& state, std::int64_t sellerId);
+void addWallet(Router& router);  // earnings, waiting charges, wallet, payouts, bank and cards
 void seedBusinessProducts(DevState& state);
 void seedMovexaBoard(DevState& state);
 // A driver's message in an order's chat (the Orders tab's body: order_id, sender_type "driver",

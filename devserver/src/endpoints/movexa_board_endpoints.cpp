@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <cmath>
 #include <string>
 
 #include "endpoints/endpoints.h"
@@ -427,9 +428,39 @@ Reply boardSendOrderMessage(const Request& request, DevState& state) {
   return boardSendMessageImpl(request, state);
 }
 
+// The driver's position on one of its orders; the seller's map of the order follows it.
+Reply boardDriverLocation(const Request& request, DevState& state) {
+  const Identity& me = boardCaller(request);
+  Json& order = boardOwnOrder(state, me, request.param("order"));
+  const Json& body = request.body;
+  const auto lat = body.find("driver_latitude");
+  const auto lng = body.find("driver_longitude");
+  if (lat == body.end() || lng == body.end() || !lat->is_number() || !lng->is_number()) {
+    return fail(400, "driver_latitude and driver_longitude must be numbers");
+  }
+  const double latitude = lat->get<double>();
+  const double longitude = lng->get<double>();
+  if (!std::isfinite(latitude) || !std::isfinite(longitude) || std::abs(latitude) > 90 ||
+      std::abs(longitude) > 180) {
+    return fail(400, "driver_latitude or driver_longitude is out of range");
+  }
+  const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                       std::chrono::system_clock::now().time_since_epoch())
+                       .count();
+  Json location = Json::object();
+  location["lat"] = latitude;
+  location["lng"] = longitude;
+  location["updated_at"] = now;
+  order["driver_location"] = location;
+  state.driverLocations[me.driverId.value_or(me.userId)] = location;
+  return ok(Json{{"message", "Driver location updated"}});
+}
+
 void addMovexaBoard(Router& router) {
   router.get("/api/movexa/driver-acceptances/:driver", &boardAcceptances);
   router.get("/api/movexa/orders/:order", &boardOrder);
+  router.put("/api/orders/:order/driver-location", {.body = BodyRule::Required},
+             &boardDriverLocation);
   router.get("/api/movexa/orders/:order/security-code", &boardSecurityCode);
   router.get("/api/navigation/active/:driver", &boardActiveNavigation);
   router.del("/api/navigation/clear/:order", &boardClearNavigation);

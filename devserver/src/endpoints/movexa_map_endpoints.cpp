@@ -4,6 +4,7 @@
 // caller's own.
 #include <chrono>
 #include <ctime>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,10 @@ Reply mapOrders(const Request& request, DevState& state) {
 
 Reply mapActiveAuctions(const Request& request, DevState& state) {
   const Identity& me = mapDriverCaller(request);
+  // The navigation screen names the driver it asks for; only the caller may be named.
+  if (const std::optional<std::string> named = request.queryValue("driver_id")) {
+    if (!me.owns(Json(*named))) throw HttpError(403, "Access denied");
+  }
   Json list = Json::array();
   for (const Json& auction : state.movexaMapAuctions) {
     if (auction.value("status", "") != "active") continue;
@@ -65,11 +70,15 @@ Reply mapActiveAuctions(const Request& request, DevState& state) {
   return ok(Json{{"auctions", list}});
 }
 
-// A member that must be of one JSON kind, or null when `nullable`.
+// A member that must be of one JSON kind; a `nullable` one may also be null or absent (the
+// navigation screen's quick bid sends only the price, its mode, the vehicle type and a note).
 void mapRequire(const Json& body, const char* name, bool (Json::*is)() const noexcept,
                 bool nullable, const char* what) {
   const auto it = body.find(name);
-  if (it == body.end()) throw HttpError(400, std::string(name) + " is required");
+  if (it == body.end()) {
+    if (nullable) return;
+    throw HttpError(400, std::string(name) + " is required");
+  }
   if (nullable && it->is_null()) return;
   if (!((*it).*is)()) throw HttpError(400, std::string(name) + " must be " + what);
 }
@@ -110,7 +119,7 @@ Reply mapBid(const Request& request, DevState& state) {
   if (auction->value("status", "") != "active") return fail(409, "Auction is not active");
   if (auction->value("requires_cleaning_certificate", Json()) == Json(1) ||
       auction->value("requires_cleaning_certificate", Json()) == Json(true)) {
-    if (body["cleaning_certificate_price"].is_null()) {
+    if (body.value("cleaning_certificate_price", Json()).is_null()) {
       return fail(400, "cleaning_certificate_price is required for this auction");
     }
   }
@@ -119,7 +128,7 @@ Reply mapBid(const Request& request, DevState& state) {
   bid["driver_id"] = me.userId;
   for (const char* name : {"bid_amount", "price_mode", "cleaning_certificate_price", "vehicle_id",
                            "section_index", "section_name", "estimated_delivery_time", "message"}) {
-    bid[name] = body[name];
+    bid[name] = body.value(name, Json());
   }
   bid["status"] = "pending";
   bid["created_at"] = mapEndTimeIn(0);

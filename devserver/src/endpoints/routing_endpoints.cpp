@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "endpoints/endpoints.h"
@@ -97,6 +98,56 @@ std::vector<Waypoint> legLine(const Waypoint& a, const Waypoint& b, std::size_t 
   return points;
 }
 
+// A leg on the street grid: alternating north-south and east-west runs of one block until the
+// row or column of `b` is reached, then straight on; a point every `spacing` metres and at each
+// corner. `corners` gets the index of every corner point and whether the road turns left there.
+std::vector<Waypoint> gridLine(const Waypoint& a, const Waypoint& b, double blockMetres,
+                               double spacingMetres, std::vector<std::pair<std::size_t, bool>>* corners,
+                               double* metres) {
+  constexpr double kMetresPerDegree = kEarthRadiusMetres * M_PI / 180.0;
+  const double lngScale = std::max(0.01, std::cos(radians((a.lat + b.lat) / 2)));
+  const double blockLat = blockMetres / kMetresPerDegree;
+  const double blockLng = blockMetres / (kMetresPerDegree * lngScale);
+  std::vector<Waypoint> points{a};
+  *metres = 0;
+  Waypoint at = a;
+  bool northSouth = true;
+  int lastDirection = -1;  // 0 north, 1 east, 2 south, 3 west
+  const auto runTo = [&](const Waypoint& to) {
+    const double dLat = to.lat - at.lat;
+    const double dLng = to.lng - at.lng;
+    const double length = std::hypot(dLat * kMetresPerDegree, dLng * kMetresPerDegree * lngScale);
+    if (length <= 0) return;
+    const int direction = dLat > 0 ? 0 : dLat < 0 ? 2 : dLng > 0 ? 1 : 3;
+    if (lastDirection >= 0 && direction != lastDirection && corners) {
+      corners->push_back({points.size() - 1, (direction + 4 - lastDirection) % 4 == 3});
+    }
+    lastDirection = direction;
+    const std::size_t parts = std::max<std::size_t>(1, std::size_t(std::ceil(length / spacingMetres)));
+    for (std::size_t k = 1; k <= parts; ++k) {
+      const double t = double(k) / double(parts);
+      points.push_back({at.lng + dLng * t, at.lat + dLat * t});
+    }
+    *metres += length;
+    at = to;
+  };
+  while (points.size() < kMaxGeometryPoints) {
+    const double restLat = b.lat - at.lat;
+    const double restLng = b.lng - at.lng;
+    if (std::abs(restLat) <= blockLat / 2 && std::abs(restLng) <= blockLng / 2) break;
+    if (northSouth && std::abs(restLat) > blockLat / 2) {
+      runTo({at.lng, at.lat + std::copysign(std::min(blockLat, std::abs(restLat)), restLat)});
+    } else if (!northSouth && std::abs(restLng) > blockLng / 2) {
+      runTo({at.lng + std::copysign(std::min(blockLng, std::abs(restLng)), restLng), at.lat});
+    }
+    northSouth = !northSouth;
+  }
+  runTo({at.lng, b.lat});
+  runTo(b);
+  points.back() = b;
+  return points;
+}
+
 // The encoded polyline form (precision 5) for a request without geojson.
 std::string encodedPolyline(const std::vector<Waypoint>& points) {
   std::string out;
@@ -157,6 +208,12 @@ Reply serveRoute(const Request& request, const DevState& state) {
                           "Could not find a matching segment for any coordinate.");
     }
   }
+  // A waypoint out in the North Sea has no road to it.
+  for (const Waypoint& p : waypoints) {
+    if (p.lat > 54.0 && p.lat < 56.0 && p.lng > 2.5 && p.lng < 6.0) {
+      return routeFailure(400, "NoRoute", "Impossible route between points");
+    }
+  }
   const std::string overview = request.queryValue("overview").value_or("simplified");
   const bool geojson = request.queryValue("geometries").value_or("polyline") == "geojson";
   const bool steps = request.queryValue("steps").value_or("false") == "true";
@@ -168,19 +225,35 @@ Reply serveRoute(const Request& request, const DevState& state) {
   for (std::size_t i = 0; i + 1 < waypoints.size(); ++i) {
     const Waypoint& a = waypoints[i];
     const Waypoint& b = waypoints[i + 1];
-    const double metres = greatCircleMetres(a, b) * kRoadFactor;
+    double metres = greatCircleMetres(a, b) * kRoadFactor;
     if (metres > 3'000'000) return routeFailure(400, "NoRoute", "Impossible route between points");
+    std::vector<std::pair<std::size_t, bool>> corners;
+    std::vector<Waypoint> points;
+    if (state.routingStreetGridMetres > 0) {
+      const double spacing = 1000.0 / std::max(0.001, state.routingPointsPerKm);
+      points = gridLine(a, b, state.routingStreetGridMetres, spacing, &corners, &metres);
+      if (points.size() < 2) points.push_back(b);
+    } else {
+      const std::size_t count = std::clamp<std::size_t>(
+          std::size_t(std::ceil(metres / 1000.0 * std::max(0.0, state.routingPointsPerKm))), 2,
+          kMaxGeometryPoints);
+      points = legLine(a, b, count);
+    }
     const double seconds = metres / kRoadSpeedMetresPerSecond;
-    const std::size_t count = std::clamp<std::size_t>(
-        std::size_t(std::ceil(metres / 1000.0 * std::max(0.0, state.routingPointsPerKm))), 2,
-        kMaxGeometryPoints);
-    std::vector<Waypoint> points = legLine(a, b, count);
     Json leg{{"summary", ""},
              {"weight", rounded(seconds, 0.1)},
              {"duration", rounded(seconds, 0.1)},
              {"distance", rounded(metres, 0.1)}};
     Json legSteps = Json::array();
-    if (steps) {
+    if (steps && !corners.empty()) {
+      const double part = metres / double(corners.size() + 1);
+      legSteps.push_back(stepOf("depart", nullptr, "Head out", a, part, part / kRoadSpeedMetresPerSecond));
+      for (const auto& [index, left] : corners) {
+        legSteps.push_back(stepOf("turn", left ? "left" : "right", left ? "Turn left" : "Turn right",
+                                  points[index], part, part / kRoadSpeedMetresPerSecond));
+      }
+      legSteps.push_back(stepOf("arrive", nullptr, "You have arrived", b, 0, 0));
+    } else if (steps) {
       const Waypoint& third = points[points.size() / 3];
       legSteps.push_back(stepOf("depart", "right", "Head north", a, metres / 3, seconds / 3));
       legSteps.push_back(
@@ -313,7 +386,7 @@ std::string rawQueryOf(const Request& request) {
 
 void recordServiceRequest(const Router& router, const Request& request) {
   recordRequest(router, {request.path, request.header("User-Agent"), rawQueryOf(request),
-                         !request.header("Authorization").empty()});
+                         !request.header("Authorization").empty(), request.header("Accept")});
 }
 
 }  // namespace

@@ -303,7 +303,7 @@ class TestMovexaAuctionBid final : public QObject {
     click(price->submitButton());
     QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 15000);
     QCOMPARE(finished.at(0).at(0).toBool(), true);
-    QCOMPARE(bannerText(), QStringLiteral("Bid of $123.45 submitted!"));
+    QTRY_COMPARE_WITH_TIMEOUT(bannerText(), QStringLiteral("Bid of $123.45 submitted!"), 5000);
     QCOMPARE(page->priceMode(), QStringLiteral("per_km"));
     QVERIFY(!page->selectRouteButton()->isVisible());
     // The reload brings the bid back as the stand-in kept it: every member of its type.
@@ -343,7 +343,7 @@ class TestMovexaAuctionBid final : public QObject {
     QSignalSpy loads(page.get(), &app::MovexaMapsPage::loadFinished);
     click(price->submitButton());
     QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 15000);
-    QCOMPARE(bannerText(), QString::fromUtf8("Bid of €92.00 submitted!"));
+    QTRY_COMPARE_WITH_TIMEOUT(bannerText(), QString::fromUtf8("Bid of €92.00 submitted!"), 5000);
     QVERIFY(auctionBidWaitFor(loads, {"auctions"}));
     const Json* auction = auctionBidFind(page->auctions(), 8101);
     QVERIFY(auction);
@@ -362,7 +362,8 @@ class TestMovexaAuctionBid final : public QObject {
     click(price->submitButton());
     QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 15000);
     QCOMPARE(finished.at(0).at(0).toBool(), false);
-    QCOMPARE(bannerText(), QStringLiteral("Failed to submit bid. Please try again."));
+    QTRY_COMPARE_WITH_TIMEOUT(bannerText(),
+                              QStringLiteral("Failed to submit bid. Please try again."), 5000);
     QVERIFY(page->selectRouteButton()->isVisible());
     // Without a stored driver id nothing is sent, and it reads the same.
     app::PreferenceStore::instance().remove("user_id");
@@ -416,11 +417,12 @@ class TestMovexaAuctionBid final : public QObject {
     auctionBidType(sheet->priceField(), "");
     QCOMPARE(sheet->priceCents(), 0);
     sheet->submit();
-    QCOMPARE(bannerText(), QStringLiteral("Please enter a delivery price"));
+    QTRY_COMPARE_WITH_TIMEOUT(bannerText(), QStringLiteral("Please enter a delivery price"), 5000);
     auctionBidType(sheet->priceField(), "250");
     QCOMPARE(sheet->totalText(), QStringLiteral("Total: $25.00"));
     sheet->submit();
-    QCOMPARE(bannerText(), QStringLiteral("Please enter a cleaning certificate price"));
+    QTRY_COMPARE_WITH_TIMEOUT(bannerText(),
+                              QStringLiteral("Please enter a cleaning certificate price"), 5000);
     QVERIFY(submitted.empty());
     auctionBidType(sheet->cleaningField(), "2500");
     QCOMPARE(sheet->cleaningField()->text(), QStringLiteral("25.00"));

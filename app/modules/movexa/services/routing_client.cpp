@@ -20,6 +20,36 @@ namespace tellumo::app::routing {
 namespace {
 
 int gServiceWaitMs = 0;
+int gGuidanceWaitMs = 0;
+
+const QList<QPair<QByteArray, QByteArray>>& guidanceHeaders() {
+  static const QList<QPair<QByteArray, QByteArray>> headers{
+      {QByteArrayLiteral("User-Agent"), QByteArrayLiteral("TellumoBusinessApp/1.0")},
+      {QByteArrayLiteral("Accept"), QByteArrayLiteral("application/json")}};
+  return headers;
+}
+
+// The first route's geometry coordinates, or none.
+const Json* routingCoordinates(const Json& route) {
+  if (!route.is_object()) return nullptr;
+  const auto geometry = route.find("geometry");
+  if (geometry == route.end() || !geometry->is_object()) return nullptr;
+  const auto coordinates = geometry->find("coordinates");
+  if (coordinates == geometry->end() || coordinates->is_null()) return nullptr;
+  return &*coordinates;
+}
+
+double routingMember(const Json& route, const char* key) {
+  const auto it = route.find(key);
+  return it == route.end() ? 0.0 : json::number(*it).value_or(0.0);
+}
+
+QString routingTextOf(const Json& object, const char* key) {
+  if (!object.is_object()) return {};
+  const auto it = object.find(key);
+  if (it == object.end()) return {};
+  return json::text(*it).value_or(QString());
+}
 
 QString routingBaseOf(QString url) {
   while (url.endsWith(u'/')) url.chop(1);
@@ -75,6 +105,19 @@ QString addressSearchText(const Json& address, const QString& defaultCountry) {
          QStringLiteral(", ") + country;
 }
 
+QUrl routeWithStepsUrl(LatLng from, LatLng to) {
+  return routingEncodedUrl(
+      AppConfig::current().routingUrl,
+      "/route/v1/driving/" + coordinatePath(from, to).toLatin1() +
+          "?overview=full&geometries=geojson&steps=true&alternatives=false");
+}
+
+QUrl routeSegmentUrl(LatLng from, LatLng to) {
+  return routingEncodedUrl(AppConfig::current().routingUrl,
+                           "/route/v1/driving/" + coordinatePath(from, to).toLatin1() +
+                               "?overview=full&geometries=geojson&alternatives=false");
+}
+
 QUrl previewLegUrl(LatLng from, LatLng to) {
   // The routing base keeps its own scheme (HTTPS by default).
   return routingEncodedUrl(AppConfig::current().routingUrl,
@@ -96,6 +139,104 @@ QUrl addressSearchUrl(const QString& addressText) {
 void setServiceWaitForTesting(int ms) { gServiceWaitMs = ms; }
 
 int serviceWaitMs() { return gServiceWaitMs > 0 ? gServiceWaitMs : kServiceWaitMs; }
+
+void setGuidanceWaitForTesting(int ms) { gGuidanceWaitMs = ms; }
+
+int guidanceWaitMs() { return gGuidanceWaitMs > 0 ? gGuidanceWaitMs : kGuidanceWaitMs; }
+
+std::vector<LatLng> readCoordinateList(const Json& list) {
+  std::vector<LatLng> points;
+  if (!list.is_array()) return points;
+  points.reserve(list.size());
+  for (const Json& pair : list) {
+    if (!pair.is_array() || pair.size() < 2) continue;
+    const std::optional<double> lng = json::number(pair[0]);
+    const std::optional<double> lat = json::number(pair[1]);
+    if (!lat || !lng) continue;
+    if (*lat < -90 || *lat > 90 || *lng < -180 || *lng > 180) continue;
+    points.push_back({*lat, *lng});
+  }
+  return points;
+}
+
+RouteWithSteps readRouteWithSteps(const ServiceReply& reply) {
+  RouteWithSteps result;
+  if (reply.timedOut) {
+    result.error = QStringLiteral("Network timeout after 30 seconds - using offline route");
+    return result;
+  }
+  if (reply.status == 0) {
+    result.error = reply.error.isEmpty() ? QStringLiteral("No answer") : reply.error;
+    return result;
+  }
+  if (reply.status != 200) {
+    result.error = QStringLiteral("OSRM API failed: ") + QString::number(reply.status);
+    return result;
+  }
+  const Json answer = routingParsedBody(reply);
+  if (!answer.is_object()) {
+    result.error = QStringLiteral("FormatException: the answer is not a JSON object");
+    return result;
+  }
+  const Json* route = routingFirstRoute(answer);
+  const auto code = answer.find("code");
+  if (code == answer.end() || *code != Json("Ok") || !route) {
+    const auto message = answer.find("message");
+    const QString codeText =
+        code == answer.end() ? QStringLiteral("null") : json::text(*code).value_or(QStringLiteral("null"));
+    const QString messageText = message == answer.end() || message->is_null()
+                                    ? QStringLiteral("Unknown error")
+                                    : json::text(*message).value_or(QString());
+    result.error = QStringLiteral("No route found: ") + codeText + QStringLiteral(" - ") +
+                   messageText;
+    return result;
+  }
+  const Json* coordinates = routingCoordinates(*route);
+  if (!coordinates) {
+    result.error = QStringLiteral("No route geometry found in response");
+    return result;
+  }
+  result.points = readCoordinateList(*coordinates);
+  if (result.points.empty()) {
+    result.error = QStringLiteral("No valid route coordinates found");
+    return result;
+  }
+  result.distance = routingMember(*route, "distance");
+  result.duration = routingMember(*route, "duration");
+  const auto legs = route->find("legs");
+  if (legs == route->end() || !legs->is_array()) return result;
+  for (const Json& leg : *legs) {
+    if (!leg.is_object()) continue;
+    const auto steps = leg.find("steps");
+    if (steps == leg.end() || !steps->is_array()) continue;
+    for (const Json& step : *steps) {
+      if (!step.is_object()) continue;
+      const auto maneuver = step.find("maneuver");
+      if (maneuver == step.end() || maneuver->is_null()) continue;
+      result.steps.push_back({routingTextOf(*maneuver, "type"),
+                              routingTextOf(*maneuver, "modifier"),
+                              routingTextOf(*maneuver, "instruction")});
+    }
+  }
+  return result;
+}
+
+RouteSegment readRouteSegment(const ServiceReply& reply) {
+  RouteSegment segment;
+  if (reply.status != 200) return segment;
+  const Json answer = routingParsedBody(reply);
+  if (!answer.is_object() || answer.value("code", Json()) != Json("Ok")) return segment;
+  const Json* route = routingFirstRoute(answer);
+  if (!route) return segment;
+  const Json* coordinates = routingCoordinates(*route);
+  if (!coordinates) return segment;
+  segment.points = readCoordinateList(*coordinates);
+  if (segment.points.empty()) return segment;
+  segment.found = true;
+  segment.distance = routingMember(*route, "distance");
+  segment.duration = routingMember(*route, "duration");
+  return segment;
+}
 
 QCoro::Task<ServiceReply> getFromService(QUrl url, QList<QPair<QByteArray, QByteArray>> headers,
                                          int waitMs) {
@@ -190,6 +331,28 @@ AddressPosition readAddressSearch(const ServiceReply& reply) {
   const std::optional<double> lon = coordinate("lon");
   if (!lat || !lon) return {Outcome::Error, {}, QStringLiteral("lat/lon are not numeric texts")};
   return {Outcome::Value, {*lat, *lon}, {}};
+}
+
+QCoro::Task<RouteWithSteps> fetchRouteWithSteps(LatLng from, LatLng to) {
+  const QUrl url = routeWithStepsUrl(from, to);
+  QCoro::Task<ServiceReply> request = getFromService(url, guidanceHeaders(), guidanceWaitMs());
+  const ServiceReply reply = co_await std::move(request);
+  co_return readRouteWithSteps(reply);
+}
+
+QCoro::Task<RouteSegment> fetchRouteSegment(LatLng from, LatLng to, bool withHeaders) {
+  const QUrl url = routeSegmentUrl(from, to);
+  const QList<QPair<QByteArray, QByteArray>> headers =
+      withHeaders ? guidanceHeaders() : QList<QPair<QByteArray, QByteArray>>{};
+  QCoro::Task<ServiceReply> request = getFromService(url, headers, guidanceWaitMs());
+  const ServiceReply reply = co_await std::move(request);
+  RouteSegment segment = readRouteSegment(reply);
+  if (!segment.found) {
+    consoleLine(QStringLiteral("Route segment failed: ") + url.toString(QUrl::RemoveQuery) +
+                QStringLiteral(" (") +
+                (reply.status ? QString::number(reply.status) : reply.error) + u')');
+  }
+  co_return segment;
 }
 
 QCoro::Task<PreviewLeg> getRouteWithTrafficFromAPI(LatLng from, LatLng to) {

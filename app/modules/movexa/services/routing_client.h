@@ -29,6 +29,11 @@ namespace tellumo::app::routing {
 // `defaultCountry`.
 [[nodiscard]] QString addressSearchText(const Json& address, const QString& defaultCountry);
 
+// The navigation screen's route requests: with turn steps, and without (a segment of a run, or a
+// leg's totals).
+[[nodiscard]] QUrl routeWithStepsUrl(LatLng from, LatLng to);
+[[nodiscard]] QUrl routeSegmentUrl(LatLng from, LatLng to);
+
 // Full URLs of the three Map tab requests, from the configured base addresses.
 [[nodiscard]] QUrl previewLegUrl(LatLng from, LatLng to);
 [[nodiscard]] QUrl roadDistanceUrl(LatLng pickup, LatLng delivery);
@@ -83,5 +88,45 @@ inline constexpr int kServiceWaitMs = 10000;
 // Shortens the 10-s wait (0 restores it).
 void setServiceWaitForTesting(int ms);
 [[nodiscard]] int serviceWaitMs();
+
+// The navigation screen's route requests wait 30 s in all.
+inline constexpr int kGuidanceWaitMs = 30000;
+void setGuidanceWaitForTesting(int ms);
+[[nodiscard]] int guidanceWaitMs();
+
+// GeoJSON pairs [longitude, latitude] in list order; elements that are not lists of two numbers,
+// or lie outside [-90, 90] / [-180, 180], are passed over.
+[[nodiscard]] std::vector<LatLng> readCoordinateList(const Json& list);
+
+// One maneuver of a route with steps, as the service names it (each empty when absent).
+struct RouteStep {
+  QString type;
+  QString modifier;
+  QString instruction;
+};
+
+// A route with steps, or why there is none. Metres and seconds.
+struct RouteWithSteps {
+  QString error;  // empty on success
+  std::vector<LatLng> points;
+  double distance = 0;
+  double duration = 0;
+  std::vector<RouteStep> steps;
+};
+[[nodiscard]] RouteWithSteps readRouteWithSteps(const ServiceReply& reply);
+[[nodiscard]] QCoro::Task<RouteWithSteps> fetchRouteWithSteps(LatLng from, LatLng to);
+
+// A route segment or a leg's totals; `found` only for an "Ok" answer with at least one usable
+// position. Metres and seconds.
+struct RouteSegment {
+  bool found = false;
+  std::vector<LatLng> points;
+  double distance = 0;
+  double duration = 0;
+};
+[[nodiscard]] RouteSegment readRouteSegment(const ServiceReply& reply);
+// `withHeaders`: the segment form names itself and asks for JSON; the totals form sends none.
+[[nodiscard]] QCoro::Task<RouteSegment> fetchRouteSegment(LatLng from, LatLng to,
+                                                          bool withHeaders);
 
 }  // namespace tellumo::app::routing

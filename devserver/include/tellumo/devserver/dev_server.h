@@ -36,6 +36,7 @@ struct RecordedRequest {
   std::string userAgent;
   std::string query;
   bool authorization = false;
+  std::string accept;
 };
 
 // The stand-in backend. Fixtures are loaded on construction; start() serves on a thread

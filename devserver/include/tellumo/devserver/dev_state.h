@@ -48,12 +48,18 @@ struct DevState {
   // by product id.
   // The public route service: geometry points per kilometre of road it answers with.
   double routingPointsPerKm = 8;
+  // When above 0, roads run on a street grid of blocks this long: a staircase of north-south and
+  // east-west runs with a turn at every corner.
+  double routingStreetGridMetres = 0;
   std::vector<Json> movexaMapOrders;
   std::vector<Json> movexaMapAuctions;
   std::vector<Json> movexaMapBids;
   std::map<std::string, Json> movexaProducts;
   // Acceptances of earlier runs the driver still carries (those made here are above).
   std::vector<Json> movexaMapAcceptances;
+  // Where drivers started a leg: {"order_id", "driver_id", "driver_start_latitude",
+  // "driver_start_longitude", "distance_to_pickup", "timestamp"}, oldest first.
+  std::vector<Json> movexaStartLocations;
   // The messenger: every chat message (sent ones appended), and blocked users, each entry with
   // the `user_id` of the one who blocked.
   std::vector<Json> messengerMessages;
@@ -79,6 +85,10 @@ struct DevState {
   // Payment methods saved by each seller, by user id.
   std::map<std::int64_t, std::vector<Json>> businessPaymentMethods;
   std::map<std::int64_t, double> businessWallets;
+  // Each seller's earnings, payouts, earnings history, waiting charges, wallet transactions and
+  // shipping default, from wallet.json on first use.
+  std::map<std::int64_t, Json> walletAccounts;
+  std::int64_t walletSerial = 5000;
   // The messages sellers sent to buyers and drivers; send-message answers 201 when set.
   std::vector<Json> businessMessages;
   bool businessMessagesAnswerCreated = false;

@@ -1,4 +1,5 @@
 #include "modules/movexa/pages/movexa_main_page/ai_suggestion_sheet.h"
+#include "shared/widgets/route_dot.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -32,35 +33,10 @@ void aiCloseSheet(QWidget* content, Json value = nullptr) {
   if (auto* scope = QuillonBottomSheetScope::of(content)) scope->closeSheet(std::move(value));
 }
 
-// A dot of the route card.
-class AiDot final : public QWidget {
- public:
-  AiDot(QColor colour, bool square) : _colour(std::move(colour)), _square(square) {
-    setFixedSize(12, 12);
-  }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(_colour);
-    if (_square) {
-      p.drawRoundedRect(QRectF(1, 1, 10, 10), 2.5, 2.5);
-    } else {
-      p.drawEllipse(QRectF(1, 1, 10, 10));
-    }
-  }
-
- private:
-  QColor _colour;
-  bool _square;
-};
-
 QWidget* aiRouteLine(const QColor& colour, const QString& caption, const QString& text,
                      const QString& distance, bool light, bool square = false) {
   auto* line = ui::row(10);
-  line->addWidget(new AiDot(colour, square), 0, Qt::AlignVCenter);
+  line->addWidget(new RouteDot(colour, square), 0, Qt::AlignVCenter);
   auto* texts = ui::column(1);
   if (!caption.isEmpty()) texts->addWidget(new ui::Text(caption, 10, 800, colour));
   auto* address = new ui::Text(text, 14, 600, ui::foreground(light));

@@ -1,0 +1,117 @@
+#include "modules/movexa/navigation_modal/navigation_modal_state.h"
+
+#include <QTimer>
+#include <QVariantAnimation>
+
+#include <algorithm>
+
+#include "shared/platform/geolocation_client.h"
+#include "shared/utils/json_read.h"
+#include "shared/widgets/map/map_controller.h"
+#include "shared/widgets/map/tile_map_view.h"
+#include "shared/widgets/qr_scanner/qr_scanner_view.h"
+#include "shared/widgets/qr_scanner/value_notifiers.h"
+
+namespace tellumo::app {
+
+namespace {
+
+QVariantAnimation* navigationController(QObject* owner, int durationMs) {
+  auto* controller = new QVariantAnimation(owner);
+  controller->setStartValue(0.0);
+  controller->setEndValue(1.0);
+  controller->setDuration(durationMs);
+  return controller;
+}
+
+void navigationStopTimer(QPointer<QTimer>& timer) {
+  if (!timer) return;
+  timer->stop();
+  timer->deleteLater();
+  timer = nullptr;
+}
+
+}  // namespace
+
+double NavigationCurve::at(double controllerValue) const {
+  const double span = end - begin;
+  double t = span <= 0 ? 1.0 : (controllerValue - begin) / span;
+  t = std::clamp(t, 0.0, 1.0);
+  return from + (to - from) * QEasingCurve(curve).valueForProgress(t);
+}
+
+NavigationModalState::NavigationModalState(QObject* parent) : QObject(parent) {
+  _pulseController = navigationController(this, 4000);
+  // Back and forth: 2 s up, 2 s down, for as long as the screen lives.
+  _pulseController->setKeyValueAt(0.5, 1.0);
+  _pulseController->setEndValue(0.0);
+  _pulseController->setLoopCount(-1);
+  _pulseController->start();
+  _completionController = navigationController(this, 2000);
+  _securityCodePanelController = navigationController(this, 600);
+  _scanSuccessController = navigationController(this, 1200);
+  _scanProcessingNotifier = new BoolValueNotifier(false, this);
+  _scanMessageNotifier = new TextValueNotifier(QString(), this);
+  _mapController = new MapController(this);
+  _geolocation = new Geolocation(this);
+}
+
+NavigationModalState::~NavigationModalState() { dispose(); }
+
+void NavigationModalState::dispose() {
+  if (_disposed) return;
+  _disposed = true;
+  for (QVariantAnimation* controller : {_pulseController, _completionController,
+                                        _securityCodePanelController, _scanSuccessController}) {
+    if (controller) controller->stop();
+  }
+  if (QrScannerController* scanner = _scannerController.data()) {
+    _scannerController = nullptr;
+    scanner->deleteLater();
+  }
+  navigationStopTimer(_locationTimer);
+  navigationStopTimer(_waitingTimer);
+  navigationStopTimer(_loadingTimer);
+  navigationStopTimer(_deliveryPollingTimer);
+}
+
+void NavigationModalState::setState(const std::function<void()>& change) {
+  if (_disposed) return;
+  if (change) change();
+  emit changed();
+}
+
+double NavigationModalState::progressOf(const QVariantAnimation* controller) {
+  return controller ? controller->currentValue().toDouble() : 0.0;
+}
+
+void NavigationModalState::_saveNavigationState() {
+  if (hooks.saveNavigationState) hooks.saveNavigationState();
+}
+
+void NavigationModalState::_updateLiveActivity(bool force) {
+  if (hooks.updateLiveActivity) hooks.updateLiveActivity(force);
+}
+
+void NavigationModalState::_triggerCompletionAnimation() {
+  if (hooks.triggerCompletionAnimation) hooks.triggerCompletionAnimation();
+}
+
+QCoro::Task<std::optional<QString>> NavigationModalState::_checkOrderStatus(QString orderId) {
+  if (!hooks.checkOrderStatus) co_return std::nullopt;
+  QCoro::Task<std::optional<QString>> check = hooks.checkOrderStatus(orderId);
+  std::optional<QString> status = co_await std::move(check);
+  co_return status;
+}
+
+void NavigationModalState::_checkLastMileOpportunities() {
+  if (hooks.checkLastMileOpportunities) hooks.checkLastMileOpportunities();
+}
+
+QString NavigationModalState::screenOrderId() const {
+  if (!order) return {};
+  const Json* id = json::first(*order, {"order_id", "id"});
+  return id ? json::text(*id).value_or(QString()) : QString();
+}
+
+}  // namespace tellumo::app
