@@ -378,10 +378,9 @@ class TestMovexaMessagesChat final : public QObject {
     addOrderMessage({{"message_type", "image"}, {"file_url", "/uploads/ok.png"}});
     addOrderMessage(
         {{"message_type", "image"}, {"file_url", "/uploads/chat-attachments/gone.png"}});
+    // A host that refuses the connection (a status that came with a cut body still names it).
     addOrderMessage({{"message_type", "image"},
-                     {"file_url", (base + "/backend/uploads/cut.png").toStdString()}});
-    server().setFault("/uploads/cut.png", ds::Fault{.dropConnection = true});
-    server().setFault("/backend/uploads/cut.png", ds::Fault{.dropConnection = true});
+                     {"file_url", "http://127.0.0.2:1/backend/uploads/cut.png"}});
     addOrderMessage({{"message_type", "image"}, {"message_text", "no address here"}});
     app::ConversationSheet* sheet = open(5203);
     QTRY_COMPARE(images(sheet).size(), 4);
