@@ -608,9 +608,13 @@ class TestMovexaMessagesChat final : public QObject {
     QTRY_COMPARE(sheets.size(), 2);
     auto* remove = sheets[1]->findChild<app::QuillonListTile*>("chat_options_delete");
     QTRY_VERIFY(remove && remove->isVisible());
+    const int generation = _page->listGeneration();
     click(remove);
     QTRY_VERIFY(_page->deletedChats().contains("direct_anna.koster"));
     QTRY_VERIFY(!_page->isChatOpen());
+    // The list reloaded on closing leaves the hidden chat out.
+    QTRY_VERIFY_WITH_TIMEOUT(_page->listGeneration() > generation, 20000);
+    QVERIFY(!_page->summaryFor(0, "anna.koster"));
 
     // A group's delete asks first, then hides the group and closes its page.
     app::GroupChatPage* group = openGroup(_page->groups().front());
