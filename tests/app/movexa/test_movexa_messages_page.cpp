@@ -351,6 +351,8 @@ class TestMovexaMessagesPage final : public QObject {
     auto page = openPage();
     QWidget* button = page->header()->settingsButton();
     QTRY_VERIFY(button->isVisible());
+    // The header fades in on start; the circle is judged once it is fully drawn.
+    QTRY_COMPARE_WITH_TIMEOUT(page->header()->opacity(), 1.0, 20000);
     const QImage shot = page->grab().toImage();
     const QPoint origin = button->mapTo(page.get(), QPoint());
     // Inside the circle but off the glyph, and beside the button.
