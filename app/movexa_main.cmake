@@ -106,10 +106,21 @@ add_library(tellumo_app_movexa_main STATIC
   modules/movexa/pages/movexa_maps_page/route_card.h
   modules/movexa/pages/movexa_maps_page/split_bid_sheet.cpp
   modules/movexa/pages/movexa_maps_page/split_bid_sheet.h
+  modules/movexa/pages/movexa_messages_page/attachment_views.cpp
+  modules/movexa/pages/movexa_messages_page/attachment_views.h
+  modules/movexa/pages/movexa_messages_page/chat_attachment_rules.cpp
+  modules/movexa/pages/movexa_messages_page/chat_attachment_rules.h
   modules/movexa/pages/movexa_messages_page/conversation_sheet.cpp
   modules/movexa/pages/movexa_messages_page/conversation_sheet.h
   modules/movexa/pages/movexa_messages_page/messages_actions.cpp
+  modules/movexa/pages/movexa_messages_page/messages_attach.cpp
+  modules/movexa/pages/movexa_messages_page/messages_attachments.cpp
+  modules/movexa/pages/movexa_messages_page/group_chat_page.cpp
+  modules/movexa/pages/movexa_messages_page/group_chat_page.h
   modules/movexa/pages/movexa_messages_page/messages_conversation.cpp
+  modules/movexa/pages/movexa_messages_page/messages_groups.cpp
+  modules/movexa/pages/movexa_messages_page/messages_new_chat.cpp
+  modules/movexa/pages/movexa_messages_page/messages_options.cpp
   modules/movexa/pages/movexa_messages_page/messages_rules.cpp
   modules/movexa/pages/movexa_messages_page/messages_rules.h
   modules/movexa/pages/movexa_messages_page/messages_ui.cpp
@@ -118,6 +129,8 @@ add_library(tellumo_app_movexa_main STATIC
   modules/movexa/pages/movexa_messages_page/messages_widgets.h
   modules/movexa/pages/movexa_messages_page/movexa_messages_page.cpp
   modules/movexa/pages/movexa_messages_page/movexa_messages_page.h
+  modules/movexa/pages/movexa_messages_page/new_chat.cpp
+  modules/movexa/pages/movexa_messages_page/new_chat.h
   modules/movexa/navigation_modal/navigation_modal.cpp
   modules/movexa/navigation_modal/navigation_modal.h
   modules/movexa/pages/movexa_orders_page/board_pager.cpp

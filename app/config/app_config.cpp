@@ -21,6 +21,13 @@ AppConfig builtIn() {
   c.secondObjectStoreUrl = "https://tellumo-uploads.storage.tellumo.example";
   c.bucketPath = "/tellumo-uploads/";
   c.userContentImageUrl = "https://usercontent.tellumo.example";
+  c.imageLegacyHostMarkers = {"localhost",
+                              "127.0.0.1",
+                              "192.168.",
+                              "10.0.2.2",
+                              "old-api.tellumo.example",
+                              "api-v1.tellumo.example"};
+  c.pdfLegacyHostMarkers = {"localhost", "192.168.", "10.0.2.2"};
   c.developmentHost = "";
   c.tileUrlTemplate = "https://{s}.tiles.tellumo.example/rastertiles/voyager/{z}/{x}/{y}{r}.png";
   c.tileUrlTemplateDark = "https://{s}.tiles.tellumo.example/dark_all/{z}/{x}/{y}{r}.png";
@@ -70,6 +77,8 @@ const std::vector<Field>& fields() {
       {"second_object_store_url", &AppConfig::secondObjectStoreUrl},
       {"bucket_path", &AppConfig::bucketPath},
       {"user_content_image_url", &AppConfig::userContentImageUrl},
+      {"image_legacy_host_markers", nullptr, &AppConfig::imageLegacyHostMarkers},
+      {"pdf_legacy_host_markers", nullptr, &AppConfig::pdfLegacyHostMarkers},
       {"development_host", &AppConfig::developmentHost},
       {"tile_url_template", &AppConfig::tileUrlTemplate},
       {"tile_url_template_dark", &AppConfig::tileUrlTemplateDark},

@@ -20,6 +20,10 @@ struct AppConfig {
   QString secondObjectStoreUrl;
   QString bucketPath;
   QString userContentImageUrl;
+  // Parts of addresses older chat messages stored on hosts that no longer serve them: image
+  // addresses and PDF addresses containing one are moved to the backend.
+  QStringList imageLegacyHostMarkers;
+  QStringList pdfLegacyHostMarkers;
   // Host (with port) that avatar URLs naming the loopback host are rewritten to; empty: none.
   QString developmentHost;
   QString tileUrlTemplate;

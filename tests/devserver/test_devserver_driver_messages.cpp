@@ -89,6 +89,24 @@ class TestDevserverDriverMessages final : public QObject {
     QTest::addRow("read mark of a foreign order")
         << QByteArray("POST") << "/api/messages/orders/5203/mark-read" << QByteArray()
         << "demo.seller" << 403;
+    QTest::addRow("group chat") << QByteArray("GET") << "/api/groups/grp-night-riders/messages"
+                                << QByteArray() << "demo.driver" << 200;
+    QTest::addRow("group chat signed out")
+        << QByteArray("GET") << "/api/groups/grp-night-riders/messages" << QByteArray() << ""
+        << 401;
+    QTest::addRow("group post")
+        << QByteArray("POST") << "/api/groups/grp-night-riders/messages"
+        << QByteArray(R"({"sender_id":"demo.driver","sender_type":"movexa","message_text":"hi"})")
+        << "demo.driver" << 201;
+    QTest::addRow("group post as another member")
+        << QByteArray("POST") << "/api/groups/grp-night-riders/messages"
+        << QByteArray(R"({"sender_id":"2011","sender_type":"movexa","message_text":"hi"})")
+        << "demo.driver" << 403;
+    QTest::addRow("group post without text")
+        << QByteArray("POST") << "/api/groups/grp-night-riders/messages"
+        << QByteArray(R"({"sender_id":"demo.driver","message_text":"  "})") << "demo.driver" << 400;
+    QTest::addRow("unknown group")
+        << QByteArray("GET") << "/api/groups/nope/messages" << QByteArray() << "demo.driver" << 404;
     QTest::addRow("unknown profile") << QByteArray("GET") << "/api/users/profile/nobody.here"
                                      << QByteArray() << "demo.driver" << 404;
   }
@@ -102,6 +120,38 @@ class TestDevserverDriverMessages final : public QObject {
     HttpResult reply = method == "GET" ? _probe.get(url(path), headers)
                                        : _probe.postJson(url(path), body, headers);
     QTEST(reply.status, "status");
+  }
+
+  void groupChatIsForMembers() {
+    // A group the demo driver is not in: neither read nor written.
+    _server->server().withState([](devserver::DevState& state) {
+      state.movexaGroups.push_back(Json{{"groupId", "grp-other"},
+                                        {"members", Json::array({Json{{"userId", "2011"}}})},
+                                        {"messages", Json::array()}});
+    });
+    QCOMPARE(_probe.get(url("/api/groups/grp-other/messages"), as("demo.driver")).status, 403);
+    QCOMPARE(_probe
+                 .postJson(url("/api/groups/grp-other/messages"),
+                           R"({"sender_id":"demo.driver","message_text":"hi"})", as("demo.driver"))
+                 .status,
+             403);
+    // A member's post is stored as the driver's, and listed as the group's newest line.
+    QCOMPARE(_probe
+                 .postJson(url("/api/groups/grp-night-riders/messages"),
+                           R"({"sender_id":"demo.driver","sender_type":"movexa",)"
+                           R"("sender_name":"demo.driver","message_text":"On my way"})",
+                           as("demo.driver"))
+                 .status,
+             201);
+    const Json messages =
+        _probe.get(url("/api/groups/grp-night-riders/messages"), as("demo.driver"))
+            .json()["messages"];
+    QCOMPARE(messages.back().value("message_text", ""), std::string("On my way"));
+    QCOMPARE(messages.back().value("sender_type", ""), std::string("movexa"));
+    const Json groups =
+        _probe.get(url("/api/movexa-groups/user/demo.driver"), as("demo.driver")).json()["groups"];
+    QCOMPARE(groups.front().value("lastMessage", ""), std::string("On my way"));
+    QVERIFY(!groups.front().contains("messages"));
   }
 
   void summariesPerConversation() {

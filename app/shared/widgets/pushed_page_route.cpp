@@ -18,6 +18,13 @@ QList<QPointer<PushedPageRoute>>& pushedRoutes() {
   return routes;
 }
 
+// The waiters of closed() are woken by a call queued on the route: the route goes only after
+// that call, since a flush of deferred deletes (a nested loop, a test's wait) would drop it.
+void finishClosing(PushedPageRoute* route) {
+  emit route->closed();
+  QMetaObject::invokeMethod(route, &QObject::deleteLater, Qt::QueuedConnection);
+}
+
 }  // namespace
 
 PushedPageRoute* PushedPageRoute::push(QWidget* page, QWidget* context) {
@@ -76,8 +83,7 @@ PushedPageRoute::PushedPageRoute(QWidget* window, QWidget* page)
   });
   connect(&_slide, &QVariantAnimation::finished, this, [this] {
     if (!_closing) return;
-    emit closed();
-    deleteLater();
+    finishClosing(this);
   });
   setGeometry(window->rect());
   const int enter = int(kEnterMs * gPushedRouteAnimationScale);
@@ -98,8 +104,8 @@ void PushedPageRoute::pop() {
   _closing = true;
   const int exit = int(kExitMs * gPushedRouteAnimationScale);
   if (exit <= 0) {
-    emit closed();
-    deleteLater();
+    hide();
+    finishClosing(this);
     return;
   }
   _slide.stop();

@@ -6,6 +6,9 @@
 #include <map>
 #include <set>
 #include <string>
+#include <string_view>
+
+#include <httplib.h>
 
 #include "endpoints/endpoints.h"
 #include "endpoints/reply_helpers.h"
@@ -17,6 +20,7 @@ namespace tellumo::devserver::endpoints {
 namespace {
 
 constexpr const char* kDriverMessagesFile = "driver_messages.json";
+constexpr std::size_t kAttachmentMaxBytes = 10 * 1024 * 1024;
 
 const Json& driverMessagesList(const DevState& state, const char* name) {
   static const Json empty = Json::array();
@@ -349,7 +353,162 @@ Reply markDirectRead(const Request& request, DevState& state) {
   return ok(Json{{"marked", marked}});
 }
 
+std::string searchLower(std::string text) {
+  for (char& ch : text) {
+    if (ch >= 'A' && ch <= 'Z') ch = char(ch - 'A' + 'a');
+  }
+  return text;
+}
+
+bool searchMatches(const std::string& query, std::initializer_list<std::string> fields) {
+  for (const std::string& field : fields) {
+    if (!field.empty() && searchLower(field).find(query) != std::string::npos) return true;
+  }
+  return false;
+}
+
+// Sellers, buyers and drivers whose name or user name holds the query, the caller left out.
+Reply searchAllUsers(const Request& request, DevState& state) {
+  const std::string query = searchLower(request.queryValue("q").value_or(""));
+  if (query.empty()) return fail(400, "q is required");
+  const std::string me = request.identity().username;
+  Json users = Json::array();
+  std::set<std::string> seen{searchLower(me)};
+  for (const Json& profile : driverMessagesList(state, "user_profiles")) {
+    const std::string username = text(profile, "username");
+    if (seen.count(searchLower(username))) continue;
+    if (!searchMatches(query, {username, text(profile, "first_name"), text(profile, "last_name"),
+                               text(profile, "businessName")})) {
+      continue;
+    }
+    seen.insert(searchLower(username));
+    const Json business = profile.value("isBusiness", Json(false));
+    const bool isBusiness = business == Json(true) || business == Json(1);
+    Json hit{{"user_id", username},
+             {"username", username},
+             {"user_type", isBusiness ? "business" : "user"},
+             {"first_name", text(profile, "first_name")},
+             {"last_name", text(profile, "last_name")}};
+    if (isBusiness) hit["business_name"] = text(profile, "businessName");
+    const std::string picture = text(profile, isBusiness ? "businessLogo" : "profilePic");
+    if (!picture.empty()) hit["profile_picture"] = picture;
+    users.push_back(std::move(hit));
+  }
+  const Json& messenger = state.fixtures.file("messenger.json");
+  if (messenger.is_object() && messenger.contains("driver_profiles")) {
+    for (const Json& driver : messenger["driver_profiles"]) {
+      const std::string username = text(driver, "username");
+      if (seen.count(searchLower(username))) continue;
+      if (!searchMatches(query, {username, text(driver, "firstName"), text(driver, "lastName")})) {
+        continue;
+      }
+      seen.insert(searchLower(username));
+      Json hit{{"user_id", username}, {"username", username}, {"user_type", "movexa"}};
+      const std::string picture = text(driver, "profileImage");
+      if (!picture.empty()) hit["profileImage"] = picture;
+      users.push_back(std::move(hit));
+    }
+  }
+  return ok(Json{{"users", std::move(users)}});
+}
+
+// Keeps only letters, digits, dots, dashes and underscores of a client's file name.
+std::string attachmentSafeName(const std::string& name) {
+  std::string safe;
+  for (char ch : name) {
+    const bool plain = (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') ||
+                       (ch >= '0' && ch <= '9') || ch == '.' || ch == '-' || ch == '_';
+    safe += plain ? ch : '_';
+  }
+  while (!safe.empty() && safe.front() == '.') safe.erase(safe.begin());
+  return safe.empty() ? std::string("file") : safe.substr(0, 80);
+}
+
+bool attachmentLooksLike(const std::string& kind, const std::string& bytes) {
+  if (kind == "pdf") return bytes.rfind("%PDF-", 0) == 0;
+  const auto starts = [&bytes](std::string_view magic) {
+    return bytes.size() >= magic.size() && bytes.compare(0, magic.size(), magic) == 0;
+  };
+  return starts("\xFF\xD8\xFF") || starts("\x89PNG") || starts("GIF8") ||
+         (starts("RIFF") && bytes.size() > 12 && bytes.compare(8, 4, "WEBP") == 0);
+}
+
+// A photo or PDF for an order chat (order 0: the direct chat with `receiver`): the file is kept
+// under /uploads/chat-attachments/ and the message that shows it is created.
+Reply uploadAttachment(const Request& request, DevState& state) {
+  if (!request.raw || !request.raw->is_multipart_form_data()) {
+    return fail(400, "Expected a multipart upload");
+  }
+  const auto field = [&request](const char* name) {
+    return request.raw->has_file(name) ? request.raw->get_file_value(name).content : std::string();
+  };
+  if (auto refused = refuseOtherName(request, field("sender"))) return *refused;
+  const auto order = idFromJson(Json(request.param("id")));
+  if (!order) return fail(400, "Invalid order id");
+  const std::string me = request.identity().username;
+  const std::string receiver = field("receiver");
+  if (*order != 0 && !orderParty(state, *order, me)) return fail(403, "Access denied");
+  if (*order == 0 && receiver.empty()) return fail(400, "receiver is required");
+  const std::string kind = field("message_type");
+  if (kind != "image" && kind != "pdf") return fail(400, "message_type must be image or pdf");
+  const auto file = request.raw->files.find("file");
+  if (file == request.raw->files.end() || file->second.filename.empty()) {
+    return fail(400, "file is required");
+  }
+  if (file->second.content.size() > kAttachmentMaxBytes) {
+    return fail(413, "File must be at most 10MB");
+  }
+  if (!attachmentLooksLike(kind, file->second.content)) {
+    return fail(400, kind == "pdf" ? "Only PDF files are accepted" : "Only images are accepted");
+  }
+  std::int64_t next = 1;
+  for (const Json& message : state.messengerMessages) {
+    if (const auto id = idFromJson(message.value("id", Json()))) next = std::max(next, *id + 1);
+  }
+  const std::string name =
+      "chat-" + std::to_string(next) + "-" +
+      attachmentSafeName(field("file_name").empty() ? file->second.filename : field("file_name"));
+  const std::string type = kind == "pdf" ? "application/pdf" : file->second.content_type;
+  state.accountUploads["chat-attachments/" + name] =
+      DevState::AccountUpload{type, file->second.content};
+  const std::string url = "/uploads/chat-attachments/" + name;
+  const std::string now = messengerStamp(0);
+  Json message{{"id", next},
+               {"sender", me},
+               {"receiver", receiver},
+               {"message", url},
+               {"message_text", url},
+               {"message_type", kind},
+               {"file_url", url},
+               {"file_name", field("file_name")},
+               {"file_size", file->second.content.size()},
+               {"file_mimetype", type},
+               {"sender_type", field("sender_type")},
+               {"receiver_type", field("receiver_type")},
+               {"order_id", *order == 0 ? Json(nullptr) : Json(*order)},
+               {"isRead", false},
+               {"created_at", now},
+               {"sentAt", now}};
+  state.messengerMessages.push_back(message);
+  return created(Json{{"message", std::move(message)}});
+}
+
+// An uploaded attachment as the public stores and the backend's second folder serve it.
+Reply attachmentFile(const DevState& state, const std::string& path) {
+  if (auto uploaded = accountUploadedFile(state, path)) return *uploaded;
+  if (auto chatFile = messengerUpload(state, path)) return *chatFile;
+  return fail(404, "Not found");
+}
+
 }  // namespace
+
+std::optional<Reply> driverAttachmentFile(const DevState& state, const std::string& path) {
+  const std::string prefix = "chat-attachments/";
+  if (path.rfind(prefix, 0) != 0) return std::nullopt;
+  Reply reply = attachmentFile(state, path);
+  if (reply.status == 404) return std::nullopt;
+  return reply;
+}
 
 void seedDriverMessages(DevState& state) {
   for (Json message : driverMessagesList(state, "messages")) {
@@ -367,6 +526,13 @@ void seedDriverMessages(DevState& state) {
     }
     state.messengerBlocked.push_back(std::move(entry));
   }
+  // Attachments the demo's messages point to, served like uploads of the run.
+  for (const Json& file : driverMessagesList(state, "files")) {
+    state.accountUploads[file.value("path", "")] = DevState::AccountUpload{
+        file.value("content_type", "application/octet-stream"),
+        file.contains("text") ? file.value("text", "")
+                              : fixtureBase64Decode(file.value("base64", ""))};
+  }
 }
 
 void addDriverMessages(Router& router) {
@@ -381,6 +547,16 @@ void addDriverMessages(Router& router) {
   router.post("/api/messages/direct/:me/:partner/mark-read", &markDirectRead);
   router.get("/api/users/profile/:user", &userProfileByName);
   router.get("/api/users/profile-by-email/:email", &userProfileByEmail);
+  router.post("/api/messages/orders/:id/upload", &uploadAttachment);
+  router.get("/api/search/all-users", &searchAllUsers);
+  const RouteOptions open{.access = Access::Public};
+  router.get("/backend/uploads/*path", open, [](const Request& request, DevState& state) {
+    return attachmentFile(state, request.param("path"));
+  });
+  router.get("/object-store-2/chat-attachments/:file", open,
+             [](const Request& request, DevState& state) {
+               return attachmentFile(state, "chat-attachments/" + request.param("file"));
+             });
   router.get("/api/blocked-users/:user", &blockedUsers);
   router.post("/api/blocked-users/block", required, &blockUser);
   router.post("/api/blocked-users/unblock", required, &unblockUser);

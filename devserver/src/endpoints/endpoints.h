@@ -18,7 +18,7 @@ namespace tellumo::devserver::endpoints {
 void addHealth(Router& router);
 void addAuth(Router& router);                // sign-in, sessions, user settings, driver location
 void addTiles(Router& router);               // generated raster map tiles
-void addRouting(Router& router);            // the public route and address-search services
+void addRouting(Router& router);             // the public route and address-search services
 void addIban(Router& router);                // the IBAN lookup service
 void addRegistration(Router& router);        // seller sign-up and its e-mailed code
 void addDriverRegistration(Router& router);  // driver sign-up, its tax form and e-mailed code
@@ -54,6 +54,8 @@ void seedMessenger(DevState& state);
 [[nodiscard]] std::string messengerStamp(double secondsAgo);
 void addDriverMessages(Router& router);  // the driver's Messages tab: summaries, profiles, blocks
 void seedDriverMessages(DevState& state);
+// A driver chat's uploaded attachment ("chat-attachments/<name>"), or none.
+std::optional<Reply> driverAttachmentFile(const DevState& state, const std::string& path);
 // A chat attachment under "/uploads/" (the path after it), or none.
 std::optional<Reply> messengerUpload(const DevState& state, const std::string& path);
 void seedBusinessOrders(DevState& state);

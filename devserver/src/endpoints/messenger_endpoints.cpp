@@ -335,7 +335,15 @@ void addMessenger(Router& router) {
   router.post("/api/movexa/nubo-ai/chat", {.body = BodyRule::Required}, &messengerAssistant);
   router.get("/object-store/*path", {.access = Access::Public},
              [](const Request& request, DevState& state) {
-               return messengerFileReply(state, "object-store/" + request.param("path"));
+               // The first store keeps driver chat uploads under its bucket.
+               const std::string path = request.param("path");
+               const std::string bucket = "tellumo-uploads/";
+               if (path.rfind(bucket, 0) == 0) {
+                 if (auto file = driverAttachmentFile(state, path.substr(bucket.size()))) {
+                   return *file;
+                 }
+               }
+               return messengerFileReply(state, "object-store/" + path);
              });
 }
 

@@ -105,6 +105,12 @@ Json groupsOwnPicture(const DevState& state, const Json& image) {
 // A group as its members see it: without the chat, with the count and the caller's role.
 Json groupsShown(const Request& request, const DevState& state, const Json& group) {
   Json shown = group;
+  // The list shows the newest line of the chat, not the chat.
+  const Json messages = group.value("messages", Json::array());
+  if (messages.is_array() && !messages.empty() && messages.back().is_object()) {
+    shown["lastMessage"] = messages.back().value("message_text", Json(""));
+    shown["lastMessageTime"] = messages.back().value("created_at", Json());
+  }
   shown.erase("messages");
   shown["memberCount"] = shown.value("members", Json::array()).size();
   shown["isHost"] = groupsIsHost(request, state, group);
@@ -310,6 +316,32 @@ Reply groupsSend(const Request& request, DevState& state) {
   return ok(Json{{"message", message}});
 }
 
+// The chat page's post: `sender_id` must be the caller, and only members write.
+Reply groupsPost(const Request& request, DevState& state) {
+  const Json& body = request.body;
+  if (!body.is_object()) return fail(400, "A JSON object is required");
+  const std::string senderId = groupsIdText(body.value("sender_id", Json()));
+  groupsRequireCaller(request, state, senderId);
+  Json* group = groupsFind(state, request.param("group"));
+  if (!group) return fail(404, "Group not found");
+  if (!groupsIsMember(request, state, *group)) return fail(403, "Not a member of this group");
+  const Json text = body.value("message_text", Json());
+  if (!text.is_string() || groupsTrim(text.get<std::string>()).empty() ||
+      text.get<std::string>().size() > kGroupsMessageMaxChars) {
+    return fail(400, "A message is required");
+  }
+  Json& messages = (*group)["messages"];
+  if (!messages.is_array()) messages = Json::array();
+  const Json name = body.value("sender_name", Json()).is_string()
+                        ? body["sender_name"]
+                        : Json(request.identity().username);
+  Json message{{"id", messages.size() + 1},   {"sender_id", senderId}, {"sender_type", "movexa"},
+               {"sender_name", name},         {"message_text", text},  {"message_type", "text"},
+               {"created_at", groupsNowIso()}};
+  messages.push_back(message);
+  return created(Json{{"message", message}});
+}
+
 }  // namespace
 
 void addMovexaGroups(Router& router) {
@@ -324,6 +356,8 @@ void addMovexaGroups(Router& router) {
   router.post("/api/movexa/group-image", &groupsUploadImage);
   router.get("/api/group-messages/:group", &groupsMessages);
   router.post("/api/group-messages/send", required, &groupsSend);
+  router.get("/api/groups/:group/messages", &groupsMessages);
+  router.post("/api/groups/:group/messages", required, &groupsPost);
 }
 
 }  // namespace tellumo::devserver::endpoints

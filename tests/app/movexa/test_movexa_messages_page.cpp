@@ -7,12 +7,19 @@
 #include <QtTest>
 #include "support/test_main.h"
 
+#include <QLineEdit>
+
+#include "modules/movexa/pages/movexa_messages_page/group_chat_page.h"
 #include "modules/movexa/pages/movexa_messages_page/messages_widgets.h"
 #include "modules/movexa/pages/movexa_messages_page/movexa_messages_page.h"
+#include "modules/movexa/pages/movexa_messages_page/new_chat.h"
 #include "movexa_test_support.h"
+#include "shared/services/app_settings.h"
+#include "shared/widgets/pushed_page_route.h"
 #include "shared/widgets/quillon_button.h"
 #include "shared/widgets/quillon_list_tile.h"
 #include "shared/widgets/quillon_swipe_action.h"
+#include "shared/widgets/quillon_text_field.h"
 #include "shared/widgets/quillon_text_line.h"
 
 using namespace tellumo;
@@ -48,7 +55,7 @@ class TestMovexaMessagesPage final : public QObject {
     auto page = std::make_unique<app::MovexaMessagesPage>();
     page->resize(900, 1000);
     page->show();
-    [&] { QTRY_VERIFY_WITH_TIMEOUT(!page->isLoading(), 20000); }();
+    [&] { QTRY_VERIFY_WITH_TIMEOUT(!page->isLoading() && page->groupLoads() > 0, 20000); }();
     return page;
   }
 
@@ -57,6 +64,14 @@ class TestMovexaMessagesPage final : public QObject {
     for (auto* row :
          page.findChildren<app::QuillonSwipeAction*>(QStringLiteral("conv_") + chatId)) {
       if (row->isVisibleTo(&page)) return row->findChild<app::OrderChatCard*>();
+    }
+    return nullptr;
+  }
+
+  app::GroupChatCard* groupCardOf(app::MovexaMessagesPage& page, const QString& groupId) {
+    for (auto* row :
+         page.findChildren<app::QuillonSwipeAction*>(QStringLiteral("group_") + groupId)) {
+      if (row->isVisibleTo(&page)) return row->findChild<app::GroupChatCard*>();
     }
     return nullptr;
   }
@@ -77,8 +92,9 @@ class TestMovexaMessagesPage final : public QObject {
     auto page = openPage();
     // The stand-in's blocked caller wrote last, but is neither listed nor counted.
     QTRY_VERIFY(page->blockedUsers().contains("spam.caller"));
-    QCOMPARE(itemIds(*page), (QStringList{"direct_anna.koster", "order_5203", "order_5120",
-                                          "order_4471", "direct_sanne.visser"}));
+    // Groups come first.
+    QCOMPARE(itemIds(*page), (QStringList{"grp-night-riders", "direct_anna.koster", "order_5203",
+                                          "order_5120", "order_4471", "direct_sanne.visser"}));
     QCOMPARE(page->header()->pillText(), QString("4"));
     // Every call carried the token: the summaries are refused without one.
     QCOMPARE(page->conversations().size(), std::size_t(6));
@@ -240,6 +256,177 @@ class TestMovexaMessagesPage final : public QObject {
     QVERIFY(!page->blockedUsers().contains("sanne.visser"));
   }
 
+  void groupRowsAndHiddenGroups() {
+    {
+      auto page = openPage();
+      QTRY_VERIFY(groupCardOf(*page, "grp-night-riders"));
+      app::GroupChatCard* card = groupCardOf(*page, "grp-night-riders");
+      QCOMPARE(card->titleText(), QString("Night Riders"));
+      QCOMPARE(card->summaryText(),
+               QString("4 members • Thanks! Mind the loading dock at the back."));
+      QVERIFY(card->hostShown());
+      QVERIFY(!card->pinShown());
+      QCOMPARE(card->timeText(), QString("1.3"));
+      page->_togglePinChat("grp-night-riders");
+      QTRY_VERIFY(groupCardOf(*page, "grp-night-riders") &&
+                  groupCardOf(*page, "grp-night-riders")->pinShown());
+      // Hidden at once, and never listed again though the server still returns it.
+      QVERIFY(waitForTask(page->_deleteChat("grp-night-riders")));
+      QVERIFY(page->groups().empty());
+      QVERIFY(waitForTask(page->_loadUserGroups()));
+      QVERIFY(page->groups().empty());
+      QVERIFY(!itemIds(*page).contains("grp-night-riders"));
+    }
+    app::PreferenceStore::instance().reload();
+    auto page = openPage();
+    QVERIFY(page->groups().empty());
+    QCOMPARE(server().requestCount("/api/movexa-groups/user/demo.driver"), 3);
+
+    // A record without its optional keys.
+    app::GroupChatCard bare(Json{{"groupId", "g"}}, false, true, QString());
+    QCOMPARE(bare.titleText(), QString("Group Chat"));
+    QCOMPARE(bare.summaryText(), QString("0 members • Tap to open chat"));
+    QVERIFY(!bare.hostShown());
+    QCOMPARE(bare.timeText(), QString());
+  }
+
+  void failedGroupLoads_data() {
+    QTest::addColumn<int>("status");
+    QTest::addColumn<bool>("drop");
+    QTest::addColumn<QString>("body");  // replaces the reply when set
+    QTest::addColumn<bool>("kept");
+    QTest::addRow("refused: kept") << 500 << false << "" << true;
+    QTest::addRow("not found: kept") << 404 << false << "" << true;
+    QTest::addRow("error page: emptied") << 0 << false << "<html>down</html>" << false;
+    QTest::addRow("cut off: emptied") << 0 << true << "" << false;
+  }
+  void failedGroupLoads() {
+    QFETCH(int, status);
+    QFETCH(bool, drop);
+    QFETCH(QString, body);
+    QFETCH(bool, kept);
+    auto page = openPage();
+    QCOMPARE(page->groups().size(), std::size_t(1));
+    ds::Fault fault;
+    fault.status = status;
+    fault.dropConnection = drop;
+    if (!body.isEmpty()) fault.replaceBody = body.toStdString();
+    server().setFault("/api/movexa-groups/user/:user", fault);
+    QVERIFY(waitForTask(page->_refreshData()));
+    QCOMPARE(page->groups().size(), std::size_t(kept ? 1 : 0));
+    // The tab stays usable: the conversations came as ever.
+    QCOMPARE(page->conversations().size(), std::size_t(6));
+  }
+
+  void newGroupOpensOnce() {
+    app::MovexaMessagesPage::setNewGroupWaitForTesting(300);
+    app::PreferenceStore::instance().setString("new_group_to_open", "grp-night-riders");
+    auto page = std::make_unique<app::MovexaMessagesPage>();
+    QPointer<app::GroupChatPage> opened;
+    connect(page.get(), &app::MovexaMessagesPage::groupChatOpened, this,
+            [&opened](QWidget* p) { opened = qobject_cast<app::GroupChatPage*>(p); });
+    page->resize(900, 1000);
+    page->show();
+    // Removed before the wait.
+    QVERIFY(!app::PreferenceStore::instance().containsKey("new_group_to_open"));
+    QTRY_VERIFY_WITH_TIMEOUT(opened, 20000);
+    QCOMPARE(opened->groupId(), QString("grp-night-riders"));
+    QCOMPARE(page->groupChatOpenCount(), 1);
+    QVERIFY(page->isChatOpen());
+    page.reset();
+
+    // The next start opens nothing; nor does a key naming a group that is not listed.
+    auto again = openPage();
+    app::PreferenceStore::instance().setString("new_group_to_open", "grp-gone");
+    auto third = openPage();
+    QTest::qWait(500);
+    QCOMPARE(again->groupChatOpenCount(), 0);
+    QCOMPARE(third->groupChatOpenCount(), 0);
+    QVERIFY(!app::PreferenceStore::instance().containsKey("new_group_to_open"));
+    app::MovexaMessagesPage::setNewGroupWaitForTesting(app::MovexaMessagesPage::kNewGroupWaitMs);
+  }
+
+  void darkSettingsButtonShowsItsCircle() {
+    QVERIFY(app::AppSettings::instance().setSelectedTheme("Dark"));
+    auto page = openPage();
+    QWidget* button = page->header()->settingsButton();
+    QTRY_VERIFY(button->isVisible());
+    // The header fades in on start; the circle is judged once it is fully drawn.
+    QTRY_COMPARE_WITH_TIMEOUT(page->header()->opacity(), 1.0, 20000);
+    const QImage shot = page->grab().toImage();
+    const QPoint origin = button->mapTo(page.get(), QPoint());
+    // Inside the circle but off the glyph, and beside the button.
+    const QColor inside = shot.pixelColor(origin + QPoint(5, button->height() / 2));
+    const QColor outside = shot.pixelColor(origin + QPoint(-4, button->height() / 2));
+    QVERIFY2(inside.lightness() > outside.lightness() + 15,
+             qPrintable(inside.name() + " " + outside.name()));
+    QVERIFY(app::AppSettings::instance().setSelectedTheme("Light"));
+  }
+
+  void newChatSearchAndPage() {
+    app::PushedPageRoute::setAnimationScaleForTesting(0);
+    auto page = openPage();
+    QPointer<app::NewChatSheet> sheet;
+    connect(page.get(), &app::MovexaMessagesPage::newChatSheetShown, this,
+            [&sheet](QWidget* s) { sheet = qobject_cast<app::NewChatSheet*>(s); });
+    press(page->header()->newChatButton());
+    QTRY_VERIFY(sheet);
+    QCOMPARE(sheet->bodyState(), QString("start"));
+    QLineEdit* line = sheet->field()->lineEdit();
+    line->setFocus();
+    // The answer to "s" comes last and is dropped: the field says "anna" by then.
+    server().setFault("/api/search/all-users", ds::Fault{.delayMs = 1500, .times = 1});
+    QTest::keyClicks(line, "s");
+    QCOMPARE(sheet->bodyState(), QString("searching"));
+    line->backspace();
+    QCOMPARE(sheet->bodyState(), QString("start"));
+    QTest::keyClicks(line, "anna");
+    QTRY_COMPARE_WITH_TIMEOUT(sheet->bodyState(), QString("hits"), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(server().requestCount("/api/search/all-users"), 5, 20000);
+    QTest::qWait(1800);
+    QCOMPARE(sheet->hits().size(), std::size_t(1));
+    QCOMPARE(sheet->hits()[0].value("username", ""), std::string("anna.koster"));
+    QTest::keyClicks(line, "zz");
+    QTRY_COMPARE_WITH_TIMEOUT(sheet->bodyState(), QString("none"), 20000);
+    sheet->clear();
+    QCOMPARE(sheet->bodyState(), QString("start"));
+    QTest::keyClicks(line, "anna");
+    QTRY_COMPARE_WITH_TIMEOUT(sheet->bodyState(), QString("hits"), 20000);
+
+    // A hit opens the direct chat with that user.
+    QPointer<app::NewChatPage> chat;
+    connect(page.get(), &app::MovexaMessagesPage::newChatOpened, this,
+            [&chat](QWidget* p) { chat = qobject_cast<app::NewChatPage*>(p); });
+    auto* hit = sheet->findChild<app::QuillonListTile*>("hit_anna.koster");
+    QVERIFY(hit);
+    QTRY_VERIFY(hit->isVisible());
+    click(hit);
+    QTRY_VERIFY(chat);
+    QVERIFY(page->isChatOpen());
+    QCOMPARE(chat->partner(), QString("anna.koster"));
+    QCOMPARE(chat->chipText(), QString("Buyer"));
+    QTRY_VERIFY_WITH_TIMEOUT(!chat->isLoadingMessages(), 20000);
+    QCOMPARE(chat->messages().size(), std::size_t(1));
+
+    server().setFault("/api/messages/direct", ds::Fault{.status = 500, .times = 1});
+    chat->input()->setText("Before noon, yes");
+    QVERIFY(waitForTask(chat->send()));
+    QCOMPARE(bannerText(), QString("Failed to send message"));
+    QCOMPARE(chat->input()->text(), QString("Before noon, yes"));
+    QVERIFY(waitForTask(chat->send()));
+    QCOMPARE(bannerText(), QString("Message sent"));
+    QCOMPARE(chat->input()->text(), QString());
+    QCOMPARE(chat->messages().size(), std::size_t(2));
+    QCOMPARE(chat->reloadCounter(), 2);
+
+    const int loads = server().requestCount("/api/messages/user/:user");
+    emit chat->closeRequested();
+    QTRY_VERIFY(!page->isChatOpen());
+    QTRY_VERIFY(server().requestCount("/api/messages/user/:user") > loads);
+    QVERIFY(!page->isHeaderHidden());
+    app::PushedPageRoute::setAnimationScaleForTesting(1);
+  }
+
   void failedLoadsLeaveTheAssistant_data() {
     QTest::addColumn<int>("status");
     QTest::addColumn<QString>("body");  // replaces the reply when set
@@ -256,13 +443,13 @@ class TestMovexaMessagesPage final : public QObject {
     server().setFault("/api/messages/user/:user", fault);
     auto page = openPage();
     QVERIFY(page->conversations().empty());
-    QVERIFY(page->items().empty());
+    QCOMPARE(itemIds(*page), QStringList{"grp-night-riders"});
     QVERIFY(page->findChild<app::NuboEntryCard*>());
     QVERIFY(!page->header()->pillShown());
     // Pulling again after the fault is gone fills the list.
     server().clearFaults();
     QVERIFY(waitForTask(page->_refreshData()));
-    QCOMPARE(page->items().size(), std::size_t(5));
+    QCOMPARE(page->items().size(), std::size_t(6));
   }
 
   void noUserNameNoRequest() {

@@ -10,7 +10,9 @@
 #include <qcoro/qcorotimer.h>
 
 #include "config/api_config.h"
+#include "modules/movexa/pages/movexa_messages_page/chat_attachment_rules.h"
 #include "modules/movexa/pages/movexa_messages_page/chat_message_record.h"
+#include "modules/movexa/pages/movexa_messages_page/messages_rules.h"
 #include "modules/movexa/pages/movexa_messages_page/messages_ui.h"
 #include "modules/movexa/pages/movexa_messages_page/messages_widgets.h"
 #include "modules/movexa/pages/movexa_messages_page/movexa_messages_page.h"
@@ -32,20 +34,16 @@ namespace record = chat_message_record;
 
 // ---- bubble
 
-MessageBubble::MessageBubble(const Json& message, bool isMine, bool isLight, QWidget* parent)
-    : QWidget(parent), _isMine(isMine), _isLight(isLight) {
+MessageBubble::MessageBubble(const Json& message, bool isMine, bool isLight, QWidget* attachment,
+                             QWidget* parent)
+    : QWidget(parent), _isMine(isMine), _isLight(isLight), _attachment(attachment) {
   setObjectName(isMine ? QStringLiteral("bubble_mine") : QStringLiteral("bubble_theirs"));
   _time = record::driverBubbleTime(message);
   const std::optional<qint64> order = record::orderId(message);
   if (order && *order != 0) _tag = QLatin1Char('#') + QString::number(*order);
   const record::ContentKind kind = record::contentKind(message, record::Reader::driverMessages);
-  // Attachments show their file name until their own views land.
-  _text =
-      kind == record::ContentKind::text
-          ? record::text(message, record::Reader::driverMessages)
-          : record::fileName(
-                message,
-                record::attachmentUrl(message, record::Reader::driverMessages).value_or(QString()));
+  _text = kind == record::ContentKind::text ? record::text(message, record::Reader::driverMessages)
+                                            : record::fileName(message, QString());
   const QColor textColor = isMine ? ink(!isLight) : ink(isLight);
   auto* outer = new QHBoxLayout(this);
   outer->setContentsMargins(isMine ? 60 : 0, 2, isMine ? 0 : 60, 2);
@@ -60,9 +58,14 @@ MessageBubble::MessageBubble(const Json& message, bool isMine, bool isLight, QWi
   }
   auto* row = new QHBoxLayout();
   row->setSpacing(8);
-  auto* text = textLabel(_text, 16, 400, textColor, _body);
-  text->setWordWrap(true);
-  row->addWidget(text, 1);
+  if (_attachment) {
+    _attachment->setParent(_body);
+    row->addWidget(_attachment, 1);
+  } else {
+    auto* text = textLabel(_text, 16, 400, textColor, _body);
+    text->setWordWrap(true);
+    row->addWidget(text, 1);
+  }
   if (!_time.isEmpty()) {
     QColor faded = textColor;
     faded.setAlphaF(isMine ? 0.5 : 0.4);
@@ -166,6 +169,24 @@ ConversationSheet::ConversationSheet(MovexaMessagesPage* tab, qint64 orderId,
                         13, 400, ink(isLight, 0.5), this);
   titles->addWidget(_subtitle);
   header->addLayout(titles, 1);
+  QuillonIcon dots;
+  dots.icon = dotsIcon(ink(isLight));
+  QuillonIconButtonOptions round;
+  round.isSecondary = true;
+  round.size = 36;
+  if (!isLight) round.backgroundColor = ink(false, 0.12);
+  auto* options = QuillonButton::icon(
+      dots,
+      [self, isLight] {
+        if (!self || !self->_tab) return;
+        QuillonHaptics::lightImpact();
+        (void)self->_tab->_showChatOptionsBottomSheet(
+            isLight, self->_partnerUsername.value_or(QString()), self->_title->text(),
+            self->_chatId, QPointer<QWidget>(self.data()));
+      },
+      round, this);
+  options->setObjectName(QStringLiteral("conversation_options_button"));
+  header->addWidget(options);
   layout->addLayout(header);
   if (_partnerUsername && !_partnerUsername->isEmpty()) {
     const QString name = *_partnerUsername;
@@ -247,8 +268,39 @@ ConversationSheet::ConversationSheet(MovexaMessagesPage* tab, qint64 orderId,
   chipRow->addStretch(1);
   _chip->hide();
   layout->addWidget(_chip);
+  // The pending attachment with its remove button.
+  _pending = new QWidget(this);
+  _pending->setObjectName(QStringLiteral("pending_attachment"));
+  auto* pendingRow = new QHBoxLayout(_pending);
+  pendingRow->setContentsMargins(0, 0, 0, 0);
+  pendingRow->setSpacing(6);
+  pendingRow->addWidget(new GlyphView(QuillonGlyph::Document, 16, ink(isLight, 0.7), _pending));
+  _pendingText = textLabel(QString(), 14, 500, ink(isLight), _pending);
+  pendingRow->addWidget(_pendingText);
+  auto* removePending = QuillonButton::icon(
+      QuillonIcon{QuillonGlyph::Close},
+      [self] {
+        if (self) self->clearPendingAttachment();
+      },
+      small, _pending);
+  removePending->setObjectName(QStringLiteral("pending_remove"));
+  pendingRow->addWidget(removePending);
+  pendingRow->addStretch(1);
+  _pending->hide();
+  layout->addWidget(_pending);
   auto* inputRow = new QHBoxLayout();
   inputRow->setSpacing(8);
+  QuillonIconButtonOptions addLook;
+  addLook.isSecondary = true;
+  if (!isLight) addLook.backgroundColor = ink(false, 0.12);
+  _add = QuillonButton::icon(
+      QuillonIcon{QuillonGlyph::Plus},
+      [self] {
+        if (self) self->showAttachmentOptions();
+      },
+      addLook, this);
+  _add->setObjectName(QStringLiteral("conversation_add"));
+  inputRow->addWidget(_add);
   QuillonTextFieldOptions field;
   field.hint = t.message();
   field.onChanged = [self](const QString& text) {
@@ -306,9 +358,23 @@ void ConversationSheet::_showMessages() {
     _stack->setCurrentWidget(_empty);
     return;
   }
-  for (const Json& message : _messages) {
+  const int count = int(_messages.size());
+  for (int position = 0; position < count; ++position) {
+    const Json& message = _messages[std::size_t(position)];
     const bool mine = record::isOwnForDriver(message, _tab->myUsername(), _tab->currentUserId());
-    _bubbleList->addWidget(new MessageBubble(message, mine, _isLight, _bubbles));
+    const bool attached =
+        record::contentKind(message, record::Reader::driverMessages) != record::ContentKind::text;
+    QWidget* attachment = attached ? _tab->_buildMessageContent(message, mine, _isLight) : nullptr;
+    auto* bubble = new MessageBubble(message, mine, _isLight, attachment);
+    // Every opening plays the entrance anew, the newest bubble quickest.
+    const int fromNewest = count - 1 - position;
+    const Json* id = json::first(message, {"id", "message_id"});
+    auto* animated = new AnimatedChatCard(bubble, driver_messages::bubbleEntranceMs(fromNewest),
+                                          _bubbles, QPoint(mine ? 30 : -30, 0));
+    animated->setObjectName(QStringLiteral("order_msg_%1_%2")
+                                .arg(_tab->conversationOpenCount())
+                                .arg(id ? json::textOr(id) : QString::number(position)));
+    _bubbleList->addWidget(animated);
   }
   _bubbleList->addStretch(1);
   _stack->setCurrentWidget(_scroll);
@@ -381,12 +447,75 @@ void ConversationSheet::_showPickerAndChip() {
   _chip->setVisible(_orderReference.has_value());
 }
 
+void ConversationSheet::showAttachmentOptions() {
+  if (!_tab) return;
+  if (QWidget* focused = focusWidget()) focused->clearFocus();
+  QPointer<ConversationSheet> self(this);
+  _tab->_showAttachmentOptions(this, _isLight, [self](QString path, QString kind) {
+    if (self) self->setPendingAttachment(path, kind);
+  });
+}
+
+void ConversationSheet::setPendingAttachment(const QString& path, const QString& kind) {
+  if (!_tab) return;
+  _tab->_selectedFile = path;
+  _tab->_selectedFileType = kind;
+  _showPending();
+}
+
+void ConversationSheet::clearPendingAttachment() {
+  if (_tab) {
+    _tab->_selectedFile.reset();
+    _tab->_selectedFileType.clear();
+  }
+  _showPending();
+}
+
+QString ConversationSheet::pendingText() const {
+  return _pending->isHidden() ? QString() : _pendingText->text();
+}
+
+void ConversationSheet::_showPending() {
+  const bool pending = _tab && _tab->_selectedFile;
+  if (pending) {
+    const QString name = chat_attachments::diskFileName(*_tab->_selectedFile);
+    _pendingText->setText(name);
+  }
+  _pending->setVisible(pending);
+}
+
 QCoro::Task<void> ConversationSheet::send() {
   QPointer<ConversationSheet> self(this);
   const QString text = _input->text().trimmed();
-  if (text.isEmpty() || !_tab) co_return;
+  if (!_tab) co_return;
+  const std::optional<QString> attachment = _tab->_selectedFile;
+  if (text.isEmpty() && !attachment) co_return;
   QuillonHaptics::lightImpact();
   const QString partner = _partnerUsername.value_or(QString());
+  if (attachment) {
+    // The attachment goes first; a failed upload keeps it and the text for another try.
+    const MovexaMessagesPage::UploadResult uploaded =
+        co_await _tab->_uploadFileToServer(*attachment, _orderId, _tab->_selectedFileType, partner);
+    if (!self || !_tab) co_return;
+    if (!uploaded.ok) {
+      consoleLine(QStringLiteral("📤 Upload failed: %1").arg(uploaded.error));
+      TopNotification::error(this, AppLocalizations::ofOrEnglish(_tab).failedToSendMessage());
+      co_return;
+    }
+    if (const int pause = MovexaMessagesPage::sendPauseMs(); pause > 0) {
+      QTimer timer;
+      timer.setSingleShot(true);
+      timer.start(pause);
+      co_await timer;
+      if (!self || !_tab) co_return;
+    }
+    clearPendingAttachment();
+    if (text.isEmpty()) {
+      ++_refreshCounter;
+      co_await _reload();
+      co_return;
+    }
+  }
   bool sent = false;
   if (_orderId != 0 || partner.isEmpty()) {
     sent = co_await _tab->_sendMessage(_orderId, text, _orderReference);

@@ -24,7 +24,10 @@ class QuillonTextField;
 class MessageBubble final : public QWidget {
   Q_OBJECT
  public:
-  MessageBubble(const Json& message, bool isMine, bool isLight, QWidget* parent = nullptr);
+  // `attachment` is an image or PDF message's content, shown instead of the text.
+  MessageBubble(const Json& message, bool isMine, bool isLight, QWidget* attachment = nullptr,
+                QWidget* parent = nullptr);
+  [[nodiscard]] QWidget* attachment() const { return _attachment; }
   [[nodiscard]] bool isMine() const { return _isMine; }
   [[nodiscard]] QString text() const { return _text; }
   [[nodiscard]] QString timeText() const { return _time; }
@@ -40,6 +43,7 @@ class MessageBubble final : public QWidget {
   QString _time;
   QString _tag;
   QWidget* _body = nullptr;
+  QWidget* _attachment = nullptr;
 };
 
 // The full-window page of one order or direct conversation: partner, messages and the input
@@ -71,6 +75,12 @@ class ConversationSheet final : public QWidget {
   QCoro::Task<void> send();
   void pickOrder(const Json& order);
   void clearReference();
+  // The add button's action: the attachment menu, whose pick becomes the pending attachment.
+  void showAttachmentOptions();
+  void setPendingAttachment(const QString& path, const QString& kind);
+  void clearPendingAttachment();
+  [[nodiscard]] QString pendingText() const;
+  [[nodiscard]] QuillonButton* addButton() const { return _add; }
 
  signals:
   void closeRequested();
@@ -84,6 +94,7 @@ class ConversationSheet final : public QWidget {
   QCoro::Task<void> _onInputChanged(QString text);
   void _showMessages();
   void _showPickerAndChip();
+  void _showPending();
 
   QPointer<MovexaMessagesPage> _tab;
   qint64 _orderId;
@@ -116,6 +127,9 @@ class ConversationSheet final : public QWidget {
   QLabel* _chipText = nullptr;
   QuillonTextField* _input = nullptr;
   QuillonButton* _send = nullptr;
+  QuillonButton* _add = nullptr;
+  QWidget* _pending = nullptr;
+  QLabel* _pendingText = nullptr;
 };
 
 }  // namespace tellumo::app

@@ -33,64 +33,6 @@ namespace {
 
 const QString kPinnedKey = QStringLiteral("movexa_pinned_chats");
 const QString kDeletedKey = QStringLiteral("movexa_deleted_chats");
-QLabel* sheetLabel(const QString& text, double size, int weight, const QColor& color,
-                   QWidget* parent) {
-  auto* label = new QLabel(parent);
-  label->setTextFormat(Qt::PlainText);
-  label->setText(text);
-  label->setWordWrap(true);
-  QuillonTextStyle{size, weight, std::nullopt, color}.applyTo(label);
-  QPalette palette = label->palette();
-  palette.setColor(QPalette::WindowText, color);
-  label->setPalette(palette);
-  return label;
-}
-
-// A title row: icon and title, with an optional line below.
-QWidget* sheetTitle(QuillonGlyph glyph, const QColor& color, const QString& title,
-                    const QString& subtitle, bool isLight, QWidget* parent) {
-  auto* box = new QWidget(parent);
-  auto* column = new QVBoxLayout(box);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(4);
-  auto* row = new QHBoxLayout();
-  row->setSpacing(10);
-  row->addWidget(new GlyphView(glyph, 24, color, box));
-  auto* heading = sheetLabel(title, 22, 700, ink(isLight), box);
-  heading->setObjectName(QStringLiteral("sheet_title"));
-  row->addWidget(heading, 1);
-  column->addLayout(row);
-  if (!subtitle.isEmpty()) {
-    auto* line = sheetLabel(subtitle, 15, 400, ink(isLight, 0.5), box);
-    line->setObjectName(QStringLiteral("sheet_subtitle"));
-    column->addWidget(line);
-  }
-  return box;
-}
-
-// The content of a sheet: a padded column.
-QWidget* sheetBox(const QString& name, QVBoxLayout** column) {
-  auto* box = new QWidget();
-  box->setObjectName(name);
-  *column = new QVBoxLayout(box);
-  (*column)->setContentsMargins(24, 24, 24, 24);
-  (*column)->setSpacing(14);
-  return box;
-}
-
-void closeSheetOf(QWidget* inside, Json value) {
-  if (QuillonBottomSheetScope* scope = QuillonBottomSheetScope::of(inside)) {
-    scope->closeSheet(std::move(value));
-  }
-}
-
-QuillonSheetOptions heightShare(const QWidget* context, double share) {
-  QuillonSheetOptions options;
-  const QWidget* window = context ? context->window() : nullptr;
-  if (window) options.maxHeight = window->height() * share;
-  return options;
-}
-
 }  // namespace
 
 // ---- stored sets
@@ -439,6 +381,7 @@ QCoro::Task<void> MovexaMessagesPage::_showDeletedChatsModal(bool isLight) {
             self->_saveDeletedChats();
             self->_rebuild();
             (void)self->_fetchOrders();
+            (void)self->_loadUserGroups();
             TopNotification::success(self, AppLocalizations::ofOrEnglish(self).chatRestored());
           },
           rows);

@@ -90,6 +90,9 @@ QCoro::Task<void> MovexaMessagesPage::_showLiquidGlassBottomSheet(qint64 orderId
     }
   }
   if (!self) co_return;
+  // An attachment not sent goes with its page.
+  _selectedFile.reset();
+  _selectedFileType.clear();
   _isChatOpen = false;
   _header->setButtonsShown(true);
   _showHeader();

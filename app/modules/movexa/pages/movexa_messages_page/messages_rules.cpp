@@ -272,4 +272,53 @@ void removeChat(const QString& chatId, Json& conversations, Json& groups) {
   }
 }
 
+UserHit userHit(const Json& hit, const QString& sellerText, const QString& driverText,
+                const QString& buyerText) {
+  UserHit out;
+  out.id = json::textOr(json::first(hit, {"user_id", "username", "id"}));
+  const QString handle = json::textOr(json::first(hit, {"username"}), out.id);
+  out.userType = json::textOr(json::first(hit, {"user_type"}), QStringLiteral("user"));
+  out.picture = json::textOr(json::first(
+      hit, {"profile_picture", "profilePicture", "profile_image", "profileImage", "businessLogo"}));
+  const QString at = handle.isEmpty() ? QString() : QStringLiteral("@") + handle;
+  if (out.userType == QLatin1String("business")) {
+    out.kind = UserHit::Kind::seller;
+    const QString business = json::textOr(json::first(hit, {"business_name", "businessName"}));
+    out.title = !business.isEmpty() ? business : !at.isEmpty() ? at : sellerText;
+    out.subtitle = sellerText;
+  } else if (out.userType == QLatin1String("movexa")) {
+    out.kind = UserHit::Kind::driver;
+    out.title = at.isEmpty() ? driverText : at;
+    out.subtitle = driverText;
+  } else {
+    out.title = at.isEmpty() ? buyerText : at;
+    out.subtitle = buyerText;
+  }
+  return out;
+}
+
+int bubbleEntranceMs(int index) { return std::min(300 + 50 * std::max(0, index), 500); }
+
+bool isOwnGroupMessage(const Json& message, const QString& currentUserId,
+                       const std::optional<QString>& myUsername) {
+  const QString sender = json::textOr(json::first(message, {"sender_id"}));
+  // A message without a sender is nobody's, also before the user is known.
+  if (sender.isEmpty()) return false;
+  if (sender == currentUserId) return true;
+  return sender.compare(myUsername.value_or(QString()), Qt::CaseInsensitive) == 0;
+}
+
+QString groupMemberName(const Json* profile, const Json& message) {
+  const QString first = profile ? json::textOr(json::first(*profile, {"firstName"})) : QString();
+  const QString last = profile ? json::textOr(json::first(*profile, {"lastName"})) : QString();
+  if (!first.isEmpty() && !last.isEmpty()) return first + QLatin1Char(' ') + last;
+  if (!first.isEmpty()) return first;
+  const QString given = json::textOr(json::first(message, {"sender_name"}));
+  return given.isEmpty() ? QStringLiteral("Member") : given;
+}
+
+QString groupSenderType(const Json& message) {
+  return json::textOr(json::first(message, {"sender_type"}), QStringLiteral("customer"));
+}
+
 }  // namespace tellumo::app::driver_messages

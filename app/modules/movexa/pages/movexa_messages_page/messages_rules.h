@@ -61,6 +61,19 @@ struct ListItem {
 // 400 ms plus 80 ms per row, at most 800 ms.
 [[nodiscard]] int entranceDurationMs(int index);
 
+// A chat bubble's entrance, `index` counted from the newest: 300 ms plus 50 ms per
+// position, at most 500 ms.
+[[nodiscard]] int bubbleEntranceMs(int index);
+// A group message is one's own when `sender_id` is the current user, or the stored user name
+// in any letter case; one without `sender_id` never is.
+[[nodiscard]] bool isOwnGroupMessage(const Json& message, const QString& currentUserId,
+                                     const std::optional<QString>& myUsername);
+// The name above another member's bubble: the profile's first and last name, else its first
+// name, else the message's `sender_name`, else "Member".
+[[nodiscard]] QString groupMemberName(const Json* profile, const Json& message);
+// The kind a group message's sender is looked up as ("customer" when it is missing).
+[[nodiscard]] QString groupSenderType(const Json& message);
+
 // Where a partner is looked up: the users table or the driver table.
 enum class ProfileTable { users, drivers };
 struct ProfileRequest {
@@ -94,6 +107,19 @@ struct AvatarSource {
   QString url;
 };
 [[nodiscard]] AvatarSource avatarSource(const QString& url);
+
+// One hit of the user search as its row shows it.
+struct UserHit {
+  enum class Kind { seller, driver, buyer };
+  Kind kind = Kind::buyer;
+  QString id;        // `user_id`, else `username`, else `id`
+  QString userType;  // `user_type`, "user" when missing
+  QString title;
+  QString subtitle;
+  QString picture;  // the first picture member, empty when none
+};
+[[nodiscard]] UserHit userHit(const Json& hit, const QString& sellerText, const QString& driverText,
+                              const QString& buyerText);
 
 // Titles of the pinned and hidden lists.
 [[nodiscard]] QString pinnedChatTitle(const QString& chatId, const Json& conversations,

@@ -1,8 +1,13 @@
 #include "modules/movexa/pages/movexa_messages_page/messages_ui.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QVBoxLayout>
+#include <algorithm>
 
+#include "shared/widgets/quillon_bottom_sheet.h"
+#include "shared/widgets/quillon_bottom_sheet_scope.h"
 #include "shared/widgets/quillon_theme.h"
 
 namespace tellumo::app::messages_ui {
@@ -27,6 +32,135 @@ QLabel* textLabel(const QString& text, double size, int weight, const QColor& co
   palette.setColor(QPalette::WindowText, color);
   label->setPalette(palette);
   return label;
+}
+
+PillLabel::PillLabel(QColor ground, QWidget* parent) : QLabel(parent), _ground(ground) {}
+
+void PillLabel::paintEvent(QPaintEvent* event) {
+  {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(_ground);
+    const qreal radius = std::min(10.0, height() / 2.0);
+    p.drawRoundedRect(QRectF(rect()), radius, radius);
+  }
+  QLabel::paintEvent(event);
+}
+
+QLabel* pillLabel(const QString& text, double size, const QColor& color, const QColor& textColor,
+                  QWidget* parent) {
+  auto* pill = new PillLabel(color, parent);
+  pill->setTextFormat(Qt::PlainText);
+  pill->setText(text);
+  QuillonTextStyle{size, 600, std::nullopt, textColor}.applyTo(pill);
+  QPalette palette = pill->palette();
+  palette.setColor(QPalette::WindowText, textColor);
+  pill->setPalette(palette);
+  pill->setAutoFillBackground(false);
+  pill->setContentsMargins(8, 2, 8, 2);
+  return pill;
+}
+
+ElidedLabel::ElidedLabel(const QString& text, QWidget* parent) : QLabel(parent), _full(text) {
+  setTextFormat(Qt::PlainText);
+  setMinimumWidth(0);
+  setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  QLabel::setText(text);
+}
+
+void ElidedLabel::setFull(const QString& text) {
+  _full = text;
+  elide();
+}
+
+void ElidedLabel::resizeEvent(QResizeEvent* event) {
+  QLabel::resizeEvent(event);
+  elide();
+}
+
+void ElidedLabel::elide() {
+  QLabel::setText(fontMetrics().elidedText(_full, Qt::ElideRight, width()));
+}
+
+ElidedLabel* elidedLabel(const QString& text, double size, int weight, const QColor& color,
+                         QWidget* parent) {
+  auto* label = new ElidedLabel(text, parent);
+  QuillonTextStyle{size, weight, std::nullopt, color}.applyTo(label);
+  QPalette palette = label->palette();
+  palette.setColor(QPalette::WindowText, color);
+  label->setPalette(palette);
+  return label;
+}
+
+QLabel* sheetLabel(const QString& text, double size, int weight, const QColor& color,
+                   QWidget* parent) {
+  auto* label = new QLabel(parent);
+  label->setTextFormat(Qt::PlainText);
+  label->setText(text);
+  label->setWordWrap(true);
+  QuillonTextStyle{size, weight, std::nullopt, color}.applyTo(label);
+  QPalette palette = label->palette();
+  palette.setColor(QPalette::WindowText, color);
+  label->setPalette(palette);
+  return label;
+}
+
+// A title row: icon and title, with an optional line below.
+QWidget* sheetTitle(QuillonGlyph glyph, const QColor& color, const QString& title,
+                    const QString& subtitle, bool isLight, QWidget* parent) {
+  auto* box = new QWidget(parent);
+  auto* column = new QVBoxLayout(box);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(4);
+  auto* row = new QHBoxLayout();
+  row->setSpacing(10);
+  row->addWidget(new GlyphView(glyph, 24, color, box));
+  auto* heading = sheetLabel(title, 22, 700, ink(isLight), box);
+  heading->setObjectName(QStringLiteral("sheet_title"));
+  row->addWidget(heading, 1);
+  column->addLayout(row);
+  if (!subtitle.isEmpty()) {
+    auto* line = sheetLabel(subtitle, 15, 400, ink(isLight, 0.5), box);
+    line->setObjectName(QStringLiteral("sheet_subtitle"));
+    column->addWidget(line);
+  }
+  return box;
+}
+
+// The content of a sheet: a padded column.
+QWidget* sheetBox(const QString& name, QVBoxLayout** column) {
+  auto* box = new QWidget();
+  box->setObjectName(name);
+  *column = new QVBoxLayout(box);
+  (*column)->setContentsMargins(24, 24, 24, 24);
+  (*column)->setSpacing(14);
+  return box;
+}
+
+void closeSheetOf(QWidget* inside, Json value) {
+  if (QuillonBottomSheetScope* scope = QuillonBottomSheetScope::of(inside)) {
+    scope->closeSheet(std::move(value));
+  }
+}
+
+QuillonSheetOptions heightShare(const QWidget* context, double share) {
+  QuillonSheetOptions options;
+  const QWidget* window = context ? context->window() : nullptr;
+  if (window) options.maxHeight = window->height() * share;
+  return options;
+}
+
+QIcon dotsIcon(const QColor& color) {
+  QPixmap pixmap(48, 48);
+  pixmap.fill(Qt::transparent);
+  QPainter p(&pixmap);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(Qt::NoPen);
+  p.setBrush(color);
+  for (int i = 0; i < 3; ++i) p.drawEllipse(QPointF(10 + 14 * i, 24), 4, 4);
+  p.end();
+  return QIcon(pixmap);
 }
 
 GlyphView::GlyphView(QuillonGlyph glyph, int size, QColor color, QWidget* parent)

@@ -26,76 +26,10 @@ namespace tellumo::app {
 
 using namespace messages_ui;
 
-namespace {
-
-// A rounded pill of `textColor` text on `color`, painted: a style sheet's corner radius is
-// dropped once it passes half the height, which left the small badges square.
-class PillLabel final : public QLabel {
- public:
-  PillLabel(QColor ground, QWidget* parent) : QLabel(parent), _ground(ground) {}
-
- protected:
-  void paintEvent(QPaintEvent* event) override {
-    {
-      QPainter p(this);
-      p.setRenderHint(QPainter::Antialiasing);
-      p.setPen(Qt::NoPen);
-      p.setBrush(_ground);
-      const qreal radius = std::min(10.0, height() / 2.0);
-      p.drawRoundedRect(QRectF(rect()), radius, radius);
-    }
-    QLabel::paintEvent(event);
-  }
-
- private:
-  QColor _ground;
-};
-
-QLabel* pillLabel(const QString& text, double size, const QColor& color, const QColor& textColor,
-                  QWidget* parent) {
-  auto* pill = new PillLabel(color, parent);
-  pill->setTextFormat(Qt::PlainText);
-  pill->setText(text);
-  QuillonTextStyle{size, 600, std::nullopt, textColor}.applyTo(pill);
-  QPalette palette = pill->palette();
-  palette.setColor(QPalette::WindowText, textColor);
-  pill->setPalette(palette);
-  pill->setAutoFillBackground(false);
-  pill->setContentsMargins(8, 2, 8, 2);
-  return pill;
-}
-
-// One line that ends in an ellipsis when it does not fit.
-class ElidedLabel final : public QLabel {
- public:
-  ElidedLabel(const QString& text, QWidget* parent) : QLabel(parent), _full(text) {
-    setTextFormat(Qt::PlainText);
-    setMinimumWidth(0);
-    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    QLabel::setText(text);
-  }
-  [[nodiscard]] QString full() const { return _full; }
-  void setFull(const QString& text) {
-    _full = text;
-    elide();
-  }
-
- protected:
-  void resizeEvent(QResizeEvent* event) override {
-    QLabel::resizeEvent(event);
-    elide();
-  }
-
- private:
-  void elide() { QLabel::setText(fontMetrics().elidedText(_full, Qt::ElideRight, width())); }
-  QString _full;
-};
-
-}  // namespace
-
 // ---- header
 
-MessagesHeader::MessagesHeader(bool isLight, std::function<void()> onSettings, QWidget* parent)
+MessagesHeader::MessagesHeader(bool isLight, std::function<void()> onNewChat,
+                               std::function<void()> onSettings, QWidget* parent)
     : QWidget(parent) {
   setObjectName(QStringLiteral("messages_header"));
   const AppLocalizations& t = AppLocalizations::ofOrEnglish(parent);
@@ -112,8 +46,13 @@ MessagesHeader::MessagesHeader(bool isLight, std::function<void()> onSettings, Q
   _pill->hide();
   row->addWidget(_pill, 0, Qt::AlignVCenter);
   row->addStretch(1);
+  _newChat = QuillonButton::icon(QuillonIcon{QuillonGlyph::Plus}, std::move(onNewChat), {}, this);
+  _newChat->setObjectName(QStringLiteral("messages_new_chat_button"));
+  row->addWidget(_newChat, 0, Qt::AlignVCenter);
   QuillonIconButtonOptions secondary;
   secondary.isSecondary = true;
+  // The kit's secondary circle is clear on black; the header's button keeps a visible one.
+  if (!isLight) secondary.backgroundColor = ink(false, 0.12);
   _settings = QuillonButton::icon(QuillonIcon{QuillonGlyph::Settings}, std::move(onSettings),
                                   secondary, this);
   _settings->setObjectName(QStringLiteral("messages_settings_button"));
@@ -128,7 +67,10 @@ void MessagesHeader::setUnread(int unread) {
   _pill->setVisible(unread > 0);
 }
 
-void MessagesHeader::setButtonsShown(bool shown) { _settings->setVisible(shown); }
+void MessagesHeader::setButtonsShown(bool shown) {
+  _newChat->setVisible(shown);
+  _settings->setVisible(shown);
+}
 
 void MessagesHeader::setOpacity(double opacity) {
   _opacity = opacity;
@@ -351,8 +293,8 @@ NuboEntryCard::NuboEntryCard(bool isLight, std::function<void()> onTap, QWidget*
 
 // ---- entrance
 
-AnimatedChatCard::AnimatedChatCard(QWidget* child, int durationMs, QWidget* parent)
-    : QWidget(parent), _child(child), _durationMs(durationMs) {
+AnimatedChatCard::AnimatedChatCard(QWidget* child, int durationMs, QWidget* parent, QPoint from)
+    : QWidget(parent), _child(child), _durationMs(durationMs), _from(from) {
   child->setParent(this);
   const int duration = int(durationMs * MovexaMessagesPage::animationScale());
   if (duration <= 0) {
@@ -390,8 +332,8 @@ QSize AnimatedChatCard::minimumSizeHint() const { return _child->minimumSizeHint
 void AnimatedChatCard::resizeEvent(QResizeEvent*) { place(); }
 
 void AnimatedChatCard::place() {
-  const int shift = int(30 * (1 - _progress));
-  _child->setGeometry(0, shift, width(), height());
+  const double left = 1 - _progress;
+  _child->setGeometry(int(_from.x() * left), int(_from.y() * left), width(), height());
 }
 
 }  // namespace tellumo::app

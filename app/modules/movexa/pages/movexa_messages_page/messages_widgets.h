@@ -19,7 +19,8 @@ class QuillonButton;
 class MessagesHeader final : public QWidget {
   Q_OBJECT
  public:
-  MessagesHeader(bool isLight, std::function<void()> onSettings, QWidget* parent = nullptr);
+  MessagesHeader(bool isLight, std::function<void()> onNewChat, std::function<void()> onSettings,
+                 QWidget* parent = nullptr);
   void setUnread(int unread);
   void setButtonsShown(bool shown);
   // The entrance fade times the visibility while a chat is open.
@@ -29,10 +30,12 @@ class MessagesHeader final : public QWidget {
   [[nodiscard]] bool buttonsShown() const;
   [[nodiscard]] double opacity() const { return _opacity; }
   [[nodiscard]] QuillonButton* settingsButton() const { return _settings; }
+  [[nodiscard]] QuillonButton* newChatButton() const { return _newChat; }
 
  private:
   QLabel* _pill = nullptr;
   QuillonButton* _settings = nullptr;
+  QuillonButton* _newChat = nullptr;
   QGraphicsOpacityEffect* _fade = nullptr;
   double _opacity = 1;
 };
@@ -95,11 +98,13 @@ class NuboEntryCard final : public QWidget {
   NuboEntryCard(bool isLight, std::function<void()> onTap, QWidget* parent = nullptr);
 };
 
-// A row's entrance: fades in and rises 30 pixels into place over its duration.
+// A row's entrance: fades in and moves into place from `from` (30 pixels below by default) over
+// its duration.
 class AnimatedChatCard final : public QWidget {
   Q_OBJECT
  public:
-  AnimatedChatCard(QWidget* child, int durationMs, QWidget* parent = nullptr);
+  AnimatedChatCard(QWidget* child, int durationMs, QWidget* parent = nullptr,
+                   QPoint from = QPoint(0, 30));
   [[nodiscard]] QSize sizeHint() const override;
   [[nodiscard]] QSize minimumSizeHint() const override;
   [[nodiscard]] int durationMs() const { return _durationMs; }
@@ -112,6 +117,7 @@ class AnimatedChatCard final : public QWidget {
   void place();
   QWidget* _child;
   int _durationMs;
+  QPoint _from;
   double _progress = 1;
   QGraphicsOpacityEffect* _fade = nullptr;
 };

@@ -95,6 +95,11 @@ MovexaMessagesPage::MovexaMessagesPage(QWidget* parent) : QWidget(parent) {
       [self] {
         if (!self) return;
         QuillonHaptics::mediumImpact();
+        (void)self->_showNewChatModal(self->_isLight());
+      },
+      [self] {
+        if (!self) return;
+        QuillonHaptics::mediumImpact();
         (void)self->_showSettingsBottomSheet(self->_isLight());
       },
       column);
@@ -148,6 +153,8 @@ MovexaMessagesPage::MovexaMessagesPage(QWidget* parent) : QWidget(parent) {
   _loadDeletedChats();
   (void)_loadBlockedUsers();
   (void)_fetchOrders();
+  (void)_loadUserGroups();
+  (void)_checkAndOpenNewGroup();
   _cleanupSharedPreferences();
   _debugLogUserIdentity();
   _loadMyUsername();
@@ -228,8 +235,11 @@ QCoro::Task<void> MovexaMessagesPage::_fetchOrders() {
 }
 
 QCoro::Task<void> MovexaMessagesPage::_refreshData() {
-  // The group load joins here once groups are listed.
-  co_await _fetchOrders();
+  // Both loads run side by side.
+  QCoro::Task<void> orders = _fetchOrders();
+  QCoro::Task<void> groups = _loadUserGroups();
+  co_await orders;
+  co_await groups;
 }
 
 void MovexaMessagesPage::_rebuild() {
@@ -263,8 +273,10 @@ void MovexaMessagesPage::_buildMessagesList(bool isLight) {
                                .build =
                                    [this, isLight](int index) {
                                      const dm::ListItem& item = _items[std::size_t(index)];
-                                     return _buildAnimatedChatCard(
-                                         _buildOrderChatCard(item, isLight), index + 1);
+                                     QWidget* card = item.type == dm::ListItem::Type::group
+                                                         ? _buildGroupChatCard(item, isLight)
+                                                         : _buildOrderChatCard(item, isLight);
+                                     return _buildAnimatedChatCard(card, index + 1);
                                    },
                                .spacing = _list->spacing()}));
   _list->addStretch(1);

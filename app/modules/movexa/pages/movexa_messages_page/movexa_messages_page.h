@@ -21,6 +21,7 @@ class QVBoxLayout;
 
 namespace tellumo::app {
 
+enum class ImageSource;
 class MessagesHeader;
 class MovexaMessagesPage;
 class PartnerLookup;
@@ -124,6 +125,68 @@ class MovexaMessagesPage final : public QWidget {
   QCoro::Task<bool> _sendDirectMessage(QString username, QString text, QString receiverType);
   void _markMessagesAsRead(qint64 orderId, const QString& partner);
   QCoro::Task<void> _markMessagesAsReadOnServer(qint64 orderId, QString partner);
+  // Groups.
+  QCoro::Task<void> _loadUserGroups();
+  QCoro::Task<void> _checkAndOpenNewGroup();
+  QCoro::Task<void> _showGroupChatBottomSheet(Json group, bool isLight);
+  QCoro::Task<Json> _fetchGroupMessages(QString groupId);
+  // True when the backend took the message; nothing is posted without a group and a sender.
+  QCoro::Task<bool> _sendGroupMessage(QString groupId, QString text);
+  [[nodiscard]] QWidget* _buildGroupMessageBubble(const Json& message, bool isMine, bool isLight);
+  [[nodiscard]] QWidget* _buildTextMessage(const Json& message, bool isMine, bool isLight);
+  [[nodiscard]] int groupChatOpenCount() const { return _groupChatOpenCount; }
+  // Group loads that ended, whatever they gave.
+  [[nodiscard]] int groupLoads() const { return _groupLoads; }
+  // The pause before a just-created group opens; tests shorten it.
+  static void setNewGroupWaitForTesting(int ms);
+  static constexpr int kNewGroupWaitMs = 1000;
+  // The options sheets inside a chat; `chatPage` closes when the chat is deleted there.
+  QCoro::Task<void> _showChatOptionsBottomSheet(bool isLight, QString otherUser,
+                                                QString displayName, QString chatId,
+                                                QPointer<QWidget> chatPage);
+  QCoro::Task<void> _showChatOptionsMenu(QString groupId, QString groupName, bool isLight,
+                                         QPointer<QWidget> chatPage);
+  [[nodiscard]] int conversationOpenCount() const { return _conversationOpenCount; }
+
+  // New chat.
+  QCoro::Task<void> _showNewChatModal(bool isLight);
+  QCoro::Task<Json> _searchUsers(QString query);
+  [[nodiscard]] QWidget* _buildUserSearchResult(const Json& hit, bool isLight, QWidget* sheet);
+  QCoro::Task<void> _startNewChat(QString partner, QString displayName, QString userType,
+                                  bool isLight);
+
+  // Choosing and uploading an attachment.
+  struct UploadResult {
+    bool ok = false;
+    QString error;
+  };
+  void _showError(const QString& message);
+  // Shows the menu and returns; `onPicked` gets (file path, kind) once a selector gave a file.
+  void _showAttachmentOptions(QWidget* context, bool isLight,
+                              std::function<void(QString, QString)> onPicked);
+  QCoro::Task<std::optional<ImageSource>> _showImageSourceDialog();
+  QCoro::Task<std::optional<QString>> _selectImage();
+  QCoro::Task<std::optional<QString>> _selectPDF();
+  // Uploads into the conversation of `orderId` (0: the direct one with `partner`); ok only for
+  // an answer 200 or 201.
+  QCoro::Task<UploadResult> _uploadFileToServer(QString path, qint64 orderId, QString kind,
+                                                QString partner);
+  // The attachment waiting for the next send, and its kind ("image" or "pdf").
+  std::optional<QString> _selectedFile;
+  QString _selectedFileType;
+
+  // Attachments.
+  [[nodiscard]] QWidget* _buildImageMessage(const Json& message, bool isMine, bool isLight);
+  [[nodiscard]] QWidget* _buildPDFMessage(const Json& message, bool isMine, bool isLight);
+  // The content of a bubble by `message_type`: image, PDF, else text.
+  [[nodiscard]] QWidget* _buildMessageContent(const Json& message, bool isMine, bool isLight);
+  [[nodiscard]] static QString _normalizeLegacyChatFileUrl(const QString& url);
+  [[nodiscard]] static QStringList _chatImageUrlCandidates(const QString& url);
+  QCoro::Task<void> _openPDF(QString url);
+  void _showFullScreenImage(QStringList candidates);
+  QCoro::Task<void> _downloadImage(QStringList candidates);
+  // Downloads go here instead of the user's download folder; none: that folder again.
+  static void setDownloadFolderForTesting(std::optional<QString> folder);
   // The preference `username`, else the current user.
   [[nodiscard]] QString me() const;
   static constexpr int kReadMarkTimeoutMs = 5000;
@@ -144,6 +207,13 @@ class MovexaMessagesPage final : public QWidget {
   void conversationOpened(QWidget* sheet);
   void conversationClosed();
   void blockedUsersLoaded();
+  void groupsLoaded();
+  void groupChatOpened(QWidget* page);
+  void imageViewerOpened(QWidget* viewer);
+  void attachmentSheetShown(QWidget* sheet);
+  void newChatSheetShown(QWidget* sheet);
+  void optionsSheetShown(QWidget* sheet);
+  void newChatOpened(QWidget* page);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -154,6 +224,8 @@ class MovexaMessagesPage final : public QWidget {
                                             std::shared_ptr<PartnerLookup>, QString, QString,
                                             QString);
   [[nodiscard]] bool _isLight() const;
+  QCoro::Task<void> _runAttachmentMenu(QPointer<QWidget> context, bool isLight,
+                                       std::function<void(QString, QString)> onPicked);
   void _cleanupSharedPreferences();
   void _debugLogUserIdentity();
   void _loadMyUsername();
@@ -163,6 +235,7 @@ class MovexaMessagesPage final : public QWidget {
   void _rebuild();
   void _buildMessagesList(bool isLight);
   [[nodiscard]] QWidget* _buildOrderChatCard(const driver_messages::ListItem& item, bool isLight);
+  [[nodiscard]] QWidget* _buildGroupChatCard(const driver_messages::ListItem& item, bool isLight);
   [[nodiscard]] QWidget* _buildAnimatedChatCard(QWidget* card, int index);
   // Blocks and unblocks: one request, its banner, the set changed.
   QCoro::Task<void> _changeBlock(QString username, QString displayName, bool block);
@@ -174,6 +247,7 @@ class MovexaMessagesPage final : public QWidget {
   std::optional<QString> _myUsername;
   int _listGeneration = 0;
   int _groupChatOpenCount = 0;
+  int _groupLoads = 0;
   int _conversationOpenCount = 0;
   driver_messages::OrderedSet _pinnedChats;
   driver_messages::OrderedSet _deletedChats;

@@ -1,0 +1,334 @@
+#include "modules/movexa/pages/movexa_messages_page/new_chat.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QScrollArea>
+#include <QStackedWidget>
+
+#include "modules/movexa/pages/movexa_messages_page/chat_message_record.h"
+#include "modules/movexa/pages/movexa_messages_page/conversation_sheet.h"
+#include "modules/movexa/pages/movexa_messages_page/messages_ui.h"
+#include "modules/movexa/pages/movexa_messages_page/movexa_messages_page.h"
+#include "shared/services/app_localizations.h"
+#include "shared/widgets/quillon_button.h"
+#include "shared/widgets/quillon_card.h"
+#include "shared/widgets/quillon_haptics.h"
+#include "shared/widgets/quillon_text_field.h"
+#include "shared/widgets/tellumo_loading_indicator.h"
+#include "shared/widgets/top_notification.h"
+
+namespace tellumo::app {
+
+using namespace messages_ui;
+namespace record = chat_message_record;
+
+namespace {
+
+void clearLayout(QVBoxLayout* layout) {
+  while (QLayoutItem* item = layout->takeAt(0)) {
+    if (QWidget* widget = item->widget()) {
+      widget->hide();
+      widget->deleteLater();
+    }
+    delete item;
+  }
+}
+
+// An icon over a title and a line, centred.
+QWidget* stateBox(const QString& name, QuillonGlyph glyph, int iconSize, const QString& title,
+                  const QString& line, bool isLight, QWidget* parent) {
+  auto* box = new QWidget(parent);
+  box->setObjectName(name);
+  auto* column = new QVBoxLayout(box);
+  column->addStretch(1);
+  column->addWidget(new GlyphView(glyph, iconSize, ink(isLight, 0.3), box), 0, Qt::AlignHCenter);
+  auto* heading = textLabel(title, 17, 600, ink(isLight), box);
+  heading->setAlignment(Qt::AlignCenter);
+  column->addWidget(heading);
+  auto* below = textLabel(line, 14, 400, ink(isLight, 0.5), box);
+  below->setAlignment(Qt::AlignCenter);
+  below->setWordWrap(true);
+  column->addWidget(below);
+  column->addStretch(1);
+  return box;
+}
+
+}  // namespace
+
+// ---- sheet
+
+NewChatSheet::NewChatSheet(MovexaMessagesPage* tab, bool isLight, QWidget* parent)
+    : QWidget(parent), _tab(tab), _isLight(isLight) {
+  setObjectName(QStringLiteral("new_chat_sheet"));
+  const AppLocalizations& t = AppLocalizations::ofOrEnglish(tab);
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(24, 24, 24, 24);
+  column->setSpacing(14);
+  auto* heading = new QHBoxLayout();
+  heading->setSpacing(10);
+  heading->addWidget(new GlyphView(QuillonGlyph::ChatBubble, 20, ink(isLight), this));
+  heading->addWidget(textLabel(t.newChat(), 22, 700, ink(isLight), this), 1);
+  column->addLayout(heading);
+  column->addWidget(textLabel(t.searchForUsers(), 14, 400, ink(isLight, 0.5), this));
+
+  auto* searchRow = new QWidget();
+  auto* search = new QHBoxLayout(searchRow);
+  search->setContentsMargins(0, 0, 0, 0);
+  search->setSpacing(8);
+  search->addWidget(new GlyphView(QuillonGlyph::Search, 18, ink(isLight, 0.5), searchRow));
+  QPointer<NewChatSheet> self(this);
+  QuillonTextFieldOptions field;
+  field.hint = t.enterNameOrId();
+  field.filled = false;
+  field.onChanged = [self](const QString& text) {
+    if (self) (void)self->_onChanged(text);
+  };
+  _field = new QuillonTextField(field, searchRow);
+  _field->setObjectName(QStringLiteral("new_chat_field"));
+  search->addWidget(_field, 1);
+  QuillonIconButtonOptions clearLook;
+  clearLook.size = 28;
+  clearLook.backgroundColor = QColor(Qt::transparent);
+  clearLook.foregroundColor = ink(isLight, 0.5);
+  _clear = QuillonButton::icon(
+      QuillonIcon{QuillonGlyph::CloseCircleFilled, 18},
+      [self] {
+        if (self) self->clear();
+      },
+      clearLook, searchRow);
+  _clear->setObjectName(QStringLiteral("new_chat_clear"));
+  _clear->hide();
+  search->addWidget(_clear);
+  QuillonCardOptions card;
+  card.color = cardColor(isLight);
+  card.borderRadius = 14;
+  card.padding = QMargins(12, 4, 8, 4);
+  column->addWidget(new QuillonCard(searchRow, card, this));
+
+  _body = new QStackedWidget(this);
+  _spinner = new QWidget(_body);
+  auto* spinnerLayout = new QVBoxLayout(_spinner);
+  spinnerLayout->addWidget(new TellumoLoadingIndicator(80, _spinner), 0, Qt::AlignCenter);
+  _body->addWidget(_spinner);
+  _start = stateBox(QStringLiteral("new_chat_start"), QuillonGlyph::Persons, 52, t.searchForUsers(),
+                    t.enterNameOrId(), isLight, _body);
+  _body->addWidget(_start);
+  _none = stateBox(QStringLiteral("new_chat_none"), QuillonGlyph::Search, 52, t.noUsersFound(),
+                   QStringLiteral("Try a different search term"), isLight, _body);
+  _body->addWidget(_none);
+  auto* scroll = new QScrollArea(_body);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidgetResizable(true);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll->viewport()->setAutoFillBackground(false);
+  _list = new QWidget();
+  _list->setAutoFillBackground(false);
+  _rows = new QVBoxLayout(_list);
+  _rows->setContentsMargins(0, 0, 0, 0);
+  _rows->setSpacing(8);
+  scroll->setWidget(_list);
+  _body->addWidget(scroll);
+  column->addWidget(_body, 1);
+  _show();
+}
+
+QString NewChatSheet::bodyState() const {
+  if (_searching) return QStringLiteral("searching");
+  if (!_hits.empty()) return QStringLiteral("hits");
+  return _field->text().isEmpty() ? QStringLiteral("start") : QStringLiteral("none");
+}
+
+void NewChatSheet::clear() {
+  ++_generation;
+  _field->setText(QString());
+  _hits = Json::array();
+  _searching = false;
+  _show();
+}
+
+QCoro::Task<void> NewChatSheet::_onChanged(QString text) {
+  QPointer<NewChatSheet> self(this);
+  const quint64 generation = ++_generation;
+  _clear->setVisible(!text.isEmpty());
+  if (text.isEmpty() || !_tab) {
+    _hits = Json::array();
+    _searching = false;
+    _show();
+    co_return;
+  }
+  _searching = true;
+  _show();
+  Json hits = co_await _tab->_searchUsers(text);
+  // Only the answer to the text still in the field counts.
+  if (!self || generation != _generation || _field->text() != text) co_return;
+  _hits = std::move(hits);
+  _searching = false;
+  _show();
+  emit hitsShown();
+}
+
+void NewChatSheet::_show() {
+  clearLayout(_rows);
+  if (_searching) {
+    _body->setCurrentWidget(_spinner);
+    return;
+  }
+  if (_hits.empty()) {
+    _body->setCurrentWidget(_field->text().isEmpty() ? _start : _none);
+    return;
+  }
+  for (const Json& hit : _hits) {
+    if (_tab) _rows->addWidget(_tab->_buildUserSearchResult(hit, _isLight, this));
+  }
+  _rows->addStretch(1);
+  _body->setCurrentWidget(_list->parentWidget()->parentWidget());
+}
+
+// ---- page
+
+NewChatPage::NewChatPage(MovexaMessagesPage* tab, QString partner, QString displayName,
+                         QString userType, bool isLight, QWidget* parent)
+    : QWidget(parent),
+      _tab(tab),
+      _partner(std::move(partner)),
+      _displayName(std::move(displayName)),
+      _userType(std::move(userType)),
+      _isLight(isLight) {
+  setObjectName(QStringLiteral("new_chat_page"));
+  const AppLocalizations& t = AppLocalizations::ofOrEnglish(tab);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(16, 16, 16, 12);
+  layout->setSpacing(10);
+  auto* header = new QHBoxLayout();
+  header->setSpacing(12);
+  QPointer<NewChatPage> self(this);
+  QuillonIconButtonOptions round;
+  round.isSecondary = true;
+  round.size = 36;
+  if (!isLight) round.backgroundColor = ink(false, 0.12);
+  auto* back = QuillonButton::icon(
+      QuillonIcon{QuillonGlyph::ChevronLeft, 20},
+      [self] {
+        if (self) emit self->closeRequested();
+      },
+      round, this);
+  back->setObjectName(QStringLiteral("new_chat_back"));
+  header->addWidget(back);
+  auto* name = elidedLabel(_displayName, 20, 700, ink(isLight), this);
+  header->addWidget(name, 1);
+  QColor chipColor = ink(isLight, 0.5);
+  QString chip = t.buyerLabel();
+  if (_userType == QLatin1String("business")) {
+    chipColor = kBlue;
+    chip = t.sellerLabel();
+  } else if (_userType == QLatin1String("movexa")) {
+    chipColor = kDriverGreen;
+    chip = t.driverLabel();
+  }
+  QColor ground = chipColor;
+  ground.setAlphaF(0.1);
+  _chip = pillLabel(chip, 12, ground, chipColor, this);
+  _chip->setObjectName(QStringLiteral("new_chat_chip"));
+  header->addWidget(_chip, 0, Qt::AlignVCenter);
+  layout->addLayout(header);
+
+  _stack = new QStackedWidget(this);
+  _spinner = new QWidget(_stack);
+  auto* spinnerLayout = new QVBoxLayout(_spinner);
+  spinnerLayout->addWidget(new TellumoLoadingIndicator(80, _spinner), 0, Qt::AlignCenter);
+  _stack->addWidget(_spinner);
+  _empty = stateBox(QStringLiteral("new_chat_empty"), QuillonGlyph::ChatBubble, 64,
+                    t.noMessagesYet(), t.startTheConversation(), isLight, _stack);
+  _stack->addWidget(_empty);
+  _scroll = new QScrollArea(_stack);
+  _scroll->setFrameShape(QFrame::NoFrame);
+  _scroll->setWidgetResizable(true);
+  _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  _scroll->viewport()->setAutoFillBackground(false);
+  _bubbles = new QWidget();
+  _bubbles->setAutoFillBackground(false);
+  _bubbleList = new QVBoxLayout(_bubbles);
+  _bubbleList->setContentsMargins(0, 16, 0, 16);
+  _bubbleList->setSpacing(4);
+  _scroll->setWidget(_bubbles);
+  _stack->addWidget(_scroll);
+  layout->addWidget(_stack, 1);
+
+  auto* inputRow = new QHBoxLayout();
+  inputRow->setSpacing(8);
+  QuillonTextFieldOptions field;
+  field.hint = t.message();
+  field.textCapitalization = QuillonCapitalization::Sentences;
+  _input = new QuillonTextField(field, this);
+  _input->setObjectName(QStringLiteral("new_chat_input"));
+  inputRow->addWidget(_input, 1);
+  auto* send = QuillonButton::icon(
+      QuillonIcon{QuillonGlyph::PaperPlane, 18},
+      [self] {
+        if (self) (void)self->send();
+      },
+      {}, this);
+  send->setObjectName(QStringLiteral("new_chat_send"));
+  inputRow->addWidget(send);
+  layout->addLayout(inputRow);
+  (void)_reload();
+}
+
+QString NewChatPage::chipText() const { return _chip->text(); }
+
+void NewChatPage::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.fillRect(rect(), _isLight ? Qt::white : Qt::black);
+}
+
+QCoro::Task<void> NewChatPage::_reload() {
+  QPointer<NewChatPage> self(this);
+  if (!_tab) co_return;
+  const quint64 generation = ++_loadGeneration;
+  _loading = true;
+  _stack->setCurrentWidget(_spinner);
+  Json messages = co_await _tab->_fetchDirectMessages(_partner, _userType);
+  if (!self || generation != _loadGeneration) co_return;
+  _messages = std::move(messages);
+  _loading = false;
+  _showMessages();
+  emit messagesShown();
+}
+
+void NewChatPage::_showMessages() {
+  clearLayout(_bubbleList);
+  if (!_messages.is_array() || _messages.empty() || !_tab) {
+    _stack->setCurrentWidget(_empty);
+    return;
+  }
+  _bubbleList->addStretch(1);
+  for (const Json& message : _messages) {
+    const bool mine = record::isOwnForDriver(message, _tab->myUsername(), _tab->currentUserId());
+    const bool attached =
+        record::contentKind(message, record::Reader::driverMessages) != record::ContentKind::text;
+    QWidget* attachment = attached ? _tab->_buildMessageContent(message, mine, _isLight) : nullptr;
+    _bubbleList->addWidget(new MessageBubble(message, mine, _isLight, attachment, _bubbles));
+  }
+  _stack->setCurrentWidget(_scroll);
+}
+
+QCoro::Task<void> NewChatPage::send() {
+  QPointer<NewChatPage> self(this);
+  const QString text = _input->text().trimmed();
+  if (text.isEmpty() || !_tab) co_return;
+  QuillonHaptics::lightImpact();
+  const bool sent = co_await _tab->_sendDirectMessage(_partner, text, _userType);
+  if (!self || !_tab) co_return;
+  // A message that did not go keeps its text for another try.
+  if (sent) {
+    _input->setText(QString());
+    TopNotification::success(this, AppLocalizations::ofOrEnglish(_tab).messageSent());
+  } else {
+    TopNotification::error(this, AppLocalizations::ofOrEnglish(_tab).failedToSendMessage());
+  }
+  ++_reloadCounter;
+  co_await _reload();
+}
+
+}  // namespace tellumo::app
