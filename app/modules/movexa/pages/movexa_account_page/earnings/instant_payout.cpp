@@ -47,7 +47,6 @@ QWidget* payoutRow(const QString& label, const QString& value, const QColor& col
 QWidget* buildPayoutConfirmation(const QString& amount, bool light, const AppLocalizations& t) {
   auto* content = new QWidget();
   content->setObjectName(QStringLiteral("instant_payout_confirm"));
-  content->setMinimumWidth(420);
   auto* column = new QVBoxLayout(content);
   column->setContentsMargins(24, 8, 24, 0);
   column->setSpacing(12);
@@ -109,7 +108,6 @@ QWidget* buildPayoutConfirmation(const QString& amount, bool light, const AppLoc
 QWidget* buildPayoutProgress(bool light, const AppLocalizations& t) {
   auto* content = new QWidget();
   content->setObjectName(QStringLiteral("instant_payout_progress"));
-  content->setMinimumWidth(360);
   auto* column = new QVBoxLayout(content);
   column->setContentsMargins(24, 8, 24, 24);
   column->setSpacing(16);

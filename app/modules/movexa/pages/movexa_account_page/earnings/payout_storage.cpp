@@ -114,7 +114,6 @@ QCoro::Task<void> MovexaAccountPage::_showDeletePaymentConfirmation(bool light) 
   const AppLocalizations& t = l10n();
   auto* content = new QWidget();
   content->setObjectName(QStringLiteral("remove_payment_question"));
-  content->setMinimumWidth(420);
   auto* column = new QVBoxLayout(content);
   column->setContentsMargins(24, 16, 24, 24);
   column->setSpacing(14);

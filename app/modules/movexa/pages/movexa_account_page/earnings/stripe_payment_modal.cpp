@@ -72,7 +72,6 @@ class PasswordPrompt final : public QWidget {
  public:
   explicit PasswordPrompt(bool light) : _light(light) {
     setObjectName(QStringLiteral("password_prompt"));
-    setMinimumWidth(420);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(24, 20, 24, 24);
     column->setSpacing(14);
@@ -386,7 +385,6 @@ QCoro::Task<void> StripePaymentModal::_showAccountTypeSelector() {
   const bool light = _isLightMode;
   auto* sheet = new QWidget();
   sheet->setObjectName(QStringLiteral("account_type_selector"));
-  sheet->setMinimumWidth(400);
   auto* column = new QVBoxLayout(sheet);
   column->setContentsMargins(24, 20, 24, 24);
   column->setSpacing(10);

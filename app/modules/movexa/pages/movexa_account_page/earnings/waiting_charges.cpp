@@ -84,7 +84,6 @@ void MovexaAccountPage::_showWaitingChargeInvoice(const Json& record, bool light
   const AppSettings& settings = AppSettings::instance();
   auto* content = new QWidget();
   content->setObjectName(QStringLiteral("waiting_charge_receipt"));
-  content->setMinimumWidth(440);
   auto* outer = new QVBoxLayout(content);
   outer->setContentsMargins(0, 0, 0, 0);
   auto* scroll = new QScrollArea(content);
