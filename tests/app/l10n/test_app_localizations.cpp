@@ -59,7 +59,7 @@ class TestAppLocalizations final : public QObject {
                                        << "Payment Invoices";
     QTest::newRow("missing in Polish") << "pl_PL"
                                        << "walletNoShippingPaymentsYet"
-                                       << "Wallet No Shipping Payments Yet";
+                                       << "No shipping payments yet";
     QTest::newRow("language without texts") << "ro_RO"
                                             << "cancel"
                                             << "Cancel";
