@@ -4,6 +4,10 @@
 
 namespace tellumo::app {
 
+void MapController::attach(TileMapView* view) { _view = view; }
+
+TileMapView* MapController::view() const { return _view; }
+
 bool MapController::isReady() const { return _view && _view->isReady(); }
 
 bool MapController::move(LatLng centre, double zoom) { return _view && _view->move(centre, zoom); }

@@ -19,8 +19,9 @@ class MapController final : public QObject {
  public:
   explicit MapController(QObject* parent = nullptr) : QObject(parent) {}
 
-  void attach(TileMapView* view) { _view = view; }
-  [[nodiscard]] TileMapView* view() const { return _view; }
+  // Out of line: the guarded pointer needs the view's full type.
+  void attach(TileMapView* view);
+  [[nodiscard]] TileMapView* view() const;
   [[nodiscard]] bool isReady() const;
 
   [[nodiscard]] bool move(LatLng centre, double zoom);

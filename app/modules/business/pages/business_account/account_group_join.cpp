@@ -14,6 +14,7 @@
 #include "shared/services/stored_token.h"
 #include "shared/utils/json_read.h"
 #include "shared/widgets/quillon_bottom_sheet.h"
+#include "shared/widgets/quillon_button.h"
 #include "shared/widgets/quillon_tap.h"
 #include "shared/widgets/quillon_text_field.h"
 #include "shared/widgets/quillon_text_line.h"

@@ -14,6 +14,7 @@
 #include "modules/business/pages/messenger_page/messenger_avatars.h"
 #include "modules/business/pages/messenger_page/messenger_widgets.h"
 #include "shared/services/api_client.h"
+#include "shared/services/app_localizations.h"
 #include "shared/services/app_settings.h"
 #include "shared/services/preference_store.h"
 #include "shared/utils/json_read.h"

@@ -4,6 +4,7 @@
 #include "modules/business/pages/orders_page/contact_rules.h"
 #include "modules/business/pages/orders_page/order_details_sheet.h"
 #include "modules/business/pages/orders_page/orders_page.h"
+#include "modules/business/pages/orders_page/orders_rules.h"
 #include "modules/business/pages/orders_page/orders_widgets.h"
 #include "shared/services/api_client.h"
 #include "shared/services/app_localizations.h"
