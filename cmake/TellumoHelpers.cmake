@@ -4,7 +4,12 @@ set(TELLUMO_WARNINGS -Wall -Wextra -Wno-missing-field-initializers)
 
 if(TELLUMO_SANITIZE)
   # vptr checks misfire across the dlopen'd application module.
-  add_compile_options(-fsanitize=address,undefined -fno-sanitize=vptr -fno-omit-frame-pointer)
+  # The first error ends the program (the tests also set halt_on_error): code that need not go
+  # on after a report is about half the size, and compiles in about half the time. Memory
+  # checks call the runtime instead of being inlined at each access: the same checks, far less
+  # code to compile, slower only at run time.
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize=vptr -fno-omit-frame-pointer
+                      -fno-sanitize-recover=all --param=asan-instrumentation-with-call-threshold=0)
   add_link_options(-fsanitize=address,undefined -fno-sanitize=vptr)
 endif()
 
