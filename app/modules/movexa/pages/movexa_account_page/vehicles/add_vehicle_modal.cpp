@@ -139,10 +139,12 @@ void AddVehicleModal::rebuild() {
   auto* title = new ui::Text(_getStepTitle(), 24, 700, ui::foreground(light));
   title->setObjectName(QStringLiteral("wizard_title"));
   title->setAlignment(Qt::AlignCenter);
+  title->setWordWrap(true);
   column->addWidget(title);
   auto* subtitle = new ui::Text(_getStepSubtitle(), 15, 400, ui::tint(light, 0.5));
   subtitle->setObjectName(QStringLiteral("wizard_subtitle"));
   subtitle->setAlignment(Qt::AlignCenter);
+  subtitle->setWordWrap(true);
   column->addWidget(subtitle);
   auto* dots = ui::row(0);
   dots->addStretch(1);

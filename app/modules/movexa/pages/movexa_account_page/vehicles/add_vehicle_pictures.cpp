@@ -6,6 +6,7 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScrollArea>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -263,7 +264,16 @@ QWidget* AddVehicleModal::_buildModernLicensePlateField() {
     chips->addWidget(wrapper);
   }
   chips->addStretch(1);
-  column->addLayout(chips);
+  // One row that scrolls sideways: five chips are wider than the sheet.
+  auto* strip = new QScrollArea();
+  strip->setFrameShape(QFrame::NoFrame);
+  strip->setWidgetResizable(true);
+  strip->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  strip->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  strip->viewport()->setAutoFillBackground(false);
+  strip->setWidget(ui::box(chips));
+  strip->setFixedHeight(strip->widget()->sizeHint().height() + 4);
+  column->addWidget(strip);
   column->addWidget(_buildModernLicensePlateVisual(), 0, Qt::AlignHCenter);
   auto* photos = ui::row(12);
   photos->addWidget(
@@ -332,8 +342,11 @@ QWidget* AddVehicleModal::_buildPhotoButton(const QString& title, std::function<
                      taken ? green : ui::foreground(light), 22,
                      taken ? ui::withAlpha(green, 0.15) : ui::tint(light, 0.06), 44, 12}));
   auto* texts = ui::column(2);
-  texts->addWidget(new ui::Text(title, 16, 600, ui::foreground(light)));
+  auto* heading = new ui::Text(title, 16, 600, ui::foreground(light));
+  heading->setElided(true);
+  texts->addWidget(heading);
   auto* sub = new ui::Text(taken ? t().retake() : subtitle, 13, 400, ui::tint(light, 0.6));
+  sub->setElided(true);
   sub->setObjectName(QStringLiteral("photo_subtitle"));
   texts->addWidget(sub);
   row->addLayout(texts, 1);

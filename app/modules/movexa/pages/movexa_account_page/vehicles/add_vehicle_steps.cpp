@@ -355,9 +355,6 @@ QWidget* AddVehicleModal::buildStep4() {
       t().insuranceProof(), QStringLiteral("wizard_insurance")));
 
   // The two links are buttons of their own: a click on one opens its page and leaves the box.
-  auto* terms = ui::row(0);
-  terms->setSpacing(0);
-  terms->addWidget(new ui::Text(QStringLiteral("I accept the "), 14, 500, ui::foreground(light)));
   const auto link = [this](const QString& text, const QString& anchor, const QString& name) {
     auto* label = new ui::Text(text, 14, 600, QColor(0x1E, 0x88, 0xE5));
     QFont font = label->font();
@@ -370,13 +367,22 @@ QWidget* AddVehicleModal::buildStep4() {
     wrapper->setObjectName(name);
     return wrapper;
   };
-  terms->addWidget(link(t().termsConditions(), QStringLiteral("movexa_terms"),
-                        QStringLiteral("wizard_terms_link")));
-  terms->addWidget(new ui::Text(QStringLiteral(" and "), 14, 500, ui::foreground(light)));
-  terms->addWidget(link(t().privacyPolicy(), QStringLiteral("movexa_privacy"),
-                        QStringLiteral("wizard_privacy_link")));
-  terms->addWidget(new ui::Text(QStringLiteral("."), 14, 500, ui::foreground(light)));
-  terms->addStretch(1);
+  // Two lines, so the sentence fits the narrow sheet.
+  auto* firstLine = ui::row(0);
+  firstLine->addWidget(
+      new ui::Text(QStringLiteral("I accept the "), 14, 500, ui::foreground(light)));
+  firstLine->addWidget(link(t().termsConditions(), QStringLiteral("movexa_terms"),
+                            QStringLiteral("wizard_terms_link")));
+  firstLine->addStretch(1);
+  auto* secondLine = ui::row(0);
+  secondLine->addWidget(new ui::Text(QStringLiteral("and "), 14, 500, ui::foreground(light)));
+  secondLine->addWidget(link(t().privacyPolicy(), QStringLiteral("movexa_privacy"),
+                             QStringLiteral("wizard_privacy_link")));
+  secondLine->addWidget(new ui::Text(QStringLiteral("."), 14, 500, ui::foreground(light)));
+  secondLine->addStretch(1);
+  auto* terms = ui::column(2);
+  terms->addLayout(firstLine);
+  terms->addLayout(secondLine);
   column->addWidget(checkRow(
       _state._termsAccepted,
       [this] {
