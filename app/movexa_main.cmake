@@ -52,6 +52,19 @@ add_library(tellumo_app_movexa_main STATIC
   modules/movexa/pages/movexa_account_page/vehicles/vehicle_management_modal.h
   modules/movexa/pages/movexa_account_page/vehicles/vehicle_record.cpp
   modules/movexa/pages/movexa_account_page/vehicles/vehicle_record.h
+  modules/movexa/pages/movexa_account_page/vehicles/add_vehicle_cargo.cpp
+  modules/movexa/pages/movexa_account_page/vehicles/add_vehicle_modal.cpp
+  modules/movexa/pages/movexa_account_page/vehicles/add_vehicle_modal.h
+  modules/movexa/pages/movexa_account_page/vehicles/add_vehicle_pictures.cpp
+  modules/movexa/pages/movexa_account_page/vehicles/add_vehicle_steps.cpp
+  modules/movexa/pages/movexa_account_page/vehicles/vehicle_catalog.cpp
+  modules/movexa/pages/movexa_account_page/vehicles/vehicle_catalog.h
+  modules/movexa/pages/movexa_account_page/vehicles/vehicle_documents.cpp
+  modules/movexa/pages/movexa_account_page/vehicles/vehicle_documents.h
+  modules/movexa/pages/movexa_account_page/vehicles/vehicle_sections.cpp
+  modules/movexa/pages/movexa_account_page/vehicles/vehicle_sections.h
+  modules/movexa/pages/movexa_account_page/vehicles/vehicle_wizard_state.cpp
+  modules/movexa/pages/movexa_account_page/vehicles/vehicle_wizard_state.h
   modules/movexa/pages/movexa_main_page/ai_suggestion_check.cpp
   modules/movexa/pages/movexa_main_page/ai_suggestion_rules.cpp
   modules/movexa/pages/movexa_main_page/ai_suggestion_rules.h

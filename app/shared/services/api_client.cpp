@@ -2,6 +2,7 @@
 
 #include <qcoro/qcoronetworkreply.h>
 #include <QCoreApplication>
+#include <QFile>
 #include <QHttpMultiPart>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -99,6 +100,19 @@ QString quotedParameter(QString value) {
   return QLatin1Char('"') + value + QLatin1Char('"');
 }
 
+// The first file part that cannot be opened, or empty.
+QString unreadableFilePart(const QList<MultipartPart>& parts) {
+  for (const MultipartPart& part : parts) {
+    if (part.filePath.isEmpty()) continue;
+    QFile file(part.filePath);
+    if (!file.open(QIODevice::ReadOnly)) {
+      return QStringLiteral("The file of part %1 cannot be read: %2")
+          .arg(part.name, file.errorString());
+    }
+  }
+  return {};
+}
+
 QHttpMultiPart* buildMultipart(const QList<MultipartPart>& parts) {
   auto* multipart = new QHttpMultiPart(QHttpMultiPart::FormDataType);
   for (const MultipartPart& part : parts) {
@@ -111,7 +125,14 @@ QHttpMultiPart* buildMultipart(const QList<MultipartPart>& parts) {
     if (!part.contentType.isEmpty()) {
       httpPart.setHeader(QNetworkRequest::ContentTypeHeader, part.contentType);
     }
-    httpPart.setBody(part.data);
+    if (!part.filePath.isEmpty()) {
+      // The multipart owns the file and sends its bytes as they are read.
+      auto* file = new QFile(part.filePath, multipart);
+      (void)file->open(QIODevice::ReadOnly);
+      httpPart.setBodyDevice(file);
+    } else {
+      httpPart.setBody(part.data);
+    }
     multipart->append(httpPart);
   }
   return multipart;
@@ -209,8 +230,14 @@ MultipartPart MultipartPart::field(QString name, QString value) {
 
 MultipartPart MultipartPart::file(QString name, QString fileName, QByteArray data,
                                   QString contentType) {
-  return MultipartPart{std::move(name), std::move(data), std::move(fileName),
-                       std::move(contentType)};
+  return MultipartPart{
+      std::move(name), std::move(data), std::move(fileName), std::move(contentType), {}};
+}
+
+MultipartPart MultipartPart::fileFromDisk(QString name, QString fileName, QString filePath,
+                                          QString contentType) {
+  return MultipartPart{
+      std::move(name), {}, std::move(fileName), std::move(contentType), std::move(filePath)};
 }
 
 QUrl ApiClient::urlOf(const ApiRequest& request) {
@@ -259,6 +286,10 @@ QCoro::Task<ApiResponse> ApiClient::send(ApiRequest request) {
     co_return apiClientRefusal(refusal);
   }
   ApiResponse response;
+  if (const QString unreadable = unreadableFilePart(request.parts); !unreadable.isEmpty()) {
+    response.error = unreadable;
+    co_return response;
+  }
   QNetworkRequest networkRequest = buildRequest(request);
   const std::optional<QString> token = tokenFor(request);
   if (token) {

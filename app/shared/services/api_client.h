@@ -47,15 +47,19 @@ struct ApiResponse {
 };
 
 // One part of a multipart/form-data upload: a text field, or a file when
-// `fileName` is set.
+// `fileName` is set. A file part with `filePath` is streamed from that file with its length,
+// never read into memory; a file that cannot be opened fails the call before anything is sent.
 struct MultipartPart {
   QString name;
   QByteArray data;
   QString fileName;
   QString contentType;
+  QString filePath;
 
   static MultipartPart field(QString name, QString value);
   static MultipartPart file(QString name, QString fileName, QByteArray data, QString contentType);
+  static MultipartPart fileFromDisk(QString name, QString fileName, QString filePath,
+                                    QString contentType);
 };
 
 // Everything a call may vary. Defaults follow the backend's conventions.

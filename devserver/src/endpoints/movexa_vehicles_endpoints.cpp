@@ -7,6 +7,7 @@
 #include <string>
 
 #include "endpoints/endpoints.h"
+#include "tellumo/devserver/crypto.h"
 #include "tellumo/devserver/dev_state.h"
 #include "tellumo/devserver/router.h"
 
@@ -163,6 +164,45 @@ Reply vehicleDelete(const Request& request, DevState& state) {
   return ok(Json{{"message", "Vehicle deleted"}});
 }
 
+// --- Documents ---------------------------------------------------------------------------
+
+constexpr std::size_t kVehicleDocumentMaxBytes = 10 * 1024 * 1024;
+constexpr const char* kVehicleDocumentTypes[] = {"license_plate_front", "license_plate_rear",
+                                                 "vehicle_registration", "insurance_proof"};
+
+// A picture of the wizard, kept under a name of the stand-in's own making and served beside the
+// other uploads; the name the client gave is never used.
+Reply vehicleUploadDocument(const Request& request, DevState& state) {
+  const Identity& me = vehicleDriver(request);
+  if (!request.raw || !request.raw->is_multipart_form_data()) {
+    return fail(400, "Expected a multipart form");
+  }
+  const httplib::Request& raw = *request.raw;
+  const auto field = [&raw](const char* name) {
+    return raw.has_file(name) ? raw.get_file_value(name).content : std::string();
+  };
+  vehicleRequireCaller(me, field("username"));
+  const std::string type = field("documentType");
+  if (std::find(std::begin(kVehicleDocumentTypes), std::end(kVehicleDocumentTypes), type) ==
+      std::end(kVehicleDocumentTypes)) {
+    return fail(400, "Unknown documentType");
+  }
+  if (!raw.has_file("image")) return fail(400, "image file is required");
+  const std::string& bytes = raw.get_file_value("image").content;
+  if (bytes.empty()) return fail(400, "image file is empty");
+  if (bytes.size() > kVehicleDocumentMaxBytes) return fail(413, "Image must be at most 10 MB");
+  const bool jpeg = bytes.size() > 3 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
+                    static_cast<unsigned char>(bytes[1]) == 0xD8;
+  const bool png = bytes.rfind("\x89PNG", 0) == 0;
+  if (!jpeg && !png) return fail(415, "image must be a JPEG or PNG picture");
+  const std::string path = "vehicle-documents/" + type + "-" +
+                           crypto::toHex(crypto::randomBytes(12)) + (png ? ".png" : ".jpg");
+  state.accountUploads[path] = DevState::AccountUpload{png ? "image/png" : "image/jpeg", bytes};
+  const std::string url = state.origin + "/uploads/" + path;
+  return ok(
+      Json{{"message", "Document uploaded"}, {"data", Json{{"url", url}, {"documentType", type}}}});
+}
+
 // --- Mileage -----------------------------------------------------------------------------
 
 bool mileageMonthKey(const std::string& key) {
@@ -231,6 +271,7 @@ void addMovexaVehicles(Router& router) {
   router.post("/api/movexa/vehicle", {.body = BodyRule::Required}, &vehicleCreate);
   router.put("/api/movexa/vehicle/:vehicle", {.body = BodyRule::Required}, &vehicleUpdate);
   router.del("/api/movexa/vehicle/:vehicle", &vehicleDelete);
+  router.post("/api/documents/upload-document", &vehicleUploadDocument);
   router.get("/api/movexa/driver/:driver/mileage", &mileageList);
   router.post("/api/movexa/driver/:driver/mileage", {.body = BodyRule::Required}, &mileageSave);
   router.del("/api/movexa/driver/:driver/mileage/:month", &mileageDelete);

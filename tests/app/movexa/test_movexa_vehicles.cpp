@@ -116,9 +116,10 @@ class TestMovexaVehicles final : public QObject {
     QCOMPARE(sheet->findChildren<QWidget*>("vehicle_star_primary").size(), 1);
     auto* primary = sheet->findChild<app::QuillonButton*>("vehicle_primary");
     QVERIFY(primary && !primary->isActive());
-    // Without the wizard there is nothing to add or edit with.
-    QVERIFY(!sheet->findChild<QWidget*>("vehicle_add"));
-    QVERIFY(!sheet->findChild<QWidget*>("vehicle_edit"));
+    // The wizard is there: Add and Edit with it.
+    QVERIFY(app::VehicleManagementModal::hasWizard());
+    QVERIFY(sheet->findChild<QWidget*>("vehicle_add"));
+    QCOMPARE(sheet->findChildren<QWidget*>("vehicle_edit").size(), 2);
     vehiclesCloseSheet(sheet);
     QTRY_VERIFY_WITH_TIMEOUT(!app::bottomSheetOpenNotifier().value(), 20000);
     QVERIFY(!page->isHeaderHidden());

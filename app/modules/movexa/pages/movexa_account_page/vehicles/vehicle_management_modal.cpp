@@ -7,6 +7,7 @@
 
 #include "modules/movexa/pages/movexa_account_page/account_ui.h"
 #include "modules/movexa/pages/movexa_account_page/movexa_account_page.h"
+#include "modules/movexa/pages/movexa_account_page/vehicles/add_vehicle_modal.h"
 #include "modules/movexa/pages/movexa_account_page/vehicles/vehicle_list.h"
 #include "modules/movexa/pages/movexa_account_page/vehicles/vehicle_record.h"
 #include "modules/movexa/pages/movexa_home_page/driver_ui.h"
@@ -321,6 +322,8 @@ QCoro::Task<void> showVehicleManagementModal(MovexaAccountPage* page) {
 }
 
 void installVehicleManagement() {
+  // A wizard set up beforehand (a test's) stays.
+  if (!VehicleManagementModal::hasWizard()) AddVehicleModal::install();
   MovexaAccountPage::setOpener(QStringLiteral("vehicles"), [](MovexaAccountPage& page) {
     (void)showVehicleManagementModal(&page);
   });
