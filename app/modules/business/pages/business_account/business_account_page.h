@@ -20,6 +20,7 @@ class QLabel;
 
 namespace tellumo::app {
 
+struct ApiResponse;
 class AppSettings;
 class LocalizationScope;
 enum class ImageSource;
@@ -365,6 +366,10 @@ class BusinessAccountPage final : public QWidget {
     QString failed;
     QString error;
   };
+  // The first usable reply of the history and waiting-charge candidates for `leaf` (a 401 renews
+  // the token for the rest); none when a call got no answer or a reply was no JSON object.
+  QCoro::Task<std::optional<ApiResponse>> _loadFromAccountCandidates(QString leaf,
+                                                                     std::optional<QString> token);
   QCoro::Task<void> _fetchDocument(QString path, QString prefix, QString id, DocumentTexts texts);
   void _storeProfile(Json record, bool real);
 
