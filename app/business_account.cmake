@@ -25,6 +25,11 @@ add_library(tellumo_app_business_account STATIC
   modules/business/pages/business_account/payment_documents.h
   modules/business/pages/business_account/payment_history.cpp
   modules/business/pages/business_account/payment_loaders.cpp
+  modules/business/pages/business_account/payment_method_rules.cpp
+  modules/business/pages/business_account/payment_method_rules.h
+  modules/business/pages/business_account/payment_method_save.cpp
+  modules/business/pages/business_account/payment_method_sections.cpp
+  modules/business/pages/business_account/payment_method_sheet.cpp
   modules/business/pages/business_account/payment_parts.cpp
   modules/business/pages/business_account/payment_payouts.cpp
   modules/business/pages/business_account/payment_parts.h

@@ -58,6 +58,7 @@ AppConfig builtIn() {
   c.auctionFallbackPosition = "52.3676,4.9041";
   c.auctionFallbackTown = "Amsterdam";
   c.placeholderAccountEmail = "business@tellumo.example";
+  c.customerEmailDomain = "customers.tellumo.example";
   return c;
 }
 
@@ -109,6 +110,7 @@ const std::vector<Field>& fields() {
       {"auction_fallback_position", &AppConfig::auctionFallbackPosition},
       {"auction_fallback_town", &AppConfig::auctionFallbackTown},
       {"placeholder_account_email", &AppConfig::placeholderAccountEmail},
+      {"customer_email_domain", &AppConfig::customerEmailDomain},
   };
   return all;
 }

@@ -61,6 +61,8 @@ struct AppConfig {
   QString auctionFallbackTown;
   // The address the seller's account shows while no real profile has arrived.
   QString placeholderAccountEmail;
+  // The domain of the address a payment customer gets when the profile names no e-mail.
+  QString customerEmailDomain;
 
   // The configuration in force for this process.
   static const AppConfig& current();

@@ -141,14 +141,7 @@ Reply accountPaymentMethods(const Request& request, DevState& state) {
   const std::optional<std::string> name = request.queryValue("username");
   if (name && accountLower(*name) != accountLower(me.username)) return fail(403, "Access denied");
   Json methods = Json::array();
-  for (const Json& entry : accountFixtureList(state, "business_account.json", "payment_methods")) {
-    if (accountOwnedBy(entry, "user_id", me.userId) && entry.contains("method")) {
-      methods.push_back(entry.at("method"));
-    }
-  }
-  for (Json& method : businessOrdersSavedMethods(state, me.userId)) {
-    methods.push_back(std::move(method));
-  }
+  for (Json& method : walletSavedMethods(state, me.userId)) methods.push_back(std::move(method));
   return ok(Json{{"methods", methods}});
 }
 

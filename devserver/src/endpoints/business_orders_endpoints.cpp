@@ -263,14 +263,20 @@ std::vector<Json>& businessMethodsOf(DevState& state, std::int64_t userId) {
     it = state.businessPaymentMethods
              .emplace(userId, std::vector<Json>{{{"id", "pm_card_4242"},
                                                  {"type", "card"},
+                                                 {"brand", "visa"},
+                                                 {"last4", "4242"},
                                                  {"label", "Visa •••• 4242"},
                                                  {"detail", "Expires 08/28"}},
                                                 {{"id", 7301},
                                                  {"type", "sepa_debit"},
+                                                 {"bank_name", "ING Bank"},
+                                                 {"last4", "3000"},
                                                  {"label", "SEPA •••• 3000"},
                                                  {"detail", "ING Bank"}},
                                                 {{"id", "pm_us_6789"},
                                                  {"type", "us_bank_account"},
+                                                 {"bank_name", "Chase"},
+                                                 {"last4", "6789"},
                                                  {"label", "Checking •••• 6789"},
                                                  {"detail", ""}}})
              .first;
@@ -400,10 +406,6 @@ void seedBusinessOrders(DevState& state) {
   for (const Json& point : fixture.value("demo_route", Json::array())) {
     if (point.is_object()) state.businessDemoRoute.push_back(point);
   }
-}
-
-std::vector<Json> businessOrdersSavedMethods(DevState& state, std::int64_t sellerId) {
-  return businessMethodsOf(state, sellerId);
 }
 
 std::vector<Json>& businessSavedMethods(DevState& state, std::int64_t sellerId) {

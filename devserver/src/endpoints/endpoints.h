@@ -59,13 +59,15 @@ std::optional<Reply> driverAttachmentFile(const DevState& state, const std::stri
 // A chat attachment under "/uploads/" (the path after it), or none.
 std::optional<Reply> messengerUpload(const DevState& state, const std::string& path);
 void seedBusinessOrders(DevState& state);
-// The saved methods the seller pays drivers with; the account's payment-methods route lists them.
-std::vector<Json> businessOrdersSavedMethods(DevState& state, std::int64_t sellerId);
-// The same list to change, and the seller's wallet balance (US dollars), shared by the orders'
-// and the wallet's shipping payments.
+// The saved methods the seller pays drivers with (of the run; the fixture's come on top), and
+// the seller's wallet balance (US dollars), shared by the orders' and the wallet's shipping
+// payments.
 std::vector<Json>& businessSavedMethods(DevState& state, std::int64_t sellerId);
 double& businessWalletBalance(DevState& state, std::int64_t sellerId);
 void addWallet(Router& router);  // earnings, waiting charges, wallet, payouts, bank and cards
+// The caller's saved methods as the payment-methods route lists them: the account fixture's
+// (less those deleted or replaced), then the ones of the run.
+std::vector<Json> walletSavedMethods(DevState& state, std::int64_t userId);
 void seedBusinessProducts(DevState& state);
 void seedMovexaBoard(DevState& state);
 // A driver's message in an order's chat (the Orders tab's body: order_id, sender_type "driver",

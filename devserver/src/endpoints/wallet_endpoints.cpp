@@ -133,24 +133,13 @@ void walletRecord(DevState& state, std::int64_t userId, Json transaction) {
   list.insert(list.begin(), std::move(transaction));
 }
 
-// The caller's saved methods as the payment-methods route lists them: the account fixture's,
-// then the ones of the run.
-std::vector<Json> walletMethods(DevState& state, std::int64_t userId) {
-  std::vector<Json> methods;
-  const Json& fixture = state.fixtures.file("business_account.json");
-  if (fixture.is_object()) {
-    for (const Json& entry : fixture.value("payment_methods", Json::array())) {
-      if (entry.value("user_id", std::int64_t(0)) == userId && entry.contains("method")) {
-        methods.push_back(entry.at("method"));
-      }
-    }
-  }
-  for (const Json& method : businessSavedMethods(state, userId)) methods.push_back(method);
-  return methods;
+bool walletHidden(const DevState& state, std::int64_t userId, const std::string& id) {
+  const auto it = state.walletHiddenMethods.find(userId);
+  return it != state.walletHiddenMethods.end() && it->second.count(id) > 0;
 }
 
 std::optional<Json> walletSavedMethod(DevState& state, std::int64_t userId, const std::string& id) {
-  for (const Json& method : walletMethods(state, userId)) {
+  for (const Json& method : walletSavedMethods(state, userId)) {
     if (walletIdText(method.value("id", Json())) == id) return method;
   }
   return std::nullopt;
@@ -169,7 +158,7 @@ Reply walletTopUp(const Request& request, DevState& state) {
     return fail(400, "Unknown payment method");
   }
   if (methodId.empty()) {
-    const std::vector<Json> methods = walletMethods(state, me.userId);
+    const std::vector<Json> methods = walletSavedMethods(state, me.userId);
     if (methods.empty()) {
       Reply reply = fail(402, "no_payment_method");
       reply.body["message"] = "No saved payment method";
@@ -321,7 +310,7 @@ bool walletIsBank(const Json& method) {
 
 Reply walletInstantPayout(const Request& request, DevState& state) {
   const Identity& me = request.identity();
-  const std::vector<Json> methods = walletMethods(state, me.userId);
+  const std::vector<Json> methods = walletSavedMethods(state, me.userId);
   if (std::none_of(methods.begin(), methods.end(), walletIsBank)) {
     return refusal(400, "Add a bank account before requesting a payout");
   }
@@ -424,7 +413,10 @@ Reply walletCreateMethod(const Request& request, DevState& state) {
   }
   std::vector<Json>& methods = businessSavedMethods(state, me.userId);
   if (walletIsBank(method)) {
-    // One bank account per seller: a new one replaces the old.
+    // One bank account per seller: a new one replaces the old, the fixture's too.
+    for (const Json& held : walletSavedMethods(state, me.userId)) {
+      if (walletIsBank(held)) state.walletHiddenMethods[me.userId].insert(walletIdText(held.value("id", Json())));
+    }
     methods.erase(std::remove_if(methods.begin(), methods.end(), walletIsBank), methods.end());
   }
   methods.push_back(method);
@@ -443,7 +435,7 @@ Reply walletUpdateVerification(const Request& request, DevState& state) {
   }
   const std::string type = text(request.body, "verificationType");
   if (type != "card" && type != "bank_account") return fail(400, "Unknown verificationType");
-  const std::vector<Json>& methods = businessSavedMethods(state, me.userId);
+  const std::vector<Json> methods = walletSavedMethods(state, me.userId);
   const bool bank = std::any_of(methods.begin(), methods.end(), walletIsBank);
   const bool card = std::any_of(methods.begin(), methods.end(), [](const Json& m) {
     return lowerAscii(m.value("type", "")) == "card";
@@ -453,17 +445,37 @@ Reply walletUpdateVerification(const Request& request, DevState& state) {
 }
 
 Reply walletDeleteBankAccount(const Request& request, DevState& state) {
-  std::vector<Json>& methods = businessSavedMethods(state, request.identity().userId);
+  const std::int64_t userId = request.identity().userId;
   const std::string id = request.param("id");
+  if (!walletSavedMethod(state, userId, id)) return fail(404, "Payment method not found");
+  std::vector<Json>& methods = businessSavedMethods(state, userId);
   const auto it = std::find_if(methods.begin(), methods.end(), [&id](const Json& m) {
     return walletIdText(m.value("id", Json())) == id;
   });
-  if (it == methods.end()) return fail(404, "Payment method not found");
-  methods.erase(it);
+  if (it != methods.end()) {
+    methods.erase(it);
+  } else {
+    state.walletHiddenMethods[userId].insert(id);
+  }
   return ok(Json{{"message", "Payment method removed"}});
 }
 
 }  // namespace
+
+std::vector<Json> walletSavedMethods(DevState& state, std::int64_t userId) {
+  std::vector<Json> methods;
+  const Json& fixture = state.fixtures.file("business_account.json");
+  if (fixture.is_object()) {
+    for (const Json& entry : fixture.value("payment_methods", Json::array())) {
+      if (entry.value("user_id", std::int64_t(0)) == userId && entry.contains("method") &&
+          !walletHidden(state, userId, walletIdText(entry.at("method").value("id", Json())))) {
+        methods.push_back(entry.at("method"));
+      }
+    }
+  }
+  for (const Json& method : businessSavedMethods(state, userId)) methods.push_back(method);
+  return methods;
+}
 
 void addWallet(Router& router) {
   const RouteOptions required{.body = BodyRule::Required};

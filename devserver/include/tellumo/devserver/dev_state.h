@@ -88,6 +88,8 @@ struct DevState {
   // Each seller's earnings, payouts, earnings history, waiting charges, wallet transactions and
   // shipping default, from wallet.json on first use.
   std::map<std::int64_t, Json> walletAccounts;
+  // Ids of fixture payment methods each seller deleted or replaced with a new bank account.
+  std::map<std::int64_t, std::set<std::string>> walletHiddenMethods;
   std::int64_t walletSerial = 5000;
   // The messages sellers sent to buyers and drivers; send-message answers 201 when set.
   std::vector<Json> businessMessages;

@@ -8,6 +8,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "modules/business/pages/business_account/payment_method_rules.h"
 #include "shared/widgets/quillon_icons.h"
 #include "tellumo/engine/json.h"
 
@@ -19,6 +20,7 @@ class QLabel;
 
 namespace tellumo::app {
 
+struct ApiResponse;
 class AppSettings;
 class LocalizationScope;
 enum class ImageSource;
@@ -218,6 +220,31 @@ class BusinessAccountPage final : public QWidget {
   [[nodiscard]] int shippingCallsFinished() const { return _shippingCallsFinished; }
   [[nodiscard]] QWidget* _invoiceRow(const QString& label, const QString& value, bool isLight,
                                      bool highlight = false);
+  // The bank account and the cards: deletion behind a confirmation, the add sheet and its save.
+  // A card's deletion speaks of a payment method, a bank account's of a bank account.
+  QCoro::Task<void> _deletePaymentMethod(QString methodId, bool isLight, bool isCard = false);
+  void _showAddPaymentMethodModal(QWidget* context, bool isLight, bool hasBankMethod = false);
+  // Which input rule a payment field follows: chosen by the field, not by its translated label.
+  enum class PaymentFieldKind { plain, iban, bic, routing, cardNumber, expiry, cvc };
+  [[nodiscard]] QWidget* _buildPaymentField(const QString& label, const QString& hint,
+                                            QuillonTextField** field, bool isLight,
+                                            PaymentFieldKind kind, QuillonKeyboardType keyboard,
+                                            TextChoice onBankDetected = {},
+                                            TextChoice onBicDetected = {});
+  [[nodiscard]] static QString _detectBankFromRoutingNumber(const QString& text);
+  void _checkAndShowAddPaymentMethod(QWidget* context, bool isLight);
+  // Checks the add sheet's input, closes `sheet` and stores the method at the backend.
+  QCoro::Task<void> _savePaymentSettings(QPointer<QWidget> sheet, bool usLayout,
+                                         payment_method_rules::PaymentFields fields);
+  // {success, customer_id, payment_method_id} or {success false, error}.
+  QCoro::Task<Json> _createStripeCustomerAndPaymentMethod(Json paymentData, QString email,
+                                                          QString businessName);
+  QCoro::Task<void> _updateVerificationStatus(QString verificationType, Json verificationData);
+  [[nodiscard]] QWidget* _buildBankAccountSection(PaymentSettingsSheet* sheet);
+  [[nodiscard]] QWidget* _buildCardsSection(PaymentSettingsSheet* sheet);
+  // Saves and deletions of payment methods ended (tests wait on them).
+  [[nodiscard]] int paymentMethodSavesFinished() const { return _paymentMethodSavesFinished; }
+  [[nodiscard]] int paymentMethodDeletesFinished() const { return _paymentMethodDeletesFinished; }
   // Downloaded documents handed to the desktop (tests wait on it).
   [[nodiscard]] int documentsFinished() const { return _documentsFinished; }
   // Payment settings sheets closed (tests wait on it).
@@ -339,6 +366,10 @@ class BusinessAccountPage final : public QWidget {
     QString failed;
     QString error;
   };
+  // The first usable reply of the history and waiting-charge candidates for `leaf` (a 401 renews
+  // the token for the rest); none when a call got no answer or a reply was no JSON object.
+  QCoro::Task<std::optional<ApiResponse>> _loadFromAccountCandidates(QString leaf,
+                                                                     std::optional<QString> token);
   QCoro::Task<void> _fetchDocument(QString path, QString prefix, QString id, DocumentTexts texts);
   void _storeProfile(Json record, bool real);
 
@@ -370,6 +401,8 @@ class BusinessAccountPage final : public QWidget {
   int _documentsFinished = 0;
   int _scheduleSavesFinished = 0;
   int _payoutsFinished = 0;
+  int _paymentMethodSavesFinished = 0;
+  int _paymentMethodDeletesFinished = 0;
   QString _defaultPaymentShipping = QStringLiteral("wallet");
   std::vector<Json> _savedPaymentMethods;
   // Orders whose shipping payment runs: one confirmation and one call at a time per order.

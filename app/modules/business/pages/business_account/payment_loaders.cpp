@@ -102,77 +102,73 @@ QCoro::Task<bool> BusinessAccountPage::_loadEarningsFromOrdersFallback(
   co_return true;
 }
 
-QCoro::Task<void> BusinessAccountPage::_loadEarningsHistory() {
+QCoro::Task<std::optional<ApiResponse>> BusinessAccountPage::_loadFromAccountCandidates(
+    QString leaf, std::optional<QString> token) {
   QPointer self(this);
-  std::optional<QString> token = co_await _getStoredToken();
-  if (!self) co_return;
   const QString username = moneyUsername(_userData);
-  const QString sale = AppLocalizations::ofOrEnglish(this).tr(QStringLiteral("sale"));
-  for (const payment_rules::Candidate& candidate :
-       payment_rules::accountCandidates(username, QStringLiteral("earnings-history"))) {
+  for (const payment_rules::Candidate& candidate : payment_rules::accountCandidates(username, leaf)) {
     ApiRequest request = moneyCandidateRequest(candidate, username, token);
     const ApiResponse reply = co_await ApiClient::send(std::move(request));
-    if (!self) co_return;
+    if (!self) co_return std::nullopt;
     const MoneyReading reading = moneyReadingOf(reply);
-    if (reading == MoneyReading::Broken) break;
+    if (reading == MoneyReading::Broken) co_return std::nullopt;
     if (reading == MoneyReading::Renew) {
       const std::optional<QString> fresh = co_await _refreshToken();
-      if (!self) co_return;
+      if (!self) co_return std::nullopt;
       if (fresh) token = fresh;
       continue;
     }
-    if (reading != MoneyReading::Usable) continue;
-    Json entries = reply.member("transactions");
-    if (entries.is_null()) entries = reply.member("earnings");
-    if (!entries.is_null() && !entries.is_array()) break;
-    Json rows = Json::array();
-    for (const Json& entry : entries.is_array() ? entries : Json::array()) {
-      if (entry.is_object()) rows.push_back(payment_rules::earningsHistoryRow(entry, sale));
-    }
-    _earningsHistory = std::move(rows);
+    if (reading == MoneyReading::Usable) co_return reply;
+  }
+  co_return std::nullopt;
+}
+
+QCoro::Task<void> BusinessAccountPage::_loadEarningsHistory() {
+  QPointer self(this);
+  const std::optional<QString> token = co_await _getStoredToken();
+  if (!self) co_return;
+  const QString sale = AppLocalizations::ofOrEnglish(this).tr(QStringLiteral("sale"));
+  QCoro::Task<std::optional<ApiResponse>> loading =
+      _loadFromAccountCandidates(QStringLiteral("earnings-history"), token);
+  const std::optional<ApiResponse> reply = co_await loading;
+  if (!self) co_return;
+  Json entries = reply ? reply->member("transactions") : Json();
+  if (reply && entries.is_null()) entries = reply->member("earnings");
+  if (!reply || (!entries.is_null() && !entries.is_array())) {
+    _earningsHistory = Json::array();
     ++_moneyLoadsFinished;
     co_return;
   }
-  _earningsHistory = Json::array();
+  Json rows = Json::array();
+  for (const Json& entry : entries.is_array() ? entries : Json::array()) {
+    if (entry.is_object()) rows.push_back(payment_rules::earningsHistoryRow(entry, sale));
+  }
+  _earningsHistory = std::move(rows);
   ++_moneyLoadsFinished;
 }
 
 QCoro::Task<void> BusinessAccountPage::_loadWaitingChargeDeductions() {
   QPointer self(this);
-  std::optional<QString> token = co_await _getStoredToken();
+  const std::optional<QString> token = co_await _getStoredToken();
   if (!self) co_return;
   if (!token) {
     ++_moneyLoadsFinished;
     co_return;
   }
-  const QString username = moneyUsername(_userData);
-  for (const payment_rules::Candidate& candidate :
-       payment_rules::accountCandidates(username, QStringLiteral("waiting-charges"))) {
-    ApiRequest request = moneyCandidateRequest(candidate, username, token);
-    const ApiResponse reply = co_await ApiClient::send(std::move(request));
-    if (!self) co_return;
-    const MoneyReading reading = moneyReadingOf(reply);
-    if (reading == MoneyReading::Broken) break;
-    if (reading == MoneyReading::Renew) {
-      const std::optional<QString> fresh = co_await _refreshToken();
-      if (!self) co_return;
-      if (fresh) token = fresh;
-      continue;
-    }
-    if (reading != MoneyReading::Usable) continue;
-    const Json charges = reply.member("charges");
-    if (!charges.is_null() && !charges.is_array()) break;
-    Json kept = Json::array();
-    bool records = true;
-    for (const Json& charge : charges.is_array() ? charges : Json::array()) {
-      records = records && charge.is_object();
-      kept.push_back(charge);
-    }
-    if (!records) break;
-    _waitingCharges = std::move(kept);
-    ++_moneyLoadsFinished;
-    co_return;
+  QCoro::Task<std::optional<ApiResponse>> loading =
+      _loadFromAccountCandidates(QStringLiteral("waiting-charges"), token);
+  const std::optional<ApiResponse> reply = co_await loading;
+  if (!self) co_return;
+  const Json charges = reply ? reply->member("charges") : Json();
+  const bool listed = reply && (charges.is_null() || charges.is_array());
+  Json kept = Json::array();
+  bool records = listed;
+  for (const Json& charge : listed && charges.is_array() ? charges : Json::array()) {
+    records = records && charge.is_object();
+    kept.push_back(charge);
   }
+  // Anything but a list of records keeps the charges shown.
+  if (records) _waitingCharges = std::move(kept);
   ++_moneyLoadsFinished;
 }
 

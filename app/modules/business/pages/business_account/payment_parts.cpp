@@ -51,6 +51,22 @@ QuillonTextLine* line(const QString& text, double size, int weight, double opaci
   });
 }
 
+QWidget* wrappedText(const QString& text, double size, double opacity, bool isLight,
+                     Qt::Alignment alignment) {
+  auto* label = new QLabel(text);
+  label->setTextFormat(Qt::PlainText);
+  label->setWordWrap(true);
+  label->setAlignment(alignment);
+  QFont font = label->font();
+  font.setPixelSize(int(size));
+  label->setFont(font);
+  QPalette palette = label->palette();
+  palette.setColor(QPalette::WindowText,
+                   QuillonTheme::withAlpha(isLight ? QColor(Qt::black) : QColor(Qt::white), opacity));
+  label->setPalette(palette);
+  return label;
+}
+
 QWidget* iconTile(QuillonGlyph glyph, const QColor& colour, int size) {
   return new PaymentGlyphView(glyph, colour, size, true);
 }

@@ -8,6 +8,7 @@
 
 #include "shared/widgets/quillon_icons.h"
 
+class QScrollArea;
 class QVBoxLayout;
 
 namespace tellumo::app {
@@ -27,6 +28,9 @@ inline const QColor kOrange{0xF5, 0x9E, 0x0B};
 // `opacity`.
 [[nodiscard]] QuillonTextLine* line(const QString& text, double size, int weight,
                                     double opacity = 1.0, std::optional<QColor> colour = {});
+// Text that wraps onto further lines, as plain text, in the theme's text colour at `opacity`.
+[[nodiscard]] QWidget* wrappedText(const QString& text, double size, double opacity, bool isLight,
+                                   Qt::Alignment alignment = Qt::AlignLeft);
 // A glyph on a rounded square tinted with its colour.
 [[nodiscard]] QWidget* iconTile(QuillonGlyph glyph, const QColor& colour, int size = 40);
 // A plain glyph.
@@ -65,7 +69,10 @@ class PaymentSettingsSheet final : public QWidget {
   QPointer<BusinessAccountPage> _page;
   bool _isLight;
   QVBoxLayout* _body;
+  QScrollArea* _scroll = nullptr;
   QWidget* _content = nullptr;
+  // Where a rebuild should bring the list back to; -1 once there (or when the seller scrolled).
+  int _keptPosition = -1;
   int _builds = 0;
 };
 

@@ -4,6 +4,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "modules/business/pages/business_account/business_account_page.h"
 #include "modules/business/pages/business_account/payment_parts.h"
@@ -11,7 +12,6 @@
 #include "shared/services/app_localizations.h"
 #include "shared/services/app_settings.h"
 #include "shared/utils/json_read.h"
-#include "shared/widgets/credit_card_widget.h"
 #include "shared/widgets/drag_handle.h"
 #include "shared/widgets/quillon_bottom_sheet.h"
 #include "shared/widgets/quillon_bottom_sheet_scope.h"
@@ -85,45 +85,6 @@ QCoro::Task<void> fillMemberList(QPointer<BusinessAccountPage> page, QPointer<QW
   }
 }
 
-QCoro::Task<void> fillCardsList(QPointer<BusinessAccountPage> page, QPointer<QWidget> host,
-                                bool isLight) {
-  if (!page) co_return;
-  const std::vector<Json> methods = co_await page->_loadSavedPaymentMethods();
-  if (!page || !host) co_return;
-  QVBoxLayout* layout = qobject_cast<QVBoxLayout*>(host->layout());
-  while (QLayoutItem* item = layout->takeAt(0)) {
-    if (item->widget()) item->widget()->deleteLater();
-    delete item;
-  }
-  int cards = 0;
-  for (const Json& method : methods) {
-    if (!payment_rules::isCard(method)) continue;
-    ++cards;
-    auto* card = new CreditCardWidget(CreditCardWidget::Data{
-        .brand = json::textOr(json::first(method, {"brand"})),
-        .lastFour = json::textOr(json::first(method, {"last4"})),
-        .holderName = json::textOr(json::first(method, {"account_holder_name"})).trimmed()});
-    card->setObjectName(QStringLiteral("card_") + json::textOr(json::first(method, {"id"})));
-    card->setMaximumWidth(420);
-    layout->addWidget(card);
-  }
-  if (cards > 0) co_return;
-  auto* tile = new QWidget();
-  tile->setObjectName(QStringLiteral("add_a_card_tile"));
-  auto* row = new QHBoxLayout(tile);
-  row->setContentsMargins(0, 0, 0, 0);
-  row->setSpacing(12);
-  row->addWidget(pp::iconTile(QuillonGlyph::CreditCard, pp::kBlue, 40));
-  auto* texts = new QWidget();
-  QVBoxLayout* textColumn = pp::column(texts, 2);
-  textColumn->addWidget(pp::line(QStringLiteral("Add a Card"), 15, 600));
-  textColumn->addWidget(
-      pp::line(QStringLiteral("Use debit or credit cards for shipping payments"), 13, 500, 0.55));
-  row->addWidget(texts, 1);
-  row->addWidget(pp::icon(QuillonGlyph::ChevronRight, QColor(0x94, 0xA3, 0xB8), 18));
-  layout->addWidget(pp::box(tile, isLight));
-}
-
 }  // namespace
 
 PaymentSettingsSheet::PaymentSettingsSheet(BusinessAccountPage* page, bool isLight,
@@ -146,6 +107,16 @@ PaymentSettingsSheet::PaymentSettingsSheet(BusinessAccountPage* page, bool isLig
   _body->setContentsMargins(24, 8, 24, 32);
   scroll->setWidget(holder);
   outer->addWidget(scroll, 1);
+  _scroll = scroll;
+  // A rebuild takes the old content out before the new one is laid out, which clamps the
+  // position; it goes back once the range allows it, unless the seller scrolls meanwhile.
+  QScrollBar* bar = scroll->verticalScrollBar();
+  QObject::connect(bar, &QScrollBar::rangeChanged, this, [this, bar](int, int maximum) {
+    if (_keptPosition < 0) return;
+    bar->setValue(std::min(_keptPosition, maximum));
+    if (maximum >= _keptPosition) _keptPosition = -1;
+  });
+  QObject::connect(bar, &QScrollBar::actionTriggered, this, [this](int) { _keptPosition = -1; });
   rebuild();
 }
 
@@ -156,10 +127,13 @@ void PaymentSettingsSheet::update(const std::function<void()>& change) {
 
 void PaymentSettingsSheet::rebuild() {
   if (!_page) return;
+  const int position = _scroll->verticalScrollBar()->value();
   if (_content) {
     _body->removeWidget(_content);
+    _content->hide();
     _content->deleteLater();
   }
+  _keptPosition = position > 0 ? position : -1;
   _content = _page->_buildPaymentSettingsContent(this);
   _body->addWidget(_content);
   ++_builds;
@@ -352,19 +326,9 @@ QWidget* BusinessAccountPage::_buildPaymentSettingsContent(PaymentSettingsSheet*
   sections->addWidget(_buildHistorySection(sheet));
   sections->addWidget(_buildShippingInvoicesSection(isLight));
 
-  // 13: the cards.
-  auto* cards = new QWidget();
-  cards->setObjectName(QStringLiteral("cards_section"));
-  QVBoxLayout* cardsColumn = pp::column(cards, 12);
-  cardsColumn->addWidget(pp::heading(QuillonGlyph::CreditCard, QStringLiteral("Cards"),
-                                 QStringLiteral("For shipping payments · Unlimited cards allowed")));
-  auto* cardList = new QWidget();
-  cardList->setObjectName(QStringLiteral("cards_list"));
-  QVBoxLayout* cardColumn = pp::column(cardList, 12);
-  cardColumn->addWidget(pp::box(new TellumoLoadingIndicator(20), isLight));
-  cardsColumn->addWidget(cardList);
-  sections->addWidget(cards);
-  fillCardsList(QPointer<BusinessAccountPage>(this), QPointer<QWidget>(cardList), isLight);
+  // 12 and 13: the bank account and the cards.
+  sections->addWidget(_buildBankAccountSection(sheet));
+  sections->addWidget(_buildCardsSection(sheet));
 
   sections->addStretch(1);
   return content;

@@ -22,6 +22,7 @@
 #include "shared/widgets/quillon_bottom_sheet_scope.h"
 #include "shared/widgets/quillon_button.h"
 #include "shared/widgets/quillon_card.h"
+#include "shared/widgets/quillon_scroll_bar.h"
 #include "shared/widgets/quillon_tap.h"
 #include "shared/widgets/quillon_text_field.h"
 #include "shared/widgets/quillon_text_line.h"
@@ -238,9 +239,11 @@ class WalletTopUpSheet final : public QWidget {
     }
     row->addStretch(1);
     auto* scroll = new QScrollArea();
+    scroll->setObjectName(QStringLiteral("topup_methods_strip"));
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    applyQuillonScrollBars(scroll);
     scroll->setFixedHeight(kTopUpTileHeight + 8);
     scroll->viewport()->setAutoFillBackground(false);
     strip->setAutoFillBackground(false);
