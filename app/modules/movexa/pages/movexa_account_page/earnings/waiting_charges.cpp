@@ -94,8 +94,11 @@ void MovexaAccountPage::_showWaitingChargeInvoice(const Json& record, bool light
   header->addWidget(new ui::Glyph(ui::GlyphStyle{QuillonGlyph::Document, kReceiptGreen, 22,
                                                  ui::withAlpha(kReceiptGreen, 0.15), 44, 12}));
   auto* titles = ui::column(2);
-  titles->addWidget(
-      new ui::Text(t.tr(QStringLiteral("Waiting Charges Receipt")), 18, 700, ui::foreground(light)));
+  // The title wraps: the side sheet of a small window is narrower than it on one line.
+  auto* title =
+      new ui::Text(t.tr(QStringLiteral("Waiting Charges Receipt")), 18, 700, ui::foreground(light));
+  title->setWordWrap(true);
+  titles->addWidget(title);
   auto* order = new ui::Text(t.tr(QStringLiteral("orderNumber")) + earnings::orderIdText(record),
                              13, 500, ui::tint(light, 0.55));
   order->setObjectName(QStringLiteral("receipt_order"));
