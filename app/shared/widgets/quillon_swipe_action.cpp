@@ -147,6 +147,14 @@ QSize QuillonSwipeAction::minimumSizeHint() const {
          QSize(m.left() + m.right(), m.top() + m.bottom());
 }
 
+bool QuillonSwipeAction::hasHeightForWidth() const { return _tap->hasHeightForWidth(); }
+
+int QuillonSwipeAction::heightForWidth(int width) const {
+  if (!_tap->hasHeightForWidth()) return QWidget::heightForWidth(width);
+  const QMargins& m = _options.margin;
+  return _tap->heightForWidth(std::max(0, width - m.left() - m.right())) + m.top() + m.bottom();
+}
+
 bool QuillonSwipeAction::isSpringingBack() const {
   return _springBack->state() == QAbstractAnimation::Running;
 }

@@ -81,6 +81,10 @@ class QuillonSwipeAction final : public QWidget {
 
   [[nodiscard]] QSize sizeHint() const override;
   [[nodiscard]] QSize minimumSizeHint() const override;
+  // The row has no layout of its own, so it passes on its content's height for a width: a
+  // card drawn at an aspect ratio would otherwise be squeezed to nothing in a column.
+  [[nodiscard]] bool hasHeightForWidth() const override;
+  [[nodiscard]] int heightForWidth(int width) const override;
 
  protected:
   void resizeEvent(QResizeEvent* event) override;

@@ -2,7 +2,9 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QPointer>
+#include <QScrollArea>
 #include <QTest>
+#include <QVBoxLayout>
 #include <QWheelEvent>
 
 #include <memory>
@@ -90,6 +92,7 @@ class TestQuillonSwipeAction : public QObject {
   void tapStillTaps();
   void trackpadScrollSwipes();
   void actionMayRemoveTheRow();
+  void contentKeepsItsHeightInAColumn();
 };
 
 void TestQuillonSwipeAction::onlyTrailingDoesNotMoveRight() {
@@ -264,6 +267,36 @@ void TestQuillonSwipeAction::actionMayRemoveTheRow() {
   release.setTimestamp(1300);
   QApplication::sendEvent(target, &release);
   QTRY_VERIFY_WITH_TIMEOUT(swipe.isNull(), 1000);
+}
+
+void TestQuillonSwipeAction::contentKeepsItsHeightInAColumn() {
+  // A wrapped text, whose height depends on its width, in a scrolling column of more rows than
+  // the view holds.
+  auto window = tellumo::app::test::themedRoot(false, {240, 200});
+  auto* scroll = new QScrollArea(window.get());
+  scroll->setWidgetResizable(true);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll->setGeometry(0, 0, 240, 200);
+  auto* inner = new QWidget();
+  auto* column = new QVBoxLayout(inner);
+  auto* text = new QLabel(QString("Anna: the pallets wait at the depot until six ").repeated(6));
+  text->setWordWrap(true);
+  QuillonSwipeActionOptions options;
+  options.trailing = QuillonSwipeSpec{.icon = {QuillonGlyph::Trash}, .label = "Delete"};
+  options.margin = QMargins(16, 4, 16, 8);
+  auto* swipe = new QuillonSwipeAction(text, options);
+  column->addWidget(swipe);
+  for (int i = 0; i < 12; ++i) column->addWidget(new QLabel("row"));
+  scroll->setWidget(inner);
+  QVERIFY(swipe->hasHeightForWidth());
+  QCOMPARE(swipe->heightForWidth(240), text->heightForWidth(240 - 32) + 12);
+  window->show();
+  QTRY_VERIFY_WITH_TIMEOUT(text->width() > 0 && text->isVisible(), 20000);
+  QTRY_COMPARE_WITH_TIMEOUT(text->height(), text->heightForWidth(text->width()), 20000);
+  QVERIFY(inner->height() > scroll->viewport()->height());
+  // A row whose content has no such height keeps its plain size hint.
+  QuillonSwipeAction plain(new QWidget(), options);
+  QVERIFY(!plain.hasHeightForWidth());
 }
 
 TELLUMO_TEST_MAIN(TestQuillonSwipeAction)

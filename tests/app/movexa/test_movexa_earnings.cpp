@@ -173,6 +173,27 @@ class TestMovexaEarnings final : public QObject {
     QCOMPARE(rowsShown, QStringList({"Date=—", "Seller=Molkerei am See", "Free Waiting=15 min",
                                      "Total Waited=20m 0s", "Pickup Waiting=10m 0s",
                                      "Delivery Waiting=10m 0s", "Chargeable Time=5m 0s"}));
+    // The sheet is as tall as the receipt: nothing lies below its visible area.
+    const auto shownWhole = [] {
+      QWidget* shown = topSheet<QWidget>("waiting_charge_receipt");
+      auto* amount = shown ? shown->findChild<QWidget*>("receipt_amount") : nullptr;
+      QWidget* viewport = shown ? shown->parentWidget() : nullptr;
+      if (!amount || !viewport || !amount->isVisible()) return false;
+      const QRect inView(amount->mapTo(viewport, QPoint(0, 0)), amount->size());
+      return viewport->rect().contains(inView) && shown->height() <= viewport->height();
+    };
+    const auto where = [] {
+      QWidget* shown = topSheet<QWidget>("waiting_charge_receipt");
+      auto* amount = shown ? shown->findChild<QWidget*>("receipt_amount") : nullptr;
+      if (!amount) return QString();
+      QString text;
+      for (QWidget* w = amount; w; w = w->parentWidget()) {
+        text += QStringLiteral("%1 %2,%3 %4x%5; ").arg(w->metaObject()->className()).arg(w->x())
+                    .arg(w->y()).arg(w->width()).arg(w->height());
+      }
+      return text;
+    };
+    QTRY_VERIFY2_WITH_TIMEOUT(shownWhole(), qPrintable(where()), 20000);
     // The receipt leaves the header and the dock alone.
     QVERIFY(!page->isHeaderHidden());
     QCOMPARE(app::bottomSheetOpenNotifier().value(), false);

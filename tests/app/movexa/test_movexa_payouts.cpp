@@ -153,6 +153,34 @@ class TestMovexaPayouts final : public QObject {
     }
   }
 
+  void theBankCardKeepsItsHeightInTheSetupSheet_data() {
+    QTest::addColumn<int>("windowHeight");
+    QTest::addRow("tall window") << 900;
+    QTest::addRow("short window, the sheet scrolls") << 520;
+  }
+  void theBankCardKeepsItsHeightInTheSetupSheet() {
+    QFETCH(int, windowHeight);
+    auto page = openSettled();
+    page->resize(1000, windowHeight);
+    page->_showPaymentSetupModal(true);
+    QTRY_VERIFY_WITH_TIMEOUT(topSheet<QWidget>("payment_setup_sheet"), 20000);
+    // The sheet rebuilds its top block with the page, so the card is looked up each time.
+    const auto cardFits = [] {
+      auto* card = topSheet<QWidget>("payment_bank_card");
+      auto* swipe = topSheet<QWidget>("payment_bank_swipe");
+      if (!card || !swipe || !card->isVisible() || card->width() < 200) return false;
+      const QPoint top = card->mapTo(swipe, QPoint(0, 0));
+      return card->height() == card->heightForWidth(card->width()) && top.y() >= 0 &&
+             top.y() + card->height() <= swipe->height();
+    };
+    // The card is drawn at its aspect ratio, however long the sheet's content runs.
+    const auto cardSize = [] {
+      auto* card = topSheet<QWidget>("payment_bank_card");
+      return card ? QStringLiteral("%1x%2").arg(card->width()).arg(card->height()) : QString();
+    };
+    QTRY_VERIFY2_WITH_TIMEOUT(cardFits(), qPrintable(cardSize()), 20000);
+  }
+
   void theBankFormAsksForThePassword() {
     auto page = openSettled();
     page->_showAddPaymentMethodModal(true);

@@ -1,7 +1,6 @@
 // Waiting-time credits: their load into the page and the receipt of one credit.
 #include <QHBoxLayout>
 #include <QPointer>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include "modules/movexa/pages/movexa_account_page/earnings/earnings_rules.h"
@@ -13,7 +12,6 @@
 #include "shared/services/console_log.h"
 #include "shared/services/preference_store.h"
 #include "shared/widgets/drag_handle.h"
-#include "shared/widgets/quillon_scroll_bar.h"
 
 namespace tellumo::app {
 
@@ -84,21 +82,11 @@ void MovexaAccountPage::_showWaitingChargeInvoice(const Json& record, bool light
   const AppSettings& settings = AppSettings::instance();
   auto* content = new QWidget();
   content->setObjectName(QStringLiteral("waiting_charge_receipt"));
-  auto* outer = new QVBoxLayout(content);
-  outer->setContentsMargins(0, 0, 0, 0);
-  auto* scroll = new QScrollArea(content);
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setWidgetResizable(true);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll->viewport()->setAutoFillBackground(false);
-  applyQuillonScrollBars(scroll);
-  outer->addWidget(scroll);
-  auto* inner = new QWidget();
-  auto* column = new QVBoxLayout(inner);
+  // No scroll area of its own: the sheet scrolls, and sizes itself to this content's height.
+  auto* column = new QVBoxLayout(content);
   // The bottom inset keeps the note clear of the window's edge.
   column->setContentsMargins(24, 8, 24, 32);
   column->setSpacing(0);
-  scroll->setWidget(inner);
 
   column->addWidget(new DragHandle(), 0, Qt::AlignHCenter);
   column->addSpacing(16);
@@ -106,8 +94,11 @@ void MovexaAccountPage::_showWaitingChargeInvoice(const Json& record, bool light
   header->addWidget(new ui::Glyph(ui::GlyphStyle{QuillonGlyph::Document, kReceiptGreen, 22,
                                                  ui::withAlpha(kReceiptGreen, 0.15), 44, 12}));
   auto* titles = ui::column(2);
-  titles->addWidget(
-      new ui::Text(t.tr(QStringLiteral("Waiting Charges Receipt")), 18, 700, ui::foreground(light)));
+  // The title wraps: the side sheet of a small window is narrower than it on one line.
+  auto* title =
+      new ui::Text(t.tr(QStringLiteral("Waiting Charges Receipt")), 18, 700, ui::foreground(light));
+  title->setWordWrap(true);
+  titles->addWidget(title);
   auto* order = new ui::Text(t.tr(QStringLiteral("orderNumber")) + earnings::orderIdText(record),
                              13, 500, ui::tint(light, 0.55));
   order->setObjectName(QStringLiteral("receipt_order"));
