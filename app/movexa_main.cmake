@@ -123,6 +123,8 @@ add_library(tellumo_app_movexa_main STATIC
   modules/movexa/pages/movexa_messages_page/attachment_views.h
   modules/movexa/pages/movexa_messages_page/chat_attachment_rules.cpp
   modules/movexa/pages/movexa_messages_page/chat_attachment_rules.h
+  modules/movexa/pages/movexa_messages_page/chat_input_row.cpp
+  modules/movexa/pages/movexa_messages_page/chat_input_row.h
   modules/movexa/pages/movexa_messages_page/conversation_sheet.cpp
   modules/movexa/pages/movexa_messages_page/conversation_sheet.h
   modules/movexa/pages/movexa_messages_page/messages_actions.cpp

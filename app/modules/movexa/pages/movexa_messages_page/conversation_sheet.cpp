@@ -11,6 +11,7 @@
 
 #include "config/api_config.h"
 #include "modules/movexa/pages/movexa_messages_page/chat_attachment_rules.h"
+#include "modules/movexa/pages/movexa_messages_page/chat_input_row.h"
 #include "modules/movexa/pages/movexa_messages_page/chat_message_record.h"
 #include "modules/movexa/pages/movexa_messages_page/messages_rules.h"
 #include "modules/movexa/pages/movexa_messages_page/messages_ui.h"
@@ -288,36 +289,24 @@ ConversationSheet::ConversationSheet(MovexaMessagesPage* tab, qint64 orderId,
   pendingRow->addStretch(1);
   _pending->hide();
   layout->addWidget(_pending);
-  auto* inputRow = new QHBoxLayout();
-  inputRow->setSpacing(8);
-  QuillonIconButtonOptions addLook;
-  addLook.isSecondary = true;
-  if (!isLight) addLook.backgroundColor = ink(false, 0.12);
-  _add = QuillonButton::icon(
-      QuillonIcon{QuillonGlyph::Plus},
-      [self] {
-        if (self) self->showAttachmentOptions();
-      },
-      addLook, this);
-  _add->setObjectName(QStringLiteral("conversation_add"));
-  inputRow->addWidget(_add);
-  QuillonTextFieldOptions field;
-  field.hint = t.message();
-  field.onChanged = [self](const QString& text) {
+  ChatInputRowOptions input;
+  input.name = QStringLiteral("conversation");
+  input.hint = t.message();
+  input.isLight = isLight;
+  input.onAdd = [self] {
+    if (self) self->showAttachmentOptions();
+  };
+  input.onChanged = [self](const QString& text) {
     if (self) (void)self->_onInputChanged(text);
   };
-  _input = new QuillonTextField(field, this);
-  _input->setObjectName(QStringLiteral("conversation_input"));
-  inputRow->addWidget(_input, 1);
-  _send = QuillonButton::icon(
-      QuillonIcon{QuillonGlyph::PaperPlane},
-      [self] {
-        if (self) (void)self->send();
-      },
-      {}, this);
-  _send->setObjectName(QStringLiteral("conversation_send"));
-  inputRow->addWidget(_send);
-  layout->addLayout(inputRow);
+  input.onSend = [self] {
+    if (self) (void)self->send();
+  };
+  const ChatInputRow inputRow = chatInputRow(input, this);
+  _add = inputRow.add;
+  _input = inputRow.field;
+  _send = inputRow.send;
+  layout->addLayout(inputRow.layout);
 
   (void)_reload();
 }

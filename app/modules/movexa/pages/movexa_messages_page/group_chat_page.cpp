@@ -7,6 +7,7 @@
 #include <QStackedWidget>
 
 #include "config/api_config.h"
+#include "modules/movexa/pages/movexa_messages_page/chat_input_row.h"
 #include "modules/movexa/pages/movexa_messages_page/messages_rules.h"
 #include "modules/movexa/pages/movexa_messages_page/messages_ui.h"
 #include "modules/movexa/pages/movexa_messages_page/messages_widgets.h"
@@ -328,24 +329,18 @@ GroupChatPage::GroupChatPage(MovexaMessagesPage* tab, const Json& group, bool is
   _stack->addWidget(_scroll);
   layout->addWidget(_stack, 1);
 
-  auto* inputRow = new QHBoxLayout();
-  inputRow->setSpacing(8);
-  QuillonTextFieldOptions field;
-  field.hint = t.message();
-  field.textCapitalization = QuillonCapitalization::Sentences;
-  field.style = QuillonTextStyle{16, 400, std::nullopt, ink(isLight)};
-  _input = new QuillonTextField(field, this);
-  _input->setObjectName(QStringLiteral("group_input"));
-  inputRow->addWidget(_input, 1);
-  _send = QuillonButton::icon(
-      QuillonIcon{QuillonGlyph::PaperPlane},
-      [self] {
-        if (self) (void)self->send();
-      },
-      {}, this);
-  _send->setObjectName(QStringLiteral("group_send"));
-  inputRow->addWidget(_send);
-  layout->addLayout(inputRow);
+  ChatInputRowOptions input;
+  input.name = QStringLiteral("group");
+  input.hint = t.message();
+  input.isLight = isLight;
+  input.style = QuillonTextStyle{16, 400, std::nullopt, ink(isLight)};
+  input.onSend = [self] {
+    if (self) (void)self->send();
+  };
+  const ChatInputRow inputRow = chatInputRow(input, this);
+  _input = inputRow.field;
+  _send = inputRow.send;
+  layout->addLayout(inputRow.layout);
 
   (void)_reload();
 }

@@ -6,6 +6,7 @@
 #include <QScrollArea>
 #include <QStackedWidget>
 
+#include "modules/movexa/pages/movexa_messages_page/chat_input_row.h"
 #include "modules/movexa/pages/movexa_messages_page/chat_message_record.h"
 #include "modules/movexa/pages/movexa_messages_page/conversation_sheet.h"
 #include "modules/movexa/pages/movexa_messages_page/messages_ui.h"
@@ -255,23 +256,17 @@ NewChatPage::NewChatPage(MovexaMessagesPage* tab, QString partner, QString displ
   _stack->addWidget(_scroll);
   layout->addWidget(_stack, 1);
 
-  auto* inputRow = new QHBoxLayout();
-  inputRow->setSpacing(8);
-  QuillonTextFieldOptions field;
-  field.hint = t.message();
-  field.textCapitalization = QuillonCapitalization::Sentences;
-  _input = new QuillonTextField(field, this);
-  _input->setObjectName(QStringLiteral("new_chat_input"));
-  inputRow->addWidget(_input, 1);
-  auto* send = QuillonButton::icon(
-      QuillonIcon{QuillonGlyph::PaperPlane, 18},
-      [self] {
-        if (self) (void)self->send();
-      },
-      {}, this);
-  send->setObjectName(QStringLiteral("new_chat_send"));
-  inputRow->addWidget(send);
-  layout->addLayout(inputRow);
+  ChatInputRowOptions input;
+  input.name = QStringLiteral("new_chat");
+  input.hint = t.message();
+  input.isLight = isLight;
+  input.sendIconSize = 18;
+  input.onSend = [self] {
+    if (self) (void)self->send();
+  };
+  const ChatInputRow inputRow = chatInputRow(input, this);
+  _input = inputRow.field;
+  layout->addLayout(inputRow.layout);
   (void)_reload();
 }
 
