@@ -39,12 +39,6 @@ namespace {
 constexpr int kHistoryRows = 5;
 constexpr int kHistoryFadeMs = 200;
 
-QString historyText(const QWidget* context, const char* key, const char* fallback) {
-  const QString name = QString::fromLatin1(key);
-  const QString text = AppLocalizations::ofOrEnglish(context).tr(name);
-  return text.isEmpty() || text == name ? QString::fromUtf8(fallback) : text;
-}
-
 }  // namespace
 
 QCoro::Task<void> BusinessAccountPage::_fetchDocument(QString path, QString prefix, QString id,
@@ -53,7 +47,7 @@ QCoro::Task<void> BusinessAccountPage::_fetchDocument(QString path, QString pref
   const std::optional<QString> token = co_await _getStoredToken();
   if (!self) co_return;
   if (!token) {
-    _showSafeNotification(historyText(this, "authenticationRequired", "Authentication required"),
+    _showSafeNotification(pp::localText(this, "authenticationRequired", "Authentication required"),
                           true);
     co_return;
   }
@@ -111,7 +105,7 @@ QCoro::Task<void> BusinessAccountPage::_downloadWalletTransactionDocument(QStrin
     _showSafeNotification(l10n.tr(QStringLiteral("Transaction ID not found")), true);
     co_return;
   }
-  DocumentTexts texts{historyText(this, "downloadingInvoice", "Downloading document..."),
+  DocumentTexts texts{pp::localText(this, "downloadingInvoice", "Downloading document..."),
                       QStringLiteral("Failed to download document: "),
                       l10n.tr(QStringLiteral("Error downloading document"))};
   QString path = QStringLiteral("/api/wallet/receipt/") + ApiClient::segment(id);
@@ -124,13 +118,13 @@ QCoro::Task<void> BusinessAccountPage::_downloadPayoutInvoice(Json record, bool)
   const Json* id = json::first(record, {"id"});
   const std::optional<QString> idText = id ? json::text(*id) : std::nullopt;
   if (!idText) {
-    _showSafeNotification(historyText(this, "payoutIdNotFound", "Payout ID not found"), true);
+    _showSafeNotification(pp::localText(this, "payoutIdNotFound", "Payout ID not found"), true);
     co_return;
   }
-  DocumentTexts texts{historyText(this, "downloadingInvoice", "Downloading invoice..."),
-                      historyText(this, "failedToDownloadInvoice", "Failed to download invoice") +
+  DocumentTexts texts{pp::localText(this, "downloadingInvoice", "Downloading invoice..."),
+                      pp::localText(this, "failedToDownloadInvoice", "Failed to download invoice") +
                           QStringLiteral(": "),
-                      historyText(this, "errorDownloadingInvoice", "Error downloading invoice")};
+                      pp::localText(this, "errorDownloadingInvoice", "Error downloading invoice")};
   QString path = QStringLiteral("/api/business/payout/%1/invoice").arg(ApiClient::segment(*idText));
   QCoro::Task<void> fetched =
       _fetchDocument(std::move(path), QStringLiteral("payout_invoice_"), *idText, std::move(texts));
@@ -172,7 +166,7 @@ QWidget* BusinessAccountPage::_buildHistoryItem(const QString& title, const QStr
   QPointer self(this);
   QuillonSwipeSpec download{
       .icon = QuillonIcon{.glyph = QuillonGlyph::ArrowDownRight},
-      .label = historyText(this, "download", "Download"),
+      .label = pp::localText(this, "download", "Download"),
       .onTrigger =
           [self, record, isLight] {
             if (self) self->_downloadPayoutInvoice(record, isLight);
@@ -190,10 +184,10 @@ QWidget* BusinessAccountPage::_buildHistorySection(PaymentSettingsSheet* sheet) 
   section->setObjectName(QStringLiteral("history_section"));
   QVBoxLayout* column = pp::column(section, 12);
   auto* head = new QHBoxLayout();
-  head->addWidget(pp::line(historyText(this, "history", "History"), 18, 700), 1);
+  head->addWidget(pp::line(pp::localText(this, "history", "History"), 18, 700), 1);
   QPointer<PaymentSettingsSheet> sheetRef(sheet);
   auto* slider = new QuillonSlider(QuillonSliderOptions{
-      .options = {historyText(this, "earnings", "Earnings"), historyText(this, "payouts", "Payouts")},
+      .options = {pp::localText(this, "earnings", "Earnings"), pp::localText(this, "payouts", "Payouts")},
       .selectedIndex = sheet->historyTab,
       .onChanged =
           [sheetRef](int index) {
@@ -221,22 +215,22 @@ QWidget* BusinessAccountPage::_buildHistorySection(PaymentSettingsSheet* sheet) 
     if (sheet->historyTab == 0) {
       const Json* description = json::first(record, {"description"});
       rows->addWidget(_buildHistoryItem(
-          description ? json::textOr(description) : historyText(this, "orderLabel", "Order"),
+          description ? json::textOr(description) : pp::localText(this, "orderLabel", "Order"),
           json::textOr(json::first(record, {"created_at"})), amount, true, isLight, record));
     } else {
-      rows->addWidget(_buildHistoryItem(historyText(this, "payoutLabel", "Payout"),
+      rows->addWidget(_buildHistoryItem(pp::localText(this, "payoutLabel", "Payout"),
                                         json::textOr(json::first(record, {"payout_date", "created_at"})),
                                         amount, false, isLight, record));
     }
   }
   if (shown == 0) {
     rows->addWidget(sheet->historyTab == 0
-                        ? _buildEmptyState(historyText(this, "noEarningsYet", "No earnings yet"),
-                                           historyText(this, "earningsWillAppearHere",
+                        ? _buildEmptyState(pp::localText(this, "noEarningsYet", "No earnings yet"),
+                                           pp::localText(this, "earningsWillAppearHere",
                                                        "Your earnings will appear here"),
                                            isLight)
-                        : _buildEmptyState(historyText(this, "noPayoutsYet", "No payouts yet"),
-                                           historyText(this, "payoutsWillAppearHere",
+                        : _buildEmptyState(pp::localText(this, "noPayoutsYet", "No payouts yet"),
+                                           pp::localText(this, "payoutsWillAppearHere",
                                                        "Your payouts will appear here"),
                                            isLight));
   }
@@ -300,7 +294,7 @@ QWidget* BusinessAccountPage::_buildShippingInvoicesSection(bool isLight) {
     rightColumn->addWidget(amount);
     const QString id = json::textOr(json::first(record, {"id"}));
     auto* download = new QuillonButton(QuillonButtonOptions{
-        .label = historyText(this, "download", "Download"),
+        .label = pp::localText(this, "download", "Download"),
         .onPressed =
             [self, id, isLight] {
               if (self) self->_downloadWalletTransactionDocument(id, isLight);

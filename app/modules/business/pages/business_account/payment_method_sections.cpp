@@ -31,12 +31,6 @@ namespace {
 constexpr int kBankCardHeight = 180;
 constexpr double kBankCardRadius = 20;
 
-QString sectionText(const QWidget* context, const char* key, const char* fallback) {
-  const QString name = QString::fromLatin1(key);
-  const QString text = AppLocalizations::ofOrEnglish(context).tr(name);
-  return text.isEmpty() || text == name ? QString::fromUtf8(fallback) : text;
-}
-
 void clear(QWidget* host) {
   QLayout* layout = host->layout();
   while (QLayoutItem* item = layout->takeAt(0)) {
@@ -147,7 +141,7 @@ QCoro::Task<void> deleteFromSheet(QPointer<BusinessAccountPage> page, QString id
 
 QuillonSwipeSpec deleteAction(const QWidget* context, std::function<void()> onTrigger) {
   return QuillonSwipeSpec{.icon = QuillonIcon{.glyph = QuillonGlyph::Trash},
-                          .label = sectionText(context, "delete", "Delete"),
+                          .label = pp::localText(context, "delete", "Delete"),
                           .onTrigger = std::move(onTrigger),
                           .backgroundColor = pp::kRed,
                           .foregroundColor = QColor(Qt::white)};
@@ -184,14 +178,14 @@ QCoro::Task<void> fillBankSection(QPointer<BusinessAccountPage> page, QPointer<Q
   const auto bank = std::find_if(methods.begin(), methods.end(), rules::isBankForSection);
   if (bank == methods.end()) {
     host->layout()->addWidget(addTile(QStringLiteral("add_bank_account_tile"), QuillonGlyph::Plus, pp::kOrange,
-                                      sectionText(page, "addBankAccount", "Add Bank Account"),
-                                      sectionText(page, "connectBankForPayouts", "Connect your bank to receive payouts"),
+                                      pp::localText(page, "addBankAccount", "Add Bank Account"),
+                                      pp::localText(page, "connectBankForPayouts", "Connect your bank to receive payouts"),
                                       isLight, add));
     co_return;
   }
   const QString id = json::textOr(json::first(*bank, {"id"}));
-  auto* card = new BankCardView(*bank, isLight, sectionText(page, "bank", "BANK"),
-                                sectionText(page, "connected", "Connected"));
+  auto* card = new BankCardView(*bank, isLight, pp::localText(page, "bank", "BANK"),
+                                pp::localText(page, "connected", "Connected"));
   // The row's own tap gives the press feedback.
   auto* swipe = new QuillonSwipeAction(
       card, QuillonSwipeActionOptions{.trailing = deleteAction(page, [page, sheet, id, isLight] {
@@ -251,7 +245,7 @@ QWidget* BusinessAccountPage::_buildBankAccountSection(PaymentSettingsSheet* she
   auto* section = new QWidget();
   section->setObjectName(QStringLiteral("bank_account_section"));
   QVBoxLayout* column = pp::column(section, 12);
-  column->addWidget(pp::heading(QuillonGlyph::Buildings, sectionText(this, "bankAccount", "Bank Account"),
+  column->addWidget(pp::heading(QuillonGlyph::Buildings, pp::localText(this, "bankAccount", "Bank Account"),
                                 QStringLiteral("Mandatory for payouts · Only one bank account allowed")));
   auto* content = new QWidget();
   content->setObjectName(QStringLiteral("bank_account_content"));

@@ -29,12 +29,6 @@ namespace pp = payment_parts;
 
 namespace {
 
-QString sheetText(const QWidget* context, const char* key, const char* fallback) {
-  const QString name = QString::fromLatin1(key);
-  const QString text = AppLocalizations::ofOrEnglish(context).tr(name);
-  return text.isEmpty() || text == name ? QString::fromUtf8(fallback) : text;
-}
-
 QString profileValue(const Json& profile, const char* key) {
   return json::textOr(json::first(profile, {key}));
 }
@@ -86,10 +80,10 @@ class AddPaymentMethodSheet final : public QWidget {
     auto* titleRow = new QHBoxLayout();
     titleRow->setSpacing(10);
     titleRow->addWidget(pp::iconTile(QuillonGlyph::CreditCard, pp::kBlue, 40));
-    titleRow->addWidget(pp::line(sheetText(page, "paymentSettings", "Payment Settings"), 22, 800), 1);
+    titleRow->addWidget(pp::line(pp::localText(page, "paymentSettings", "Payment Settings"), 22, 800), 1);
     headerColumn->addLayout(titleRow);
     headerColumn->addWidget(pp::line(
-        sheetText(page, "addBankAccountForPayouts", "Add or update your payout bank account"), 14, 500, 0.6));
+        pp::localText(page, "addBankAccountForPayouts", "Add or update your payout bank account"), 14, 500, 0.6));
     auto* pillRow = new QHBoxLayout();
     pillRow->addWidget(badge(QStringLiteral("Encrypted via Stripe"), pp::kGreen, QuillonGlyph::LockShield, true));
     pillRow->addStretch(1);
@@ -115,7 +109,7 @@ class AddPaymentMethodSheet final : public QWidget {
           .onChanged = [this](int index) { setUsLayout(index == 0); }});
       choice->setObjectName(QStringLiteral("banking_system_choice"));
       _choice = choice;
-      auto* box = titledBox(sheetText(page, "bankingSystem", "Banking System"),
+      auto* box = titledBox(pp::localText(page, "bankingSystem", "Banking System"),
                             badge(QStringLiteral("Required for payouts"), pp::kOrange, QuillonGlyph::Exclamation, false),
                             choice, isLight);
       box->setObjectName(QStringLiteral("banking_system_box"));
@@ -125,8 +119,8 @@ class AddPaymentMethodSheet final : public QWidget {
     using Kind = BusinessAccountPage::PaymentFieldKind;
     auto* bank = new QWidget();
     QVBoxLayout* bankColumn = pp::column(bank, 14);
-    const QString holderLabel = sheetText(page, "accountHolderName", "Account Holder Name");
-    const QString holderHint = sheetText(page, "fullNameOnAccount", "Full name on the account");
+    const QString holderLabel = pp::localText(page, "accountHolderName", "Account Holder Name");
+    const QString holderHint = pp::localText(page, "fullNameOnAccount", "Full name on the account");
     bankColumn->addWidget(page->_buildPaymentField(holderLabel, holderHint, &_holder, isLight, Kind::plain,
                                                    QuillonKeyboardType::Text));
     _holder->setText(profileValue(profile, "account_holder_name"));
@@ -136,13 +130,13 @@ class AddPaymentMethodSheet final : public QWidget {
     QVBoxLayout* usColumn = pp::column(_usRows, 14);
     const auto onBank = [this](const QString& name) { autoFill(_bankName, _lastBankName, name); };
     const auto onBic = [this](const QString& bic) { autoFill(_bic, _lastBic, bic); };
-    usColumn->addWidget(page->_buildPaymentField(sheetText(page, "routingNumber", "Routing Number"),
+    usColumn->addWidget(page->_buildPaymentField(pp::localText(page, "routingNumber", "Routing Number"),
                                                  QStringLiteral("9-digit routing number"), &_routing, isLight,
                                                  Kind::routing, QuillonKeyboardType::Number, onBank));
     _routing->setText(profileValue(profile, "routing_number"));
     _routing->setObjectName(QStringLiteral("field_routing_number"));
-    usColumn->addWidget(page->_buildPaymentField(sheetText(page, "accountNumber", "Account Number"),
-                                                 sheetText(page, "accountNumber", "Bank account number"), &_account,
+    usColumn->addWidget(page->_buildPaymentField(pp::localText(page, "accountNumber", "Account Number"),
+                                                 pp::localText(page, "accountNumber", "Bank account number"), &_account,
                                                  isLight, Kind::plain, QuillonKeyboardType::Number));
     _account->setText(profileValue(profile, "account_number"));
     _account->setObjectName(QStringLiteral("field_account_number"));
@@ -160,15 +154,15 @@ class AddPaymentMethodSheet final : public QWidget {
                                                    Kind::bic, QuillonKeyboardType::Text));
     _bic->setText(profileValue(profile, "bic"));
     _bic->setObjectName(QStringLiteral("field_bic"));
-    sepaColumn->addWidget(page->_buildPaymentField(sheetText(page, "bankName", "Bank Name"),
-                                                   sheetText(page, "nameOfYourBank", "Name of your bank"), &_bankName,
+    sepaColumn->addWidget(page->_buildPaymentField(pp::localText(page, "bankName", "Bank Name"),
+                                                   pp::localText(page, "nameOfYourBank", "Name of your bank"), &_bankName,
                                                    isLight, Kind::plain, QuillonKeyboardType::Text));
     _bankName->setText(profileValue(profile, "bank_name"));
     _bankName->setObjectName(QStringLiteral("field_bank_name"));
     bankColumn->addWidget(_sepaRows);
     _lastBankName = _bankName->text();
     _lastBic = _bic->text();
-    auto* bankBox = titledBox(sheetText(page, "bankAccountDetails", "Bank Account Details"), nullptr, bank, isLight);
+    auto* bankBox = titledBox(pp::localText(page, "bankAccountDetails", "Bank Account Details"), nullptr, bank, isLight);
     bankBox->setObjectName(QStringLiteral("bank_details_box"));
     sections->addWidget(bankBox);
 
@@ -203,7 +197,7 @@ class AddPaymentMethodSheet final : public QWidget {
       row->setContentsMargins(0, 0, 0, 0);
       row->setSpacing(10);
       row->addWidget(pp::icon(QuillonGlyph::CheckCircleFilled, pp::kGreen, 20));
-      row->addWidget(pp::line(sheetText(page, "connectedToStripe", "Connected to Stripe"), 14, 600, 1.0, pp::kGreen), 1);
+      row->addWidget(pp::line(pp::localText(page, "connectedToStripe", "Connected to Stripe"), 14, 600, 1.0, pp::kGreen), 1);
       auto* connectedBox = new QuillonCard(
           connected, QuillonCardOptions{.padding = QMargins(14, 12, 14, 12),
                                         .color = QuillonTheme::withAlpha(pp::kGreen, isLight ? 0.1 : 0.16),
@@ -211,7 +205,7 @@ class AddPaymentMethodSheet final : public QWidget {
       connectedBox->setObjectName(QStringLiteral("connected_to_stripe"));
       sections->addWidget(connectedBox);
     }
-    auto* note = pp::wrappedText(sheetText(page, "bankInfoEncrypted",
+    auto* note = pp::wrappedText(pp::localText(page, "bankInfoEncrypted",
                                            "Your banking information is encrypted and securely processed via Stripe."),
                                  12, 0.5, isLight, Qt::AlignCenter);
     sections->addWidget(note);
@@ -225,7 +219,7 @@ class AddPaymentMethodSheet final : public QWidget {
     footerRow->setContentsMargins(24, 10, 24, 24);
     QPointer<AddPaymentMethodSheet> self(this);
     auto* save = new QuillonButton(QuillonButtonOptions{
-        .label = sheetText(page, "savePaymentSettings", "Save Payment Settings"),
+        .label = pp::localText(page, "savePaymentSettings", "Save Payment Settings"),
         .onPressed = [self] {
           if (self) self->save();
         },

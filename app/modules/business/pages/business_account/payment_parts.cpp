@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include "shared/services/app_localizations.h"
 #include "shared/widgets/quillon_card.h"
 #include "shared/widgets/quillon_text_line.h"
 #include "shared/widgets/quillon_theme.h"
@@ -42,6 +43,12 @@ class PaymentGlyphView final : public QWidget {
 };
 
 }  // namespace
+
+QString localText(const QWidget* context, const char* key, const char* fallback) {
+  const QString name = QString::fromLatin1(key);
+  const QString text = AppLocalizations::ofOrEnglish(context).tr(name);
+  return text.isEmpty() || text == name ? QString::fromUtf8(fallback) : text;
+}
 
 QuillonTextLine* line(const QString& text, double size, int weight, double opacity,
                       std::optional<QColor> colour) {

@@ -19,6 +19,10 @@ class QuillonTextLine;
 // Small views the money sections share.
 namespace payment_parts {
 
+// The text of a table key in the widget's language, else `fallback`.
+[[nodiscard]] QString localText(const QWidget* context, const char* key,
+                                const char* fallback = nullptr);
+
 inline const QColor kGreen{0x16, 0xA3, 0x4A};
 inline const QColor kRed{0xEF, 0x44, 0x44};
 inline const QColor kBlue{0x3B, 0x82, 0xF6};

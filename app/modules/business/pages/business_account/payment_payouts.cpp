@@ -30,12 +30,6 @@ namespace pp = payment_parts;
 
 namespace {
 
-QString payoutText(const QWidget* context, const char* key, const char* fallback) {
-  const QString name = QString::fromLatin1(key);
-  const QString text = AppLocalizations::ofOrEnglish(context).tr(name);
-  return text.isEmpty() || text == name ? QString::fromUtf8(fallback) : text;
-}
-
 struct ScheduleTexts {
   const char* labelKey;
   const char* label;
@@ -91,10 +85,10 @@ QWidget* BusinessAccountPage::_buildPayoutScheduleSection(PaymentSettingsSheet* 
   section->setObjectName(QStringLiteral("payout_schedule_section"));
   QVBoxLayout* column = pp::column(section, 12);
   column->addWidget(pp::heading(
-      QuillonGlyph::Calendar, payoutText(this, "payoutSchedule", "Payout Schedule"),
-      payoutText(this, "chooseWhenToReceiveEarnings", "Choose when to receive your earnings")));
+      QuillonGlyph::Calendar, pp::localText(this, "payoutSchedule", "Payout Schedule"),
+      pp::localText(this, "chooseWhenToReceiveEarnings", "Choose when to receive your earnings")));
   QStringList labels;
-  for (const ScheduleTexts& texts : kScheduleTexts) labels << payoutText(this, texts.labelKey, texts.label);
+  for (const ScheduleTexts& texts : kScheduleTexts) labels << pp::localText(this, texts.labelKey, texts.label);
   const int selected = payment_rules::scheduleIndex(sheet->selectedSchedule);
   QPointer self(this);
   QPointer<PaymentSettingsSheet> sheetRef(sheet);
@@ -110,7 +104,7 @@ QWidget* BusinessAccountPage::_buildPayoutScheduleSection(PaymentSettingsSheet* 
   });
   control->setObjectName(QStringLiteral("payout_schedule_control"));
   column->addWidget(control);
-  auto* description = pp::line(payoutText(this, kScheduleTexts[selected].descriptionKey,
+  auto* description = pp::line(pp::localText(this, kScheduleTexts[selected].descriptionKey,
                                           kScheduleTexts[selected].description),
                                13, 500, 0.6);
   description->setObjectName(QStringLiteral("payout_schedule_description"));
@@ -118,7 +112,7 @@ QWidget* BusinessAccountPage::_buildPayoutScheduleSection(PaymentSettingsSheet* 
   if (selected == 3) {
     // Manual already chosen: the payout sheet is one tap away, without saving the schedule again.
     auto* manual = new QuillonButton(QuillonButtonOptions{
-        .label = payoutText(this, "manualPayout", "Manual Payout"),
+        .label = pp::localText(this, "manualPayout", "Manual Payout"),
         .onPressed =
             [self, sheetRef, isLight] {
               if (!self) return;
@@ -138,7 +132,7 @@ QCoro::Task<void> BusinessAccountPage::_savePayoutSchedule(QString schedule) {
   const std::optional<QString> token = co_await _getStoredToken();
   if (!self) co_return;
   if (!token) {
-    _showSafeNotification(payoutText(this, "authRequired", "Authentication required"), true);
+    _showSafeNotification(pp::localText(this, "authRequired", "Authentication required"), true);
     ++_scheduleSavesFinished;
     co_return;
   }
@@ -147,9 +141,9 @@ QCoro::Task<void> BusinessAccountPage::_savePayoutSchedule(QString schedule) {
   request.body = Json{{"schedule", schedule.toStdString()}, {"minimumAmount", 10.0}};
   const ApiResponse reply = co_await ApiClient::send(std::move(request));
   if (!self) co_return;
-  const QString failed = payoutText(this, "failedPayout", "Failed to update payout schedule");
+  const QString failed = pp::localText(this, "failedPayout", "Failed to update payout schedule");
   if (!reply.answered() || (reply.status == 200 && !reply.isObject())) {
-    _showSafeNotification(payoutText(this, "failedToSavePayoutSchedule", "Failed to save payout schedule") +
+    _showSafeNotification(pp::localText(this, "failedToSavePayoutSchedule", "Failed to save payout schedule") +
                               QStringLiteral(": ") + (reply.answered() ? reply.jsonError : reply.error),
                           true);
   } else if (reply.status != 200) {
@@ -165,8 +159,8 @@ QCoro::Task<void> BusinessAccountPage::_savePayoutSchedule(QString schedule) {
     (void)co_await updated;
     if (!self) co_return;
     const ScheduleTexts& texts = kScheduleTexts[payment_rules::scheduleIndex(schedule)];
-    _showSafeNotification(payoutText(this, texts.bannerKey, texts.banner) + QStringLiteral(" ") +
-                          payoutText(this, "activated", "activated!"));
+    _showSafeNotification(pp::localText(this, texts.bannerKey, texts.banner) + QStringLiteral(" ") +
+                          pp::localText(this, "activated", "activated!"));
   }
   ++_scheduleSavesFinished;
 }
@@ -182,24 +176,24 @@ void BusinessAccountPage::_showManualPayoutModal(QWidget* context, bool isLight)
   auto* title = new QHBoxLayout();
   title->setSpacing(10);
   title->addWidget(pp::iconTile(QuillonGlyph::DollarCircle, pp::kGreen, 40));
-  title->addWidget(pp::line(payoutText(this, "manualPayout", "Manual Payout"), 22, 800), 1);
+  title->addWidget(pp::line(pp::localText(this, "manualPayout", "Manual Payout"), 22, 800), 1);
   column->addLayout(title);
-  column->addWidget(pp::line(payoutText(this, "withdrawYourBalance", "Withdraw your available balance now"),
+  column->addWidget(pp::line(pp::localText(this, "withdrawYourBalance", "Withdraw your available balance now"),
                              14, 500, 0.6));
   auto* summary = new QWidget();
   QVBoxLayout* rows = pp::column(summary, 0);
-  rows->addWidget(_buildPayoutDetailRow(payoutText(this, "availableBalance", "Available Balance"),
+  rows->addWidget(_buildPayoutDetailRow(pp::localText(this, "availableBalance", "Available Balance"),
                                         _formatCurrency(balance), isLight));
   rows->addWidget(new QuillonDivider());
   rows->addWidget(_buildPayoutDetailRow(QStringLiteral("Platform service fee (") + fee.label + QStringLiteral(")"),
                                         QStringLiteral("-") + _formatCurrency(fee.fee), isLight, false, true));
   rows->addWidget(new QuillonDivider());
-  rows->addWidget(_buildPayoutDetailRow(payoutText(this, "youWillReceiveLabel", "You will receive"),
+  rows->addWidget(_buildPayoutDetailRow(pp::localText(this, "youWillReceiveLabel", "You will receive"),
                                         _formatCurrency(fee.net), isLight, true));
   column->addWidget(pp::box(summary, isLight));
   auto* note = new QHBoxLayout();
   note->addWidget(pp::icon(QuillonGlyph::Info, pp::kBlue, 18), 0, Qt::AlignTop);
-  note->addWidget(pp::line(payoutText(this, "fundsTransferred1to3Days",
+  note->addWidget(pp::line(pp::localText(this, "fundsTransferred1to3Days",
                                       "Funds will be transferred to your bank account within 1-3 business days."),
                            13, 500, 1.0, pp::kBlue),
                   1);
@@ -234,12 +228,12 @@ QCoro::Task<void> BusinessAccountPage::_processInstantPayout() {
   const std::optional<QString> token = co_await _getStoredToken();
   if (!self) co_return;
   if (!token) {
-    _showSafeNotification(payoutText(this, "authRequired", "Authentication required"), true);
+    _showSafeNotification(pp::localText(this, "authRequired", "Authentication required"), true);
     ++_payoutsFinished;
     co_return;
   }
   if (!hasConnectedPaymentSetup(_userData)) {
-    _showSafeNotification(payoutText(this, "addBankAccountFirst",
+    _showSafeNotification(pp::localText(this, "addBankAccountFirst",
                                      "Please add a bank account first before requesting a payout"),
                           true);
     ++_payoutsFinished;
@@ -247,7 +241,7 @@ QCoro::Task<void> BusinessAccountPage::_processInstantPayout() {
   }
   const double balance = payment_rules::real(_earningsData, "availableBalance");
   if (!(balance > 0)) {
-    _showSafeNotification(payoutText(this, "noBalanceAvailable", "No balance available for payout"), true);
+    _showSafeNotification(pp::localText(this, "noBalanceAvailable", "No balance available for payout"), true);
     ++_payoutsFinished;
     co_return;
   }
@@ -264,27 +258,27 @@ QCoro::Task<void> BusinessAccountPage::_processInstantPayout() {
   title->addWidget(pp::iconTile(QuillonGlyph::DollarCircle, pp::kGreen, 40));
   auto* titles = new QWidget();
   QVBoxLayout* titleColumn = pp::column(titles, 2);
-  titleColumn->addWidget(pp::line(payoutText(this, "instantPayout", "Instant Payout"), 20, 800));
-  titleColumn->addWidget(pp::line(payoutText(this, "confirmPayoutDetailsDesc", "Confirm your payout details"),
+  titleColumn->addWidget(pp::line(pp::localText(this, "instantPayout", "Instant Payout"), 20, 800));
+  titleColumn->addWidget(pp::line(pp::localText(this, "confirmPayoutDetailsDesc", "Confirm your payout details"),
                                   13, 500, 0.6));
   title->addWidget(titles, 1);
   column->addLayout(title);
   auto* details = new QWidget();
   QVBoxLayout* rows = pp::column(details, 0);
-  rows->addWidget(_buildPayoutDetailRow(payoutText(this, "availableBalance", "Available Balance"),
+  rows->addWidget(_buildPayoutDetailRow(pp::localText(this, "availableBalance", "Available Balance"),
                                         _formatCurrency(balance), isLight));
   rows->addWidget(_buildPayoutDetailRow(QStringLiteral("Platform service fee (") + fee.label + QStringLiteral(")"),
                                         QStringLiteral("-") + _formatCurrency(fee.fee), isLight, false, true));
   rows->addWidget(new QuillonDivider());
-  rows->addWidget(_buildPayoutDetailRow(payoutText(this, "youWillReceiveLabel", "You will receive"),
+  rows->addWidget(_buildPayoutDetailRow(pp::localText(this, "youWillReceiveLabel", "You will receive"),
                                         _formatCurrency(fee.net), isLight, true));
   column->addWidget(pp::box(details, isLight));
-  column->addWidget(pp::line(payoutText(this, "fundsTransferredImmediately",
+  column->addWidget(pp::line(pp::localText(this, "fundsTransferredImmediately",
                                         "Funds will be transferred to your bank account immediately."),
                              13, 500, 0.6));
   QPointer<QWidget> confirmRef(confirm);
   auto* yes = new QuillonButton(QuillonButtonOptions{
-      .label = payoutText(this, "confirmPayout", "Confirm Payout"),
+      .label = pp::localText(this, "confirmPayout", "Confirm Payout"),
       .onPressed =
           [confirmRef] {
             QuillonHaptics::lightImpact();
@@ -295,7 +289,7 @@ QCoro::Task<void> BusinessAccountPage::_processInstantPayout() {
   yes->setObjectName(QStringLiteral("payout_confirm"));
   column->addWidget(yes);
   auto* no = new QuillonButton(QuillonButtonOptions{
-      .label = payoutText(this, "cancel", "Cancel"),
+      .label = pp::localText(this, "cancel", "Cancel"),
       .onPressed =
           [confirmRef] {
             QuillonHaptics::lightImpact();
@@ -320,7 +314,7 @@ QCoro::Task<void> BusinessAccountPage::_processInstantPayout() {
   progressColumn->setContentsMargins(24, 8, 24, 32);
   progressColumn->addWidget(new DragHandle(), 0, Qt::AlignHCenter);
   progressColumn->addWidget(new TellumoLoadingIndicator(28), 0, Qt::AlignHCenter);
-  auto* progressText = pp::line(payoutText(this, "processingInstantPayoutMsg", "Processing instant payout..."),
+  auto* progressText = pp::line(pp::localText(this, "processingInstantPayoutMsg", "Processing instant payout..."),
                                 15, 500, 0.7);
   progressText->setAlignment(Qt::AlignCenter);
   progressColumn->addWidget(progressText);
@@ -333,7 +327,7 @@ QCoro::Task<void> BusinessAccountPage::_processInstantPayout() {
   _safePopIfPossible(progressRef);
   if (!self) co_return;
   if (!reply.answered() || !reply.isObject()) {
-    _showSafeNotification(payoutText(this, "failedToProcessInstantPayout", "Failed to process instant payout") +
+    _showSafeNotification(pp::localText(this, "failedToProcessInstantPayout", "Failed to process instant payout") +
                               QStringLiteral(": ") + (reply.answered() ? reply.jsonError : reply.error),
                           true);
     ++_payoutsFinished;
@@ -343,7 +337,7 @@ QCoro::Task<void> BusinessAccountPage::_processInstantPayout() {
     const Json message = reply.member("message");
     _showSafeNotification(message.is_string()
                               ? QString::fromStdString(message.get<std::string>()).left(200)
-                              : payoutText(this, "failedInstantPayout", "Failed to process instant payout"),
+                              : pp::localText(this, "failedInstantPayout", "Failed to process instant payout"),
                           true);
     ++_payoutsFinished;
     co_return;
@@ -352,9 +346,9 @@ QCoro::Task<void> BusinessAccountPage::_processInstantPayout() {
   const Json sent = reply.member("amount");
   const double amount = sent.is_number() ? sent.get<double>() : fee.net;
   _showSafeNotification(QStringLiteral("✅ ") +
-                        payoutText(this, "instantPayoutCompleted", "Instant payout completed!") +
+                        pp::localText(this, "instantPayoutCompleted", "Instant payout completed!") +
                         QStringLiteral(" ") + _formatCurrency(amount) + QStringLiteral(" ") +
-                        payoutText(this, "transferred", "transferred") + QStringLiteral("."));
+                        pp::localText(this, "transferred", "transferred") + QStringLiteral("."));
   co_await _loadEarningsData();
   if (!self) co_return;
   co_await _loadEarningsHistory();

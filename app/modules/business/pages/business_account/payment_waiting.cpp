@@ -25,19 +25,13 @@ namespace pp = payment_parts;
 
 namespace {
 
-QString waitingText(const QWidget* context, const char* key, const char* fallback) {
-  const QString name = QString::fromLatin1(key);
-  const QString text = AppLocalizations::ofOrEnglish(context).tr(name);
-  return text.isEmpty() || text == name ? QString::fromUtf8(fallback) : text;
-}
-
 QString waitingField(const Json& record, const char* key) {
   return json::textOr(json::first(record, {key}));
 }
 
 QString waitingDriver(const QWidget* context, const Json& record) {
   const Json* name = json::first(record, {"driver_name", "driver_username"});
-  return name ? json::textOr(name) : waitingText(context, "unknownLabel", "Unknown");
+  return name ? json::textOr(name) : pp::localText(context, "unknownLabel", "Unknown");
 }
 
 Json waitingMember(const Json& record, const char* key) {
@@ -75,10 +69,10 @@ QWidget* BusinessAccountPage::_buildWaitingChargeRow(QWidget* context, bool isLi
   layout->addWidget(pp::iconTile(QuillonGlyph::Hourglass, pp::kRed, 36));
   auto* texts = new QWidget();
   QVBoxLayout* column = pp::column(texts, 2);
-  column->addWidget(pp::line(waitingText(this, "orderNumber", "Order #") + waitingField(record, "order_id"),
+  column->addWidget(pp::line(pp::localText(this, "orderNumber", "Order #") + waitingField(record, "order_id"),
                              15, 600));
   const qint64 minutes = payment_rules::rowMinutes(payment_rules::waitingSeconds(record));
-  auto* detail = pp::line(waitingText(this, "driverLabel", "Driver") + QStringLiteral(": ") +
+  auto* detail = pp::line(pp::localText(this, "driverLabel", "Driver") + QStringLiteral(": ") +
                               waitingDriver(this, record) + QStringLiteral(" • ") +
                               QString::number(minutes) + QStringLiteral(" Min (") +
                               payment_rules::freeMinutesText(record) + QStringLiteral(" Min)"),
@@ -132,7 +126,7 @@ void BusinessAccountPage::_showWaitingChargeInvoice(QWidget* context, bool isLig
   title->addWidget(pp::iconTile(QuillonGlyph::Document, pp::kRed, 40));
   title->addWidget(pp::line(QStringLiteral("Wartekosten-Rechnung"), 20, 800), 1);
   column->addLayout(title);
-  column->addWidget(pp::line(waitingText(this, "orderNumber", "Order #") + waitingField(record, "order_id") +
+  column->addWidget(pp::line(pp::localText(this, "orderNumber", "Order #") + waitingField(record, "order_id") +
                                  QStringLiteral(" • ") +
                                  payment_rules::waitingDate(waitingMember(record, "order_date")),
                              13, 500, 0.6));
@@ -140,30 +134,30 @@ void BusinessAccountPage::_showWaitingChargeInvoice(QWidget* context, bool isLig
   total->setObjectName(QStringLiteral("invoice_amount"));
   total->setAlignment(Qt::AlignCenter);
   column->addWidget(total);
-  auto* deduction = pp::line(waitingText(this, "deductionFromBalance", "Deduction from your balance"), 13, 500, 0.6);
+  auto* deduction = pp::line(pp::localText(this, "deductionFromBalance", "Deduction from your balance"), 13, 500, 0.6);
   deduction->setAlignment(Qt::AlignCenter);
   column->addWidget(deduction);
   column->addWidget(new QuillonDivider());
   const auto heading = [&](const char* key, const char* fallback) {
     column->addSpacing(6);
-    column->addWidget(pp::line(waitingText(this, key, fallback), 15, 700));
+    column->addWidget(pp::line(pp::localText(this, key, fallback), 15, 700));
   };
   heading("driverInformation", "Driver Information");
-  column->addWidget(_invoiceRow(waitingText(this, "driverLabel", "Driver"), waitingDriver(this, record), isLight));
+  column->addWidget(_invoiceRow(pp::localText(this, "driverLabel", "Driver"), waitingDriver(this, record), isLight));
   if (!username.isEmpty()) {
-    column->addWidget(_invoiceRow(waitingText(this, "usernameLabel", "Username"),
+    column->addWidget(_invoiceRow(pp::localText(this, "usernameLabel", "Username"),
                                   QStringLiteral("@") + username, isLight));
   }
   heading("timeBreakdown", "Time Breakdown");
-  column->addWidget(_invoiceRow(waitingText(this, "waitingTimeStart", "Waiting Start"),
+  column->addWidget(_invoiceRow(pp::localText(this, "waitingTimeStart", "Waiting Start"),
                                 payment_rules::waitingTime(waitingMember(record, "waiting_start")), isLight));
-  column->addWidget(_invoiceRow(waitingText(this, "waitingTimeEnd", "Waiting End"),
+  column->addWidget(_invoiceRow(pp::localText(this, "waitingTimeEnd", "Waiting End"),
                                 payment_rules::waitingTime(waitingMember(record, "waiting_end")), isLight));
-  column->addWidget(_invoiceRow(waitingText(this, "totalWaitingTime", "Total Waiting Time"),
+  column->addWidget(_invoiceRow(pp::localText(this, "totalWaitingTime", "Total Waiting Time"),
                                 QString::number(minutes) + QStringLiteral(" Min"), isLight));
-  column->addWidget(_invoiceRow(waitingText(this, "freeMinutes", "Free Minutes"),
+  column->addWidget(_invoiceRow(pp::localText(this, "freeMinutes", "Free Minutes"),
                                 free + QStringLiteral(" Min"), isLight));
-  column->addWidget(_invoiceRow(waitingText(this, "chargeableTime", "Chargeable Time"),
+  column->addWidget(_invoiceRow(pp::localText(this, "chargeableTime", "Chargeable Time"),
                                 minutesText(chargeable) + QStringLiteral(" Min"), isLight, true));
   const Json checkIn = waitingMember(record, "check_in");
   const Json checkOut = waitingMember(record, "check_out");
@@ -172,19 +166,19 @@ void BusinessAccountPage::_showWaitingChargeInvoice(QWidget* context, bool isLig
     column->addWidget(_invoiceRow(QStringLiteral("Check-Out"), payment_rules::waitingTime(checkOut), isLight));
   }
   heading("costCalculation", "Cost Calculation");
-  column->addWidget(_invoiceRow(waitingText(this, "hourlyRate", "Hourly Rate"),
-                                rate + QStringLiteral(" ") + waitingText(this, "perHourAbbr", "/ hr"), isLight));
-  column->addWidget(_invoiceRow(waitingText(this, "freeMinutes", "Free Minutes"),
-                                free + QStringLiteral(" ") + waitingText(this, "minutesFree", "Min (free)"),
+  column->addWidget(_invoiceRow(pp::localText(this, "hourlyRate", "Hourly Rate"),
+                                rate + QStringLiteral(" ") + pp::localText(this, "perHourAbbr", "/ hr"), isLight));
+  column->addWidget(_invoiceRow(pp::localText(this, "freeMinutes", "Free Minutes"),
+                                free + QStringLiteral(" ") + pp::localText(this, "minutesFree", "Min (free)"),
                                 isLight));
-  column->addWidget(_invoiceRow(waitingText(this, "calculatedTime", "Calculated Time"),
+  column->addWidget(_invoiceRow(pp::localText(this, "calculatedTime", "Calculated Time"),
                                 minutesText(chargeable) + QStringLiteral(" Min"), isLight));
   column->addWidget(new QuillonDivider());
   auto* totalRow = new QHBoxLayout();
-  totalRow->addWidget(pp::line(waitingText(this, "totalAmount", "Total Amount"), 16, 700), 1);
+  totalRow->addWidget(pp::line(pp::localText(this, "totalAmount", "Total Amount"), 16, 700), 1);
   totalRow->addWidget(pp::line(amount, 18, 800, 1.0, pp::kRed));
   column->addLayout(totalRow);
-  QString info = waitingText(this, "waitingCostInfoBusiness",
+  QString info = pp::localText(this, "waitingCostInfoBusiness",
                              "Waiting costs apply when the driver has to wait longer than {0} minutes "
                              "at pickup. The hourly rate is {1}.");
   info.replace(QLatin1String("{0}"), free).replace(QLatin1String("{1}"), rate);
