@@ -90,7 +90,9 @@ inline BusinessAccountPage* openMoneyAccount(std::unique_ptr<BusinessWindow>& wi
   [&] {
     if (withPanel) QTRY_VERIFY(TellumoDesktopSheetStackController::instance().isPanelAttached());
     QTRY_COMPARE_WITH_TIMEOUT(page->profileLoadsFinished(), 1, 20000);
-    QTRY_COMPARE_WITH_TIMEOUT(page->moneyLoadsFinished(), 3, 20000);
+    // Past the client's 60 s request time-out: on a loaded machine one of the three loads has
+    // been seen to wait that long for an answer, and it still has to finish.
+    QTRY_COMPARE_WITH_TIMEOUT(page->moneyLoadsFinished(), 3, 75000);
     QTRY_COMPARE_WITH_TIMEOUT(page->groupLoadsFinished(), 1, 20000);
   }();
   return page;
