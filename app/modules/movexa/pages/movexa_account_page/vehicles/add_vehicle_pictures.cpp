@@ -558,6 +558,8 @@ QCoro::Task<void> AddVehicleModal::_captureVehicleRegistration() {
     TopNotification::info(this, t().photoSavedLocallyServerUnavailable());
     co_return;
   }
+  // A newer picture taken meanwhile stands, as for the plate photos.
+  if (_state._vehicleRegistrationImage != *path) co_return;
   _state._vehicleRegistrationImageUrl = url;
   rebuild();
   TopNotification::success(this, t().vehicleRegUploadedSuccess());
@@ -578,6 +580,7 @@ QCoro::Task<void> AddVehicleModal::_captureInsuranceProof() {
     TopNotification::info(this, t().photoSavedLocallyServerUnavailable());
     co_return;
   }
+  if (_state._insuranceProofImage != *path) co_return;
   _state._insuranceProofImageUrl = url;
   rebuild();
   TopNotification::success(this, t().insuranceProofUploadedSuccess());
