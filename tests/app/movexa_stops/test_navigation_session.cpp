@@ -250,6 +250,7 @@ class TestNavigationSession : public QObject {
     }
     StopsScreen again(batch);
     again.state._initializeMultiOrderModeSync();
+    QCOMPARE(again.state._multiOrderSessionId.value_or(QString()), first);
     QCOMPARE(waitForTask(again.state._getSessionId())->value_or(QString()), first);
     waitForTask(again.state._saveNavigationState());
     QCOMPARE(stopsRuns(_env->server).size(), 1u);
