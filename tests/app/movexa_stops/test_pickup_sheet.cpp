@@ -14,6 +14,8 @@
 #include "support/image_checks.h"
 
 #include <QDir>
+#include <QScrollArea>
+#include <QScrollBar>
 
 using namespace tellumo;
 using namespace tellumo::app;
@@ -312,6 +314,14 @@ class TestPickupSheet : public QObject {
     const QColor ground = shot.pixelColor(area.topLeft() + QPoint(4, 4));
     QCOMPARE(ground.lightness() > 128, !dark);
     QVERIFY(inkShare(shot, area, ground) > 0.04);
+    // The sheet scrolls its content: the lower part (code, section, buttons) as well.
+    for (QWidget* up = content->parentWidget(); up; up = up->parentWidget()) {
+      if (auto* scroller = qobject_cast<QScrollArea*>(up)) {
+        scroller->verticalScrollBar()->setValue(scroller->verticalScrollBar()->maximum());
+        (void)pickupShot(&screen.window, QString::fromLatin1(QTest::currentDataTag()) + "_lower");
+        break;
+      }
+    }
     (void)AppSettings::instance().setSelectedTheme("Light");
   }
 
