@@ -10,6 +10,7 @@
 namespace tellumo::devserver {
 class Router;
 struct DevState;
+struct Identity;
 }  // namespace tellumo::devserver
 
 // One function per area of the backend; each file adds the routes of its area.
@@ -43,6 +44,9 @@ void addMovexaBoard(Router& router);       // the Orders tab: acceptances, inbox
 void addMovexaAccount(Router& router);     // the driver's Account tab: earnings, reviews, terms
 void addMovexaGroups(Router& router);      // driver groups: members, codes, picture, chat
 void addNavigationExtras(Router& router);  // a leg's start position, the directions page
+void addNavigationStops(Router& router);   // saved runs, the stop's times, scans and statuses
+// Removes every saved navigation run of the user; how many there were.
+std::size_t navigationStopsClearRuns(DevState& state, std::int64_t userId);
 void addMovexaVehicles(Router& router);    // the driver's vehicles and monthly odometer readings
 void addMovexaEarnings(Router& router);    // credits, payout history and invoices, instant payout
 
@@ -73,6 +77,10 @@ void seedMovexaBoard(DevState& state);
 // A driver's message in an order's chat (the Orders tab's body: order_id, sender_type "driver",
 // recipient_type), served under the messenger's send route.
 Reply boardSendOrderMessage(const Request& request, DevState& state);
+// The caller's accepted order `id` (404 for an unknown one, 403 for another driver's), and an
+// order record's `order_id`, else its `id`.
+Json& movexaOwnOrder(DevState& state, const Identity& me, const std::string& id);
+Json movexaOrderId(const Json& record);
 
 // Every area, in the order above. A new area adds its function here and in endpoints.cpp.
 void addAll(Router& router);

@@ -1,8 +1,8 @@
 // The driver's Orders tab: accepted orders, one order and its security code, the request inbox
 // with accept and reject, request pricing, issue and accident reports, the order chat, the
-// cleaning certificate upload and the join by security code, and the saved navigation run that
-// the navigation screen keeps. Every route wants a signed-in driver; a driver id or user name in
-// a path or body must be the caller's own, and an order is served only to its driver.
+// cleaning certificate upload and the join by security code. Every route wants a signed-in
+// driver (one order also its seller); a driver id or user name in a path or body must be the
+// caller's own, and an order is served only to its driver.
 #include <algorithm>
 #include <cctype>
 #include <chrono>
@@ -35,21 +35,9 @@ bool boardDigits(const std::string& value) {
          std::all_of(value.begin(), value.end(), [](unsigned char c) { return std::isdigit(c); });
 }
 
-std::string boardIdText(const Json& id) {
-  if (id.is_string()) return id.get<std::string>();
-  if (id.is_number_integer()) return std::to_string(id.get<std::int64_t>());
-  if (id.is_number_float()) {
-    const double value = id.get<double>();
-    if (value == static_cast<double>(static_cast<std::int64_t>(value))) {
-      return std::to_string(static_cast<std::int64_t>(value));
-    }
-  }
-  return id.dump();
-}
-
 // A user id or driver id (digits, a number, or a whole real) or the caller's own user name.
 void boardRequireCaller(const Identity& me, const Json& value) {
-  const std::string text = boardIdText(value);
+  const std::string text = jsonIdText(value);
   if (value.is_string() && text == me.username && !text.empty()) return;
   if ((value.is_number() || boardDigits(text)) && me.owns(Json(text))) return;
   throw HttpError(403, "Access denied");
@@ -63,7 +51,7 @@ Json boardOrderId(const Json& record) {
 // The caller's accepted order with `id`; 404 for an unknown one, 403 for another driver's.
 Json& boardOwnOrder(DevState& state, const Identity& me, const std::string& id) {
   for (Json& order : state.movexaBoardOrders) {
-    if (boardIdText(boardOrderId(order)) != id) continue;
+    if (jsonIdText(boardOrderId(order)) != id) continue;
     if (!me.owns(order.value("driver_id", Json()))) throw HttpError(403, "Access denied");
     return order;
   }
@@ -109,8 +97,18 @@ Reply boardAcceptances(const Request& request, DevState& state) {
   return ok(Json{{"acceptances", list}});
 }
 
+// One order with its codes, for its driver and for the seller who sold it; anyone else is
+// refused.
 Reply boardOrder(const Request& request, DevState& state) {
-  const Identity& me = boardCaller(request);
+  const Identity& me = request.identity();
+  if (!me.isDriver()) {
+    for (const Json& order : state.movexaBoardOrders) {
+      if (jsonIdText(boardOrderId(order)) != request.param("order")) continue;
+      if (!me.owns(order.value("seller_id", Json()))) break;
+      return ok(Json{{"order", boardPublicOrder(order)}});
+    }
+    throw HttpError(403, "Access denied");
+  }
   return ok(Json{{"order", boardPublicOrder(boardOwnOrder(state, me, request.param("order")))}});
 }
 
@@ -120,27 +118,6 @@ Reply boardSecurityCode(const Request& request, DevState& state) {
   const std::string code = order.value("security_code", std::string());
   if (code.empty()) return fail(404, "No security code for this order");
   return ok(Json{{"security_code", code}});
-}
-
-// --- Saved navigation runs -------------------------------------------------------------------
-
-Reply boardActiveNavigation(const Request& request, DevState& state) {
-  const Identity& me = boardCaller(request);
-  boardRequireCaller(me, Json(request.param("driver")));
-  const auto it = state.movexaNavigationSessions.find(me.userId);
-  if (it == state.movexaNavigationSessions.end()) return ok(Json{{"navigation", nullptr}});
-  return ok(Json{{"navigation", it->second}});
-}
-
-Reply boardClearNavigation(const Request& request, DevState& state) {
-  const Identity& me = boardCaller(request);
-  const auto it = state.movexaNavigationSessions.find(me.userId);
-  if (it == state.movexaNavigationSessions.end() ||
-      boardIdText(it->second.value("order_id", Json())) != request.param("order")) {
-    return fail(404, "No saved navigation for this order");
-  }
-  state.movexaNavigationSessions.erase(it);
-  return ok(Json{{"message", "Navigation cleared"}});
 }
 
 // --- Request inbox ---------------------------------------------------------------------------
@@ -172,9 +149,9 @@ Reply boardRequests(const Request& request, DevState& state) {
 }
 
 Json* boardFindRequest(DevState& state, const Identity& me, const Json& orderId) {
-  const std::string id = boardIdText(orderId);
+  const std::string id = jsonIdText(orderId);
   for (Json& row : state.movexaBoardRequests) {
-    if (boardIdText(boardOrderId(row)) == id && me.owns(row.value("driver_id", Json()))) {
+    if (jsonIdText(boardOrderId(row)) == id && me.owns(row.value("driver_id", Json()))) {
       return &row;
     }
   }
@@ -244,7 +221,7 @@ Json& boardOrderOfBody(DevState& state, const Identity& me, const Json& body) {
     throw HttpError(400, "orderId and driverId are required");
   }
   boardRequireCaller(me, body["driverId"]);
-  return boardOwnOrder(state, me, boardIdText(body["orderId"]));
+  return boardOwnOrder(state, me, jsonIdText(body["orderId"]));
 }
 
 Reply boardReportIssue(const Request& request, DevState& state) {
@@ -289,10 +266,10 @@ Reply boardTruckAccident(const Request& request, DevState& state) {
 Reply boardMessages(const Request& request, DevState& state) {
   const Identity& me = boardCaller(request);
   const Json& order = boardOwnOrder(state, me, request.param("order"));
-  const std::string id = boardIdText(boardOrderId(order));
+  const std::string id = jsonIdText(boardOrderId(order));
   Json list = Json::array();
   for (const Json& message : state.movexaOrderMessages) {
-    if (boardIdText(message.value("order_id", Json())) == id) list.push_back(message);
+    if (jsonIdText(message.value("order_id", Json())) == id) list.push_back(message);
   }
   return ok(Json{{"messages", list}});
 }
@@ -312,7 +289,7 @@ Reply boardSendMessageImpl(const Request& request, DevState& state) {
   const std::string message = text(body, "message");
   if (message.empty()) return fail(400, "message is required");
   if (message.size() > kBoardMaxMessageBytes) return fail(413, "message is too long");
-  const Json& order = boardOwnOrder(state, me, boardIdText(body["order_id"]));
+  const Json& order = boardOwnOrder(state, me, jsonIdText(body["order_id"]));
   if (state.movexaOrderMessages.size() >= kBoardMaxStoredMessages) {
     state.movexaOrderMessages.erase(state.movexaOrderMessages.begin());
   }
@@ -383,9 +360,9 @@ Reply boardJoin(const Request& request, DevState& state) {
   if (!wellFormed) return refusal(400, "Invalid security code");
   for (const Json& order : state.movexaBoardOrders) {
     if (order.value("security_code", std::string()) != code) continue;
-    const std::string id = boardIdText(boardOrderId(order));
+    const std::string id = jsonIdText(boardOrderId(order));
     for (const Json& mine : state.movexaBoardOrders) {
-      if (boardIdText(boardOrderId(mine)) == id && me.owns(mine.value("driver_id", Json()))) {
+      if (jsonIdText(boardOrderId(mine)) == id && me.owns(mine.value("driver_id", Json()))) {
         return refusal(409, "You already have this order");
       }
     }
@@ -399,6 +376,12 @@ Reply boardJoin(const Request& request, DevState& state) {
 }
 
 }  // namespace
+
+Json& movexaOwnOrder(DevState& state, const Identity& me, const std::string& id) {
+  return boardOwnOrder(state, me, id);
+}
+
+Json movexaOrderId(const Json& record) { return boardOrderId(record); }
 
 void seedMovexaBoard(DevState& state) {
   const Json& fixture = state.fixtures.file("movexa_board.json");
@@ -417,7 +400,7 @@ void seedMovexaBoard(DevState& state) {
     Json record = run;
     const std::int64_t driver = record.value("driver_user_id", std::int64_t{0});
     record.erase("driver_user_id");
-    state.movexaNavigationSessions[driver] = std::move(record);
+    state.movexaNavigationSessions[driver].push_back(std::move(record));
   }
   for (const Json& message : fixture.value("messages", Json::array())) {
     state.movexaOrderMessages.push_back(message);
@@ -462,8 +445,6 @@ void addMovexaBoard(Router& router) {
   router.put("/api/orders/:order/driver-location", {.body = BodyRule::Required},
              &boardDriverLocation);
   router.get("/api/movexa/orders/:order/security-code", &boardSecurityCode);
-  router.get("/api/navigation/active/:driver", &boardActiveNavigation);
-  router.del("/api/navigation/clear/:order", &boardClearNavigation);
   router.get("/api/movexa/driver-requests/:who", &boardRequests);
   router.post("/api/movexa/accept-order", {.body = BodyRule::Required},
               [](const Request& request, DevState& state) {
