@@ -46,6 +46,10 @@ function(tellumo_create_pch_targets)
   set(_anchor ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/pch_anchor.cpp)
   add_library(tellumo_pch_qt STATIC ${_anchor})
   target_link_libraries(tellumo_pch_qt PUBLIC Qt6::Widgets nlohmann_json::nlohmann_json)
+  # The header includes the coroutine task type: its headers, not its library, which the start
+  # module must not load.
+  target_include_directories(tellumo_pch_qt PUBLIC
+                             $<TARGET_PROPERTY:QCoro6::Core,INTERFACE_INCLUDE_DIRECTORIES>)
   # Named by the include path, not by an absolute path, so the generated header reads the same
   # in every clone and the compiler cache serves the header and all that use it.
   target_include_directories(tellumo_pch_qt PUBLIC ${CMAKE_CURRENT_FUNCTION_LIST_DIR})
@@ -76,6 +80,14 @@ function(tellumo_target target)
   if(_pch)
     target_link_libraries(${target} PRIVATE ${_pch})
     target_precompile_headers(${target} REUSE_FROM ${_pch})
+    # Loading the large header costs a unit several seconds (most of it instantiating what the
+    # header's inline code uses), more than the moc file's own includes take to parse; and most
+    # moc files are empty, their moc output included by the sources.
+    get_target_property(_automoc ${target} AUTOMOC)
+    if(_automoc)
+      set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/mocs_compilation.cpp
+                                  PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+    endif()
   endif()
 endfunction()
 

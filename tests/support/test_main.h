@@ -3,6 +3,9 @@
 // A suite file ends with TELLUMO_TEST_MAIN(Class) (or the GUILESS / APPLESS forms) in place of
 // QTEST_MAIN, and keeps its own application object type.
 #include <QtTest/qtest.h>
+// Complete, so that QCOMPARE's qfloat16 overload rules a Json value out instead of failing to
+// build.
+#include <QtCore/qfloat16.h>
 
 namespace tellumo::test {
 

@@ -3,6 +3,7 @@
 // codes, the certificate upload as the stand-in receives it, reports, the order chat and the
 // join by security code.
 #include <QImage>
+#include <QLineEdit>
 #include <QTemporaryDir>
 #include <QtTest>
 #include "support/test_main.h"
