@@ -40,6 +40,8 @@ add_library(tellumo_app_business_account STATIC
   modules/business/pages/business_account/payment_topup.cpp
   modules/business/pages/business_account/payment_waiting.cpp
   modules/business/pages/business_account/payment_wallet.cpp
+  modules/business/pages/business_account/security_rules.cpp
+  modules/business/pages/business_account/security_rules.h
   # The shell's other seller pages share the placeholder; the shell links this library.
   modules/business/pages/seller_page_placeholder.cpp
   modules/business/pages/seller_page_placeholder.h
