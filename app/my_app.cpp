@@ -105,7 +105,10 @@ Locale MyApp::resolveLocale(const Locale& wanted) {
 QWidget* MyApp::buildRoute(const RouteSettings& route) const {
   const QString& name = route.name;
   QWidget* page = nullptr;
-  if (name == QLatin1String("/onboarding")) {
+  if (name == QLatin1String("/")) {
+    // The home route is the first screen as the stores say now (after a deletion: none).
+    page = _getInitialRoute();
+  } else if (name == QLatin1String("/onboarding")) {
     page = new OnboardingPage();
   } else if (name == QLatin1String("/login")) {
     page = new LoginPage();
@@ -169,7 +172,7 @@ void MyApp::_precacheLogos() {
   consoleLine(QStringLiteral("🖼️ Splash logos pre-cached"));
 }
 
-QWidget* MyApp::_getInitialRoute() {
+QWidget* MyApp::_getInitialRoute() const {
   const std::optional<QString> token = _settings->authToken();
   if (token && !token->isEmpty()) {
     consoleLine(QStringLiteral("[DEBUG] App Start: Token found, showing AutoLoginPage"));
