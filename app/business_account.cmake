@@ -59,5 +59,5 @@ add_library(tellumo_app_business_account STATIC
 target_link_libraries(tellumo_app_business_account PUBLIC
   tellumo_app_auth_pages tellumo_app_wheel_picker tellumo_app_media tellumo_app_kit tellumo_app_kit_periphery tellumo_app_sheets
   tellumo_app_services tellumo_app_settings tellumo_app_l10n tellumo_app_small_controls
-  QCoro6::Core Qt6::Widgets)
+  tellumo_app_settings_sheet QCoro6::Core Qt6::Widgets)
 tellumo_target(tellumo_app_business_account PCH)

@@ -233,7 +233,10 @@ void MyApp::_applySettings() {
   _brightness = AppThemes::brightnessFor(_settings->selectedTheme(), AppThemes::systemBrightness());
   setAutoFillBackground(true);
 
-  _textScale = AppThemes::textScaleFactor(_settings->movexaTextSize());
+  // A seller's screens follow the seller's own Text Size, a driver's the driver's.
+  const bool seller = _settings->userType() == QLatin1String("Business");
+  _textScale = AppThemes::textScaleFactor(seller ? _settings->selectedTextSize()
+                                                 : _settings->movexaTextSize());
   QFont font = QApplication::font();
   font.setFamily(QStringLiteral("Poppins"));
   if (font.pointSizeF() > 0) {

@@ -329,6 +329,25 @@ void FakePluginHost::geolocationCall(const MethodCall& call, Result result) {
   }
 }
 
+void FakePluginHost::setWebViewAvailable(bool available) {
+  if (available && !_webViewAvailable) serve(plugins::kWebviewWindowChannel, &FakePluginHost::webviewCall);
+  _webViewAvailable = available;
+}
+
+void FakePluginHost::webviewCall(const MethodCall& call, Result result) {
+  if (!_webViewAvailable || call.method != "browse") {
+    result->notImplemented();
+    return;
+  }
+  const auto url = textMember(call.arguments, "url");
+  if (!url) {
+    result->error("invalid-url", "Only http and https addresses can be opened");
+    return;
+  }
+  _browsedUrls.append(QString::fromStdString(*url));
+  result->success(true);
+}
+
 void FakePluginHost::setLocalAuthSupported(bool supported, QStringList kinds) {
   _localAuthSupported = supported;
   _localAuthKinds = supported ? std::move(kinds) : QStringList();

@@ -5,7 +5,7 @@
 #include <memory>
 #include <optional>
 
-#include <qcoro/qcorosignal.h>
+#include <qcoro/qcorotimer.h>
 #include <qcoro/qcorotask.h>
 
 namespace tellumo::app {
@@ -37,7 +37,7 @@ QCoro::Task<std::optional<T>> withTimeLimit(QCoro::Task<T> task, std::chrono::mi
   race->wake.start(limit);
   // A task that is already done restarts the timer at 0, which still fires after the await.
   (void)time_limit_detail::runToEnd(std::move(task), race);
-  co_await qCoro(&race->wake, &QTimer::timeout);
+  co_await race->wake;
   co_return race->value;
 }
 

@@ -78,6 +78,7 @@ class TestMyApp final : public QObject {
   void groundsAndTitleStripFollowTheTheme();
   void textScale_data();
   void textScale();
+  void driverTextScale();
   void themeMode_data();
   void themeMode();
   void localeFollowsLanguage();
@@ -336,7 +337,8 @@ void TestMyApp::displaySettingsApplyAfterNextFrame() {
 
   QSignalSpy rebuilt(app.get(), &MyApp::rebuilt);
   QVERIFY(_settings->setSelectedTheme("Dark"));
-  QVERIFY(_settings->setMovexaTextSize("Large"));
+  // No one signed in counts as the seller's side, whose own Text Size applies.
+  QVERIFY(_settings->setSelectedTextSize("Large"));
   // Nothing changes under the notifying call; one rebuild after the frame takes both.
   QVERIFY(!ThemeContext::isDark(screen));
   QCOMPARE(ThemeContext::textScaleOf(screen), 1.0);
@@ -370,7 +372,7 @@ void TestMyApp::groundsAndTitleStripFollowTheTheme() {
   QTRY_COMPARE(app->palette().color(QPalette::Window), QColor(Qt::black));
   QTRY_COMPARE(told, (QStringList{"light", "dark"}));
   // Other settings rebuild the root without repeating an unchanged brightness.
-  QVERIFY(_settings->setMovexaTextSize("Large"));
+  QVERIFY(_settings->setSelectedTextSize("Large"));
   QTRY_COMPARE(app->textScale(), 1.15);
   QCOMPARE(told.size(), 2);
   tellumo::engine::MethodChannel(_host->messenger(), tellumo::engine::Side::Native,
@@ -392,7 +394,9 @@ void TestMyApp::textScale_data() {
 void TestMyApp::textScale() {
   QFETCH(QString, textSize);
   QFETCH(double, factor);
-  QVERIFY(PreferenceStore::instance().setString("movexa_text_size", textSize));
+  // A seller's screens follow the seller's Text Size; the driver's size is not theirs.
+  QVERIFY(PreferenceStore::instance().setString("selected_text_size", textSize));
+  QVERIFY(PreferenceStore::instance().setString("movexa_text_size", "Extra Large"));
   QVERIFY(PreferenceStore::instance().setString("user_type", "Business"));
   auto app = loadedApp();
   QVERIFY(app->navigator()->showNamed("/main"));
@@ -403,6 +407,15 @@ void TestMyApp::textScale() {
   QCOMPARE(ThemeContext::textScaleOf(title), factor);
   // Texts below the root grow with it, on the seller side too.
   QCOMPARE(title->style().font(title).pixelSize(), qRound(14 * factor));
+}
+
+void TestMyApp::driverTextScale() {
+  QVERIFY(PreferenceStore::instance().setString("selected_text_size", "Extra Large"));
+  QVERIFY(PreferenceStore::instance().setString("movexa_text_size", "Small"));
+  QVERIFY(PreferenceStore::instance().setString("user_type", "Driver"));
+  auto app = loadedApp();
+  QCOMPARE(app->textScale(), 0.85);
+  QCOMPARE(ThemeContext::textScaleOf(app->firstScreen()), 0.85);
 }
 
 void TestMyApp::themeMode_data() {
