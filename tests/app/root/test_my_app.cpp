@@ -28,6 +28,7 @@
 #include "start_screen.h"
 #include "shared/widgets/quillon_text_line.h"
 #include "support/fake_plugin_host.h"
+#include "support/task_wait.h"
 #include "support/test_config.h"
 #include "tellumo/engine/engine.h"
 #include "tellumo/engine/method_channel.h"
@@ -79,6 +80,7 @@ class TestMyApp final : public QObject {
   void textScale_data();
   void textScale();
   void driverTextScale();
+  void homeRouteBuildsTheFirstScreen();
   void themeMode_data();
   void themeMode();
   void localeFollowsLanguage();
@@ -407,6 +409,22 @@ void TestMyApp::textScale() {
   QCOMPARE(ThemeContext::textScaleOf(title), factor);
   // Texts below the root grow with it, on the seller side too.
   QCOMPARE(title->style().font(title).pixelSize(), qRound(14 * factor));
+}
+
+void TestMyApp::homeRouteBuildsTheFirstScreen() {
+  QVERIFY(PreferenceStore::instance().setBool("onboarding_completed", true));
+  auto app = loadedApp();
+  Navigator* nav = app->navigator();
+  QVERIFY(nav->showNamed("/register"));
+  QVERIFY(nav->showNamedAndRemoveUntil("/", [](const RouteSettings&) { return false; }));
+  QCOMPARE(nav->depth(), 1);
+  QCOMPARE(className(unwrapped(nav->currentPage())), "tellumo::app::LoginPage");
+  // Emptied stores, as an account deletion leaves them: the splash, as on a fresh machine.
+  QVERIFY(PreferenceStore::instance().clear());
+  QVERIFY(tellumo::test::waitForTask(_settings->loadUserData()));
+  QVERIFY(nav->showNamedAndRemoveUntil("/", [](const RouteSettings&) { return false; }));
+  QCOMPARE(nav->depth(), 1);
+  QCOMPARE(className(unwrapped(nav->currentPage())), "tellumo::app::SplashScreen");
 }
 
 void TestMyApp::driverTextScale() {
