@@ -17,6 +17,14 @@ using namespace tellumo::test::security;
 
 namespace {
 
+// The tap area that wraps an option row.
+QuillonTap* settingsTapOf(QWidget* row) {
+  for (QWidget* w = row; w; w = w->parentWidget()) {
+    if (auto* tap = qobject_cast<QuillonTap*>(w)) return tap;
+  }
+  return nullptr;
+}
+
 // The option rows of the topmost option sheet, by label.
 QStringList settingsOptionLabels() {
   QStringList labels;
@@ -33,7 +41,7 @@ void settingsPick(const QString& label) {
   QVERIFY(sheet);
   for (QWidget* row : sheet->findChildren<QWidget*>(QStringLiteral("settings_option"))) {
     if (row->property("label").toString() != label) continue;
-    auto* tap = qobject_cast<QuillonTap*>(row->parentWidget());
+    QuillonTap* tap = settingsTapOf(row);
     QVERIFY(tap);
     tap->options().onTap();
     return;
@@ -171,12 +179,12 @@ void TestAccountAppSettings::languageSheetRules() {
   if (ending == u"choice") {
     QWidget* list = inSheets(QStringLiteral("language_sheet"));
     for (QWidget* row : list->findChildren<QWidget*>(QStringLiteral("settings_option"))) {
-      if (row->property("label") == QStringLiteral("Deutsch") &&
-          row->parentWidget()->property("region") == QStringLiteral("EUROPEAN UNION") &&
-          row->findChildren<QWidget*>(QStringLiteral("settings_option_country")).size() == 1 &&
-          qobject_cast<QLabel*>(row->findChild<QWidget*>(QStringLiteral("settings_option_country")))
-                  ->text() == QStringLiteral("Österreich")) {
-        qobject_cast<QuillonTap*>(row->parentWidget())->options().onTap();
+      QuillonTap* tap = settingsTapOf(row);
+      auto* country = qobject_cast<QLabel*>(row->findChild<QWidget*>(QStringLiteral("settings_option_country")));
+      if (row->property("label") == QStringLiteral("Deutsch") && tap &&
+          tap->property("region") == QStringLiteral("EUROPEAN UNION") && country &&
+          country->text() == QStringLiteral("Österreich")) {
+        tap->options().onTap();
         break;
       }
     }
