@@ -236,10 +236,9 @@ void TestAccountSecurity::securitySheetRowsInOrder() {
   QCOMPARE(labels, (QStringList{"AUTHENTICATION", "ACCOUNT", "DANGER ZONE"}));
   // The destructive row names the deletion twice.
   QStringList deletion;
-  for (auto* line : sheet->findChild<QWidget*>("security_delete_account")
-                        ->findChildren<QuillonTextLine*>()) {
-    deletion << line->text();
-  }
+  QWidget* deleteRow = sheet->findChild<QWidget*>("security_delete_account");
+  for (auto* title : deleteRow->findChildren<QLabel*>()) deletion << title->text();
+  for (auto* line : deleteRow->findChildren<QuillonTextLine*>()) deletion << line->text();
   QCOMPARE(deletion, (QStringList{"Delete Account", "Delete Account"}));
   // Closing the sheet clears its flag.
   SideSheetRoute::openSheets().last()->closeWith(nullptr);

@@ -142,8 +142,8 @@ class SecuritySettingsSheet final : public sp::SheetBox {
     column->addStretch(1);
 
     QWidget* previous = _scroll->takeWidget();
-    body->setAutoFillBackground(false);
     _scroll->setWidget(body);
+    body->setAutoFillBackground(false);
     _scroll->verticalScrollBar()->setValue(scrolled);
     if (previous) previous->deleteLater();
     ++builds;
@@ -195,12 +195,12 @@ QWidget* BusinessAccountPage::_buildSecurityToggle(const QString& title, const Q
   auto* row = new QWidget();
   auto* line = new QHBoxLayout(row);
   line->setContentsMargins(12, 10, 8, 10);
-  line->setSpacing(14);
+  line->setSpacing(12);
   const QColor dimmed = QuillonTheme::withAlpha(isLight ? QColor(Qt::black) : QColor(Qt::white), 0.4);
   line->addWidget(pp::iconTile(icon, value ? sp::kSecurityGreen : dimmed, 40));
   auto* texts = new QWidget();
   QVBoxLayout* textColumn = pp::column(texts, 2);
-  textColumn->addWidget(pp::line(title, 16, 600));
+  textColumn->addWidget(sp::wrappedTitle(title, 15, 600));
   textColumn->addWidget(pp::line(subtitle, 13, 500, 0.55));
   line->addWidget(texts, 1);
   if (processing) {
@@ -228,8 +228,8 @@ QWidget* BusinessAccountPage::_buildSecurityActionItem(const QString& title,
   line->addWidget(pp::iconTile(icon, ink, 40));
   auto* texts = new QWidget();
   QVBoxLayout* textColumn = pp::column(texts, 2);
-  textColumn->addWidget(isDestructive ? pp::line(title, 16, 600, 1.0, sp::kSecurityRed)
-                                      : pp::line(title, 16, 600));
+  textColumn->addWidget(isDestructive ? sp::wrappedTitle(title, 15, 600, sp::kSecurityRed)
+                                      : sp::wrappedTitle(title, 15, 600));
   textColumn->addWidget(pp::line(subtitle, 13, 500, 0.55));
   line->addWidget(texts, 1);
   line->addWidget(pp::icon(QuillonGlyph::ChevronRight, QColor(0x94, 0xA3, 0xB8), 18));

@@ -1,11 +1,13 @@
 #include "modules/business/pages/business_account/security_parts.h"
 
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
 #include "modules/business/pages/business_account/payment_parts.h"
 #include "shared/widgets/quillon_text_line.h"
+#include "shared/widgets/quillon_theme.h"
 
 namespace tellumo::app::security_parts {
 
@@ -27,6 +29,19 @@ QWidget* sheetHeading(QuillonGlyph glyph, const QString& title, const QString& s
   return pp::heading(glyph, title, subtitle);
 }
 
+QLabel* wrappedTitle(const QString& text, double size, int weight, std::optional<QColor> colour) {
+  auto* label = new QLabel(text);
+  label->setTextFormat(Qt::PlainText);
+  label->setWordWrap(true);
+  QuillonTextStyle{size, weight, std::nullopt, QColor()}.applyTo(label);
+  if (colour) {
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, *colour);
+    label->setPalette(palette);
+  }
+  return label;
+}
+
 QWidget* groupLabel(const QString& text, std::optional<QColor> colour) {
   QuillonTextLine* label = pp::line(text.toUpper(), 12, 700, colour ? 1.0 : 0.5, colour);
   label->setObjectName(QStringLiteral("security_group_label"));
@@ -40,8 +55,9 @@ QScrollArea* scrolling(QWidget* body) {
   scroll->setWidgetResizable(true);
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   scroll->viewport()->setAutoFillBackground(false);
-  body->setAutoFillBackground(false);
   scroll->setWidget(body);
+  // setWidget gives the body a ground of its own; the sheet's shows through instead.
+  body->setAutoFillBackground(false);
   return scroll;
 }
 

@@ -8,6 +8,7 @@
 
 #include "shared/widgets/quillon_icons.h"
 
+class QLabel;
 class QScrollArea;
 class QVBoxLayout;
 
@@ -25,6 +26,10 @@ inline const QColor kSecurityRed{0xFF, 0x3B, 0x30};
 // The glyph, a title over a one-line subtitle: the title row of the sessions and history sheets.
 [[nodiscard]] QWidget* sheetHeading(QuillonGlyph glyph, const QString& title,
                                     const QString& subtitle);
+// A title that wraps onto a second line where a narrow sheet cannot hold it on one, in the
+// tree's text colour unless `colour` is given.
+[[nodiscard]] QLabel* wrappedTitle(const QString& text, double size, int weight,
+                                   std::optional<QColor> colour = {});
 // A small letter-spaced label in capitals over a group of rows.
 [[nodiscard]] QWidget* groupLabel(const QString& text, std::optional<QColor> colour = {});
 // A scroll area without frame or background holding `body`.
