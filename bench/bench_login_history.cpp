@@ -4,11 +4,11 @@
 // memory the open sheet holds. Beside it, the same rows laid out as plain labels, all at once.
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
 #include <QFile>
 #include <QLabel>
 #include <QScrollArea>
 #include <QVBoxLayout>
-#include <unistd.h>
 
 #include "bench_seller.h"
 #include "modules/business/pages/business_account/business_account_page.h"
@@ -67,8 +67,7 @@ void useEntries(HistoryScene& s, int count) {
       char stamp[40];
       std::snprintf(stamp, sizeof stamp, "2025-%02d-%02dT%02d:%02d:00.000Z", 1 + (i / 600) % 12,
                     1 + (i / 24) % 28, i % 24, (i * 7) % 60);
-      (void)state.loginHistory.record(user->identity(), stamp,
-                                      std::string(kBenchAgents[i % 4]));
+      (void)state.loginHistory.record(user->identity(), stamp, std::string(kBenchAgents[i % 4]));
     }
   });
   s.entries = count;
@@ -77,7 +76,8 @@ void useEntries(HistoryScene& s, int count) {
 QWidget* openHistorySheet() {
   for (SideSheetRoute* route : SideSheetRoute::openSheets()) {
     if (!route->isClosing()) {
-      if (auto* sheet = route->findChild<QWidget*>(QStringLiteral("login_history_sheet"))) return sheet;
+      if (auto* sheet = route->findChild<QWidget*>(QStringLiteral("login_history_sheet")))
+        return sheet;
     }
   }
   return nullptr;
@@ -151,9 +151,16 @@ void BM_PlainLabelRows(benchmark::State& state) {
   }
 }
 
-BENCHMARK(BM_LoginHistoryFirstFrame)->ArgName("entries")->Arg(50)->Arg(5000)
+BENCHMARK(BM_LoginHistoryFirstFrame)
+    ->ArgName("entries")
+    ->Arg(50)
+    ->Arg(5000)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PlainLabelRows)->ArgName("rows")->Arg(50)->Arg(5000)->Iterations(3)
+BENCHMARK(BM_PlainLabelRows)
+    ->ArgName("rows")
+    ->Arg(50)
+    ->Arg(5000)
+    ->Iterations(3)
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -46,6 +46,17 @@ QUrl webUrlOf(const Json& arguments) {
   return url;
 }
 
+// The web address of a call's arguments; empty, with the error answered, when there is none.
+QUrl webUrlOrRefuse(const Json& arguments, engine::MethodResult& result) {
+  if (!arguments.is_object()) {
+    result.error("bad-arguments", "The arguments must be an object");
+    return {};
+  }
+  const QUrl url = webUrlOf(arguments);
+  if (url.isEmpty()) result.error("invalid-url", "Only http and https addresses can be opened");
+  return url;
+}
+
 // Closing its input is how a host is told to go; one that does not is killed later.
 void release(QProcess* host) {
   if (host->state() == QProcess::NotRunning) return;
@@ -124,15 +135,8 @@ void WebviewWindowPlugin::handle(const engine::MethodCall& call,
 
 void WebviewWindowPlugin::open(const Json& arguments,
                                std::unique_ptr<engine::MethodResult> result) {
-  if (!arguments.is_object()) {
-    result->error("bad-arguments", "The arguments must be an object");
-    return;
-  }
-  const QUrl url = webUrlOf(arguments);
-  if (url.isEmpty()) {
-    result->error("invalid-url", "Only http and https addresses can be opened");
-    return;
-  }
+  const QUrl url = webUrlOrRefuse(arguments, *result);
+  if (url.isEmpty()) return;
   const auto schemeField = arguments.find("callbackScheme");
   if (schemeField == arguments.end() || !schemeField->is_string()) {
     result->error("bad-arguments", "callbackScheme must be a text");
@@ -174,11 +178,7 @@ void WebviewWindowPlugin::open(const Json& arguments,
                {"title", title},
                {"width", *width},
                {"height", *height}};
-  // The host cannot see the program window; it centres its own over the area given.
-  if (QWidget* over = _registrar->window(); over && over->isVisible()) {
-    const QRect area = over->frameGeometry();
-    request["area"] = Json::array({area.x(), area.y(), area.width(), area.height()});
-  }
+  addWindowArea(request);
   _pending = std::move(result);
   if (timeoutMs > 0) _timeout->start(timeoutMs);
   startHost(request);
@@ -188,15 +188,8 @@ void WebviewWindowPlugin::open(const Json& arguments,
 // answer is whether the window could be started; a sign-in window that is open stays open.
 void WebviewWindowPlugin::browse(const Json& arguments,
                                  std::unique_ptr<engine::MethodResult> result) {
-  if (!arguments.is_object()) {
-    result->error("bad-arguments", "The arguments must be an object");
-    return;
-  }
-  const QUrl url = webUrlOf(arguments);
-  if (url.isEmpty()) {
-    result->error("invalid-url", "Only http and https addresses can be opened");
-    return;
-  }
+  const QUrl url = webUrlOrRefuse(arguments, *result);
+  if (url.isEmpty()) return;
   std::string title;
   if (const auto it = arguments.find("title"); it != arguments.end() && it->is_string()) {
     title = it->get<std::string>();
@@ -214,10 +207,7 @@ void WebviewWindowPlugin::browse(const Json& arguments,
                {"title", title},
                {"width", *width},
                {"height", *height}};
-  if (QWidget* over = _registrar->window(); over && over->isVisible()) {
-    const QRect area = over->frameGeometry();
-    request["area"] = Json::array({area.x(), area.y(), area.width(), area.height()});
-  }
+  addWindowArea(request);
   auto* host = new QProcess(this);
   _browseHost = host;
   host->setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -232,14 +222,22 @@ void WebviewWindowPlugin::browse(const Json& arguments,
   connect(host, &QProcess::errorOccurred, host, [host, pending](QProcess::ProcessError error) {
     if (error != QProcess::FailedToStart) return;
     if (*pending) {
-      (*pending)->error("CANCELED",
-                        "The web page window could not be started: " + host->errorString().toStdString());
+      (*pending)->error("CANCELED", "The web page window could not be started: " +
+                                        host->errorString().toStdString());
     }
     pending->reset();
     host->deleteLater();
   });
   host->start(webviewHostProgram(), {}, QIODevice::ReadWrite);
   if (_browseHost == host) host->write(QByteArray::fromStdString(request.dump()) + '\n');
+}
+
+void WebviewWindowPlugin::addWindowArea(Json& request) const {
+  // The host cannot see the program window; it centres its own over the area given.
+  if (QWidget* over = _registrar->window(); over && over->isVisible()) {
+    const QRect area = over->frameGeometry();
+    request["area"] = Json::array({area.x(), area.y(), area.width(), area.height()});
+  }
 }
 
 void WebviewWindowPlugin::stopBrowseHost() {

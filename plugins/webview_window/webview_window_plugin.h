@@ -43,6 +43,7 @@ class WebviewWindowPlugin final : public QObject {
   void open(const Json& arguments, std::unique_ptr<engine::MethodResult> result);
   void browse(const Json& arguments, std::unique_ptr<engine::MethodResult> result);
   void stopBrowseHost();
+  void addWindowArea(Json& request) const;
   void startHost(const Json& request);
   void stopHost(const std::string& code, const std::string& message);
   void onHostOutput(QProcess* host);

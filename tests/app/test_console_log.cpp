@@ -50,7 +50,8 @@ class TestConsoleLog final : public QObject {
         << R"({"userId":"1001","currentPassword":***,"newPassword":***})";
     QTest::newRow("two-factor profile body") << R"({"has_2fa_enabled":1,"twofa":"24681357"})"
                                              << R"({"has_2fa_enabled":1,"twofa":***})";
-    QTest::newRow("two-factor code setting") << "twoFactorCode: 24681357" << "twoFactorCode: ***";
+    QTest::newRow("two-factor code setting") << "twoFactorCode: 24681357"
+                                             << "twoFactorCode: ***";
     QTest::newRow("password next to a flag") << "remember: true password=hunter2"
                                              << "remember: true password=***";
   }

@@ -330,7 +330,8 @@ void FakePluginHost::geolocationCall(const MethodCall& call, Result result) {
 }
 
 void FakePluginHost::setWebViewAvailable(bool available) {
-  if (available && !_webViewAvailable) serve(plugins::kWebviewWindowChannel, &FakePluginHost::webviewCall);
+  if (available && !_webViewAvailable)
+    serve(plugins::kWebviewWindowChannel, &FakePluginHost::webviewCall);
   _webViewAvailable = available;
 }
 
@@ -372,7 +373,8 @@ void FakePluginHost::localAuthCall(const MethodCall& call, Result result) {
   } else if (method == "authenticate") {
     const Json& arguments = call.arguments;
     const auto reason = arguments.is_object() ? arguments.find("localizedReason") : arguments.end();
-    _localAuthReasons.append(arguments.is_object() && reason != arguments.end() && reason->is_string()
+    _localAuthReasons.append(arguments.is_object() && reason != arguments.end() &&
+                                     reason->is_string()
                                  ? QString::fromStdString(reason->get<std::string>())
                                  : QString());
     if (!_localAuthSupported) {

@@ -5,8 +5,8 @@
 #include <memory>
 #include <optional>
 
-#include <qcoro/qcorotimer.h>
 #include <qcoro/qcorotask.h>
+#include <qcoro/qcorotimer.h>
 
 namespace tellumo::app {
 

@@ -1,5 +1,5 @@
-// Shows one sign-in page (or, to browse, any web page) for the program that started it. The request is the first line of
-// standard input; the answer is one line on standard output.
+// Shows one sign-in page (or, to browse, any web page) for the program that started it. The request
+// is the first line of standard input; the answer is one line on standard output.
 #include <QApplication>
 #include <QWebEngineUrlScheme>
 #include <cstdio>

@@ -15,10 +15,10 @@
 #include "modules/business/pages/business_account/business_account_page.h"
 #include "shared/widgets/desktop_sheet_stack.h"
 #include "shared/widgets/quillon_bottom_sheet.h"
-#include "shared/widgets/quillon_card.h"
-#include "shared/widgets/quillon_list_tile.h"
 #include "shared/widgets/quillon_bottom_sheet_side.h"
 #include "shared/widgets/quillon_button.h"
+#include "shared/widgets/quillon_card.h"
+#include "shared/widgets/quillon_list_tile.h"
 #include "shared/widgets/quillon_swipe_action.h"
 #include "shared/widgets/quillon_text_line.h"
 

@@ -119,7 +119,8 @@ void TestAccountAppSettings::sellerSectionsInOrder() {
     headers << header->property("text").toString();
     if (auto* label = qobject_cast<QLabel*>(header)) headers.last() = label->text();
   }
-  QCOMPARE(headers, (QStringList{"APPEARANCE", "NAVIGATION", "LOCALIZATION", "UNITS", "LEGAL & ABOUT"}));
+  QCOMPARE(headers,
+           (QStringList{"APPEARANCE", "NAVIGATION", "LOCALIZATION", "UNITS", "LEGAL & ABOUT"}));
   QCOMPARE(settingsSubtitle("settings_privacy"), QStringLiteral("How we protect your data"));
   QCOMPARE(settingsSubtitle("settings_help"), QStringLiteral("Help and support for the app"));
   SideSheetRoute::openSheets().last()->closeWith(nullptr);
@@ -180,7 +181,8 @@ void TestAccountAppSettings::languageSheetRules() {
     QWidget* list = inSheets(QStringLiteral("language_sheet"));
     for (QWidget* row : list->findChildren<QWidget*>(QStringLiteral("settings_option"))) {
       QuillonTap* tap = settingsTapOf(row);
-      auto* country = qobject_cast<QLabel*>(row->findChild<QWidget*>(QStringLiteral("settings_option_country")));
+      auto* country = qobject_cast<QLabel*>(
+          row->findChild<QWidget*>(QStringLiteral("settings_option_country")));
       if (row->property("label") == QStringLiteral("Deutsch") && tap &&
           tap->property("region") == QStringLiteral("EUROPEAN UNION") && country &&
           country->text() == QStringLiteral("Österreich")) {

@@ -136,14 +136,16 @@ void TestAccountSecurity::sectionFlags_data() {
   QTest::addColumn<bool>("newsletterRow");
   QTest::newRow("numbers one") << Json{{"biometric_enabled", 1}, {"notifications_login", 1}}
                                << "Enabled" << true << true;
-  QTest::newRow("booleans count as off") << Json{{"biometric_enabled", true}, {"notifications_login", true}}
-                                         << "Disabled" << false << true;
-  QTest::newRow("texts count as off") << Json{{"biometric_enabled", "1"}, {"notifications_login", "1"}}
-                                      << "Disabled" << false << true;
-  QTest::newRow("newsletter offered by text") << Json{{"supportsNewsletterPrefs", "true"}}
-                                              << "Disabled" << true << false;
-  QTest::newRow("newsletter not offered") << Json{{"supportsNewsletterPrefs", false}}
-                                          << "Disabled" << true << false;
+  QTest::newRow("booleans count as off")
+      << Json{{"biometric_enabled", true}, {"notifications_login", true}} << "Disabled" << false
+      << true;
+  QTest::newRow("texts count as off")
+      << Json{{"biometric_enabled", "1"}, {"notifications_login", "1"}} << "Disabled" << false
+      << true;
+  QTest::newRow("newsletter offered by text")
+      << Json{{"supportsNewsletterPrefs", "true"}} << "Disabled" << true << false;
+  QTest::newRow("newsletter not offered")
+      << Json{{"supportsNewsletterPrefs", false}} << "Disabled" << true << false;
 }
 
 void TestAccountSecurity::sectionFlags() {
@@ -158,7 +160,8 @@ void TestAccountSecurity::sectionFlags() {
   QuillonSwitch* login = secSwitchOf(page, "privacy_login_notifications");
   QVERIFY(login);
   QCOMPARE(login->value(), loginOn);
-  QCOMPARE(page->findChild<QWidget*>(QStringLiteral("privacy_newsletter")) != nullptr, newsletterRow);
+  QCOMPARE(page->findChild<QWidget*>(QStringLiteral("privacy_newsletter")) != nullptr,
+           newsletterRow);
   // The three rows of Settings and the two of Account, in their sections.
   for (const char* row : {"change_password_row", "security_settings_row", "payment_settings_row",
                           "app_settings_row", "sign_out_row"}) {
@@ -230,7 +233,8 @@ void TestAccountSecurity::securitySheetRowsInOrder() {
                                "security_login_notifications", "security_active_sessions",
                                "security_login_history", "security_delete_account"}));
   QStringList labels;
-  for (auto* label : sheet->findChildren<QuillonTextLine*>(QStringLiteral("security_group_label"))) {
+  for (auto* label :
+       sheet->findChildren<QuillonTextLine*>(QStringLiteral("security_group_label"))) {
     labels << label->text();
   }
   QCOMPARE(labels, (QStringList{"AUTHENTICATION", "ACCOUNT", "DANGER ZONE"}));
@@ -307,7 +311,8 @@ void TestAccountSecurity::refusedUpdateKeepsThePreference() {
   QCOMPARE(currentBannerText(), QStringLiteral("Update failed. Please try again."));
   // A passed prompt alone does not switch this machine's unlock on.
   QCOMPARE(secStoredBiometric().value_or(false), false);
-  QVERIFY(!secSwitchOf(inSheets(QStringLiteral("security_settings_sheet")), "security_biometric")->value());
+  QVERIFY(!secSwitchOf(inSheets(QStringLiteral("security_settings_sheet")), "security_biometric")
+               ->value());
 }
 
 void TestAccountSecurity::turningBiometricOffNeedsAPassedTest() {
@@ -364,7 +369,8 @@ void TestAccountSecurity::twoFactorEndToEnd() {
   clickOn(secSwitchOf(sheet, "security_two_factor"));
   QTRY_VERIFY(inSheets(QStringLiteral("two_factor_setup_sheet")));
   // Nothing changes before the code is saved.
-  QVERIFY(!secSwitchOf(inSheets(QStringLiteral("security_settings_sheet")), "security_two_factor")->value());
+  QVERIFY(!secSwitchOf(inSheets(QStringLiteral("security_settings_sheet")), "security_two_factor")
+               ->value());
 
   const int puts = _env->server.server().requestCount("/api/business/profile");
   secType("two_factor_code", QStringLiteral("24681357"));
@@ -381,7 +387,8 @@ void TestAccountSecurity::twoFactorEndToEnd() {
   QTRY_COMPARE(page->securityChangesFinished(), 2);
   QCOMPARE(currentBannerText(), QStringLiteral("2FA enabled successfully!"));
   QTRY_VERIFY(!inSheets(QStringLiteral("two_factor_setup_sheet")));
-  QVERIFY(secSwitchOf(inSheets(QStringLiteral("security_settings_sheet")), "security_two_factor")->value());
+  QVERIFY(secSwitchOf(inSheets(QStringLiteral("security_settings_sheet")), "security_two_factor")
+              ->value());
   QCOMPARE(secInfoValue(page, "privacy_two_factor"), QStringLiteral("On"));
   // The next sign-in asks for the code, and takes it.
   const SignIn asked = signInAt(_env->server.baseUrl(), "demo.seller", kSecPassword);
@@ -421,7 +428,8 @@ void TestAccountSecurity::twoFactorChecksSendNothing() {
   // Cancel closes the sheet, sends nothing and leaves the switch off.
   secPress("two_factor_cancel");
   QTRY_VERIFY(!inSheets(QStringLiteral("two_factor_setup_sheet")));
-  QVERIFY(!secSwitchOf(inSheets(QStringLiteral("security_settings_sheet")), "security_two_factor")->value());
+  QVERIFY(!secSwitchOf(inSheets(QStringLiteral("security_settings_sheet")), "security_two_factor")
+               ->value());
 }
 
 void TestAccountSecurity::sessionsAndHistoryOfSevenSignIns() {
@@ -443,7 +451,8 @@ void TestAccountSecurity::sessionsAndHistoryOfSevenSignIns() {
   SideSheetRoute::openSheets().last()->closeWith(nullptr);
   QTRY_VERIFY(!inSheets(QStringLiteral("active_sessions_sheet")));
 
-  account::tap(inSheets(QStringLiteral("security_settings_sheet")), QStringLiteral("security_login_history"));
+  account::tap(inSheets(QStringLiteral("security_settings_sheet")),
+               QStringLiteral("security_login_history"));
   QTRY_VERIFY(inSheets<LazyRows>(QStringLiteral("history_rows")));
   auto* rows = inSheets<LazyRows>(QStringLiteral("history_rows"));
   QCOMPARE(rows->count(), 7);
@@ -646,8 +655,9 @@ void TestAccountSecurity::signOut() {
   BusinessAccountPage* page = openAccount();
   clickOn(page->findChild<QuillonListTile*>(QStringLiteral("sign_out_row")));
   QTRY_VERIFY(inSheets(QStringLiteral("sign_out_sheet")));
-  QCOMPARE(inSheets<QLabel>(QStringLiteral("sign_out_message"))->text(),
-           QStringLiteral("Are you sure you want to sign out?\nYou can always sign back in anytime."));
+  QCOMPARE(
+      inSheets<QLabel>(QStringLiteral("sign_out_message"))->text(),
+      QStringLiteral("Are you sure you want to sign out?\nYou can always sign back in anytime."));
   if (!serverUp) _env->server.server().stop();
   const int before = serverUp ? _env->server.server().requestCount("/api/auth/logout") : 0;
   secPress("sign_out_confirm");
@@ -658,7 +668,8 @@ void TestAccountSecurity::signOut() {
   AppSettings& settings = AppSettings::instance();
   QVERIFY(!settings.isLoggedIn());
   QCOMPARE(settings.userType(), QStringLiteral("Business"));
-  QVERIFY(!settings.userId() && !settings.userName() && !settings.userEmail() && !settings.authToken());
+  QVERIFY(!settings.userId() && !settings.userName() && !settings.userEmail() &&
+          !settings.authToken());
   if (serverUp) {
     QCOMPARE(_env->server.server().requestCount("/api/auth/logout"), before + 1);
     QCOMPARE(historyStatus(_env->server.baseUrl(), _env->token.toStdString()), 401);

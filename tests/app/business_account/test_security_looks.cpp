@@ -15,16 +15,7 @@ using namespace tellumo::app;
 using namespace tellumo::test;
 using namespace tellumo::test::security;
 
-namespace {
-
-QString securityShotPath(const QString& name) {
-  const QString dir = qEnvironmentVariable("TELLUMO_BUILD_DIR", QDir::tempPath()) +
-                      QStringLiteral("/screenshots/business_security");
-  QDir().mkpath(dir);
-  return dir + QLatin1Char('/') + name + QStringLiteral(".png");
-}
-
-}  // namespace
+namespace {}  // namespace
 
 class TestSecurityLooks final : public QObject {
   Q_OBJECT
@@ -39,18 +30,17 @@ class TestSecurityLooks final : public QObject {
     QTest::addColumn<QString>("screen");
     QTest::addColumn<QString>("sheet");
     QTest::addColumn<bool>("dark");
-    const std::pair<const char*, const char*> screens[] = {
-        {"sections", ""},
-        {"security", "security_settings_sheet"},
-        {"two_factor", "two_factor_setup_sheet"},
-        {"sessions", "active_sessions_sheet"},
-        {"history", "login_history_sheet"},
-        {"password", "change_password_sheet"},
-        {"delete", "delete_account_sheet"},
-        {"sign_out", "sign_out_sheet"},
-        {"app_settings", "app_settings_sheet"},
-        {"currency", "settings_option_sheet"},
-        {"language", "language_sheet"}};
+    const std::pair<const char*, const char*> screens[] = {{"sections", ""},
+                                                           {"security", "security_settings_sheet"},
+                                                           {"two_factor", "two_factor_setup_sheet"},
+                                                           {"sessions", "active_sessions_sheet"},
+                                                           {"history", "login_history_sheet"},
+                                                           {"password", "change_password_sheet"},
+                                                           {"delete", "delete_account_sheet"},
+                                                           {"sign_out", "sign_out_sheet"},
+                                                           {"app_settings", "app_settings_sheet"},
+                                                           {"currency", "settings_option_sheet"},
+                                                           {"language", "language_sheet"}};
     for (const auto& [screen, sheet] : screens) {
       for (const bool dark : {false, true}) {
         QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(screen, dark ? "dark" : "light")))
@@ -100,8 +90,9 @@ class TestSecurityLooks final : public QObject {
     if (!sheet.isEmpty()) QTRY_VERIFY(inSheets(sheet));
     QTest::qWait(400);
     const QImage shot = _window->window.grab().toImage();
-    QVERIFY(shot.save(securityShotPath(screen + (dark ? QStringLiteral("_dark")
-                                                      : QStringLiteral("_light")))));
+    QVERIFY(shot.save(
+        account::shotPath("business_security",
+                          screen + (dark ? QStringLiteral("_dark") : QStringLiteral("_light")))));
     const QColor ground = dark ? QColor(Qt::black) : QColor(Qt::white);
     QVERIFY2(inkShare(shot, shot.rect(), ground) > 0.01, qPrintable(screen));
     if (!sheet.isEmpty()) {

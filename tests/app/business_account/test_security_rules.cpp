@@ -64,41 +64,69 @@ void TestSecurityRules::agentLabels_data() {
   QTest::addColumn<QString>("browser");
   QTest::addColumn<QString>("os");
   QTest::addColumn<bool>("mobile");
-  QTest::newRow("Chrome on Windows") << kWindowsChrome << "Windows PC" << "Chrome" << "Windows"
-                                     << false;
+  QTest::newRow("Chrome on Windows") << kWindowsChrome << "Windows PC"
+                                     << "Chrome"
+                                     << "Windows" << false;
   QTest::newRow("Chrome OS: x11 before cros")
       << "Mozilla/5.0 (X11; CrOS x86_64 14541.0.0) AppleWebKit/537.36 (KHTML, like Gecko) "
          "Chrome/124.0.0.0 Safari/537.36"
-      << "Linux System" << "Chrome" << "Linux" << false;
+      << "Linux System"
+      << "Chrome"
+      << "Linux" << false;
   QTest::newRow("Android phone")
       << "Mozilla/5.0 (Linux; Android 14; Pixel 8) AppleWebKit/537.36 (KHTML, like Gecko) "
          "Chrome/124.0.0.0 Mobile Safari/537.36"
-      << "Android Device" << "Chrome" << "Android" << true;
-  QTest::newRow("iPhone: iphone before mac os x") << kIphone << "iPhone" << "Safari" << "iOS"
-                                                   << true;
+      << "Android Device"
+      << "Chrome"
+      << "Android" << true;
+  QTest::newRow("iPhone: iphone before mac os x") << kIphone << "iPhone"
+                                                  << "Safari"
+                                                  << "iOS" << true;
   QTest::newRow("iPhone model") << "Mozilla/5.0 (iPhone 15; CPU iPhone OS 17_4) Mobile"
-                                << "iPhone 15" << "Unknown Browser" << "iOS" << true;
+                                << "iPhone 15"
+                                << "Unknown Browser"
+                                << "iOS" << true;
   QTest::newRow("iPad Air") << "Mozilla/5.0 (iPad Air; CPU OS 17_4 like Mac OS X) Safari/604.1"
-                            << "iPad Air" << "Safari" << "iOS" << false;
+                            << "iPad Air"
+                            << "Safari"
+                            << "iOS" << false;
   QTest::newRow("Safari on a Mac")
       << "Mozilla/5.0 (Macintosh; Intel Mac OS X 14_4) AppleWebKit/605.1.15 (KHTML, like Gecko) "
          "Version/17.4 Safari/605.1.15"
-      << "MacBook/iMac" << "Safari" << "macOS" << false;
+      << "MacBook/iMac"
+      << "Safari"
+      << "macOS" << false;
   QTest::newRow("Firefox on Linux")
       << "Mozilla/5.0 (X11; Linux x86_64; rv:125.0) Gecko/20100101 Firefox/125.0"
-      << "Linux System" << "Firefox" << "Linux" << false;
+      << "Linux System"
+      << "Firefox"
+      << "Linux" << false;
   QTest::newRow("old Edge counts as Chrome")
       << "Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) "
          "Chrome/70.0.3538.102 Safari/537.36 Edge/18.19582"
-      << "Windows PC" << "Chrome" << "Windows" << false;
-  QTest::newRow("Edge alone") << "Edge/18.19582" << "Edge Browser" << "Edge" << "Unknown OS"
-                              << false;
-  QTest::newRow("curl") << "curl/8.5.0" << "API Client" << "API Client" << "API Client" << false;
-  QTest::newRow("this program") << "TellumoBusiness/1.0.0 (Linux; Qt 6.4.2)" << "Linux System"
-                                << "Unknown Browser" << "Linux" << false;
-  QTest::newRow("empty") << "" << "Unknown Device" << "Unknown Browser" << "Unknown OS" << false;
-  QTest::newRow("mobile is case-sensitive") << "some mobile android thing" << "Android Device"
-                                            << "Unknown Browser" << "Android" << false;
+      << "Windows PC"
+      << "Chrome"
+      << "Windows" << false;
+  QTest::newRow("Edge alone") << "Edge/18.19582"
+                              << "Edge Browser"
+                              << "Edge"
+                              << "Unknown OS" << false;
+  QTest::newRow("curl") << "curl/8.5.0"
+                        << "API Client"
+                        << "API Client"
+                        << "API Client" << false;
+  QTest::newRow("this program") << "TellumoBusiness/1.0.0 (Linux; Qt 6.4.2)"
+                                << "Linux System"
+                                << "Unknown Browser"
+                                << "Linux" << false;
+  QTest::newRow("empty") << ""
+                         << "Unknown Device"
+                         << "Unknown Browser"
+                         << "Unknown OS" << false;
+  QTest::newRow("mobile is case-sensitive") << "some mobile android thing"
+                                            << "Android Device"
+                                            << "Unknown Browser"
+                                            << "Android" << false;
 }
 
 void TestSecurityRules::agentLabels() {
@@ -149,7 +177,8 @@ void TestSecurityRules::writtenTimeIsTheSameInEveryZone() {
     QCOMPARE(srules::formatLoginDate(local, "MM/dd/yyyy", securityEnglish()),
              QStringLiteral("03/01/2025"));
   }
-  QCOMPARE(srules::formatLoginTime(Json("garbage"), securityEnglish()), QStringLiteral("Unknown Time"));
+  QCOMPARE(srules::formatLoginTime(Json("garbage"), securityEnglish()),
+           QStringLiteral("Unknown Time"));
   QCOMPARE(srules::formatLoginDate(Json(), "dd.MM.yyyy", securityEnglish()),
            QStringLiteral("Unknown Date"));
 }
@@ -173,7 +202,8 @@ void TestSecurityRules::sessionRowsOfSevenEntries() {
                                 {"time", "10:00"},
                                 {"device", "Windows PC"},
                                 {"location", "Unknown Location"}}));
-  QCOMPARE(srules::sessionRows(Json::array(), now, securityEnglish()), std::optional(std::vector<Json>{}));
+  QCOMPARE(srules::sessionRows(Json::array(), now, securityEnglish()),
+           std::optional(std::vector<Json>{}));
 }
 
 void TestSecurityRules::unreadableEntries_data() {
@@ -224,19 +254,29 @@ void TestSecurityRules::twoFactorCheckOrder_data() {
   QTest::addColumn<QString>("code");
   QTest::addColumn<QString>("password");
   QTest::addColumn<QString>("message");
-  QTest::newRow("all empty") << "" << "" << "Please enter a valid 8-digit 2FA code";
-  QTest::newRow("seven digits, length before password") << "1234567" << ""
+  QTest::newRow("all empty") << ""
+                             << ""
+                             << "Please enter a valid 8-digit 2FA code";
+  QTest::newRow("seven digits, length before password") << "1234567"
+                                                        << ""
                                                         << "Please enter a valid 8-digit 2FA code";
-  QTest::newRow("letter and no password: password first") << "1234567a" << ""
-                                                           << "Please enter your password";
-  QTest::newRow("letter") << "1234567a" << "pw" << "2FA code must contain only numbers";
-  QTest::newRow("leading blank, not trimmed") << " 1234567" << "pw"
+  QTest::newRow("letter and no password: password first") << "1234567a"
+                                                          << ""
+                                                          << "Please enter your password";
+  QTest::newRow("letter") << "1234567a"
+                          << "pw"
+                          << "2FA code must contain only numbers";
+  QTest::newRow("leading blank, not trimmed") << " 1234567"
+                                              << "pw"
                                               << "2FA code must contain only numbers";
-  QTest::newRow("trailing blank makes nine") << "12345678 " << "pw"
+  QTest::newRow("trailing blank makes nine") << "12345678 "
+                                             << "pw"
                                              << "Please enter a valid 8-digit 2FA code";
   QTest::newRow("other digits") << QString::fromUtf8("١٢٣٤٥٦٧٨") << "pw"
                                 << "2FA code must contain only numbers";
-  QTest::newRow("valid, blank password counts") << "12345678" << " " << "";
+  QTest::newRow("valid, blank password counts") << "12345678"
+                                                << " "
+                                                << "";
 }
 
 void TestSecurityRules::twoFactorCheckOrder() {
@@ -253,16 +293,34 @@ void TestSecurityRules::passwordCheckOrder_data() {
   QTest::addColumn<QString>("next");
   QTest::addColumn<QString>("confirmation");
   QTest::addColumn<QString>("message");
-  QTest::newRow("three empty: not the length") << "" << "" << "" << "Please fill in all fields";
-  QTest::newRow("current empty") << "" << "Abcdefg1!" << "Abcdefg1!" << "Please fill in all fields";
-  QTest::newRow("trailing blank differs") << "old" << "Abcdefg1!" << "Abcdefg1! "
+  QTest::newRow("three empty: not the length") << ""
+                                               << ""
+                                               << ""
+                                               << "Please fill in all fields";
+  QTest::newRow("current empty") << ""
+                                 << "Abcdefg1!"
+                                 << "Abcdefg1!"
+                                 << "Please fill in all fields";
+  QTest::newRow("trailing blank differs") << "old"
+                                          << "Abcdefg1!"
+                                          << "Abcdefg1! "
                                           << "Passwords do not match";
-  QTest::newRow("seven, matching") << "old" << "Abcdef1" << "Abcdef1"
+  QTest::newRow("seven, matching") << "old"
+                                   << "Abcdef1"
+                                   << "Abcdef1"
                                    << "Password must be at least 8 characters";
-  QTest::newRow("mismatch before length") << "old" << "short" << "other"
+  QTest::newRow("mismatch before length") << "old"
+                                          << "short"
+                                          << "other"
                                           << "Passwords do not match";
-  QTest::newRow("eight lower-case letters") << "old" << "abcdefgh" << "abcdefgh" << "";
-  QTest::newRow("eight blanks") << "old" << "        " << "        " << "";
+  QTest::newRow("eight lower-case letters") << "old"
+                                            << "abcdefgh"
+                                            << "abcdefgh"
+                                            << "";
+  QTest::newRow("eight blanks") << "old"
+                                << "        "
+                                << "        "
+                                << "";
 }
 
 void TestSecurityRules::passwordCheckOrder() {
@@ -284,30 +342,33 @@ void TestSecurityRules::replyOutcomes_data() {
   const Json refused{{"success", false}, {"message", "Account locked by support"}};
   const Json bare{{"success", false}};
   QTest::newRow("delete: done") << "delete" << 200 << success << "";
-  QTest::newRow("delete: refused with a message") << "delete" << 200 << refused
-                                                  << "Account locked by support";
+  QTest::newRow("delete: refused with a message")
+      << "delete" << 200 << refused << "Account locked by support";
   QTest::newRow("delete: refused bare") << "delete" << 200 << bare << "Failed to delete account";
-  QTest::newRow("delete: 401 is the password") << "delete" << 401 << bare
-                                               << "Incorrect password. Please try again.";
+  QTest::newRow("delete: 401 is the password")
+      << "delete" << 401 << bare << "Incorrect password. Please try again.";
   QTest::newRow("delete: 404") << "delete" << 404 << bare
                                << "User not found. Please contact support.";
-  QTest::newRow("delete: 403 is no session end") << "delete" << 403 << bare
-                                                 << "Failed to delete account. Please try again.";
-  QTest::newRow("delete: 500") << "delete" << 500 << Json() << "Failed to delete account. Please try again.";
-  QTest::newRow("delete: 201 is not done") << "delete" << 201 << success
-                                           << "Failed to delete account. Please try again.";
+  QTest::newRow("delete: 403 is no session end")
+      << "delete" << 403 << bare << "Failed to delete account. Please try again.";
+  QTest::newRow("delete: 500") << "delete" << 500 << Json()
+                               << "Failed to delete account. Please try again.";
+  QTest::newRow("delete: 201 is not done")
+      << "delete" << 201 << success << "Failed to delete account. Please try again.";
   QTest::newRow("password: done") << "password" << 200 << success << "";
   QTest::newRow("password: refused") << "password" << 200 << refused << "Account locked by support";
-  QTest::newRow("password: refused bare") << "password" << 200 << bare << "Failed to change password";
+  QTest::newRow("password: refused bare")
+      << "password" << 200 << bare << "Failed to change password";
   QTest::newRow("password: 400") << "password" << 400 << refused
                                  << "Failed to change password. Please try again.";
   QTest::newRow("check: confirmed") << "check" << 200 << success << "";
-  QTest::newRow("check: wrong") << "check" << 401 << bare << "Incorrect password. Please try again.";
+  QTest::newRow("check: wrong") << "check" << 401 << bare
+                                << "Incorrect password. Please try again.";
   QTest::newRow("check: locked") << "check" << 429
                                  << Json{{"success", false}, {"error", "Too many attempts."}}
                                  << "Failed to enable 2FA settings: Too many attempts.";
-  QTest::newRow("check: no answer") << "check" << 0 << Json()
-                                    << "Failed to enable 2FA settings: Connection refused";
+  QTest::newRow("check: no answer")
+      << "check" << 0 << Json() << "Failed to enable 2FA settings: Connection refused";
 }
 
 void TestSecurityRules::replyOutcomes() {

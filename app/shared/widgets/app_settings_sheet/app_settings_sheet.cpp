@@ -91,7 +91,8 @@ void AppSettingsSheet::build() {
   column->setContentsMargins(12, _side == Side::seller ? 12 : 24, 12, 32);
   column->setSpacing(6);
   auto* titleLine = ui::row(10);
-  titleLine->addWidget(new ui::Glyph(ui::GlyphStyle{QuillonGlyph::Settings, ui::foreground(light), 22}));
+  titleLine->addWidget(
+      new ui::Glyph(ui::GlyphStyle{QuillonGlyph::Settings, ui::foreground(light), 22}));
   titleLine->addWidget(new ui::Text(t().appSettings(), 22, 700, ui::foreground(light)), 1);
   QWidget* title = ui::box(titleLine);
   title->setContentsMargins(12, 0, 12, 8);
@@ -273,9 +274,8 @@ QWidget* AppSettingsSheet::units(bool light) {
                                            {"Fahrenheit", QStringLiteral("Fahrenheit (°F)")}};
   const rows::SettingsOptions distances{
       {"System", t().system()}, {"Miles", t().miles()}, {"Kilometers", t().kilometers()}};
-  const rows::SettingsOptions weights{{"System", t().system()},
-                                      {"Kilograms", t().kilogramsLabel()},
-                                      {"Pounds", t().poundsLabel()}};
+  const rows::SettingsOptions weights{
+      {"System", t().system()}, {"Kilograms", t().kilogramsLabel()}, {"Pounds", t().poundsLabel()}};
   using Setter = bool (AppSettings::*)(const QString&);
   const auto open = [page, light, closing](rows::SettingsOptions options, Setter setter,
                                            QString current, QString title) {
@@ -300,12 +300,12 @@ QWidget* AppSettingsSheet::units(bool light) {
                       open(distances, &AppSettings::setMovexaDistanceUnit, s.movexaDistanceUnit(),
                            t().distanceUnit()),
                       QStringLiteral("settings_distance")),
-       settingsNavRow(QuillonGlyph::Speedometer, t().weightUnit(),
-                      rows::systemOr(s.movexaWeightUnit(), s.effectiveWeightUnit(),
-                                     rows::mappedLabel(weights, s.movexaWeightUnit())),
-                      open(weights, &AppSettings::setMovexaWeightUnit, s.movexaWeightUnit(),
-                           t().weightUnit()),
-                      QStringLiteral("settings_weight"))},
+       settingsNavRow(
+           QuillonGlyph::Speedometer, t().weightUnit(),
+           rows::systemOr(s.movexaWeightUnit(), s.effectiveWeightUnit(),
+                          rows::mappedLabel(weights, s.movexaWeightUnit())),
+           open(weights, &AppSettings::setMovexaWeightUnit, s.movexaWeightUnit(), t().weightUnit()),
+           QStringLiteral("settings_weight"))},
       light, QStringLiteral("settings_units"));
 }
 

@@ -213,17 +213,17 @@ void showLanguageOptions(QWidget* context, bool light, QPointer<QWidget> setting
   QWidget* list = optionSheet(
       QuillonGlyph::Globe, t.language(), light, !settingsSheet.isNull(),
       [&](QVBoxLayout* rows, QWidget* owner) {
-        rows->addWidget(optionRow(
-            t.system(), QStringLiteral("🌐"), true, current == u"System", light,
-            [owner, pick] { choose(owner, pick, QStringLiteral("System")); }));
+        rows->addWidget(
+            optionRow(t.system(), QStringLiteral("🌐"), true, current == u"System", light,
+                      [owner, pick] { choose(owner, pick, QStringLiteral("System")); }));
         const auto group = [&](const QString& header, auto belongs) {
           rows->addWidget(sectionHeader(header, light));
           for (const SupportedLocale& entry : AppLocales::entries()) {
             if (!belongs(entry.countryName)) continue;
-            QWidget* row = optionRow(
-                entry.languageName, entry.flag, entry.languageName == t.system(),
-                current == entry.code(), light,
-                [owner, pick, code = entry.code()] { choose(owner, pick, code); });
+            QWidget* row =
+                optionRow(entry.languageName, entry.flag, entry.languageName == t.system(),
+                          current == entry.code(), light,
+                          [owner, pick, code = entry.code()] { choose(owner, pick, code); });
             // The country under the language, as the entry names it.
             if (auto* texts = row->findChild<ui::Panel*>()) {
               auto* country = new ui::Text(entry.countryName, 12, 500, ui::tint(light, 0.6));

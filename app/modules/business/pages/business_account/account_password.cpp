@@ -81,7 +81,8 @@ QWidget* BusinessAccountPage::_buildPasswordField(const QString& label, const QS
         if (!input || !button) return;
         // Each eye flips only its own field: crossed while hidden, open while shown.
         input->setObscured(!input->isObscured());
-        button->setIcon(QuillonIcon{input->isObscured() ? QuillonGlyph::EyeSlash : QuillonGlyph::Eye});
+        button->setIcon(
+            QuillonIcon{input->isObscured() ? QuillonGlyph::EyeSlash : QuillonGlyph::Eye});
       },
       QuillonIconButtonOptions{.isSecondary = true, .size = 36});
   eye->setObjectName(QStringLiteral("password_eye"));
@@ -115,8 +116,8 @@ void BusinessAccountPage::_showChangePasswordModal(QWidget* context, bool isLigh
       _buildPasswordField(l10n.currentPassword(), l10n.currentPasswordHint(), &current, isLight));
   fieldColumn->addWidget(
       _buildPasswordField(l10n.newPassword(), l10n.newPasswordHint(), &next, isLight));
-  fieldColumn->addWidget(_buildPasswordField(l10n.confirmPassword(),
-                                             l10n.confirmNewPasswordHint(), &confirmation, isLight));
+  fieldColumn->addWidget(_buildPasswordField(l10n.confirmPassword(), l10n.confirmNewPasswordHint(),
+                                             &confirmation, isLight));
   current->setObjectName(QStringLiteral("password_current"));
   next->setObjectName(QStringLiteral("password_new"));
   confirmation->setObjectName(QStringLiteral("password_confirmation"));
@@ -126,11 +127,12 @@ void BusinessAccountPage::_showChangePasswordModal(QWidget* context, bool isLigh
   QPointer self(this);
   QPointer<QWidget> guard(sheet);
   QPointer<QuillonTextField> a(current), b(next), c(confirmation);
-  column->addWidget(passwordButton(l10n.changePassword(), false, "password_change", [self, guard, a, b, c] {
-    QuillonHaptics::lightImpact();
-    if (!self || !a || !b || !c) return;
-    (void)self->_changePassword(a->text(), b->text(), c->text(), guard);
-  }));
+  column->addWidget(
+      passwordButton(l10n.changePassword(), false, "password_change", [self, guard, a, b, c] {
+        QuillonHaptics::lightImpact();
+        if (!self || !a || !b || !c) return;
+        (void)self->_changePassword(a->text(), b->text(), c->text(), guard);
+      }));
   column->addWidget(passwordButton(l10n.cancel(), true, "password_cancel", [guard] {
     QuillonHaptics::lightImpact();
     passwordCloseSheet(guard);
@@ -168,7 +170,8 @@ QCoro::Task<void> BusinessAccountPage::_changePassword(QString current, QString 
     ++_securityChangesFinished;
     co_return;
   }
-  ApiRequest request = StoredToken::request("PUT", QStringLiteral("/api/auth/change-password"), token);
+  ApiRequest request =
+      StoredToken::request("PUT", QStringLiteral("/api/auth/change-password"), token);
   request.body = Json{{"userId", userId->toStdString()},
                       {"currentPassword", current.toStdString()},
                       {"newPassword", next.toStdString()}};
@@ -245,14 +248,14 @@ QCoro::Task<void> BusinessAccountPage::_deleteAccount(QString password, QPointer
   }
   passwordCloseSheet(sheet);
   _showSafeNotification(l10n.verifyingPassword(), false, true);
-  ApiRequest request = StoredToken::request("POST", QStringLiteral("/api/auth/account-delete"), token);
+  ApiRequest request =
+      StoredToken::request("POST", QStringLiteral("/api/auth/account-delete"), token);
   request.body = Json{{"password", password.toStdString()}};
   const ApiResponse reply = co_await ApiClient::send(std::move(request));
   if (!self) co_return;
   if (!reply.answered() || (reply.status == 200 && !reply.hasJson())) {
-    _showSafeNotification(l10n.errorDeletingAccount() + QStringLiteral(": ") +
-                              passwordFailureText(reply),
-                          true);
+    _showSafeNotification(
+        l10n.errorDeletingAccount() + QStringLiteral(": ") + passwordFailureText(reply), true);
     ++_securityChangesFinished;
     co_return;
   }
@@ -271,7 +274,8 @@ QCoro::Task<void> BusinessAccountPage::_deleteAccount(QString password, QPointer
   const SecureStorage storage;
   const bool secretsCleared = co_await storage.deleteAll();
   if (!secretsCleared) {
-    consoleLine(QStringLiteral("⚠️ The secure store could not be cleared: ") + storage.lastError());
+    consoleLine(QStringLiteral("⚠️ The secure store could not be cleared: ") +
+                storage.lastError());
   }
   co_await AppSettings::instance().loadUserData();
   if (!self) co_return;

@@ -40,7 +40,8 @@ QWidget* securitySection(const QString& title, const QList<QWidget*>& rows, bool
     }
     rowsColumn->addWidget(rows[i]);
   }
-  const QColor fill = QuillonTheme::withAlpha(QuillonTheme::textColor(context), isLight ? 0.04 : 0.08);
+  const QColor fill =
+      QuillonTheme::withAlpha(QuillonTheme::textColor(context), isLight ? 0.04 : 0.08);
   column->addWidget(new QuillonCard(
       body, QuillonCardOptions{.padding = QMargins(), .color = fill, .borderRadius = 18}));
   return section;
@@ -51,7 +52,8 @@ QWidget* securitySection(const QString& title, const QList<QWidget*>& rows, bool
 QWidget* BusinessAccountPage::_buildAccountOption(QuillonGlyph icon, std::function<void()> onTap,
                                                   const QString& subtitle, const QString& title,
                                                   bool isDestructive) {
-  if (isDestructive) return QuillonListTile::destructive({icon, 20}, title, std::move(onTap), subtitle);
+  if (isDestructive)
+    return QuillonListTile::destructive({icon, 20}, title, std::move(onTap), subtitle);
   return QuillonListTile::navigation({icon, 20}, title, std::move(onTap), subtitle);
 }
 
@@ -99,10 +101,10 @@ QWidget* BusinessAccountPage::_buildSecurityPrivacySection() {
       _buildInfoRow(l10n.twoFA(), sectionFlagOn(record, "has_2fa_enabled") ? l10n.on() : l10n.off(),
                     QuillonGlyph::Shield, isLight);
   twoFactor->setObjectName(QStringLiteral("privacy_two_factor"));
-  QWidget* biometric = _buildInfoRow(
-      l10n.biometricLogin(),
-      sectionFlagOn(record, "biometric_enabled") ? l10n.enabled() : l10n.disabled(),
-      QuillonGlyph::Fingerprint, isLight);
+  QWidget* biometric =
+      _buildInfoRow(l10n.biometricLogin(),
+                    sectionFlagOn(record, "biometric_enabled") ? l10n.enabled() : l10n.disabled(),
+                    QuillonGlyph::Fingerprint, isLight);
   biometric->setObjectName(QStringLiteral("privacy_biometric"));
 
   QPointer self(this);
@@ -123,8 +125,8 @@ QWidget* BusinessAccountPage::_buildSecurityPrivacySection() {
     newsletter->setObjectName(QStringLiteral("privacy_newsletter"));
     switches << newsletter;
   }
-  auto* section = securitySection(l10n.privacy(), {twoFactor, biometric}, isLight, this,
-                                  "privacy_section");
+  auto* section =
+      securitySection(l10n.privacy(), {twoFactor, biometric}, isLight, this, "privacy_section");
   auto* second = securitySection({}, switches, isLight, this, "privacy_switches");
   // One header over both cards.
   if (auto* header = second->findChild<QuillonSectionHeader*>()) header->hide();
@@ -154,7 +156,7 @@ QWidget* BusinessAccountPage::_buildAccountManagementSection(bool isLight) {
 }
 
 QCoro::Task<void> BusinessAccountPage::_privacySwitch(bool value, const char* member,
-                                                     QString enabled, QString disabled) {
+                                                      QString enabled, QString disabled) {
   QPointer self(this);
   const std::optional<QString> token = co_await _getStoredToken();
   if (!self) co_return;

@@ -55,8 +55,8 @@ class SecuritySettingsSheet final : public sp::SheetBox {
     outer->setContentsMargins(20, 8, 20, 20);
     outer->setSpacing(10);
     outer->addWidget(new DragHandle(), 0, Qt::AlignHCenter);
-    outer->addWidget(sp::sheetTitle(QuillonGlyph::ShieldCheck,
-                                    AppLocalizations::ofOrEnglish(page).security()));
+    outer->addWidget(
+        sp::sheetTitle(QuillonGlyph::ShieldCheck, AppLocalizations::ofOrEnglish(page).security()));
     _scroll = sp::scrolling(new QWidget());
     outer->addWidget(_scroll, 1);
     connect(page, &BusinessAccountPage::rebuilt, this, &SecuritySettingsSheet::build);
@@ -95,20 +95,21 @@ class SecuritySettingsSheet final : public sp::SheetBox {
         });
     twoFactor->setObjectName(QStringLiteral("security_two_factor"));
     column->addWidget(twoFactor);
-    QWidget* biometric = page->_buildSecurityToggle(
-        l10n.biometricAuthentication(), l10n.fingerprintOrFace(),
-        securityFlagOn(record, "biometric_enabled"), QuillonGlyph::Hand, _isLight,
-        [guard, refresh](bool value) {
-          if (guard) (void)guard->_toggleBiometric(value, refresh);
-        });
+    QWidget* biometric =
+        page->_buildSecurityToggle(l10n.biometricAuthentication(), l10n.fingerprintOrFace(),
+                                   securityFlagOn(record, "biometric_enabled"), QuillonGlyph::Hand,
+                                   _isLight, [guard, refresh](bool value) {
+                                     if (guard) (void)guard->_toggleBiometric(value, refresh);
+                                   });
     biometric->setObjectName(QStringLiteral("security_biometric"));
     column->addWidget(biometric);
-    QWidget* notices = page->_buildSecurityToggle(
-        l10n.loginNotifications(), l10n.getNotifiedNewSignIns(),
-        securityFlagOn(record, "notifications_login"), QuillonGlyph::Bell, _isLight,
-        [guard, refresh](bool value) {
-          if (guard) (void)guard->_toggleLoginNotifications(value, refresh);
-        });
+    QWidget* notices =
+        page->_buildSecurityToggle(l10n.loginNotifications(), l10n.getNotifiedNewSignIns(),
+                                   securityFlagOn(record, "notifications_login"),
+                                   QuillonGlyph::Bell, _isLight, [guard, refresh](bool value) {
+                                     if (guard)
+                                       (void)guard->_toggleLoginNotifications(value, refresh);
+                                   });
     notices->setObjectName(QStringLiteral("security_login_notifications"));
     column->addWidget(notices);
 
@@ -161,7 +162,9 @@ void BusinessAccountPage::setBiometricTestTimeoutForTesting(std::chrono::millise
   biometricTimeLimit() = timeout.count() > 0 ? timeout : std::chrono::milliseconds{12000};
 }
 
-std::chrono::milliseconds BusinessAccountPage::biometricTestTimeout() { return biometricTimeLimit(); }
+std::chrono::milliseconds BusinessAccountPage::biometricTestTimeout() {
+  return biometricTimeLimit();
+}
 
 void BusinessAccountPage::_showSecuritySettingsModal(QWidget* context, bool isLight) {
   // A payment settings sheet still open beside the page goes first.
@@ -196,7 +199,8 @@ QWidget* BusinessAccountPage::_buildSecurityToggle(const QString& title, const Q
   auto* line = new QHBoxLayout(row);
   line->setContentsMargins(12, 10, 8, 10);
   line->setSpacing(12);
-  const QColor dimmed = QuillonTheme::withAlpha(isLight ? QColor(Qt::black) : QColor(Qt::white), 0.4);
+  const QColor dimmed =
+      QuillonTheme::withAlpha(isLight ? QColor(Qt::black) : QColor(Qt::white), 0.4);
   line->addWidget(pp::iconTile(icon, value ? sp::kSecurityGreen : dimmed, 40));
   auto* texts = new QWidget();
   QVBoxLayout* textColumn = pp::column(texts, 2);
@@ -239,9 +243,10 @@ QWidget* BusinessAccountPage::_buildSecurityActionItem(const QString& title,
     auto* frame = new QVBoxLayout(card);
     frame->setContentsMargins(0, 0, 0, 0);
     frame->addWidget(row);
-    ground = new QuillonCard(card, QuillonCardOptions{.padding = QMargins(),
-                                                     .color = QuillonTheme::withAlpha(sp::kSecurityRed, 0.08),
-                                                     .borderRadius = 16});
+    ground = new QuillonCard(
+        card, QuillonCardOptions{.padding = QMargins(),
+                                 .color = QuillonTheme::withAlpha(sp::kSecurityRed, 0.08),
+                                 .borderRadius = 16});
   } else {
     ground = pp::box(row, isLight, 16, QMargins());
   }
@@ -271,9 +276,9 @@ QCoro::Task<void> BusinessAccountPage::_toggleBiometric(bool enable, SecurityRef
       co_return;
     }
   }
-  _showSafeNotification(enable ? l10n.authenticateBiometricEnable()
-                               : l10n.authenticateBiometricDisable(),
-                        false, true);
+  _showSafeNotification(
+      enable ? l10n.authenticateBiometricEnable() : l10n.authenticateBiometricDisable(), false,
+      true);
   refresh([this] { _userData["biometric_processing"] = true; });
   const std::optional<bool> tested =
       co_await withTimeLimit(BiometricService::testBiometric(), biometricTimeLimit());

@@ -43,7 +43,8 @@ std::optional<Json> sessionsHistoryOf(const ApiResponse& reply) {
 }
 
 QCoro::Task<ApiResponse> fetchLoginHistory(std::optional<QString> token) {
-  ApiRequest request = StoredToken::request("GET", QStringLiteral("/api/auth/login-history"), token);
+  ApiRequest request =
+      StoredToken::request("GET", QStringLiteral("/api/auth/login-history"), token);
   const ApiResponse reply = co_await ApiClient::send(std::move(request));
   co_return reply;
 }
@@ -92,8 +93,8 @@ class ActiveSessionsSheet final : public sp::SheetBox {
     column->setContentsMargins(20, 8, 20, 20);
     column->setSpacing(12);
     column->addWidget(new DragHandle(), 0, Qt::AlignHCenter);
-    column->addWidget(sp::sheetHeading(QuillonGlyph::Laptop, l10n.activeSessions(),
-                                       l10n.manageSignedIn()));
+    column->addWidget(
+        sp::sheetHeading(QuillonGlyph::Laptop, l10n.activeSessions(), l10n.manageSignedIn()));
     _body = new QVBoxLayout();
     _body->setContentsMargins(0, 0, 0, 0);
     column->addLayout(_body, 1);
@@ -141,10 +142,10 @@ class ActiveSessionsSheet final : public sp::SheetBox {
       return;
     }
     if (_sessions.empty()) {
-      _body->addWidget(sessionsNotice(QuillonGlyph::Laptop, QColor(0x94, 0xA3, 0xB8),
-                                      l10n.noActiveSessions(), l10n.noOtherActiveSessions(),
-                                      "sessions_empty"),
-                       1);
+      _body->addWidget(
+          sessionsNotice(QuillonGlyph::Laptop, QColor(0x94, 0xA3, 0xB8), l10n.noActiveSessions(),
+                         l10n.noOtherActiveSessions(), "sessions_empty"),
+          1);
       return;
     }
     auto* list = new QWidget();
@@ -180,8 +181,8 @@ class LoginHistorySheet final : public sp::SheetBox {
     column->setContentsMargins(20, 8, 20, 20);
     column->setSpacing(12);
     column->addWidget(new DragHandle(), 0, Qt::AlignHCenter);
-    column->addWidget(sp::sheetHeading(QuillonGlyph::Clock, l10n.loginHistory(),
-                                       l10n.recentLoginActivity()));
+    column->addWidget(
+        sp::sheetHeading(QuillonGlyph::Clock, l10n.loginHistory(), l10n.recentLoginActivity()));
     _body = new QVBoxLayout();
     _body->setContentsMargins(0, 0, 0, 0);
     column->addLayout(_body, 1);
@@ -236,12 +237,11 @@ class LoginHistorySheet final : public sp::SheetBox {
     textColumn->addWidget(where);
     line->addWidget(texts, 1);
     auto* card = new QuillonCard(
-        content,
-        QuillonCardOptions{.padding = QMargins(),
-                           .color = QuillonTheme::withAlpha(_isLight ? QColor(Qt::black)
-                                                                     : QColor(Qt::white),
-                                                            _isLight ? 0.04 : 0.08),
-                           .borderRadius = 14});
+        content, QuillonCardOptions{
+                     .padding = QMargins(),
+                     .color = QuillonTheme::withAlpha(
+                         _isLight ? QColor(Qt::black) : QColor(Qt::white), _isLight ? 0.04 : 0.08),
+                     .borderRadius = 14});
     card->setObjectName(QStringLiteral("history_row"));
     return card;
   }
@@ -262,10 +262,11 @@ class LoginHistorySheet final : public sp::SheetBox {
     QScrollArea* scroll = sp::scrolling(holder);
     QVBoxLayout* column = pp::column(holder, 0);
     // Thousands of sign-ins cost what the screen shows: rows are built as they come near it.
-    auto* rows = new LazyRows(scroll, LazyRowsOptions{.count = int(_rows.size()),
-                                                      .build = [this](int index) { return row(index); },
-                                                      .spacing = 8,
-                                                      .eagerRows = 12});
+    auto* rows =
+        new LazyRows(scroll, LazyRowsOptions{.count = int(_rows.size()),
+                                             .build = [this](int index) { return row(index); },
+                                             .spacing = 8,
+                                             .eagerRows = 12});
     rows->setObjectName(QStringLiteral("history_rows"));
     column->addWidget(rows);
     column->addStretch(1);
@@ -330,10 +331,10 @@ QWidget* BusinessAccountPage::_buildActiveSessionItem(
     end->setCursor(Qt::PointingHandCursor);
     line->addWidget(end, 0, Qt::AlignVCenter);
   }
-  const QColor ground = current ? QuillonTheme::withAlpha(sp::kSecurityGreen, 0.08)
-                                : QuillonTheme::withAlpha(isLight ? QColor(Qt::black)
-                                                                  : QColor(Qt::white),
-                                                          isLight ? 0.04 : 0.08);
+  const QColor ground =
+      current ? QuillonTheme::withAlpha(sp::kSecurityGreen, 0.08)
+              : QuillonTheme::withAlpha(isLight ? QColor(Qt::black) : QColor(Qt::white),
+                                        isLight ? 0.04 : 0.08);
   auto* card = new QuillonCard(
       content, QuillonCardOptions{.padding = QMargins(), .color = ground, .borderRadius = 14});
   card->setObjectName(current ? QStringLiteral("session_row_current")
@@ -412,7 +413,7 @@ QCoro::Task<std::vector<Json>> BusinessAccountPage::_loadLoginHistory() {
   const std::optional<Json> history = sessionsHistoryOf(reply);
   if (!history) co_return {};
   co_return srules::historyRows(*history, _appSettings->effectiveDateFormat(),
-                               AppLocalizations::ofOrEnglish(this));
+                                AppLocalizations::ofOrEnglish(this));
 }
 
 }  // namespace tellumo::app

@@ -48,8 +48,8 @@ class TwoFactorSetupSheet final : public QWidget {
     column->setSpacing(12);
     column->addWidget(new DragHandle(), 0, Qt::AlignHCenter);
     column->addWidget(sp::sheetTitle(QuillonGlyph::ShieldCheck, l10n.enable2FA()));
-    column->addWidget(pp::wrappedText(l10n.addExtraLayerSecurity(), 14, 0.6,
-                                      QuillonTheme::isLight(page)));
+    column->addWidget(
+        pp::wrappedText(l10n.addExtraLayerSecurity(), 14, 0.6, QuillonTheme::isLight(page)));
     column->addSpacing(6);
     column->addWidget(pp::line(l10n.twoFACode(), 14, 600));
 
@@ -68,8 +68,9 @@ class TwoFactorSetupSheet final : public QWidget {
     QuillonTextFieldOptions password;
     password.hint = l10n.enterPassword();
     password.obscureText = true;
-    _eye = QuillonButton::icon(QuillonIcon{QuillonGlyph::Eye}, [this] { flipHidden(); },
-                               QuillonIconButtonOptions{.isSecondary = true, .size = 36});
+    _eye = QuillonButton::icon(
+        QuillonIcon{QuillonGlyph::Eye}, [this] { flipHidden(); },
+        QuillonIconButtonOptions{.isSecondary = true, .size = 36});
     _eye->setObjectName(QStringLiteral("two_factor_eye"));
     password.suffixIcon = _eye;
     _password = new QuillonTextField(password);
@@ -177,13 +178,14 @@ QCoro::Task<void> BusinessAccountPage::_enable2FA(QString code, QString password
   // The save carries no password: the backend confirms it first.
   const std::optional<QString> token = co_await _getStoredToken();
   if (!self) co_return;
-  ApiRequest check = StoredToken::request("POST", QStringLiteral("/api/auth/verify-password"), token);
+  ApiRequest check =
+      StoredToken::request("POST", QStringLiteral("/api/auth/verify-password"), token);
   check.body = Json{{"password", password.toStdString()}};
   const ApiResponse checked = co_await ApiClient::send(std::move(check));
   if (!self) co_return;
-  const QString reason = checked.answered() ? QStringLiteral("HTTP %1").arg(checked.status)
-                                            : (checked.error.isEmpty() ? checked.jsonError
-                                                                       : checked.error);
+  const QString reason = checked.answered()
+                             ? QStringLiteral("HTTP %1").arg(checked.status)
+                             : (checked.error.isEmpty() ? checked.jsonError : checked.error);
   const srules::FormOutcome confirmed = srules::passwordCheckOutcome(
       checked.status, checked.hasJson() ? checked.json : Json(), reason, l10n);
   if (!confirmed.done) {

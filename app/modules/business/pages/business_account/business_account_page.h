@@ -303,7 +303,8 @@ class BusinessAccountPage final : public QWidget {
   using SecurityRefresh = std::function<void(const std::function<void()>&)>;
   void _showSecuritySettingsModal(QWidget* context, bool isLight);
   QWidget* _buildSecurityToggle(const QString& title, const QString& subtitle, bool value,
-                                QuillonGlyph icon, bool isLight, std::function<void(bool)> onChanged);
+                                QuillonGlyph icon, bool isLight,
+                                std::function<void(bool)> onChanged);
   QWidget* _buildSecurityActionItem(const QString& title, const QString& subtitle,
                                     QuillonGlyph icon, bool isLight, std::function<void()> onTap,
                                     bool isDestructive = false);
@@ -327,8 +328,8 @@ class BusinessAccountPage final : public QWidget {
   QCoro::Task<void> _performSignOut(QPointer<QWidget> sheet = {});
   void _showChangePasswordModal(QWidget* context, bool isLight);
   // A label over an obscured field with its own eye; the field is handed back.
-  QWidget* _buildPasswordField(const QString& label, const QString& hint,
-                               QuillonTextField** field, bool isLight);
+  QWidget* _buildPasswordField(const QString& label, const QString& hint, QuillonTextField** field,
+                               bool isLight);
   QCoro::Task<void> _changePassword(QString current, QString next, QString confirmation,
                                     QPointer<QWidget> sheet);
   void _showDeleteAccountModal(QWidget* context, bool isLight);

@@ -43,7 +43,7 @@ QString replyMessage(const Json& reply) {
   if (!reply.is_object()) return {};
   const auto it = reply.find("message");
   return it != reply.end() && it->is_string() ? QString::fromStdString(it->get<std::string>())
-                                               : QString();
+                                              : QString();
 }
 
 bool replySucceeded(int status, const Json& reply) {
@@ -109,9 +109,7 @@ QString deviceOf(const QString& agent, const AppLocalizations& t) {
   return t.unknownDevice();
 }
 
-bool isMobile(const QString& agent) {
-  return containsAny(agent, {"Mobile", "Android", "iPhone"});
-}
+bool isMobile(const QString& agent) { return containsAny(agent, {"Mobile", "Android", "iPhone"}); }
 
 QString formatSessionTime(const Json& loginTime, const QDateTime& now, const AppLocalizations& t) {
   const std::optional<QDateTime> at = loginMoment(loginTime);
@@ -153,7 +151,8 @@ std::optional<std::vector<Json>> sessionRows(const Json& loginHistory, const QDa
     }
     Json row = Json::object();
     row["id"] = entry.value("id", Json());
-    row["device"] = (deviceOf(agent, t) + QStringLiteral(" - ") + browserOf(agent, t)).toStdString();
+    row["device"] =
+        (deviceOf(agent, t) + QStringLiteral(" - ") + browserOf(agent, t)).toStdString();
     row["os"] = operatingSystemOf(agent, t).toStdString();
     row["lastActive"] = formatSessionTime(entry.value("loginTime", Json()), now, t).toStdString();
     row["current"] = i == 0;

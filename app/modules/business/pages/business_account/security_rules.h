@@ -66,11 +66,10 @@ struct FormOutcome {
 [[nodiscard]] FormOutcome passwordChangeOutcome(int status, const Json& reply,
                                                 const AppLocalizations& t);
 // The deletion: 401 is a wrong password, not an expired session; 404 an unknown user.
-[[nodiscard]] FormOutcome deletionOutcome(int status, const Json& reply,
-                                          const AppLocalizations& t);
+[[nodiscard]] FormOutcome deletionOutcome(int status, const Json& reply, const AppLocalizations& t);
 // The password check before two-factor sign-in is switched on: 200 with `success` confirms,
 // 401 is a wrong password, anything else names its reason.
-[[nodiscard]] FormOutcome passwordCheckOutcome(int status, const Json& reply,
-                                               const QString& reason, const AppLocalizations& t);
+[[nodiscard]] FormOutcome passwordCheckOutcome(int status, const Json& reply, const QString& reason,
+                                               const AppLocalizations& t);
 
 }  // namespace tellumo::app::security_rules

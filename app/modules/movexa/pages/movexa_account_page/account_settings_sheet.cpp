@@ -81,9 +81,9 @@ class AccountSettingsSheet final {
   static QuillonListTile* toggle(const MovexaAccountPage& page, QuillonGlyph glyph,
                                  const QString& title, bool value,
                                  std::function<void(bool)> onChanged, const QString& name) {
-    auto* row = QuillonListTile::toggle({glyph, 20}, title,
-                                        value ? t(page).enabled() : t(page).disabled(), value,
-                                        std::move(onChanged));
+    auto* row =
+        QuillonListTile::toggle({glyph, 20}, title, value ? t(page).enabled() : t(page).disabled(),
+                                value, std::move(onChanged));
     row->setObjectName(name);
     return row;
   }
@@ -124,15 +124,17 @@ class AccountSettingsSheet final {
     note->setObjectName(QStringLiteral("settings_waiting_note"));
     return settings_sheets::plainSection(
         QStringLiteral("WARTEZEIT"),
-        {settingsNavRow(QuillonGlyph::Clock, t(page).freeWaiting(),
-                        QString::number(page._freeWaitingMinutes) + u' ' + t(page).minutes(),
-                        [p] { (void)p->_showWaitingTimeEditDialog(false); },
-                        QStringLiteral("settings_free_waiting")),
-         settingsNavRow(QuillonGlyph::DollarCircle, t(page).waitingCharges(),
-                        AppSettings::instance().formatCurrency(page._waitingRatePerHour) +
-                            QStringLiteral("/h"),
-                        [p] { (void)p->_showWaitingTimeEditDialog(true); },
-                        QStringLiteral("settings_waiting_charges")),
+        {settingsNavRow(
+             QuillonGlyph::Clock, t(page).freeWaiting(),
+             QString::number(page._freeWaitingMinutes) + u' ' + t(page).minutes(),
+             [p] { (void)p->_showWaitingTimeEditDialog(false); },
+             QStringLiteral("settings_free_waiting")),
+         settingsNavRow(
+             QuillonGlyph::DollarCircle, t(page).waitingCharges(),
+             AppSettings::instance().formatCurrency(page._waitingRatePerHour) +
+                 QStringLiteral("/h"),
+             [p] { (void)p->_showWaitingTimeEditDialog(true); },
+             QStringLiteral("settings_waiting_charges")),
          note},
         light, QStringLiteral("settings_waiting"));
   }
@@ -173,8 +175,8 @@ class AccountSettingsSheet final {
 
 QCoro::Task<void> MovexaAccountPage::_showAppSettingsModal() {
   (void)_ensureSettingsLoaded();
-  auto* sheet = new AppSettingsSheet(this, AppSettingsSheet::Side::driver,
-                                     AccountSettingsSheet::hooks(this));
+  auto* sheet =
+      new AppSettingsSheet(this, AppSettingsSheet::Side::driver, AccountSettingsSheet::hooks(this));
   // The page's own fields (switches, waiting terms, permission) show as they change.
   connect(this, &MovexaAccountPage::rebuilt, sheet, &AppSettingsSheet::build);
   co_await presentSheet(sheet, Frame::full);
