@@ -59,6 +59,11 @@ class FakePluginHost final {
   // Schemes of applications this system has ("waze"): their links can be opened as well.
   void setAppSchemes(QStringList schemes) { _appSchemes = std::move(schemes); }
 
+  // Web-view window: none by default (the launcher's in-app mode then falls back to the
+  // browser). Made available, "browse" answers true and keeps the URLs it showed, in order.
+  void setWebViewAvailable(bool available);
+  const QStringList& browsedUrls() const { return _browsedUrls; }
+
   // Printing: sharePdf answers a path in the user's documents, or "share-failed" while failing;
   // the documents handed over are kept in order (name, bytes).
   void setShareFailing(bool failing) { _shareFailing = failing; }
@@ -85,6 +90,24 @@ class FakePluginHost final {
   void pushPosition(const app::GeoPosition& position);
   void pushPositionError(const std::string& code, const std::string& message);
 
+  // Local authentication. By default what this desktop's plug-in answers: no device support, no
+  // enrolled kinds, every prompt refused. Scripted, the device reports `supported` (for both
+  // isDeviceSupported and canCheckBiometrics) and each prompt takes the next queued answer;
+  // once the queue is empty prompts are refused.
+  enum class LocalAuthAnswer {
+    pass,     // the user passed the prompt
+    refuse,   // cancelled or not recognised
+    error,    // the platform failed ("NotAvailable")
+    silence,  // never answered: the prompt stays open until answerSilentPrompt() or the host goes
+  };
+  void setLocalAuthSupported(bool supported, QStringList kinds = {QStringLiteral("fingerprint")});
+  void queueLocalAuthAnswer(LocalAuthAnswer answer) { _localAuthAnswers.push_back(answer); }
+  // The reasons of the prompts shown, in order.
+  const QStringList& localAuthReasons() const { return _localAuthReasons; }
+  // Answers the oldest prompt left open by `silence`; false when none is open.
+  bool answerSilentPrompt(bool passed);
+  [[nodiscard]] int silentPrompts() const { return int(_silentPrompts.size()); }
+
   // Permissions: by default what the real plug-in answers on a desktop
   // without a camera; location follows the geolocation state above.
   void setPermissionStatus(const std::string& permission, const std::string& status);
@@ -99,6 +122,7 @@ class FakePluginHost final {
   void printingCall(const engine::MethodCall& call, Result result);
   void geolocationCall(const engine::MethodCall& call, Result result);
   void localAuthCall(const engine::MethodCall& call, Result result);
+  void webviewCall(const engine::MethodCall& call, Result result);
   void permissionCall(const engine::MethodCall& call, Result result);
   std::string permissionStatus(const std::string& permission) const;
   std::string serviceStatus(const std::string& permission) const;
@@ -116,6 +140,8 @@ class FakePluginHost final {
   bool hasAppScheme(const QString& text) const;
 
   QStringList _launchedUrls;
+  QStringList _browsedUrls;
+  bool _webViewAvailable = false;
   QStringList _openedPdfs;
   bool _noPdfApplication = false;
   QStringList _appSchemes;
@@ -131,6 +157,12 @@ class FakePluginHost final {
   bool _streaming = false;
 
   std::map<std::string, std::string> _permissionOverrides;
+
+  bool _localAuthSupported = false;
+  QStringList _localAuthKinds;
+  std::deque<LocalAuthAnswer> _localAuthAnswers;
+  QStringList _localAuthReasons;
+  std::deque<Result> _silentPrompts;
 };
 
 }  // namespace tellumo::test

@@ -131,6 +131,11 @@ enum class QuillonGlyph {
   ExitSquare,
   BagFilled,
   NorthArrowFilled,
+  // The seller's security and settings sheets.
+  Laptop,
+  Power,
+  Fingerprint,
+  Paintbrush,
 };
 
 // Line weights on the 24-unit grid: the kit's controls draw glyphs at the regular weight; icons
