@@ -45,6 +45,12 @@ void addMovexaGroups(Router& router);      // driver groups: members, codes, pic
 void addNavigationExtras(Router& router);  // a leg's start position, the directions page
 void addMovexaVehicles(Router& router);    // the driver's vehicles and monthly odometer readings
 void addMovexaEarnings(Router& router);    // credits, payout history and invoices, instant payout
+void addIdentityCapture(Router& router);   // generateContent, document and face verification
+// A registration's document upload, made without a token: the four identity document sides
+// only.
+Reply uploadRegistrationDocument(const Request& request, DevState& state);
+// Whether verify-document and verify-face both passed for the identity card of this URL.
+[[nodiscard]] bool identityVerified(const DevState& state, const Json& frontImageUrl);
 
 // Fills the driver area's collections from its fixture.
 void seedMovexaDriver(DevState& state);
