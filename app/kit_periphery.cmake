@@ -30,6 +30,8 @@ add_library(tellumo_app_kit_periphery STATIC
   shared/platform/camera/camera_controller.h
   shared/platform/camera/camera_frame_source.cpp
   shared/platform/camera/camera_frame_source.h
+  shared/platform/camera/camera_preview.cpp
+  shared/platform/camera/camera_preview.h
   shared/platform/camera/camera_types.h
   shared/platform/camera/capture_files.cpp
   shared/platform/camera/capture_files.h

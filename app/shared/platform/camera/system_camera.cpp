@@ -82,7 +82,8 @@ QSize SystemCameraController::previewSize() const {
 QCoro::Task<QString> SystemCameraController::setFlashMode(FlashMode mode) {
   if (!_device) co_return QStringLiteral("The camera is not open");
   if (mode != FlashMode::off) co_return QStringLiteral("Only the flash off is supported");
-  if (!_device->setFlashOff()) co_return QStringLiteral("This camera has no flash control");
+  // A camera without a flash has nothing to switch off.
+  (void)_device->setFlashOff();
   co_return QString();
 }
 
