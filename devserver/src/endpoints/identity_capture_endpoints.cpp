@@ -135,6 +135,7 @@ bool ownIdentityDocument(const DevState& state, const Json& url) {
 
 Reply verifyDocument(const Request& request, DevState& state) {
   const Json& body = request.body;
+  state.identityRequests.push_back(Json{{"path", request.path}, {"body", body}});
   const Json front = body.value("frontImageUrl", Json());
   const Json back = body.value("backImageUrl", Json());
   if (!ownIdentityDocument(state, front)) {
@@ -156,6 +157,12 @@ Reply verifyFace(const Request& request, DevState& state) {
     return fail(400, "Expected a multipart form");
   }
   const httplib::Request& raw = *request.raw;
+  Json fields = Json::array();
+  for (const auto& [name, file] : raw.files) fields.push_back(name);
+  state.identityRequests.push_back(
+      Json{{"path", request.path}, {"fields", fields},
+           {"idImageUrl", raw.has_file("idImageUrl") ? Json(multipartField(raw, "idImageUrl"))
+                                                     : Json()}});
   if (!raw.has_file("selfie")) return fail(400, "selfie file is required");
   const std::string& selfie = raw.get_file_value("selfie").content;
   if (selfie.size() > kIdentityDocumentMaxBytes) return fail(413, "Selfie must be at most 10 MB");
@@ -191,6 +198,12 @@ Reply uploadRegistrationDocument(const Request& request, DevState& state) {
   if (bytes.empty()) return fail(400, "image file is empty");
   if (bytes.size() > kIdentityDocumentMaxBytes) return fail(413, "Image must be at most 10 MB");
   if (!isJpeg(bytes)) return fail(415, "image must be a JPEG picture");
+  if (state.identityScript.uploadStatus != 0) {
+    Reply scripted;
+    scripted.status = state.identityScript.uploadStatus;
+    scripted.body = state.identityScript.uploadBody;
+    return scripted;
+  }
   const std::string url = state.origin + "/uploads/registration-documents/" + type + "-" +
                           crypto::toHex(crypto::randomBytes(12)) + ".jpg";
   state.identityDocuments[url] = bytes;

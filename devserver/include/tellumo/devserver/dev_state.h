@@ -140,6 +140,9 @@ struct DevState {
     bool documentVerified = true;
     int faceStatus = 200;
     Json faceReply = Json{{"match", true}, {"confidence", 0.93}};
+    // When set, a registration upload answers this status and body as they are.
+    int uploadStatus = 0;
+    Json uploadBody;
   };
   IdentityScript identityScript;
   struct IdentityOutcome {
@@ -147,6 +150,9 @@ struct DevState {
     bool faceMatched = false;
   };
   std::map<std::string, IdentityOutcome> identityOutcomes;
+  // The verification requests seen, newest last: {"path", "body"} for verify-document,
+  // {"path", "fields" (names of the form's parts), "idImageUrl"} for verify-face.
+  std::vector<Json> identityRequests;
 };
 
 // Fills the state from its fixtures; false with `error` set when they do not fit.
