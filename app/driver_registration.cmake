@@ -74,8 +74,6 @@ add_library(tellumo_app_driver_registration STATIC
   auth/pages/driver_registration/driver_step9_submit.cpp
   auth/pages/driver_registration/driver_step9_verification.cpp
   auth/pages/driver_registration/driver_step9_verification.h
-  auth/pages/driver_registration/driver_step_identity_placeholder.cpp
-  auth/pages/driver_registration/driver_step_identity_placeholder.h
   auth/pages/driver_registration/legal_documents.cpp
   auth/pages/driver_registration/legal_documents.h
   auth/pages/driver_registration/legal_info_bottom_sheet.cpp

@@ -307,3 +307,7 @@ QCoro::Task<void> DocumentCapturePage::pressContinue() {
 }
 
 }  // namespace tellumo::app
+
+namespace tellumo::app {
+DocumentCameraSheet* DocumentCapturePage::sheet() const { return _sheet; }
+}  // namespace tellumo::app

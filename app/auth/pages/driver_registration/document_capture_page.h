@@ -44,7 +44,7 @@ class DocumentCapturePage : public QWidget {
   [[nodiscard]] QuillonButton* backButton() const { return _back; }
   [[nodiscard]] QuillonButton* takePhotoButton() const { return _takePhoto; }
   [[nodiscard]] QuillonTap* photoTile() const { return _tile; }
-  [[nodiscard]] DocumentCameraSheet* sheet() const { return _sheet; }
+  [[nodiscard]] DocumentCameraSheet* sheet() const;
 
   // The page state the sheet shows.
   [[nodiscard]] const std::optional<QString>& capturedPhoto() const { return _capturedPhoto; }

@@ -15,7 +15,6 @@
 #include "auth/pages/driver_registration/driver_step4_license_front.h"
 #include "auth/pages/driver_registration/driver_step5_license_back.h"
 #include "auth/pages/driver_registration/driver_step6_face_verification.h"
-#include "auth/pages/driver_registration/driver_step_identity_placeholder.h"
 #include "shared/platform/camera/capture_files.h"
 #include "shared/navigation/navigator.h"
 #include "shared/widgets/quillon_bottom_sheet_easing.h"

@@ -247,3 +247,7 @@ void DriverStep6FaceVerification::changeEvent(QEvent* event) {
 }
 
 }  // namespace tellumo::app
+
+namespace tellumo::app {
+SelfieCameraSheet* DriverStep6FaceVerification::sheet() const { return _sheet; }
+}  // namespace tellumo::app

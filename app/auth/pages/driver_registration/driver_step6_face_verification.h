@@ -39,7 +39,7 @@ class DriverStep6FaceVerification final : public QWidget {
   [[nodiscard]] QuillonButton* takeSelfieButton() const { return _takeSelfieButton; }
   [[nodiscard]] QuillonButton* backButton() const { return _back; }
   [[nodiscard]] QuillonTap* selfieTile() const { return _tile; }
-  [[nodiscard]] SelfieCameraSheet* sheet() const { return _sheet; }
+  [[nodiscard]] SelfieCameraSheet* sheet() const;
   [[nodiscard]] const std::optional<QString>& selfieImage() const { return _selfieImage; }
   [[nodiscard]] CameraController* cameraController() const { return _cameraController; }
   [[nodiscard]] bool isCameraInitialized() const { return _isCameraInitialized; }
