@@ -101,7 +101,7 @@ QWidget* DriverRegistrationMain::buildPage(int index) {
       page = new DriverStep10Success(_record, this);
       break;
     default:
-      page = new DriverStepIdentityPlaceholder(index, _record, next, back, this);
+      page = new QWidget(this);
       break;
   }
   page->setObjectName(valueKey(index));
