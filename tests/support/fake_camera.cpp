@@ -88,9 +88,9 @@ QCoro::Task<app::CameraListing> FakeCameraBackend::availableCameras() {
   co_return app::CameraListing{cameras, {}};
 }
 
-app::CameraController* FakeCameraBackend::createController(
-    const app::CameraDescription& camera, app::CameraController::Settings settings,
-    QObject* parent) {
+app::CameraController* FakeCameraBackend::createController(const app::CameraDescription& camera,
+                                                           app::CameraController::Settings settings,
+                                                           QObject* parent) {
   ++controllersMade;
   opened << camera;
   settingsSeen << settings;

@@ -55,9 +55,9 @@ class FakeCameraBackend final : public QObject, public app::CameraBackend {
   [[nodiscard]] QList<app::CameraController*> liveControllers() const;
 
   Step listing = Step::works;
-  std::vector<app::CameraDescription> cameras{
-      {QStringLiteral("fake:back"), QStringLiteral("Fake back camera"),
-       app::CameraLensDirection::back}};
+  std::vector<app::CameraDescription> cameras{{QStringLiteral("fake:back"),
+                                               QStringLiteral("Fake back camera"),
+                                               app::CameraLensDirection::back}};
   Step initialisation = Step::works;
   bool captureFails = false;
   QImage picture;

@@ -89,8 +89,9 @@ QString GeminiDocumentDetector::_getDocDescription(const QString& documentType) 
 QString GeminiDocumentDetector::documentPrompt(const QString& documentType) {
   return QStringLiteral("Look at this camera image. Is there a ") +
          _getDocDescription(documentType) +
-         QStringLiteral(" clearly visible and positioned within the center area of the image? \n"
-                        "Answer ONLY \"yes\" or \"no\". Nothing else.");
+         QStringLiteral(
+             " clearly visible and positioned within the center area of the image? \n"
+             "Answer ONLY \"yes\" or \"no\". Nothing else.");
 }
 
 QString GeminiDocumentDetector::facePrompt() {
@@ -146,8 +147,8 @@ QCoro::Task<bool> GeminiDocumentDetector::detectFace(QPointer<CameraController> 
   co_return co_await checked;
 }
 
-QCoro::Task<bool> GeminiDocumentDetector::check(QPointer<CameraController> camera,
-                                                QString prompt, QString subject) {
+QCoro::Task<bool> GeminiDocumentDetector::check(QPointer<CameraController> camera, QString prompt,
+                                                QString subject) {
   // Set before the first wait: a second caller finds the flag at once.
   BusyGuard busy;
   if (!camera) {

@@ -50,8 +50,7 @@ QUrl GenerativeModel::endpoint() const {
   QString base = _config.baseUrl;
   while (base.endsWith(QLatin1Char('/'))) base.chop(1);
   const QString model = QString::fromLatin1(QUrl::toPercentEncoding(_config.model));
-  return QUrl(base + QStringLiteral("/v1beta/models/") + model +
-                  QStringLiteral(":generateContent"),
+  return QUrl(base + QStringLiteral("/v1beta/models/") + model + QStringLiteral(":generateContent"),
               QUrl::StrictMode);
 }
 
@@ -129,8 +128,8 @@ GenerationResult GenerativeModel::readReply(int status, const QByteArray& body) 
 QCoro::Task<GenerationResult> GenerativeModel::generateContent(QString prompt, QByteArray jpeg,
                                                                int timeoutMs) const {
   const QUrl url = endpoint();
-  if (!url.isValid() || (url.scheme() != QLatin1String("https") &&
-                         url.scheme() != QLatin1String("http"))) {
+  if (!url.isValid() ||
+      (url.scheme() != QLatin1String("https") && url.scheme() != QLatin1String("http"))) {
     co_return GenerationResult{{}, QStringLiteral("The service address is not valid"), false};
   }
   QNetworkRequest request(url);

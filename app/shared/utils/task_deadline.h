@@ -36,8 +36,8 @@ template <typename T>
 QCoro::Task<std::optional<T>> awaitWithin(QCoro::Task<T> task, std::chrono::milliseconds limit) {
   auto out = std::make_shared<std::optional<T>>();
   auto relay = std::make_unique<TaskDeadlineRelay>();
-  QCoro::Task<void> running =
-      task_deadline_detail::relay<T>(std::move(task), out, QPointer<TaskDeadlineRelay>(relay.get()));
+  QCoro::Task<void> running = task_deadline_detail::relay<T>(
+      std::move(task), out, QPointer<TaskDeadlineRelay>(relay.get()));
   if (!out->has_value()) {
     auto finished = qCoro(relay.get(), &TaskDeadlineRelay::finished, limit);
     co_await finished;

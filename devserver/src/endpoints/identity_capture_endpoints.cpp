@@ -32,11 +32,11 @@ Reply serviceError(int status, const std::string& message, const std::string& co
 
 Reply candidateReply(Json candidate) {
   Reply reply;
-  reply.body = Json{{"candidates", Json::array({std::move(candidate)})},
-                    {"usageMetadata", Json{{"promptTokenCount", 300},
-                                           {"candidatesTokenCount", 1},
-                                           {"totalTokenCount", 301}}},
-                    {"modelVersion", "stand-in"}};
+  reply.body =
+      Json{{"candidates", Json::array({std::move(candidate)})},
+           {"usageMetadata",
+            Json{{"promptTokenCount", 300}, {"candidatesTokenCount", 1}, {"totalTokenCount", 301}}},
+           {"modelVersion", "stand-in"}};
   return reply;
 }
 
@@ -105,8 +105,7 @@ Reply generateContent(const Request& request, DevState& state) {
     state.generativeAi.requests.erase(state.generativeAi.requests.begin());
   }
   if (key.empty() || key != state.generativeAi.key) {
-    return serviceError(400, "API key not valid. Please pass a valid API key.",
-                        "INVALID_ARGUMENT");
+    return serviceError(400, "API key not valid. Please pass a valid API key.", "INVALID_ARGUMENT");
   }
   if (!wellFormedTurn(request.body)) {
     return serviceError(400, "Invalid JSON payload received.", "INVALID_ARGUMENT");
@@ -160,14 +159,16 @@ Reply verifyFace(const Request& request, DevState& state) {
   Json fields = Json::array();
   for (const auto& [name, file] : raw.files) fields.push_back(name);
   state.identityRequests.push_back(
-      Json{{"path", request.path}, {"fields", fields},
-           {"idImageUrl", raw.has_file("idImageUrl") ? Json(multipartField(raw, "idImageUrl"))
-                                                     : Json()}});
+      Json{{"path", request.path},
+           {"fields", fields},
+           {"idImageUrl",
+            raw.has_file("idImageUrl") ? Json(multipartField(raw, "idImageUrl")) : Json()}});
   if (!raw.has_file("selfie")) return fail(400, "selfie file is required");
   const std::string& selfie = raw.get_file_value("selfie").content;
   if (selfie.size() > kIdentityDocumentMaxBytes) return fail(413, "Selfie must be at most 10 MB");
   if (!isJpeg(selfie)) return fail(415, "selfie must be a JPEG picture");
-  const Json idImage = raw.has_file("idImageUrl") ? Json(multipartField(raw, "idImageUrl")) : Json();
+  const Json idImage =
+      raw.has_file("idImageUrl") ? Json(multipartField(raw, "idImageUrl")) : Json();
   if (!ownIdentityDocument(state, idImage)) {
     return fail(400, "idImageUrl must be a document uploaded to this service");
   }
@@ -207,8 +208,8 @@ Reply uploadRegistrationDocument(const Request& request, DevState& state) {
   const std::string url = state.origin + "/uploads/registration-documents/" + type + "-" +
                           crypto::toHex(crypto::randomBytes(12)) + ".jpg";
   state.identityDocuments[url] = bytes;
-  return ok(Json{{"message", "Document uploaded"},
-                 {"data", Json{{"url", url}, {"documentType", type}}}});
+  return ok(
+      Json{{"message", "Document uploaded"}, {"data", Json{{"url", url}, {"documentType", type}}}});
 }
 
 bool identityVerified(const DevState& state, const Json& frontImageUrl) {

@@ -1,6 +1,6 @@
-#include "support/test_main.h"
 #include <QImageReader>
 #include <QTest>
+#include "support/test_main.h"
 
 #include "auth/pages/driver_registration/document_camera_sheet.h"
 #include "auth/pages/driver_registration/driver_step2_document_upload.h"
@@ -12,9 +12,9 @@ using namespace tellumo::app;
 namespace tt = tellumo::test;
 namespace td = tellumo::test::driver;
 namespace ti = tellumo::test::identity;
+using tellumo::Json;
 using tellumo::devserver::DevState;
 using tellumo::devserver::Fault;
-using tellumo::Json;
 using Step = tellumo::test::FakeCameraBackend::Step;
 
 // Pages 2 to 5 with the scripted camera against the stand-in: the camera start and its
@@ -184,7 +184,8 @@ class TestDocumentCapture : public QObject {
       state.identityScript.uploadBody = Json::parse(body.toStdString());
     });
     _fixture->answers({"yes", "yes", "yes"});
-    auto* page = new DriverStep4LicenseFront(_record, [this] { ++_nexts; }, [] {});
+    auto* page = new DriverStep4LicenseFront(
+        _record, [this] { ++_nexts; }, [] {});
     _window->show(page);
     (void)page->_showCameraBottomSheet();
     QTRY_VERIFY_WITH_TIMEOUT(page->capturedPhoto().has_value(), 5000);
@@ -210,7 +211,8 @@ class TestDocumentCapture : public QObject {
 
   void restoresAnEarlierCaptureFromTheRecord() {
     (*_record)["frontImagePath"] = "/nowhere/id.jpg";
-    auto* page = new DriverStep2DocumentUpload(_record, [this] { ++_nexts; }, [] {});
+    auto* page = new DriverStep2DocumentUpload(
+        _record, [this] { ++_nexts; }, [] {});
     _window->show(page);
     QCOMPARE(page->capturedPhoto(), std::optional<QString>("/nowhere/id.jpg"));
     QVERIFY(!page->uploadedImageUrl());
@@ -222,7 +224,8 @@ class TestDocumentCapture : public QObject {
 
  private:
   DocumentCapturePage* openPage() {
-    auto* page = new DriverStep2DocumentUpload(_record, [this] { ++_nexts; }, [] {});
+    auto* page = new DriverStep2DocumentUpload(
+        _record, [this] { ++_nexts; }, [] {});
     _window->show(page);
     td::press(page->takePhotoButton());
     return page;

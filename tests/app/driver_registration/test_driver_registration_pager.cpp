@@ -137,14 +137,14 @@ class TestDriverRegistrationPager final : public QObject {
     stepTo(pager, 3);
     auto* license = qobject_cast<DocumentCapturePage*>(pager->currentPage());
     QVERIFY(license);
-    QCOMPARE(license->spec().step, 4);
+    QCOMPARE(license->traits().step, 4);
     // Without a photo Continue reads "Upload Required" and does nothing.
     QCOMPARE(license->continueButton()->options().label, QString("Upload Required"));
     QVERIFY(!license->continueButton()->isActive());
     td::press(license->backButton());
     QTRY_COMPARE(pager->currentStep(), 2);
     QTRY_VERIFY(!pager->isMoving());
-    QCOMPARE(qobject_cast<DocumentCapturePage*>(pager->currentPage())->spec().step, 3);
+    QCOMPARE(qobject_cast<DocumentCapturePage*>(pager->currentPage())->traits().step, 3);
     stepTo(pager, 5);
     auto* selfie = qobject_cast<DriverStep6FaceVerification*>(pager->currentPage());
     QVERIFY(selfie);

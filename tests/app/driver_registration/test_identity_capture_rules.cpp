@@ -1,8 +1,8 @@
-#include "support/test_main.h"
 #include <QBuffer>
 #include <QImage>
 #include <QImageReader>
 #include <QTest>
+#include "support/test_main.h"
 
 #include "auth/pages/driver_registration/face_oval_painter.h"
 #include "auth/pages/driver_registration/identity_capture_rules.h"
@@ -104,11 +104,16 @@ class TestIdentityCaptureRules : public QObject {
   void documentDescriptions_data() {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("description");
-    QTest::newRow("id_front") << "id_front" << "government-issued ID card (front side)";
-    QTest::newRow("id_back") << "id_back" << "government-issued ID card (back side)";
-    QTest::newRow("license_front") << "license_front" << "driver's license (front side)";
-    QTest::newRow("license_back") << "license_back" << "driver's license (back side)";
-    QTest::newRow("passport") << "passport" << "identification document";
+    QTest::newRow("id_front") << "id_front"
+                              << "government-issued ID card (front side)";
+    QTest::newRow("id_back") << "id_back"
+                             << "government-issued ID card (back side)";
+    QTest::newRow("license_front") << "license_front"
+                                   << "driver's license (front side)";
+    QTest::newRow("license_back") << "license_back"
+                                  << "driver's license (back side)";
+    QTest::newRow("passport") << "passport"
+                              << "identification document";
   }
   void documentDescriptions() {
     QFETCH(QString, kind);
@@ -131,10 +136,14 @@ class TestIdentityCaptureRules : public QObject {
   void flippedNames_data() {
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("flipped");
-    QTest::newRow("plain") << "/tmp/c/CAP_1.jpg" << "/tmp/c/CAP_1_flipped.jpg";
-    QTest::newRow("folder named .jpg") << "/tmp/a.jpg/CAP_2.jpg" << "/tmp/a.jpg/CAP_2_flipped.jpg";
-    QTest::newRow("two .jpg in the name") << "/t/x.jpg.jpg" << "/t/x.jpg_flipped.jpg";
-    QTest::newRow("no .jpg") << "/tmp/c/CAP_3.png" << "/tmp/c/CAP_3.png";
+    QTest::newRow("plain") << "/tmp/c/CAP_1.jpg"
+                           << "/tmp/c/CAP_1_flipped.jpg";
+    QTest::newRow("folder named .jpg") << "/tmp/a.jpg/CAP_2.jpg"
+                                       << "/tmp/a.jpg/CAP_2_flipped.jpg";
+    QTest::newRow("two .jpg in the name") << "/t/x.jpg.jpg"
+                                          << "/t/x.jpg_flipped.jpg";
+    QTest::newRow("no .jpg") << "/tmp/c/CAP_3.png"
+                             << "/tmp/c/CAP_3.png";
   }
   void flippedNames() {
     QFETCH(QString, path);

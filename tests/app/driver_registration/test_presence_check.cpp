@@ -1,8 +1,8 @@
-#include "support/test_main.h"
 #include <QBuffer>
 #include <QImageReader>
 #include <QTest>
 #include <memory>
+#include "support/test_main.h"
 
 #include "config/app_config.h"
 #include "shared/platform/camera/camera.h"
@@ -16,9 +16,9 @@
 
 using namespace tellumo::app;
 namespace tt = tellumo::test;
+using tellumo::Json;
 using tellumo::devserver::DevState;
 using tellumo::devserver::Fault;
-using tellumo::Json;
 
 namespace {
 
@@ -45,8 +45,8 @@ class TestPresenceCheck : public QObject {
   void initTestCase() {
     _server = std::make_unique<tt::DevServerFixture>();
     QVERIFY(_server->isRunning());
-    _config = std::make_unique<tt::TestConfig>(
-        _server->baseUrl(), Json{{"generative_ai_key", kStandInKey}});
+    _config = std::make_unique<tt::TestConfig>(_server->baseUrl(),
+                                               Json{{"generative_ai_key", kStandInKey}});
     GeminiDocumentDetector::resetModelForTesting();
   }
   void cleanupTestCase() {

@@ -1,14 +1,14 @@
-#include "support/test_main.h"
 #include <QImage>
 #include <QImageReader>
 #include <QTest>
+#include "support/test_main.h"
 
 #include "auth/pages/driver_registration/driver_selfie_analysis_page.h"
 #include "auth/pages/driver_registration/driver_step6_face_verification.h"
 #include "auth/pages/driver_registration/selfie_camera_sheet.h"
 #include "identity_test_support.h"
-#include "shared/platform/camera/capture_files.h"
 #include "shared/platform/camera/camera_preview.h"
+#include "shared/platform/camera/capture_files.h"
 #include "shared/widgets/pushed_page_route.h"
 #include "shared/widgets/quillon_button.h"
 
@@ -90,13 +90,13 @@ class TestSelfieVerification : public QObject {
       for (int x = 0; x < 100; ++x) picture.setPixel(x, y, qRgb(0, 0, 0));
     }
     _camera->picture = picture;
-    _camera->cameras.push_back(
-        {"fake:front", "Fake front camera", CameraLensDirection::front});
+    _camera->cameras.push_back({"fake:front", "Fake front camera", CameraLensDirection::front});
     _fixture->answers({"yes", "yes"});
     DriverRecord record = driver_record::create();
     (*record)["frontImageUrl"] = uploadFront().toStdString();
     int nexts = 0;
-    auto* page = new DriverStep6FaceVerification(record, [&nexts] { ++nexts; }, [] {});
+    auto* page = new DriverStep6FaceVerification(
+        record, [&nexts] { ++nexts; }, [] {});
     _window->show(page);
     td::press(page->takeSelfieButton());
     QTRY_VERIFY(page->sheet());
@@ -112,8 +112,8 @@ class TestSelfieVerification : public QObject {
     const QImage mirrored = QImageReader(selfie).read();
     QVERIFY(qGray(mirrored.pixel(620, 240)) < 60);
     QVERIFY(qGray(mirrored.pixel(20, 240)) > 200);
-    auto* analysis = qobject_cast<DriverSelfieAnalysisPage*>(
-        PushedPageRoute::openRoutes().last()->page());
+    auto* analysis =
+        qobject_cast<DriverSelfieAnalysisPage*>(PushedPageRoute::openRoutes().last()->page());
     QVERIFY(analysis);
     QVERIFY(tt::waitForTask(analysis->verification()));
     td::press(analysis->button());

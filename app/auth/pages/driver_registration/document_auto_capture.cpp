@@ -2,7 +2,6 @@
 // uploaded without a token; its path and address go into the record.
 #include <QDateTime>
 #include <QFile>
-#include <QImageReader>
 #include <QTimer>
 
 #include <qcoro/qcorotimer.h>
@@ -17,12 +16,6 @@
 #include "shared/widgets/top_notification.h"
 
 namespace tellumo::app {
-
-namespace {
-
-constexpr int kCaptureAllocationLimitMb = 256;
-
-}  // namespace
 
 void DocumentCapturePage::captureFailed(const QString& banner) {
   _resetDetection();
@@ -43,7 +36,7 @@ QCoro::Task<void> DocumentCapturePage::_autoCapture() {
   if (!self) co_return;
   if (!flashError.isEmpty() || !controller) {
     consoleLine(QStringLiteral("❌ Capture error: ") + flashError);
-    captureFailed(t(_spec.otherFailure));
+    captureFailed(t(_traits.otherFailure));
     co_return;
   }
   QCoro::Task<CameraPicture> taking = controller->takePicture();
@@ -51,7 +44,7 @@ QCoro::Task<void> DocumentCapturePage::_autoCapture() {
   if (!self) co_return;
   if (!picture.taken()) {
     consoleLine(QStringLiteral("❌ Capture error: ") + picture.error);
-    captureFailed(t(_spec.otherFailure));
+    captureFailed(t(_traits.otherFailure));
     co_return;
   }
   consoleLine(QStringLiteral("📸 Picture taken: ") + picture.path);
@@ -59,7 +52,7 @@ QCoro::Task<void> DocumentCapturePage::_autoCapture() {
   const std::optional<QString> cropped = co_await cropping;
   if (!self) co_return;
   if (!cropped) {
-    captureFailed(t(_spec.cropFailed));
+    captureFailed(t(_traits.cropFailed));
     co_return;
   }
   _photoCaptured = true;
@@ -81,11 +74,8 @@ QCoro::Task<void> DocumentCapturePage::_autoCapture() {
 }
 
 QCoro::Task<std::optional<QString>> DocumentCapturePage::cropImage(QString picturePath) {
-  QImageReader reader(picturePath);
   // The rectangle is taken on the pixel grid as stored.
-  reader.setAutoTransform(false);
-  reader.setAllocationLimit(kCaptureAllocationLimitMb);
-  const QImage picture = reader.read();
+  const QImage picture = capture_files::readPicture(picturePath, false);
   if (picture.isNull()) {
     consoleLine(QStringLiteral("❌ Crop error: the picture cannot be decoded"));
     co_return std::nullopt;
@@ -100,7 +90,7 @@ QCoro::Task<std::optional<QString>> DocumentCapturePage::cropImage(QString pictu
                   .arg(frame->y())
                   .arg(frame->width())
                   .arg(frame->height()));
-  const QString path = capture_files::newPath(QString::fromLatin1(_spec.filePrefix),
+  const QString path = capture_files::newPath(QString::fromLatin1(_traits.filePrefix),
                                               QString::number(Clock::now().toMSecsSinceEpoch()));
   if (!capture_files::writeJpeg(picture.copy(*frame), path, 90)) {
     consoleLine(QStringLiteral("❌ Crop error: the cut-out cannot be written"));
@@ -124,7 +114,7 @@ QCoro::Task<std::optional<QString>> DocumentCapturePage::_uploadImageToServer(QS
   upload.path = path;
   upload.fileName = documentUploadFileName(path);
   upload.contentType = QStringLiteral("image/jpeg");
-  upload.documentType = QString::fromLatin1(_spec.documentKind);
+  upload.documentType = QString::fromLatin1(_traits.documentKind);
   upload.signedIn = false;
   QCoro::Task<std::optional<QString>> sent = uploadDocument(std::move(upload));
   co_return co_await sent;
@@ -135,16 +125,16 @@ QCoro::Task<void> DocumentCapturePage::uploadCapture(QString path) {
   // Kept apart from the page: an address that comes back after the page went still reaches
   // the record.
   DriverRecord record = _record;
-  const DocumentPageSpec& spec = _spec;
+  const DocumentPageTraits& traits = _traits;
   _uploadingPath = path;
   QCoro::Task<std::optional<QString>> sending = _uploadImageToServer(path);
   const std::optional<QString> url = co_await sending;
   if (!self) {
-    const QString stored = driver_record::text(*record, spec.pathKey);
+    const QString stored = driver_record::text(*record, traits.pathKey);
     if (url && (stored.isEmpty() || stored == path)) {
-      if (spec.writesDocumentType) driver_record::setText(*record, "documentType", "id");
-      driver_record::setText(*record, spec.pathKey, path);
-      driver_record::setText(*record, spec.urlKey, *url);
+      if (traits.writesDocumentType) driver_record::setText(*record, "documentType", "id");
+      driver_record::setText(*record, traits.pathKey, path);
+      driver_record::setText(*record, traits.urlKey, *url);
     }
     co_return;
   }
@@ -152,14 +142,14 @@ QCoro::Task<void> DocumentCapturePage::uploadCapture(QString path) {
   if (_uploadingPath == path) _uploadingPath.reset();
   if (!current) co_return;
   if (!url) {
-    TopNotification::show(this, t(_spec.uploadFailed), NotificationType::error);
+    TopNotification::show(this, t(_traits.uploadFailed), NotificationType::error);
     _capturedPhoto.reset();
     _refreshTile();
     emit uploadFinished(false);
     co_return;
   }
   _uploadedImageUrl = url;
-  TopNotification::show(this, t(_spec.uploadSucceeded), NotificationType::success);
+  TopNotification::show(this, t(_traits.uploadSucceeded), NotificationType::success);
   writeRecordKeys();
   emit uploadFinished(true);
 }

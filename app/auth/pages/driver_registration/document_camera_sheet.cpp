@@ -16,10 +16,10 @@
 #include "shared/widgets/drag_handle.h"
 #include "shared/widgets/quillon_bottom_sheet_scope.h"
 #include "shared/widgets/quillon_button.h"
+#include "shared/widgets/quillon_theme.h"
 #include "shared/widgets/tellumo_loading_indicator.h"
 
 namespace tellumo::app {
-
 
 DocumentCameraSheet::DocumentCameraSheet(DocumentCapturePage* page, QWidget* parent)
     : QWidget(parent), _page(page) {
@@ -34,13 +34,14 @@ DocumentCameraSheet::DocumentCameraSheet(DocumentCapturePage* page, QWidget* par
   column->setSpacing(0);
   column->addWidget(new DragHandle(_scanning));
   column->addSpacing(8);
-  _title = driverLabel(page->t(page->spec().sheetTitle), 20, 700, 1.0, _scanning, ink);
+  _title = driverLabel(page->t(page->traits().sheetTitle), 20, 700, 1.0, _scanning, ink);
   _title->setObjectName(QStringLiteral("sheet_title"));
   _title->setAlignment(Qt::AlignCenter);
   column->addWidget(_title);
   column->addSpacing(4);
-  _subtitle = driverLabel(page->t("aiCapturesAutomatically", "AI captures automatically when ready"),
-                          14, 400, 1.0, _scanning, identity_views::faded(ink, 0.4));
+  _subtitle =
+      driverLabel(page->t("aiCapturesAutomatically", "AI captures automatically when ready"), 14,
+                  400, 1.0, _scanning, QuillonTheme::withAlpha(ink, 0.4));
   _subtitle->setAlignment(Qt::AlignCenter);
   column->addWidget(_subtitle);
   column->addSpacing(14);
@@ -57,9 +58,9 @@ DocumentCameraSheet::DocumentCameraSheet(DocumentCapturePage* page, QWidget* par
   auto* errorColumn = new QVBoxLayout(_errorBox);
   errorColumn->setContentsMargins(24, 0, 24, 0);
   errorColumn->setSpacing(12);
-  errorColumn->addWidget(new identity_views::GlyphBox(QuillonGlyph::Camera, 40,
-                                                      QColor(255, 255, 255, 160), _errorBox),
-                         0, Qt::AlignHCenter);
+  errorColumn->addWidget(
+      new identity_views::GlyphBox(QuillonGlyph::Camera, 40, QColor(255, 255, 255, 160), _errorBox),
+      0, Qt::AlignHCenter);
   _errorLabel = driverLabel(QString(), 15, 500, 1.0, _errorBox, Qt::white);
   _errorLabel->setObjectName(QStringLiteral("camera_error"));
   _errorLabel->setAlignment(Qt::AlignCenter);
@@ -97,9 +98,9 @@ DocumentCameraSheet::DocumentCameraSheet(DocumentCapturePage* page, QWidget* par
   column->addWidget(_cancel);
   _views->addWidget(_scanning);
 
-  _success = new identity_views::CaptureSuccessView(
-      page->t("photoCaptured", "Photo Captured"), page->t("processingEllipsis", "Processing..."),
-      ink, this);
+  _success = new identity_views::CaptureSuccessView(page->t("photoCaptured", "Photo Captured"),
+                                                    page->t("processingEllipsis", "Processing..."),
+                                                    ink, this);
   _success->setObjectName(QStringLiteral("capture_success"));
   _views->addWidget(_success);
   fitHeight();
@@ -161,7 +162,7 @@ void DocumentCameraSheet::refresh() {
     pill = page->t("capturingInCountdown", "Capturing in") + QLatin1Char(' ') +
            QString::number(page->countdown()) + QStringLiteral("...");
   } else if (page->documentDetected()) {
-    pill = page->t(page->spec().detectedLabel);
+    pill = page->t(page->traits().detectedLabel);
   } else {
     pill = page->t("scanningEllipsis", "Scanning...");
   }

@@ -2,7 +2,6 @@
 
 #include <QEvent>
 #include <QGraphicsOpacityEffect>
-#include <QImageReader>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTimer>
@@ -13,9 +12,10 @@
 
 #include "auth/pages/driver_registration/document_camera_sheet.h"
 #include "auth/pages/driver_registration/driver_registration_widgets.h"
+#include "auth/pages/driver_registration/identity_camera_start.h"
 #include "shared/platform/camera/camera_controller.h"
 #include "shared/platform/camera/camera_preview.h"
-#include "shared/services/app_localizations.h"
+#include "shared/platform/camera/capture_files.h"
 #include "shared/services/console_log.h"
 #include "shared/widgets/quillon_button.h"
 #include "shared/widgets/quillon_tap.h"
@@ -24,8 +24,6 @@
 namespace tellumo::app {
 
 namespace {
-
-constexpr int kDocumentPhotoAllocationLimitMb = 256;
 
 // The photo tile's face: the empty "Take Photo" state, or the photo with its badge and bar.
 class DocumentPhotoTile final : public QWidget {
@@ -36,12 +34,7 @@ class DocumentPhotoTile final : public QWidget {
   void setPhoto(const std::optional<QString>& path) {
     _photo = QImage();
     _hasPhoto = path.has_value();
-    if (path) {
-      QImageReader reader(*path);
-      reader.setAllocationLimit(kDocumentPhotoAllocationLimitMb);
-      reader.setAutoTransform(true);
-      _photo = reader.read();
-    }
+    if (path) _photo = capture_files::readPicture(*path, true);
     update();
   }
   [[nodiscard]] bool hasPhoto() const { return _hasPhoto; }
@@ -60,9 +53,9 @@ class DocumentPhotoTile final : public QWidget {
     border.setAlphaF(0.1);
     p.setPen(QPen(border, 1));
     p.drawPath(rounded);
-    const DocumentPageSpec& spec = _page->spec();
+    const DocumentPageTraits& traits = _page->traits();
     if (!_hasPhoto) {
-      const bool compact = spec.compactEmptyTile;
+      const bool compact = traits.compactEmptyTile;
       const double boxSide = compact ? 56 : 64;
       const double top = compact ? 22 : 26;
       QRectF iconBox((width() - boxSide) / 2, top, boxSide, boxSide);
@@ -81,7 +74,7 @@ class DocumentPhotoTile final : public QWidget {
       p.setPen(ink);
       const double titleTop = iconBox.bottom() + (compact ? 8 : 12);
       p.drawText(QRectF(12, titleTop, width() - 24, 22), Qt::AlignCenter | Qt::TextSingleLine,
-                 _page->t(spec.tileTitle));
+                 _page->t(traits.tileTitle));
       QFont hint = font();
       hint.setPixelSize(14);
       p.setFont(hint);
@@ -89,7 +82,7 @@ class DocumentPhotoTile final : public QWidget {
       hintColor.setAlphaF(0.6);
       p.setPen(hintColor);
       const QString text =
-          QFontMetrics(hint).elidedText(_page->t(spec.tileHint), Qt::ElideRight, width() - 32);
+          QFontMetrics(hint).elidedText(_page->t(traits.tileHint), Qt::ElideRight, width() - 32);
       p.drawText(QRectF(16, titleTop + 24, width() - 32, 20), Qt::AlignCenter, text);
       return;
     }
@@ -126,16 +119,14 @@ class DocumentPhotoTile final : public QWidget {
 }  // namespace
 
 DocumentCapturePage::DocumentCapturePage(int step, DriverRecord initialData,
-                                         std::function<void()> onNext,
-                                         std::function<void()> onBack, QWidget* parent)
+                                         std::function<void()> onNext, std::function<void()> onBack,
+                                         QWidget* parent)
     : QWidget(parent),
-      _spec(documentPageSpec(step)),
+      _traits(documentPageTraits(step)),
       _record(std::move(initialData)),
       _onNext(std::move(onNext)),
       _onBack(std::move(onBack)) {
-  _retry = new QTimer(this);
-  _retry->setSingleShot(true);
-  connect(_retry, &QTimer::timeout, this, [this] { (void)runCameraStart(); });
+  _startRetry = new CameraStartRetry([this] { (void)runCameraStart(); }, this);
   _setupAnimations();
   _loadInitialData();
   _build();
@@ -148,13 +139,12 @@ DocumentCapturePage::~DocumentCapturePage() {
   releaseCamera();
 }
 
-QString DocumentCapturePage::t(const DocumentPageSpec::Text& text) const {
+QString DocumentCapturePage::t(const DocumentPageTraits::Text& text) const {
   return t(text.key, text.english);
 }
 
 QString DocumentCapturePage::t(const char* key, const char* english) const {
-  const AppLocalizations* l10n = AppLocalizations::of(this);
-  return l10n ? l10n->tr(QString::fromLatin1(key)) : QString::fromUtf8(english);
+  return driverText(this, key, english);
 }
 
 void DocumentCapturePage::_setupAnimations() {
@@ -166,8 +156,8 @@ void DocumentCapturePage::_setupAnimations() {
 }
 
 void DocumentCapturePage::_loadInitialData() {
-  const QString path = driver_record::text(*_record, _spec.pathKey);
-  const QString url = driver_record::text(*_record, _spec.urlKey);
+  const QString path = driver_record::text(*_record, _traits.pathKey);
+  const QString url = driver_record::text(*_record, _traits.urlKey);
   // A path whose file is gone is still the captured photo (the tile then has no picture).
   if (!path.isEmpty()) _capturedPhoto = path;
   if (!url.isEmpty()) _uploadedImageUrl = url;
@@ -178,16 +168,16 @@ QWidget* DocumentCapturePage::_buildHeader() {
   auto* column = new QVBoxLayout(header);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
-  column->addWidget(new DriverIconTile(_spec.glyph, 80, header, std::nullopt, std::nullopt, 20),
+  column->addWidget(new DriverIconTile(_traits.glyph, 80, header, std::nullopt, std::nullopt, 20),
                     0, Qt::AlignHCenter);
   column->addSpacing(20);
-  DriverLabel* title = driverLabel(t(_spec.headerTitle), 32, 700, 1.0, header);
+  DriverLabel* title = driverLabel(t(_traits.headerTitle), 32, 700, 1.0, header);
   title->setObjectName(QStringLiteral("step_title"));
   title->setAlignment(Qt::AlignCenter);
   column->addWidget(title);
   column->addSpacing(8);
-  const QString stepLine = t("stepXofY", "Step") + QStringLiteral(" %1 ").arg(_spec.step) +
-                           t("ofLabel", "of") + QStringLiteral(" 10 - ") + t(_spec.stepLabel);
+  const QString stepLine = t("stepXofY", "Step") + QStringLiteral(" %1 ").arg(_traits.step) +
+                           t("ofLabel", "of") + QStringLiteral(" 10 - ") + t(_traits.stepLabel);
   DriverLabel* subtitle = driverLabel(stepLine, 16, 400, 0.5, header);
   subtitle->setObjectName(QStringLiteral("step_subtitle"));
   subtitle->setAlignment(Qt::AlignCenter);
@@ -199,7 +189,7 @@ QWidget* DocumentCapturePage::_buildPhotoCapture() {
   auto* face = new DocumentPhotoTile(this, nullptr);
   face->setObjectName(QStringLiteral("photo_tile_face"));
   auto* layout = new QVBoxLayout(face);
-  layout->setContentsMargins(0, 0, 0, _spec.compactEmptyTile ? 18 : 22);
+  layout->setContentsMargins(0, 0, 0, _traits.compactEmptyTile ? 18 : 22);
   layout->addStretch(1);
   QuillonButtonOptions take;
   take.label = t("takePhoto", "Take Photo");
@@ -215,7 +205,7 @@ QWidget* DocumentCapturePage::_buildPhotoCapture() {
   options.borderRadius = 20;
   _tile = new QuillonTap(face, options);
   _tile->setObjectName(QStringLiteral("photo_tile"));
-  _tile->setFixedHeight(_spec.tileHeight);
+  _tile->setFixedHeight(_traits.tileHeight);
   return _tile;
 }
 
@@ -237,14 +227,14 @@ void DocumentCapturePage::_build() {
   column->addSpacing(12);
   column->addWidget(_buildHeader());
   column->addSpacing(36);
-  column->addWidget(driverSectionTitle(t(_spec.sectionTitle), body));
+  column->addWidget(driverSectionTitle(t(_traits.sectionTitle), body));
   column->addSpacing(14);
   column->addWidget(_buildPhotoCapture());
   column->addStretch(1);
   column->addSpacing(36);
   _back = driverBackButton([this] { _onBack(); }, nullptr, 52);
-  _continue = driverPrimaryButton(t("uploadRequired", "Upload Required"),
-                                  QuillonGlyph::ArrowRight, nullptr, body);
+  _continue = driverPrimaryButton(t("uploadRequired", "Upload Required"), QuillonGlyph::ArrowRight,
+                                  nullptr, body);
   _continue->setObjectName(QStringLiteral("continue_button"));
   column->addLayout(driverButtonRow(_back, _continue));
   _fadeController->start();
@@ -255,7 +245,7 @@ void DocumentCapturePage::_refreshTile() {
   _takePhoto->setVisible(!_capturedPhoto);
   QuillonButtonOptions options = _continue->options();
   if (_capturedPhoto) {
-    options.label = t(_spec.continueLabel);
+    options.label = t(_traits.continueLabel);
     options.leadingIcon = {.glyph = QuillonGlyph::ArrowRight};
     options.onPressed = [this] { (void)pressContinue(); };
   } else {
@@ -274,17 +264,17 @@ void DocumentCapturePage::changeEvent(QEvent* event) {
 
 void DocumentCapturePage::_pickImage() {
   consoleLine(QStringLiteral("📷 Opening the camera for ") +
-              QString::fromLatin1(_spec.documentKind));
+              QString::fromLatin1(_traits.documentKind));
   (void)_showCameraBottomSheet();
 }
 
 void DocumentCapturePage::writeRecordKeys() {
-  if (_spec.writesDocumentType) driver_record::setText(*_record, "documentType", "id");
-  driver_record::setText(*_record, _spec.pathKey, _capturedPhoto.value_or(QString()));
+  if (_traits.writesDocumentType) driver_record::setText(*_record, "documentType", "id");
+  driver_record::setText(*_record, _traits.pathKey, _capturedPhoto.value_or(QString()));
   if (_uploadedImageUrl) {
-    driver_record::setText(*_record, _spec.urlKey, *_uploadedImageUrl);
+    driver_record::setText(*_record, _traits.urlKey, *_uploadedImageUrl);
   } else {
-    driver_record::setNull(*_record, _spec.urlKey);
+    driver_record::setNull(*_record, _traits.urlKey);
   }
 }
 
@@ -306,8 +296,6 @@ QCoro::Task<void> DocumentCapturePage::pressContinue() {
   _onNext();
 }
 
-}  // namespace tellumo::app
-
-namespace tellumo::app {
 DocumentCameraSheet* DocumentCapturePage::sheet() const { return _sheet; }
+
 }  // namespace tellumo::app

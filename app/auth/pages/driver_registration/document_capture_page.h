@@ -2,8 +2,8 @@
 
 #include <QPointer>
 
-#include "shared/platform/camera/camera_controller.h"
 #include <QWidget>
+#include "shared/platform/camera/camera_controller.h"
 
 #include <functional>
 #include <optional>
@@ -21,6 +21,7 @@ class QVariantAnimation;
 namespace tellumo::app {
 
 class CameraController;
+class CameraStartRetry;
 class DocumentCameraSheet;
 class DriverLabel;
 class QuillonButton;
@@ -39,7 +40,7 @@ class DocumentCapturePage : public QWidget {
                       std::function<void()> onBack, QWidget* parent = nullptr);
   ~DocumentCapturePage() override;
 
-  [[nodiscard]] const DocumentPageSpec& spec() const { return _spec; }
+  [[nodiscard]] const DocumentPageTraits& traits() const { return _traits; }
   [[nodiscard]] QuillonButton* continueButton() const { return _continue; }
   [[nodiscard]] QuillonButton* backButton() const { return _back; }
   [[nodiscard]] QuillonButton* takePhotoButton() const { return _takePhoto; }
@@ -48,9 +49,7 @@ class DocumentCapturePage : public QWidget {
 
   // The page state the sheet shows.
   [[nodiscard]] const std::optional<QString>& capturedPhoto() const { return _capturedPhoto; }
-  [[nodiscard]] const std::optional<QString>& uploadedImageUrl() const {
-    return _uploadedImageUrl;
-  }
+  [[nodiscard]] const std::optional<QString>& uploadedImageUrl() const { return _uploadedImageUrl; }
   [[nodiscard]] CameraController* cameraController() const { return _cameraController; }
   [[nodiscard]] bool isCameraReady() const { return _isCameraReady; }
   [[nodiscard]] bool isCameraStarting() const { return _isCameraStarting; }
@@ -65,10 +64,10 @@ class DocumentCapturePage : public QWidget {
   }
   [[nodiscard]] bool isLightSheet() const { return _sheetLight; }
   // The failed starts in a row and when the next one comes (0: none planned).
-  [[nodiscard]] int cameraFailures() const { return _cameraFailures; }
-  [[nodiscard]] int nextRetryMs() const { return _nextRetryMs; }
+  [[nodiscard]] int cameraFailures() const;
+  [[nodiscard]] int nextRetryMs() const;
 
-  [[nodiscard]] QString t(const DocumentPageSpec::Text& text) const;
+  [[nodiscard]] QString t(const DocumentPageTraits::Text& text) const;
   [[nodiscard]] QString t(const char* key, const char* english) const;
 
   void _pickImage();
@@ -100,7 +99,6 @@ class DocumentCapturePage : public QWidget {
   // Camera start, scan loop and countdown (document_scan.cpp).
   QCoro::Task<void> runCameraStart();
   QCoro::Task<void> _initializeCamera();
-  void scheduleRetry();
   void _continuousScan();
   QCoro::Task<void> scanStep(int session);
   void _startCountdown();
@@ -119,7 +117,7 @@ class DocumentCapturePage : public QWidget {
   QCoro::Task<void> uploadCapture(QString path);
   void writeRecordKeys();
 
-  const DocumentPageSpec& _spec;
+  const DocumentPageTraits& _traits;
   DriverRecord _record;
   std::function<void()> _onNext;
   std::function<void()> _onBack;
@@ -141,9 +139,7 @@ class DocumentCapturePage : public QWidget {
   bool _sheetLight = true;
   // Counts sheet openings and closings: a step planned for an earlier sheet does nothing.
   int _session = 0;
-  int _cameraFailures = 0;
-  int _nextRetryMs = 0;
-  QTimer* _retry = nullptr;
+  CameraStartRetry* _startRetry = nullptr;
   std::optional<QString> _uploadingPath;
   bool _continueWaiting = false;
 

@@ -22,8 +22,7 @@ QCoro::Task<void> DocumentCapturePage::_showCameraBottomSheet() {
   _isCameraStarting = false;
   _resetDetection();
   ++_session;
-  _cameraFailures = 0;
-  _nextRetryMs = 0;
+  _startRetry->reset();
   _cameraError.clear();
   auto* sheet = new DocumentCameraSheet(this);
   _sheet = sheet;
@@ -52,8 +51,7 @@ void DocumentCapturePage::sheetClosed() {
   if (_sheet) _sheet->detachPage();
   _sheet = nullptr;
   ++_session;
-  _retry->stop();
-  _nextRetryMs = 0;
+  _startRetry->reset();
   releaseCamera();
   _isCameraReady = false;
   _isCameraStarting = false;
@@ -74,18 +72,13 @@ void DocumentCapturePage::refreshSheet() {
 }
 
 void DocumentCapturePage::retryCamera() {
-  _retry->stop();
-  _nextRetryMs = 0;
+  _startRetry->cancel();
   (void)runCameraStart();
 }
 
-void DocumentCapturePage::scheduleRetry() {
-  ++_cameraFailures;
-  const IdentityCaptureTimings& timings = IdentityCaptureTimings::current();
-  _nextRetryMs = cameraRetryDelayMs(_cameraFailures, timings.retryFirstMs, timings.retryMaxMs);
-  consoleLine(QStringLiteral("[Camera] Trying again in %1 ms").arg(_nextRetryMs));
-  _retry->start(_nextRetryMs);
-}
+int DocumentCapturePage::cameraFailures() const { return _startRetry->failures(); }
+
+int DocumentCapturePage::nextRetryMs() const { return _startRetry->nextDelayMs(); }
 
 QCoro::Task<void> DocumentCapturePage::runCameraStart() {
   QPointer<DocumentCapturePage> self(this);
@@ -94,16 +87,15 @@ QCoro::Task<void> DocumentCapturePage::runCameraStart() {
   QCoro::Task<void> starting = _initializeCamera();
   co_await starting;
   if (!self || session != _session) co_return;
-  _nextRetryMs = 0;
   refreshSheet();
   if (alreadyStarting) co_return;
   if (_isCameraReady) {
-    _cameraFailures = 0;
+    _startRetry->succeeded();
     QTimer::singleShot(IdentityCaptureTimings::current().scanStartMs, this, [this, session] {
       if (session == _session) _continuousScan();
     });
   } else if (!_cameraError.isEmpty()) {
-    scheduleRetry();
+    _startRetry->failed();
   }
 }
 
@@ -135,7 +127,8 @@ QCoro::Task<void> DocumentCapturePage::_initializeCamera() {
       refreshSheet();
       break;
     case Outcome::listingFailed:
-      _cameraError = t("couldNotAccessCamera", "Could not access camera. Please check permissions.");
+      _cameraError =
+          t("couldNotAccessCamera", "Could not access camera. Please check permissions.");
       break;
     case Outcome::noCameras:
       _cameraError = t("noCamerasFound", "No cameras found on this device");
@@ -160,10 +153,10 @@ QCoro::Task<void> DocumentCapturePage::scanStep(int session) {
   if (session != _session || !_isCameraReady || _isCountingDown || !_cameraController) co_return;
   QPointer<DocumentCapturePage> self(this);
   QCoro::Task<bool> checking = GeminiDocumentDetector::detectDocument(
-      _cameraController, QString::fromLatin1(_spec.documentKind));
+      _cameraController, QString::fromLatin1(_traits.documentKind));
   const bool found = co_await checking;
   if (!self || session != _session || !_isCameraReady) co_return;
-  consoleLine(QStringLiteral("[Scan] ") + QString::fromLatin1(_spec.documentKind) +
+  consoleLine(QStringLiteral("[Scan] ") + QString::fromLatin1(_traits.documentKind) +
               (found ? QStringLiteral(" detected") : QStringLiteral(" not detected")));
   if (found && !_documentDetected) {
     _startCountdown();
@@ -201,7 +194,7 @@ QCoro::Task<void> DocumentCapturePage::countdownTick(int session) {
   QPointer<DocumentCapturePage> self(this);
   if (_countdown % 2 == 0 && _isCameraReady && _cameraController) {
     QCoro::Task<bool> checking = GeminiDocumentDetector::detectDocument(
-        _cameraController, QString::fromLatin1(_spec.documentKind));
+        _cameraController, QString::fromLatin1(_traits.documentKind));
     const bool still = co_await checking;
     if (!self || session != _session || !_isCountingDown) co_return;
     if (!still) {

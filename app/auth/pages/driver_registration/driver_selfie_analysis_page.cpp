@@ -12,9 +12,9 @@
 
 #include "auth/pages/driver_registration/driver_registration_widgets.h"
 #include "auth/pages/driver_registration/identity_capture_rules.h"
+#include "auth/pages/driver_registration/identity_capture_views.h"
 #include "shared/navigation/navigator.h"
 #include "shared/services/api_client.h"
-#include "shared/services/app_localizations.h"
 #include "shared/services/console_log.h"
 #include "shared/widgets/pushed_page_route.h"
 #include "shared/widgets/quillon_activity_spinner.h"
@@ -29,22 +29,13 @@ QColor inkOf(const QWidget* widget) {
   return QuillonTheme::isLight(widget) ? QColor(Qt::black) : QColor(Qt::white);
 }
 
-QColor withAlpha(QColor color, double alpha) {
-  color.setAlphaF(alpha);
-  return color;
-}
-
 // The spinner with its two texts while checking, then the result's disc with its two texts,
 // scaling and fading in.
 class AnalysisTop final : public QWidget {
  public:
   explicit AnalysisTop(QWidget* parent) : QWidget(parent) {
     setMinimumHeight(240);
-    _spin.setStartValue(0.0);
-    _spin.setEndValue(1.0);
-    _spin.setDuration(900);
-    _spin.setLoopCount(-1);
-    QObject::connect(&_spin, &QVariantAnimation::valueChanged, this, [this] { update(); });
+    identity_views::setUpSpin(_spin, this);
     _spin.start();
   }
   void setTexts(QString title, QString text) {
@@ -71,15 +62,15 @@ class AnalysisTop final : public QWidget {
       const QColor color = *_result ? driver_colors::green : driver_colors::red;
       const double r = 52 * _scale;
       p.setPen(Qt::NoPen);
-      p.setBrush(withAlpha(color, 0.15));
+      p.setBrush(QuillonTheme::withAlpha(color, 0.15));
       p.drawEllipse(centre, r + 14, r + 14);
       p.setBrush(color);
       p.drawEllipse(centre, r, r);
       paintQuillonGlyph(p, *_result ? QuillonGlyph::Check : QuillonGlyph::Close,
-                        QRectF(centre - QPointF(r * 0.5, r * 0.5), QSizeF(r, r)), Qt::white,
-                        3.5);
+                        QRectF(centre - QPointF(r * 0.5, r * 0.5), QSizeF(r, r)), Qt::white, 3.5);
     } else {
-      paintQuillonSpinner(p, centre, _spin.currentValue().toDouble(), 22, withAlpha(ink, 0.6));
+      paintQuillonSpinner(p, centre, _spin.currentValue().toDouble(), 22,
+                          QuillonTheme::withAlpha(ink, 0.6));
     }
     QFont title = font();
     title.setPixelSize(24);
@@ -90,7 +81,7 @@ class AnalysisTop final : public QWidget {
     QFont body = font();
     body.setPixelSize(15);
     p.setFont(body);
-    p.setPen(withAlpha(ink, 0.6));
+    p.setPen(QuillonTheme::withAlpha(ink, 0.6));
     p.drawText(QRectF(24, 188, width() - 48, 48), Qt::AlignHCenter | Qt::TextWordWrap, _text);
   }
 
@@ -109,11 +100,7 @@ class StepRow final : public QWidget {
  public:
   explicit StepRow(QString label, QWidget* parent) : QWidget(parent), _label(std::move(label)) {
     setFixedHeight(56);
-    _spin.setStartValue(0.0);
-    _spin.setEndValue(1.0);
-    _spin.setDuration(900);
-    _spin.setLoopCount(-1);
-    QObject::connect(&_spin, &QVariantAnimation::valueChanged, this, [this] { update(); });
+    identity_views::setUpSpin(_spin, this);
     _spin.start();
   }
   void setState(std::optional<bool> state, QString percent) {
@@ -129,11 +116,12 @@ class StepRow final : public QWidget {
     p.setRenderHint(QPainter::Antialiasing);
     const QColor ink = inkOf(this);
     p.setPen(Qt::NoPen);
-    p.setBrush(withAlpha(ink, 0.05));
+    p.setBrush(QuillonTheme::withAlpha(ink, 0.05));
     p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
     const QPointF mark(28, height() / 2.0);
     if (!_state) {
-      paintQuillonSpinner(p, mark, _spin.currentValue().toDouble(), 8, withAlpha(ink, 0.6));
+      paintQuillonSpinner(p, mark, _spin.currentValue().toDouble(), 8,
+                          QuillonTheme::withAlpha(ink, 0.6));
     } else {
       const QColor color = *_state ? driver_colors::green : driver_colors::red;
       p.setBrush(color);
@@ -145,7 +133,7 @@ class StepRow final : public QWidget {
     font.setPixelSize(15);
     font.setWeight(QFont::Medium);
     p.setFont(font);
-    p.setPen(withAlpha(ink, _state ? 1.0 : 0.5));
+    p.setPen(QuillonTheme::withAlpha(ink, _state ? 1.0 : 0.5));
     const double right = _percent.isEmpty() ? 16 : 72;
     p.drawText(QRectF(52, 0, width() - 52 - right, height()), Qt::AlignVCenter | Qt::AlignLeft,
                QFontMetrics(font).elidedText(_label, Qt::ElideRight, int(width() - 52 - right)));
@@ -180,13 +168,10 @@ Json optionalText(const std::optional<QString>& value) {
 
 }  // namespace
 
-DriverSelfieAnalysisPage::DriverSelfieAnalysisPage(QString selfieImage,
-                                                   std::optional<QString> frontImageUrl,
-                                                   std::optional<QString> backImageUrl,
-                                                   std::optional<QString> firstName,
-                                                   std::optional<QString> lastName,
-                                                   std::optional<QString> birthdate,
-                                                   QWidget* parent)
+DriverSelfieAnalysisPage::DriverSelfieAnalysisPage(
+    QString selfieImage, std::optional<QString> frontImageUrl, std::optional<QString> backImageUrl,
+    std::optional<QString> firstName, std::optional<QString> lastName,
+    std::optional<QString> birthdate, QWidget* parent)
     : QWidget(parent),
       _selfieImage(std::move(selfieImage)),
       _frontImageUrl(std::move(frontImageUrl)),
@@ -204,8 +189,7 @@ DriverSelfieAnalysisPage::DriverSelfieAnalysisPage(QString selfieImage,
 DriverSelfieAnalysisPage::~DriverSelfieAnalysisPage() = default;
 
 QString DriverSelfieAnalysisPage::t(const char* key, const char* english) const {
-  const AppLocalizations* l10n = AppLocalizations::of(this);
-  return l10n ? l10n->tr(QString::fromLatin1(key)) : QString::fromUtf8(english);
+  return driverText(this, key, english);
 }
 
 Json DriverSelfieAnalysisPage::documentRequestBody(const std::optional<QString>& front,
@@ -306,7 +290,7 @@ void DriverSelfieAnalysisPage::_refresh() {
     options.foregroundColor.reset();
   } else {
     options.label = t("retryVerification", "Retry");
-    options.backgroundColor = withAlpha(driver_colors::red, 0.85);
+    options.backgroundColor = QuillonTheme::withAlpha(driver_colors::red, 0.85);
     options.foregroundColor = Qt::white;
   }
   options.onPressed = _done ? std::function<void()>([this] { close(passed()); }) : nullptr;
@@ -367,8 +351,8 @@ QCoro::Task<void> DriverSelfieAnalysisPage::_verifyDocuments() {
   const ApiResponse reply = co_await ApiClient::send(std::move(request));
   if (!self) co_return;
   consoleLine(QStringLiteral("📥 Document verification status: ") + QString::number(reply.status));
-  _documentVerified = reply.status == 200 && reply.isObject() &&
-                      reply.member("verified") == Json(true);
+  _documentVerified =
+      reply.status == 200 && reply.isObject() && reply.member("verified") == Json(true);
   _refresh();
 }
 
@@ -415,8 +399,7 @@ void DriverSelfieAnalysisPage::close(bool passed) {
   if (PushedPageRoute* route = PushedPageRoute::of(this)) route->pop();
 }
 
-QCoro::Task<bool> DriverSelfieAnalysisPage::push(DriverSelfieAnalysisPage* page,
-                                                 QWidget* context) {
+QCoro::Task<bool> DriverSelfieAnalysisPage::push(DriverSelfieAnalysisPage* page, QWidget* context) {
   QPointer<DriverSelfieAnalysisPage> watched(page);
   if (Navigator* navigator = Navigator::of(context)) {
     QCoro::Task<Json> pushed = navigator->push(page);

@@ -9,7 +9,7 @@ class DriverStep2DocumentUpload final : public DocumentCapturePage {
   Q_OBJECT
  public:
   DriverStep2DocumentUpload(DriverRecord initialData, std::function<void()> onNext,
-                                       std::function<void()> onBack, QWidget* parent = nullptr)
+                            std::function<void()> onBack, QWidget* parent = nullptr)
       : DocumentCapturePage(2, std::move(initialData), std::move(onNext), std::move(onBack),
                             parent) {}
 };

@@ -9,7 +9,7 @@ class DriverStep3DocumentBack final : public DocumentCapturePage {
   Q_OBJECT
  public:
   DriverStep3DocumentBack(DriverRecord initialData, std::function<void()> onNext,
-                                     std::function<void()> onBack, QWidget* parent = nullptr)
+                          std::function<void()> onBack, QWidget* parent = nullptr)
       : DocumentCapturePage(3, std::move(initialData), std::move(onNext), std::move(onBack),
                             parent) {}
 };

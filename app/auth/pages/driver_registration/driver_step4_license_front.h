@@ -9,7 +9,7 @@ class DriverStep4LicenseFront final : public DocumentCapturePage {
   Q_OBJECT
  public:
   DriverStep4LicenseFront(DriverRecord initialData, std::function<void()> onNext,
-                                     std::function<void()> onBack, QWidget* parent = nullptr)
+                          std::function<void()> onBack, QWidget* parent = nullptr)
       : DocumentCapturePage(4, std::move(initialData), std::move(onNext), std::move(onBack),
                             parent) {}
 };

@@ -9,7 +9,7 @@ class DriverStep5LicenseBack final : public DocumentCapturePage {
   Q_OBJECT
  public:
   DriverStep5LicenseBack(DriverRecord initialData, std::function<void()> onNext,
-                                    std::function<void()> onBack, QWidget* parent = nullptr)
+                         std::function<void()> onBack, QWidget* parent = nullptr)
       : DocumentCapturePage(5, std::move(initialData), std::move(onNext), std::move(onBack),
                             parent) {}
 };

@@ -2,7 +2,6 @@
 
 #include <QEvent>
 #include <QGraphicsOpacityEffect>
-#include <QImageReader>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTimer>
@@ -15,7 +14,7 @@
 #include "auth/pages/driver_registration/identity_capture_rules.h"
 #include "auth/pages/driver_registration/selfie_camera_sheet.h"
 #include "shared/platform/camera/camera_preview.h"
-#include "shared/services/app_localizations.h"
+#include "shared/platform/camera/capture_files.h"
 #include "shared/widgets/quillon_button.h"
 #include "shared/widgets/quillon_tap.h"
 #include "shared/widgets/quillon_theme.h"
@@ -23,8 +22,6 @@
 namespace tellumo::app {
 
 namespace {
-
-constexpr int kSelfieAllocationLimitMb = 256;
 
 // The selfie tile: a pulsing face silhouette with its two texts, or the selfie with "Retake".
 class SelfieTileFace final : public QWidget {
@@ -35,11 +32,7 @@ class SelfieTileFace final : public QWidget {
   void setSelfie(const std::optional<QString>& path) {
     _selfie = QImage();
     _has = path.has_value();
-    if (path) {
-      QImageReader reader(*path);
-      reader.setAllocationLimit(kSelfieAllocationLimitMb);
-      _selfie = reader.read();
-    }
+    if (path) _selfie = capture_files::readPicture(*path, true);
     update();
   }
   void setPulse(double pulse) {
@@ -142,9 +135,7 @@ DriverStep6FaceVerification::DriverStep6FaceVerification(DriverRecord initialDat
       _record(std::move(initialData)),
       _onNext(std::move(onNext)),
       _onBack(std::move(onBack)) {
-  _retry = new QTimer(this);
-  _retry->setSingleShot(true);
-  connect(_retry, &QTimer::timeout, this, [this] { (void)runCameraStart(); });
+  _startRetry = new CameraStartRetry([this] { (void)runCameraStart(); }, this);
   _setupAnimations();
   _build();
   _refreshTile();
@@ -156,8 +147,7 @@ DriverStep6FaceVerification::~DriverStep6FaceVerification() {
 }
 
 QString DriverStep6FaceVerification::t(const char* key, const char* english) const {
-  const AppLocalizations* l10n = AppLocalizations::of(this);
-  return l10n ? l10n->tr(QString::fromLatin1(key)) : QString::fromUtf8(english);
+  return driverText(this, key, english);
 }
 
 double DriverStep6FaceVerification::rippleValue() const {
@@ -209,9 +199,9 @@ void DriverStep6FaceVerification::_build() {
                                  t("identityVerification", "Identity Verification"), stepLine,
                                  body));
   column->addSpacing(10);
-  DriverLabel* explain =
-      driverLabel(t("weVerifyYourIdentity", "We use AI to verify your identity matches your documents."),
-                  15, 400, 0.65, body);
+  DriverLabel* explain = driverLabel(
+      t("weVerifyYourIdentity", "We use AI to verify your identity matches your documents."), 15,
+      400, 0.65, body);
   explain->setAlignment(Qt::AlignCenter);
   column->addWidget(explain);
   column->addSpacing(28);
@@ -229,8 +219,9 @@ void DriverStep6FaceVerification::_build() {
   column->addStretch(1);
   column->addSpacing(32);
   _back = driverBackButton([this] { _onBack(); }, nullptr, 52);
-  _takeSelfieButton = driverPrimaryButton(t("takeASelfie", "Take a Selfie"), QuillonGlyph::Camera,
-                                    [this] { (void)_showSelfieCamera(); }, body);
+  _takeSelfieButton = driverPrimaryButton(
+      t("takeASelfie", "Take a Selfie"), QuillonGlyph::Camera,
+      [this] { (void)_showSelfieCamera(); }, body);
   _takeSelfieButton->setObjectName(QStringLiteral("take_selfie_button"));
   column->addLayout(driverButtonRow(_back, _takeSelfieButton));
   _fadeController->start();
@@ -246,8 +237,6 @@ void DriverStep6FaceVerification::changeEvent(QEvent* event) {
   if (event->type() == QEvent::PaletteChange && _tileFace) _tileFace->update();
 }
 
-}  // namespace tellumo::app
-
-namespace tellumo::app {
 SelfieCameraSheet* DriverStep6FaceVerification::sheet() const { return _sheet; }
+
 }  // namespace tellumo::app

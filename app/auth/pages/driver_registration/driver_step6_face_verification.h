@@ -2,8 +2,8 @@
 
 #include <QPointer>
 
-#include "shared/platform/camera/camera_controller.h"
 #include <QWidget>
+#include "shared/platform/camera/camera_controller.h"
 
 #include <functional>
 #include <optional>
@@ -20,6 +20,7 @@ class QVariantAnimation;
 namespace tellumo::app {
 
 class CameraController;
+class CameraStartRetry;
 class QuillonButton;
 class QuillonTap;
 class SelfieCameraSheet;
@@ -51,14 +52,13 @@ class DriverStep6FaceVerification final : public QWidget {
   [[nodiscard]] bool isCapturing() const { return _isCapturing; }
   [[nodiscard]] bool isModalOpen() const { return _isModalOpen; }
   [[nodiscard]] bool isLightSheet() const { return _sheetLight; }
-  [[nodiscard]] int cameraFailures() const { return _cameraFailures; }
+  [[nodiscard]] int cameraFailures() const;
   [[nodiscard]] double rippleValue() const;
   [[nodiscard]] double rotationValue() const;
 
   [[nodiscard]] QString t(const char* key, const char* english) const;
 
   QCoro::Task<void> _showSelfieCamera();
-  void retryCamera();
 
  protected:
   void changeEvent(QEvent* event) override;
@@ -69,7 +69,6 @@ class DriverStep6FaceVerification final : public QWidget {
   void _refreshTile();
   QCoro::Task<void> runCameraStart();
   QCoro::Task<void> _initializeFrontCamera();
-  void scheduleRetry();
   void _continuousFaceScan();
   QCoro::Task<void> scanStep(int session);
   void _startFaceCountdown();
@@ -103,8 +102,7 @@ class DriverStep6FaceVerification final : public QWidget {
   QPointer<SelfieCameraSheet> _sheet;
   bool _sheetLight = true;
   int _session = 0;
-  int _cameraFailures = 0;
-  QTimer* _retry = nullptr;
+  CameraStartRetry* _startRetry = nullptr;
 
   QVariantAnimation* _fadeController = nullptr;
   QVariantAnimation* _pulseController = nullptr;

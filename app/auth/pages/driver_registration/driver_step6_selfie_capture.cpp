@@ -1,7 +1,6 @@
 // The selfie sheet's life on page 6: camera start with retries, face scan, countdown, capture
 // with its white cover, mirroring, and the verification page.
 #include <QFile>
-#include <QImageReader>
 #include <QTimer>
 #include <QVariantAnimation>
 
@@ -23,12 +22,6 @@
 
 namespace tellumo::app {
 
-namespace {
-
-constexpr int kFlipAllocationLimitMb = 256;
-
-}  // namespace
-
 void DriverStep6FaceVerification::_updateModal() {
   if (_isModalOpen && _modalSetState) _modalSetState();
 }
@@ -43,7 +36,7 @@ QCoro::Task<void> DriverStep6FaceVerification::_showSelfieCamera() {
   _isCapturing = false;
   _resetFaceDetection();
   ++_session;
-  _cameraFailures = 0;
+  _startRetry->reset();
   _cameraError.clear();
   auto* sheet = new SelfieCameraSheet(this);
   _sheet = sheet;
@@ -77,7 +70,7 @@ void DriverStep6FaceVerification::sheetClosed() {
   if (_sheet) _sheet->detachPage();
   _sheet = nullptr;
   ++_session;
-  _retry->stop();
+  _startRetry->reset();
   releaseIdentityCamera(_cameraController);
   _isCameraInitialized = false;
   _isInitializingCamera = false;
@@ -87,18 +80,7 @@ void DriverStep6FaceVerification::sheetClosed() {
   _isCapturing = false;
 }
 
-void DriverStep6FaceVerification::retryCamera() {
-  _retry->stop();
-  (void)runCameraStart();
-}
-
-void DriverStep6FaceVerification::scheduleRetry() {
-  ++_cameraFailures;
-  const IdentityCaptureTimings& timings = IdentityCaptureTimings::current();
-  const int delay = cameraRetryDelayMs(_cameraFailures, timings.retryFirstMs, timings.retryMaxMs);
-  consoleLine(QStringLiteral("[Selfie] Trying the camera again in %1 ms").arg(delay));
-  _retry->start(delay);
-}
+int DriverStep6FaceVerification::cameraFailures() const { return _startRetry->failures(); }
 
 QCoro::Task<void> DriverStep6FaceVerification::runCameraStart() {
   QPointer<DriverStep6FaceVerification> self(this);
@@ -109,10 +91,10 @@ QCoro::Task<void> DriverStep6FaceVerification::runCameraStart() {
   if (!self || session != _session || alreadyStarting) co_return;
   _updateModal();
   if (_isCameraInitialized) {
-    _cameraFailures = 0;
+    _startRetry->succeeded();
     _continuousFaceScan();
   } else if (!_cameraError.isEmpty()) {
-    scheduleRetry();
+    _startRetry->failed();
   }
 }
 
@@ -227,7 +209,8 @@ void DriverStep6FaceVerification::_resetFaceDetection() {
 void DriverStep6FaceVerification::captureFailed() {
   _isCapturing = false;
   _resetFaceDetection();
-  TopNotification::show(this, t("failedToCaptureSelfie", "Failed to capture selfie. Please try again."),
+  TopNotification::show(this,
+                        t("failedToCaptureSelfie", "Failed to capture selfie. Please try again."),
                         NotificationType::error);
   const int session = _session;
   QTimer::singleShot(IdentityCaptureTimings::current().restartScanMs, this, [this, session] {
@@ -283,10 +266,7 @@ QCoro::Task<void> DriverStep6FaceVerification::_takeSelfie() {
 }
 
 QString DriverStep6FaceVerification::_flipImageHorizontally(const QString& path) {
-  QImageReader reader(path);
-  reader.setAllocationLimit(kFlipAllocationLimitMb);
-  reader.setAutoTransform(true);
-  const QImage picture = reader.read();
+  const QImage picture = capture_files::readPicture(path, true);
   if (picture.isNull()) {
     consoleLine(QStringLiteral("[Selfie] The picture cannot be decoded; it stays unmirrored"));
     return path;
@@ -309,10 +289,9 @@ QCoro::Task<void> DriverStep6FaceVerification::_navigateToAnalysis() {
     if (it == _record->end() || !it->is_string()) return std::nullopt;
     return QString::fromStdString(it->get<std::string>());
   };
-  auto* analysis =
-      new DriverSelfieAnalysisPage(*selfie, recordText("frontImageUrl"), recordText("backImageUrl"),
-                                   recordText("firstName"), recordText("lastName"),
-                                   recordText("birthdate"), this);
+  auto* analysis = new DriverSelfieAnalysisPage(
+      *selfie, recordText("frontImageUrl"), recordText("backImageUrl"), recordText("firstName"),
+      recordText("lastName"), recordText("birthdate"), this);
   QCoro::Task<bool> verified = DriverSelfieAnalysisPage::push(analysis, this);
   const bool passed = co_await verified;
   if (!self) co_return;

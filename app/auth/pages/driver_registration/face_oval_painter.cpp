@@ -91,8 +91,8 @@ void FaceOvalPainter::paintBrackets(QPainter& painter, const QRectF& oval,
   const double bottom = oval.bottom() - 12;
   const struct {
     double x, y, dx, dy;
-  } corners[] = {{left, top, 1, 1}, {right, top, -1, 1}, {left, bottom, 1, -1},
-                 {right, bottom, -1, -1}};
+  } corners[] = {
+      {left, top, 1, 1}, {right, top, -1, 1}, {left, bottom, 1, -1}, {right, bottom, -1, -1}};
   for (const auto& c : corners) {
     painter.drawLine(QPointF(c.x, c.y + 11 * c.dy), QPointF(c.x, c.y + 35 * c.dy));
     painter.drawLine(QPointF(c.x + 11 * c.dx, c.y), QPointF(c.x + 35 * c.dx, c.y));

@@ -1,5 +1,7 @@
 #include "auth/pages/driver_registration/identity_camera_start.h"
 
+#include <QTimer>
+
 #include "auth/pages/driver_registration/identity_capture_rules.h"
 #include "shared/platform/camera/camera.h"
 #include "shared/services/console_log.h"
@@ -16,14 +18,41 @@ void releaseIdentityCamera(QPointer<CameraController>& controller) {
   released->deleteLater();
 }
 
+CameraStartRetry::CameraStartRetry(std::function<void()> start, QObject* parent)
+    : QObject(parent), _start(std::move(start)), _timer(new QTimer(this)) {
+  _timer->setSingleShot(true);
+  connect(_timer, &QTimer::timeout, this, [this] {
+    _nextDelayMs = 0;
+    _start();
+  });
+}
+
+void CameraStartRetry::failed() {
+  ++_failures;
+  const IdentityCaptureTimings& timings = IdentityCaptureTimings::current();
+  _nextDelayMs = cameraRetryDelayMs(_failures, timings.retryFirstMs, timings.retryMaxMs);
+  consoleLine(QStringLiteral("[Camera] Trying again in %1 ms").arg(_nextDelayMs));
+  _timer->start(_nextDelayMs);
+}
+
+void CameraStartRetry::cancel() {
+  _timer->stop();
+  _nextDelayMs = 0;
+}
+
+void CameraStartRetry::reset() {
+  cancel();
+  _failures = 0;
+}
+
 QCoro::Task<IdentityCameraStart> startIdentityCamera(bool preferFront, QPointer<QObject> owner,
                                                      QPointer<CameraController> previous) {
   using Outcome = IdentityCameraStart::Outcome;
   const IdentityCaptureTimings& timings = IdentityCaptureTimings::current();
   IdentityCameraStart start;
   consoleLine(QStringLiteral("[Camera] Starting the camera..."));
-  QCoro::Task<std::optional<CameraListing>> listed = awaitWithin(
-      camera::availableCameras(), std::chrono::milliseconds(timings.listingLimitMs));
+  QCoro::Task<std::optional<CameraListing>> listed =
+      awaitWithin(camera::availableCameras(), std::chrono::milliseconds(timings.listingLimitMs));
   const std::optional<CameraListing> listing = co_await listed;
   if (!listing || listing->failed()) {
     consoleLine(QStringLiteral("[Camera] Error: ") +
@@ -59,8 +88,8 @@ QCoro::Task<IdentityCameraStart> startIdentityCamera(bool preferFront, QPointer<
   settings.imageFormat = ImageFormatGroup::jpeg;
   start.controller = camera::createController(chosen, settings, owner.data());
   if (!start.controller) co_return start;
-  QCoro::Task<std::optional<QString>> initialising = awaitWithin(
-      start.controller->initialize(), std::chrono::milliseconds(timings.initLimitMs));
+  QCoro::Task<std::optional<QString>> initialising =
+      awaitWithin(start.controller->initialize(), std::chrono::milliseconds(timings.initLimitMs));
   const std::optional<QString> initError = co_await initialising;
   if (!start.controller) co_return start;
   if (!initError || !initError->isEmpty()) {

@@ -1,11 +1,15 @@
 #pragma once
 
+#include <QObject>
 #include <QPointer>
+#include <functional>
 #include <vector>
 
 #include <qcoro/qcorotask.h>
 
 #include "shared/platform/camera/camera_controller.h"
+
+class QTimer;
 
 namespace tellumo::app {
 
@@ -28,5 +32,31 @@ struct IdentityCameraStart {
 
 // Releases a controller without waiting for it.
 void releaseIdentityCamera(QPointer<CameraController>& controller);
+
+// A failed camera start comes again on its own, after a wait that doubles with each failure in a
+// row up to a limit: a camera that cannot be had must not be scanned for in a busy loop.
+class CameraStartRetry final : public QObject {
+ public:
+  CameraStartRetry(std::function<void()> start, QObject* parent);
+
+  // Counts a failure and plans the next start.
+  void failed();
+  // The camera runs: the count starts again.
+  void succeeded() { _failures = 0; }
+  // Drops the planned start (a start at once replaces it); the count stays.
+  void cancel();
+  // A new sheet: nothing planned, nothing counted.
+  void reset();
+
+  [[nodiscard]] int failures() const { return _failures; }
+  // The wait before the planned start; 0 when none is planned.
+  [[nodiscard]] int nextDelayMs() const { return _nextDelayMs; }
+
+ private:
+  std::function<void()> _start;
+  QTimer* _timer;
+  int _failures = 0;
+  int _nextDelayMs = 0;
+};
 
 }  // namespace tellumo::app

@@ -13,9 +13,16 @@ IdentityCaptureTimings& timingsInForce() {
   return timings;
 }
 
-const DocumentPageSpec kDocumentPages[] = {
-    {2, QuillonGlyph::CreditCard, "id_front", "id_rectangle_", "frontImagePath", "frontImageUrl",
-     true, 200, false,
+const DocumentPageTraits kDocumentPages[] = {
+    {2,
+     QuillonGlyph::CreditCard,
+     "id_front",
+     "id_rectangle_",
+     "frontImagePath",
+     "frontImageUrl",
+     true,
+     200,
+     false,
      {"documentUpload", "Document Upload"},
      {"idDocumentLabel", "ID Document"},
      {"captureYourIdDocument", "Capture Your ID Document"},
@@ -28,8 +35,15 @@ const DocumentPageSpec kDocumentPages[] = {
      {"failedToUploadId", "Failed to upload ID. Please try again."},
      {"idDocumentUploadedSuccess", "ID document uploaded successfully!"},
      {"errorCapturingId", "Error capturing ID. Please try again."}},
-    {3, QuillonGlyph::CreditCard, "id_back", "id_back_rectangle_", "backImagePath",
-     "backImageUrl", false, 200, false,
+    {3,
+     QuillonGlyph::CreditCard,
+     "id_back",
+     "id_back_rectangle_",
+     "backImagePath",
+     "backImageUrl",
+     false,
+     200,
+     false,
      {"idBackSide", "ID Back Side"},
      {"backOfIdLabel", "Back of ID"},
      {"captureBackOfYourId", "Capture Back of Your ID"},
@@ -42,8 +56,15 @@ const DocumentPageSpec kDocumentPages[] = {
      {"failedToUploadIdBack", "Failed to upload ID back. Please try again."},
      {"idBackUploadedSuccess", "ID back uploaded successfully!"},
      {"errorCapturingIdBack", "Error capturing ID back. Please try again."}},
-    {4, QuillonGlyph::PersonAdd, "license_front", "license_rectangle_", "licenseFrontImagePath",
-     "licenseFrontImageUrl", false, 220, false,
+    {4,
+     QuillonGlyph::PersonAdd,
+     "license_front",
+     "license_rectangle_",
+     "licenseFrontImagePath",
+     "licenseFrontImageUrl",
+     false,
+     220,
+     false,
      {"driversLicenseUpload", "Driver's License Upload"},
      {"licenseFrontLabel", "License Front"},
      {"captureDriversLicenseFront", "Capture Your Driver's License Front"},
@@ -56,8 +77,15 @@ const DocumentPageSpec kDocumentPages[] = {
      {"failedToUploadLicense", "Failed to upload license. Please try again."},
      {"driverLicenseFrontUploaded", "Driver's license front uploaded successfully!"},
      {"errorCapturingLicense", "Error capturing license. Please try again."}},
-    {5, QuillonGlyph::PersonAdd, "license_back", "license_back_rectangle_",
-     "licenseBackImagePath", "licenseBackImageUrl", false, 200, true,
+    {5,
+     QuillonGlyph::PersonAdd,
+     "license_back",
+     "license_back_rectangle_",
+     "licenseBackImagePath",
+     "licenseBackImageUrl",
+     false,
+     200,
+     true,
      {"licenseBackSide", "License Back Side"},
      {"licenseBackLabel", "License Back"},
      {"captureDriversLicenseBack", "Capture Back of Your Driver's License"},
@@ -66,8 +94,7 @@ const DocumentPageSpec kDocumentPages[] = {
      {"continueToVerification", "Continue to Verification"},
      {"positionYourLicenseBackSide", "License — Back Side"},
      {"licenseDetected", "License Detected"},
-     {"failedToProcessLicenseBackArea",
-      "Failed to process license back area. Please try again."},
+     {"failedToProcessLicenseBackArea", "Failed to process license back area. Please try again."},
      {"failedToUploadLicenseBack", "Failed to upload license back. Please try again."},
      {"driverLicenseBackUploaded", "Driver's license back uploaded successfully!"},
      {"errorCapturingLicenseBack", "Error capturing license back. Please try again."}},
@@ -83,7 +110,7 @@ void IdentityCaptureTimings::setForTesting(const IdentityCaptureTimings& timings
 
 const IdentityCaptureTimings& IdentityCaptureTimings::current() { return timingsInForce(); }
 
-const DocumentPageSpec& documentPageSpec(int step) {
+const DocumentPageTraits& documentPageTraits(int step) {
   return kDocumentPages[std::clamp(step, 2, 5) - 2];
 }
 

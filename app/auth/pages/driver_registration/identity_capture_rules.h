@@ -11,19 +11,19 @@ namespace tellumo::app {
 
 // How long the identity capture waits; tests shorten them.
 struct IdentityCaptureTimings {
-  int scanIntervalMs = 2000;     // between a presence check's answer and the next check
-  int scanStartMs = 500;         // from a ready camera to the scan loop
+  int scanIntervalMs = 2000;  // between a presence check's answer and the next check
+  int scanStartMs = 500;      // from a ready camera to the scan loop
   int countdownTickMs = 1000;
-  int restartScanMs = 1000;      // after a failed capture
-  int successViewMs = 1100;      // the document sheet's "Photo Captured"
-  int selfieCoverMs = 800;       // the selfie sheet's white cover
+  int restartScanMs = 1000;  // after a failed capture
+  int successViewMs = 1100;  // the document sheet's "Photo Captured"
+  int selfieCoverMs = 800;   // the selfie sheet's white cover
   int listingLimitMs = 5000;
   int initLimitMs = 10000;
-  int retryFirstMs = 2000;       // a failed camera start is tried again after this, doubling
+  int retryFirstMs = 2000;  // a failed camera start is tried again after this, doubling
   int retryMaxMs = 30000;
-  int stepPauseMs = 400;         // the verification page: between the two checks,
-  int resultPauseMs = 300;       // before the result,
-  int buttonPauseMs = 200;       // before the button,
+  int stepPauseMs = 400;              // the verification page: between the two checks,
+  int resultPauseMs = 300;            // before the result,
+  int buttonPauseMs = 200;            // before the button,
   int verificationTimeoutMs = 60000;  // and each check's total wait
   int fadeMs = 600;
 
@@ -32,7 +32,7 @@ struct IdentityCaptureTimings {
 };
 
 // What differs between the four document pages.
-struct DocumentPageSpec {
+struct DocumentPageTraits {
   int step;  // 2 to 5
   QuillonGlyph glyph;
   const char* documentKind;  // the presence check's kind and the upload's documentType
@@ -51,7 +51,7 @@ struct DocumentPageSpec {
   Text cropFailed, uploadFailed, uploadSucceeded, otherFailure;
 };
 
-[[nodiscard]] const DocumentPageSpec& documentPageSpec(int step);
+[[nodiscard]] const DocumentPageTraits& documentPageTraits(int step);
 
 // The card frame of a picture: 75 % of its width, 0.63 of that high, centred, rounded halves
 // away from zero, clamped into the picture; none when fewer than 10 pixels would remain or the

@@ -5,12 +5,17 @@
 #include <algorithm>
 
 #include "shared/widgets/quillon_activity_spinner.h"
+#include "shared/widgets/quillon_theme.h"
 
 namespace tellumo::app::identity_views {
 
-QColor faded(QColor color, double alpha) {
-  color.setAlphaF(alpha);
-  return color;
+void setUpSpin(QVariantAnimation& spin, QWidget* repainted) {
+  spin.setStartValue(0.0);
+  spin.setEndValue(1.0);
+  spin.setDuration(900);
+  spin.setLoopCount(-1);
+  QObject::connect(&spin, &QVariantAnimation::valueChanged, repainted,
+                   [repainted] { repainted->update(); });
 }
 
 GlyphBox::GlyphBox(QuillonGlyph glyph, int size, QColor color, QWidget* parent)
@@ -38,11 +43,7 @@ CaptureSuccessView::CaptureSuccessView(QString title, QString processing, QColor
   _text.setDuration(500);
   _text.setEasingCurve(QEasingCurve::OutCubic);
   _spinnerFade.setDuration(700);
-  _spin.setStartValue(0.0);
-  _spin.setEndValue(1.0);
-  _spin.setDuration(900);
-  _spin.setLoopCount(-1);
-  QObject::connect(&_spin, &QVariantAnimation::valueChanged, this, [this] { update(); });
+  setUpSpin(_spin, this);
 }
 
 void CaptureSuccessView::play() {
@@ -64,8 +65,8 @@ void CaptureSuccessView::paintEvent(QPaintEvent*) {
   if (scale > 0) {
     const double r = 48 * scale;
     QRadialGradient glow(centre, r * 1.6);
-    glow.setColorAt(0, faded(kScanGreen, 0.35));
-    glow.setColorAt(1, faded(kScanGreen, 0));
+    glow.setColorAt(0, QuillonTheme::withAlpha(kScanGreen, 0.35));
+    glow.setColorAt(1, QuillonTheme::withAlpha(kScanGreen, 0));
     p.setPen(Qt::NoPen);
     p.setBrush(glow);
     p.drawEllipse(centre, r * 1.6, r * 1.6);
@@ -74,18 +75,20 @@ void CaptureSuccessView::paintEvent(QPaintEvent*) {
     fill.setColorAt(1, kScanGreenLight);
     p.setBrush(fill);
     p.drawEllipse(centre, r, r);
-    paintQuillonGlyph(p, QuillonGlyph::Check, QRectF(centre - QPointF(r * 0.5, r * 0.5),
-                                                     QSizeF(r, r)), Qt::white, 3.5 * scale);
+    paintQuillonGlyph(p, QuillonGlyph::Check,
+                      QRectF(centre - QPointF(r * 0.5, r * 0.5), QSizeF(r, r)), Qt::white,
+                      3.5 * scale);
   }
   const double rise = value(_text);
   QFont title = font();
   title.setPixelSize(22);
   title.setWeight(QFont::Bold);
   p.setFont(title);
-  p.setPen(faded(_ink, std::clamp(rise, 0.0, 1.0)));
+  p.setPen(QuillonTheme::withAlpha(_ink, std::clamp(rise, 0.0, 1.0)));
   p.drawText(QRectF(0, centre.y() + 76 + 14 * (1 - rise), width(), 30), Qt::AlignCenter, _title);
   const double fade = value(_spinnerFade);
-  const double phase = _spin.state() == QAbstractAnimation::Running ? _spin.currentValue().toDouble() : 0;
+  const double phase =
+      _spin.state() == QAbstractAnimation::Running ? _spin.currentValue().toDouble() : 0;
   QFont small = font();
   small.setPixelSize(14);
   p.setFont(small);
@@ -93,8 +96,8 @@ void CaptureSuccessView::paintEvent(QPaintEvent*) {
   const double rowLeft = (width() - textWidth - 28) / 2;
   const double rowY = centre.y() + 132;
   p.setOpacity(fade);
-  paintQuillonSpinner(p, QPointF(rowLeft + 8, rowY), phase, 8, faded(_ink, 0.6));
-  p.setPen(faded(_ink, 0.6));
+  paintQuillonSpinner(p, QPointF(rowLeft + 8, rowY), phase, 8, QuillonTheme::withAlpha(_ink, 0.6));
+  p.setPen(QuillonTheme::withAlpha(_ink, 0.6));
   p.drawText(QRectF(rowLeft + 28, rowY - 10, textWidth + 2, 20), Qt::AlignVCenter, _processing);
   p.setOpacity(1);
 }
@@ -110,9 +113,8 @@ DocumentScanOverlay::DocumentScanOverlay(QWidget* parent) : QWidget(parent) {
   QObject::connect(&_ring, &QVariantAnimation::valueChanged, this, [this] { update(); });
 }
 
-
-void DocumentScanOverlay::setState(bool detected, bool counting, int countdown, QString pill, QColor ground,
-              int ringMs) {
+void DocumentScanOverlay::setState(bool detected, bool counting, int countdown, QString pill,
+                                   QColor ground, int ringMs) {
   if (detected != _detected) {
     _pill.stop();
     _pill.setDirection(detected ? QAbstractAnimation::Forward : QAbstractAnimation::Backward);
@@ -150,13 +152,11 @@ void DocumentScanOverlay::paintOverlay(QPainter& p, QSizeF size) {
   paintCorners(p, size);
 }
 
-
 void DocumentScanOverlay::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   paintOverlay(p, size());
 }
-
 
 void DocumentScanOverlay::paintPill(QPainter& p, QSizeF size) {
   const double t = _pill.state() == QAbstractAnimation::Running ? _pill.currentValue().toDouble()
@@ -184,7 +184,6 @@ void DocumentScanOverlay::paintPill(QPainter& p, QSizeF size) {
              Qt::AlignVCenter | Qt::AlignLeft, _pillText);
 }
 
-
 void DocumentScanOverlay::paintCountdown(QPainter& p, QSizeF size) {
   const QPointF centre(size.width() / 2, size.height() / 2);
   p.setPen(Qt::NoPen);
@@ -194,9 +193,8 @@ void DocumentScanOverlay::paintCountdown(QPainter& p, QSizeF size) {
   p.setBrush(Qt::NoBrush);
   p.setPen(QPen(QColor(255, 255, 255, 40), 5));
   p.drawEllipse(ring);
-  const double left = _ring.state() == QAbstractAnimation::Running
-                          ? _ring.currentValue().toDouble()
-                          : 0.0;
+  const double left =
+      _ring.state() == QAbstractAnimation::Running ? _ring.currentValue().toDouble() : 0.0;
   p.setPen(QPen(kScanGreen, 5, Qt::SolidLine, Qt::RoundCap));
   if (left > 0) p.drawArc(ring, 90 * 16, int(left * 360 * 16));
   QFont digits = p.font();
@@ -207,7 +205,6 @@ void DocumentScanOverlay::paintCountdown(QPainter& p, QSizeF size) {
   p.drawText(ring, Qt::AlignCenter, QString::number(_countdown));
 }
 
-
 void DocumentScanOverlay::paintCorners(QPainter& p, QSizeF size) {
   QPainterPath ears;
   ears.setFillRule(Qt::OddEvenFill);
@@ -215,6 +212,5 @@ void DocumentScanOverlay::paintCorners(QPainter& p, QSizeF size) {
   ears.addRoundedRect(QRectF(QPointF(0, 0), size), 20, 20);
   p.fillPath(ears, _ground);
 }
-
 
 }  // namespace tellumo::app::identity_views

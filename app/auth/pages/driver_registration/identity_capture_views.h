@@ -14,7 +14,9 @@ namespace tellumo::app::identity_views {
 inline const QColor kScanGreen{0x34, 0xC7, 0x59};
 inline const QColor kScanGreenLight{0x30, 0xD1, 0x58};
 
-[[nodiscard]] QColor faded(QColor color, double alpha);
+// The clock of a painted activity spinner: its phase from 0 to 1 every 900 ms, for ever,
+// repainting `repainted` on each step (not started).
+void setUpSpin(QVariantAnimation& spin, QWidget* repainted);
 
 // One glyph, centred in a box of its own.
 class GlyphBox final : public QWidget {

@@ -12,6 +12,7 @@
 #include "shared/platform/camera/camera_preview.h"
 #include "shared/widgets/drag_handle.h"
 #include "shared/widgets/quillon_bottom_sheet_scope.h"
+#include "shared/widgets/quillon_theme.h"
 #include "shared/widgets/tellumo_loading_indicator.h"
 
 namespace tellumo::app {
@@ -62,9 +63,8 @@ void SelfieScanOverlay::paintOverlay(QPainter& p, QSizeF size) {
                              _capturing);
   oval.paint(p, size);
   if (_countdown > 0 && !_capturing) {
-    const double scale = _digit.state() == QAbstractAnimation::Running
-                             ? _digit.currentValue().toDouble()
-                             : 1.0;
+    const double scale =
+        _digit.state() == QAbstractAnimation::Running ? _digit.currentValue().toDouble() : 1.0;
     QFont digits = p.font();
     digits.setPixelSize(int(96 * scale));
     digits.setWeight(QFont::Bold);
@@ -92,7 +92,7 @@ void SelfieScanOverlay::paintOverlay(QPainter& p, QSizeF size) {
   const double w = QFontMetricsF(font).horizontalAdvance(_pill) + 56;
   const QRectF pill((size.width() - w) / 2, size.height() - 20 - 40, w, 40);
   const QColor dark(0, 0, 0, int(0.6 * 255));
-  const QColor green = identity_views::faded(identity_views::kScanGreen, 0.92);
+  const QColor green = QuillonTheme::withAlpha(identity_views::kScanGreen, 0.92);
   const auto mix = [t](int a, int b) { return int(a + (b - a) * t); };
   p.setPen(Qt::NoPen);
   p.setBrush(QColor(mix(dark.red(), green.red()), mix(dark.green(), green.green()),
@@ -122,14 +122,16 @@ SelfieCameraSheet::SelfieCameraSheet(DriverStep6FaceVerification* page, QWidget*
   header->setSpacing(12);
   header->addStretch(1);
   header->addWidget(new DriverIconTile(QuillonGlyph::PersonCircle, 40, this));
-  DriverLabel* title = driverLabel(page->t("takeASelfie", "Take a Selfie"), 20, 700, 1.0, this, ink);
+  DriverLabel* title =
+      driverLabel(page->t("takeASelfie", "Take a Selfie"), 20, 700, 1.0, this, ink);
   header->addWidget(title);
   header->addStretch(1);
   column->addLayout(header);
   column->addSpacing(6);
-  DriverLabel* hint = driverLabel(
-      page->t("lookDirectlyAtCamera", "Look directly at the camera. Make sure your face is well lit."),
-      14, 400, 1.0, this, identity_views::faded(ink, 0.55));
+  DriverLabel* hint =
+      driverLabel(page->t("lookDirectlyAtCamera",
+                          "Look directly at the camera. Make sure your face is well lit."),
+                  14, 400, 1.0, this, QuillonTheme::withAlpha(ink, 0.55));
   hint->setAlignment(Qt::AlignCenter);
   column->addWidget(hint);
   column->addSpacing(14);
@@ -144,7 +146,7 @@ SelfieCameraSheet::SelfieCameraSheet(DriverStep6FaceVerification* page, QWidget*
   _spinner = new TellumoLoadingIndicator(28, _waiting);
   waiting->addWidget(_spinner, 0, Qt::AlignHCenter);
   waiting->addSpacing(16);
-  _status = driverLabel(QString(), 15, 500, 1.0, _waiting, identity_views::faded(ink, 0.7));
+  _status = driverLabel(QString(), 15, 500, 1.0, _waiting, QuillonTheme::withAlpha(ink, 0.7));
   _status->setObjectName(QStringLiteral("selfie_status"));
   _status->setAlignment(Qt::AlignCenter);
   waiting->addWidget(_status);

@@ -24,8 +24,8 @@ void CameraFrameSource::fail(const QString& reason) {
 QCoro::Task<void> CameraFrameSource::open() {
   QPointer<CameraFrameSource> self(this);
   const int generation = ++_generation;
-  QCoro::Task<std::optional<CameraListing>> listed = awaitWithin(
-      camera::availableCameras(), std::chrono::milliseconds(kListingLimitMs));
+  QCoro::Task<std::optional<CameraListing>> listed =
+      awaitWithin(camera::availableCameras(), std::chrono::milliseconds(kListingLimitMs));
   const std::optional<CameraListing> listing = co_await listed;
   if (!self || generation != _generation) co_return;
   if (!listing || listing->failed()) {

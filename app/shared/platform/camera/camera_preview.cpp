@@ -15,7 +15,8 @@ void CameraPreview::setController(CameraController* controller) {
   if (_controller) disconnect(_controller, nullptr, this, nullptr);
   _controller = controller;
   _frame = controller ? controller->latestFrame() : QImage();
-  if (controller) connect(controller, &CameraController::frameReady, this, &CameraPreview::showFrame);
+  if (controller)
+    connect(controller, &CameraController::frameReady, this, &CameraPreview::showFrame);
   update();
 }
 

@@ -25,8 +25,7 @@ class CameraPreview final : public QWidget {
 
   // Where a frame of `frame` size lands to cover `area`.
   [[nodiscard]] static QRectF coverRect(QSizeF frame, const QRectF& area);
-  static void paintFrame(QPainter& painter, const QImage& frame, const QRectF& area,
-                         bool mirrored);
+  static void paintFrame(QPainter& painter, const QImage& frame, const QRectF& area, bool mirrored);
 
  protected:
   void paintEvent(QPaintEvent* event) override;

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QImageReader>
 #include <QImageWriter>
 #include <QTemporaryDir>
 #include <atomic>
@@ -12,6 +13,7 @@ namespace tellumo::app::capture_files {
 namespace {
 
 constexpr QFile::Permissions kOwnerOnly = QFile::ReadOwner | QFile::WriteOwner;
+constexpr int kPictureAllocationLimitMb = 256;
 
 QTemporaryDir& captureDir() {
   // QTemporaryDir makes its folder 0700.
@@ -58,6 +60,13 @@ bool writeJpeg(const QImage& image, const QString& path, int quality) {
     return false;
   }
   return true;
+}
+
+QImage readPicture(const QString& path, bool upright) {
+  QImageReader reader(path);
+  reader.setAllocationLimit(kPictureAllocationLimitMb);
+  reader.setAutoTransform(upright);
+  return reader.read();
 }
 
 void clear() {

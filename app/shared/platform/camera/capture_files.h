@@ -1,8 +1,7 @@
 #pragma once
 
+#include <QImage>
 #include <QString>
-
-class QImage;
 
 namespace tellumo::app::capture_files {
 
@@ -19,6 +18,11 @@ namespace tellumo::app::capture_files {
 // Writes `image` as a JPEG of `quality`, readable by the owner only (0600). False on any failure
 // (then no file is left).
 [[nodiscard]] bool writeJpeg(const QImage& image, const QString& path, int quality);
+
+// A picture file decoded under an allocation limit that camera pictures stay far below and a
+// pixel flood does not; `upright` applies the file's orientation tag. Null when it does not
+// decode.
+[[nodiscard]] QImage readPicture(const QString& path, bool upright);
 
 // Removes every file in the folder (the registration's pictures when it ends).
 void clear();

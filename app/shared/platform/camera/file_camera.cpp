@@ -2,7 +2,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QImageReader>
 
 #include "shared/platform/camera/capture_files.h"
 
@@ -10,7 +9,6 @@ namespace tellumo::app {
 
 namespace {
 
-constexpr int kFileCameraAllocationLimitMb = 256;
 const char* const kFrontFolder = "front";
 
 }  // namespace
@@ -69,10 +67,7 @@ QCoro::Task<QString> FileCameraController::initialize() {
   if (_initialized) co_return QString();
   _pictures.clear();
   for (const QString& path : _paths) {
-    QImageReader reader(path);
-    reader.setAllocationLimit(kFileCameraAllocationLimitMb);
-    reader.setAutoTransform(true);
-    const QImage picture = reader.read();
+    const QImage picture = capture_files::readPicture(path, true);
     if (!picture.isNull()) _pictures << picture;
   }
   if (_pictures.isEmpty()) co_return QStringLiteral("The folder holds no readable picture");

@@ -16,8 +16,7 @@ class FileCameraBackend final : public CameraBackend {
 
   QCoro::Task<CameraListing> availableCameras() override;
   CameraController* createController(const CameraDescription& camera,
-                                     CameraController::Settings settings,
-                                     QObject* parent) override;
+                                     CameraController::Settings settings, QObject* parent) override;
   bool present() override;
 
   // The pictures a camera of this folder plays, in name order.

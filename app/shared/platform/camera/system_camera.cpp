@@ -88,7 +88,8 @@ QCoro::Task<QString> SystemCameraController::setFlashMode(FlashMode mode) {
 }
 
 QCoro::Task<CameraPicture> SystemCameraController::takePicture() {
-  if (!_initialized || !_device) co_return CameraPicture{{}, QStringLiteral("The camera is not ready")};
+  if (!_initialized || !_device)
+    co_return CameraPicture{{}, QStringLiteral("The camera is not ready")};
   if (_capturing) co_return CameraPicture{{}, QStringLiteral("A picture is already being taken")};
   const QString path = capture_files::newPath(QStringLiteral("CAP_"));
   if (path.isEmpty()) co_return CameraPicture{{}, QStringLiteral("No folder for pictures")};

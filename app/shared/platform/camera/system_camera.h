@@ -14,8 +14,7 @@ class SystemCameraBackend final : public CameraBackend {
  public:
   QCoro::Task<CameraListing> availableCameras() override;
   CameraController* createController(const CameraDescription& camera,
-                                     CameraController::Settings settings,
-                                     QObject* parent) override;
+                                     CameraController::Settings settings, QObject* parent) override;
   bool present() override;
 };
 

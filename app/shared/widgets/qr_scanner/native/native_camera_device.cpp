@@ -26,8 +26,8 @@ QCameraFormat nearestFormat(const QCameraDevice& device, QSize preferred) {
   const long long wanted = static_cast<long long>(preferred.width()) * preferred.height();
   for (const QCameraFormat& format : device.videoFormats()) {
     const QSize size = format.resolution();
-    const long long distance = std::llabs(static_cast<long long>(size.width()) * size.height() -
-                                          wanted);
+    const long long distance =
+        std::llabs(static_cast<long long>(size.width()) * size.height() - wanted);
     if (bestDistance < 0 || distance < bestDistance) {
       best = format;
       bestDistance = distance;
