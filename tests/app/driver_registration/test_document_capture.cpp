@@ -92,6 +92,9 @@ class TestDocumentCapture : public QObject {
     DocumentCameraSheet* sheet = page->sheet();
     QTRY_VERIFY(page->isCameraReady());
     QVERIFY(sheet->preview()->isVisible());
+    // The sheet stands whole in the side panel: nothing of the camera area is cut away.
+    QCOMPARE(sheet->visibleRegion().boundingRect().size(), sheet->size());
+    QVERIFY(sheet->height() >= 420);
     QCOMPARE(sheet->pillText(), QString("Scanning..."));
     QCOMPARE(_camera->settingsSeen.front().preset, ResolutionPreset::medium);
     QVERIFY(!_camera->settingsSeen.front().enableAudio);

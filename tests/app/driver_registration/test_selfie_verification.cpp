@@ -104,6 +104,9 @@ class TestSelfieVerification : public QObject {
     // The front camera, mirrored.
     QCOMPARE(_camera->opened.last().lensDirection, CameraLensDirection::front);
     QVERIFY(page->sheet()->preview()->isMirrored());
+    // The sheet stands whole in the side panel: nothing of the camera area is cut away.
+    QCOMPARE(page->sheet()->visibleRegion().boundingRect().size(), page->sheet()->size());
+    QVERIFY(page->sheet()->height() >= 420);
     QTRY_VERIFY_WITH_TIMEOUT(!PushedPageRoute::openRoutes().isEmpty(), 5000);
     QVERIFY(page->selfieImage());
     const QString selfie = *page->selfieImage();

@@ -118,7 +118,11 @@ void DocumentCameraSheet::dismiss() {
 void DocumentCameraSheet::fitHeight() {
   // 82 % of the window the sheet opens over.
   const QWidget* window = _page ? _page->window() : nullptr;
-  if (window) setFixedHeight(std::max(420, int(window->height() * 0.82)));
+  if (window) setFixedHeight(identity_views::cameraSheetHeight(window, 0.82));
+}
+
+int DocumentCameraSheet::heightForWidth(int width) const {
+  return std::max(QWidget::heightForWidth(width), minimumHeight());
 }
 
 void DocumentCameraSheet::showEvent(QShowEvent* event) {

@@ -42,6 +42,11 @@ class DocumentCameraSheet final : public QWidget {
   [[nodiscard]] QString errorText() const;
   [[nodiscard]] int repaintsOfFrame() const;
 
+  // The side panel sizes itself by the content's height for its width: the sheet's fixed
+  // share of the window, not its layout's smallest height.
+  [[nodiscard]] bool hasHeightForWidth() const override { return true; }
+  [[nodiscard]] int heightForWidth(int width) const override;
+
  protected:
   void resizeEvent(QResizeEvent* event) override;
   void showEvent(QShowEvent* event) override;

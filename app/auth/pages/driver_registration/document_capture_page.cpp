@@ -7,6 +7,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
+#include <algorithm>
+#include <cmath>
 
 #include <qcoro/qcorosignal.h>
 
@@ -24,6 +26,17 @@
 namespace tellumo::app {
 
 namespace {
+
+constexpr double kTakePhotoHeight = 36;
+
+// The empty tile's column (camera box, title, hint, "Take Photo") centred in the tile's
+// height: its top, which is also the button's distance from the bottom.
+double emptyTileMargin(const DocumentPageTraits& traits) {
+  const double boxSide = traits.compactEmptyTile ? 56 : 64;
+  const double titleGap = traits.compactEmptyTile ? 8 : 12;
+  const double column = boxSide + titleGap + 24 + 20 + 12 + kTakePhotoHeight;
+  return std::max(0.0, std::floor((traits.tileHeight - column) / 2));
+}
 
 // The photo tile's face: the empty "Take Photo" state, or the photo with its badge and bar.
 class DocumentPhotoTile final : public QWidget {
@@ -57,7 +70,7 @@ class DocumentPhotoTile final : public QWidget {
     if (!_hasPhoto) {
       const bool compact = traits.compactEmptyTile;
       const double boxSide = compact ? 56 : 64;
-      const double top = compact ? 22 : 26;
+      const double top = emptyTileMargin(traits);
       QRectF iconBox((width() - boxSide) / 2, top, boxSide, boxSide);
       QColor fill = ink;
       fill.setAlphaF(0.06);
@@ -189,13 +202,13 @@ QWidget* DocumentCapturePage::_buildPhotoCapture() {
   auto* face = new DocumentPhotoTile(this, nullptr);
   face->setObjectName(QStringLiteral("photo_tile_face"));
   auto* layout = new QVBoxLayout(face);
-  layout->setContentsMargins(0, 0, 0, _traits.compactEmptyTile ? 18 : 22);
+  layout->setContentsMargins(0, 0, 0, int(emptyTileMargin(_traits)));
   layout->addStretch(1);
   QuillonButtonOptions take;
   take.label = t("takePhoto", "Take Photo");
   take.onPressed = [this] { _pickImage(); };
   take.leadingIcon = {.glyph = QuillonGlyph::Camera};
-  take.height = 36;
+  take.height = kTakePhotoHeight;
   _takePhoto = new QuillonButton(take, face);
   _takePhoto->setObjectName(QStringLiteral("take_photo_button"));
   layout->addWidget(_takePhoto, 0, Qt::AlignHCenter);

@@ -3,8 +3,10 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <algorithm>
+#include <optional>
 
 #include "shared/widgets/quillon_activity_spinner.h"
+#include "shared/widgets/quillon_bottom_sheet_geometry.h"
 #include "shared/widgets/quillon_theme.h"
 
 namespace tellumo::app::identity_views {
@@ -16,6 +18,16 @@ void setUpSpin(QVariantAnimation& spin, QWidget* repainted) {
   spin.setLoopCount(-1);
   QObject::connect(&spin, &QVariantAnimation::valueChanged, repainted,
                    [repainted] { repainted->update(); });
+}
+
+int cameraSheetHeight(const QWidget* window, double share) {
+  // The side panel's close row and insets above and below the content.
+  constexpr int kPanelChrome = 64;
+  constexpr int kSmallest = 420;
+  if (!window) return kSmallest;
+  const double height = window->height();
+  const double fits = sheet_geometry::heightLimit(std::nullopt, height) - kPanelChrome;
+  return std::max(kSmallest, int(std::min(share * height, fits)));
 }
 
 GlyphBox::GlyphBox(QuillonGlyph glyph, int size, QColor color, QWidget* parent)

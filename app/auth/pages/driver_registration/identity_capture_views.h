@@ -18,6 +18,10 @@ inline const QColor kScanGreenLight{0x30, 0xD1, 0x58};
 // repainting `repainted` on each step (not started).
 void setUpSpin(QVariantAnimation& spin, QWidget* repainted);
 
+// A camera sheet's fixed height: `share` of the window's height, lowered to what the side
+// panel holds without scrolling (its height limit less its button row and insets).
+[[nodiscard]] int cameraSheetHeight(const QWidget* window, double share);
+
 // One glyph, centred in a box of its own.
 class GlyphBox final : public QWidget {
  public:

@@ -1,6 +1,7 @@
 #include "auth/pages/driver_registration/selfie_camera_sheet.h"
 
 #include <QHBoxLayout>
+#include <algorithm>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
@@ -164,7 +165,11 @@ void SelfieCameraSheet::dismiss() {
 
 void SelfieCameraSheet::fitHeight() {
   const QWidget* window = _page ? _page->window() : nullptr;
-  if (window) setFixedHeight(std::max(420, int(window->height() * 0.75)));
+  if (window) setFixedHeight(identity_views::cameraSheetHeight(window, 0.75));
+}
+
+int SelfieCameraSheet::heightForWidth(int width) const {
+  return std::max(QWidget::heightForWidth(width), minimumHeight());
 }
 
 void SelfieCameraSheet::showEvent(QShowEvent* event) {
