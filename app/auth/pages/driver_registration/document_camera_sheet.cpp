@@ -58,6 +58,8 @@ DocumentCameraSheet::DocumentCameraSheet(DocumentCapturePage* page, QWidget* par
   auto* errorColumn = new QVBoxLayout(_errorBox);
   errorColumn->setContentsMargins(24, 0, 24, 0);
   errorColumn->setSpacing(12);
+  // Symbol, text and Retry stand together in the middle of the area.
+  errorColumn->addStretch(1);
   errorColumn->addWidget(
       new identity_views::GlyphBox(QuillonGlyph::Camera, 40, QColor(255, 255, 255, 160), _errorBox),
       0, Qt::AlignHCenter);
@@ -77,6 +79,7 @@ DocumentCameraSheet::DocumentCameraSheet(DocumentCapturePage* page, QWidget* par
   _retry = new QuillonButton(retry, _errorBox);
   _retry->setObjectName(QStringLiteral("retry_button"));
   errorColumn->addWidget(_retry, 0, Qt::AlignHCenter);
+  errorColumn->addStretch(1);
   _overlay = new identity_views::DocumentScanOverlay(_area);
   column->addWidget(_area, 1);
   column->addSpacing(16);
