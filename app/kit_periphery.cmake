@@ -1,6 +1,6 @@
 # Library of the kit periphery area: swipe action, sliders, bar chart, payment and number
 # formatters with the IBAN lookup, card visuals, the QR scanner sheet, the two-factor sheet and
-# the image picker with its camera window.
+# the image picker with its camera window, and the camera layer (system, picture folder).
 find_package(ZXing REQUIRED CONFIG)
 find_package(Qt6 REQUIRED COMPONENTS Multimedia)
 find_package(PkgConfig REQUIRED)
@@ -11,6 +11,7 @@ pkg_check_modules(QRENCODE REQUIRED IMPORTED_TARGET libqrencode)
 add_library(camera MODULE
   shared/widgets/qr_scanner/native/camera_module_entry.cpp
   shared/widgets/qr_scanner/native/native_camera.cpp
+  shared/widgets/qr_scanner/native/native_camera_device.cpp
   shared/widgets/qr_scanner/native/native_camera.h
   shared/widgets/qr_scanner/native/native_qr_decoder.cpp
 )
@@ -23,6 +24,21 @@ set_target_properties(camera PROPERTIES
 tellumo_target(camera PCH)
 
 add_library(tellumo_app_kit_periphery STATIC
+  shared/platform/camera/camera.cpp
+  shared/platform/camera/camera.h
+  shared/platform/camera/camera_controller.cpp
+  shared/platform/camera/camera_controller.h
+  shared/platform/camera/camera_frame_source.cpp
+  shared/platform/camera/camera_frame_source.h
+  shared/platform/camera/camera_preview.cpp
+  shared/platform/camera/camera_preview.h
+  shared/platform/camera/camera_types.h
+  shared/platform/camera/capture_files.cpp
+  shared/platform/camera/capture_files.h
+  shared/platform/camera/file_camera.cpp
+  shared/platform/camera/file_camera.h
+  shared/platform/camera/system_camera.cpp
+  shared/platform/camera/system_camera.h
   shared/services/image_picker.cpp
   shared/services/image_picker.h
   shared/widgets/camera_capture_dialog.cpp

@@ -9,6 +9,8 @@ add_library(tellumo_app_services STATIC
   shared/services/biometric_service.h
   shared/services/local_notifications.cpp
   shared/services/local_notifications.h
+  shared/services/document_upload.cpp
+  shared/services/document_upload.h
   shared/services/driver_location_service.cpp
   shared/services/driver_location_service.h
   shared/services/stored_token.cpp

@@ -17,6 +17,7 @@ add_library(tellumo_app_settings STATIC
   shared/services/preference_store.h
   shared/utils/clock.cpp
   shared/utils/clock.h
+  shared/utils/task_deadline.h
   shared/utils/decimal_format.cpp
   shared/utils/decimal_format.h
   shared/utils/iso_date_time.cpp

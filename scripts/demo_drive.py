@@ -64,6 +64,9 @@ def main() -> int:
                 config[key] = value.replace("127.0.0.1:3006", "127.0.0.1:" + port)
     config["geolocation_source"] = "nmea"
     config["geolocation_nmea_replay_file"] = "demo-drive.nmea"
+    # No camera here: the registration's sheets play the pictures of this folder.
+    config["camera_source"] = "files"
+    config["camera_files_dir"] = "camera"
     with open(os.path.join(folder, "demo-config.json"), "w", encoding="utf-8") as out:
         json.dump(config, out, indent=2)
     return 0

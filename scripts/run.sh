@@ -29,6 +29,7 @@ cmake --build "build/$preset" -j "${TELLUMO_RUN_JOBS:-$(nproc)}" \
 
 build="build/$preset"
 python3 scripts/demo_drive.py "$build/demo"
+python3 scripts/demo_camera.py "$build/demo/camera"
 
 "$build/tellumo_devserver" --port "$port" --demo &
 server=$!

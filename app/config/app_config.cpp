@@ -38,6 +38,8 @@ AppConfig builtIn() {
   c.generativeAiUrl = "https://ai.tellumo.example";
   c.generativeAiModel = "";
   c.generativeAiKey = "";
+  c.cameraSource = "system";
+  c.cameraFilesDir = "";
   c.googleOAuthClientId = "";
   c.googleOAuthRedirectUrl = "";
   c.googleOAuthAuthorizeUrl = "https://accounts.tellumo.example/o/oauth2/v2/auth";
@@ -90,6 +92,8 @@ const std::vector<Field>& fields() {
       {"generative_ai_url", &AppConfig::generativeAiUrl},
       {"generative_ai_model", &AppConfig::generativeAiModel},
       {"generative_ai_key", &AppConfig::generativeAiKey},
+      {"camera_source", &AppConfig::cameraSource},
+      {"camera_files_dir", &AppConfig::cameraFilesDir},
       {"google_oauth_client_id", &AppConfig::googleOAuthClientId},
       {"google_oauth_redirect_url", &AppConfig::googleOAuthRedirectUrl},
       {"google_oauth_authorize_url", &AppConfig::googleOAuthAuthorizeUrl},

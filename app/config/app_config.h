@@ -35,7 +35,12 @@ struct AppConfig {
   QString ibanServiceUrl;
   QString generativeAiUrl;
   QString generativeAiModel;
+  // No built-in value: without a key every presence check answers no.
   QString generativeAiKey;
+  // Where camera pictures come from: "system" (the device's cameras) or "files", the pictures
+  // of `cameraFilesDir` (a relative folder lies beside the configuration file).
+  QString cameraSource;
+  QString cameraFilesDir;
   QString googleOAuthClientId;
   QString googleOAuthRedirectUrl;
   QString googleOAuthAuthorizeUrl;

@@ -12,7 +12,8 @@
 
 #include "shared/platform/file_selector_client.h"
 #include "shared/widgets/camera_capture_dialog.h"
-#include "shared/widgets/qr_scanner/qr_camera_frame_source.h"
+#include "shared/platform/camera/camera.h"
+#include "shared/platform/camera/camera_frame_source.h"
 
 namespace tellumo::app {
 
@@ -89,7 +90,7 @@ QCoro::Task<ImagePickResult> pickerFromCamera(ImagePickOptions options) {
     co_return ImagePickResult{{}, QStringLiteral("No camera is available on this device")};
   }
   const ImagePicker::CameraFactory& factory = pickerCameraFactory();
-  QrFrameSource* source = factory ? factory(nullptr) : new QrCameraFrameSource();
+  QrFrameSource* source = factory ? factory(nullptr) : new CameraFrameSource();
   QPointer<CameraCaptureDialog> dialog = new CameraCaptureDialog(source, pickerDialogParent());
   // Not deleted on close: the signal's queued resume has the dialog as its context.
   dialog->open();
@@ -115,7 +116,7 @@ QCoro::Task<ImagePickResult> ImagePicker::pickImage(ImageSource source, ImagePic
 }
 
 bool ImagePicker::cameraAvailable() {
-  return static_cast<bool>(pickerCameraFactory()) || QrCameraFrameSource::cameraPresent();
+  return static_cast<bool>(pickerCameraFactory()) || camera::present();
 }
 
 ImagePickResult ImagePicker::prepare(const QString& path, const ImagePickOptions& options) {

@@ -442,6 +442,26 @@ QPainterPath strokeGlyph(QuillonGlyph glyph) {
       addLine(p, {4.5, 12}, {19, 12});
       addChevron(p, {19, 12}, Heading::Right, 6);
       break;
+    case QuillonGlyph::Camera:
+      addPolyline(p, {{3, 8}, {7, 8}, {9, 5}, {15, 5}, {17, 8}, {21, 8}, {21, 19}, {3, 19}});
+      p.closeSubpath();
+      addCircle(p, {12, 13}, 3.6);
+      break;
+    case QuillonGlyph::Viewfinder:
+      addPolyline(p, {{4, 9}, {4, 4}, {9, 4}});
+      addPolyline(p, {{15, 4}, {20, 4}, {20, 9}});
+      addPolyline(p, {{20, 15}, {20, 20}, {15, 20}});
+      addPolyline(p, {{9, 20}, {4, 20}, {4, 15}});
+      addCircle(p, kCentre, 3);
+      break;
+    case QuillonGlyph::CameraSwitch:
+      addPolyline(p, {{3, 8}, {7, 8}, {9, 5}, {15, 5}, {17, 8}, {21, 8}, {21, 19}, {3, 19}});
+      p.closeSubpath();
+      addArc(p, QRectF(8.5, 9.5, 7, 7), 20, 150);
+      addPolyline(p, {{9.2, 10.2}, {8.6, 12.3}, {10.7, 12.3}});
+      addArc(p, QRectF(8.5, 9.5, 7, 7), 200, 150);
+      addPolyline(p, {{14.8, 15.8}, {15.4, 13.7}, {13.3, 13.7}});
+      break;
     case QuillonGlyph::Exclamation:
       addBadgeRing(p);
       addLine(p, {12, 7}, {12, 13});

@@ -136,6 +136,10 @@ enum class QuillonGlyph {
   Power,
   Fingerprint,
   Paintbrush,
+  // The identity capture: camera, viewfinder frame and the turn-the-camera arrows.
+  Camera,
+  Viewfinder,
+  CameraSwitch,
 };
 
 // Line weights on the 24-unit grid: the kit's controls draw glyphs at the regular weight; icons

@@ -287,6 +287,10 @@ Reply completeRegistration(const Request& request, DevState& state) {
   record["name"] = user.firstName + " " + user.lastName;
   record["driver_id"] = nextDriver;
   record["email_verified"] = false;
+  // Only the stand-in's own verification of the uploaded card and the selfie counts; the
+  // client's word for it is not taken.
+  record["faceVerified"] = identityVerified(state, body.value("frontImageUrl", Json()));
+  record["identity_verified"] = record["faceVerified"];
   user.record = std::move(record);
   User& stored = state.users.add(std::move(user));
   stored.record["id"] = stored.id;

@@ -28,6 +28,7 @@ void addAll(Router& router) {
   addMovexaVehicles(router);
   addWallet(router);
   addMovexaEarnings(router);
+  addIdentityCapture(router);
 }
 
 }  // namespace tellumo::devserver::endpoints

@@ -54,6 +54,12 @@ void addNavigationStops(Router& router);   // saved runs, the stop's times, scan
 std::size_t navigationStopsClearRuns(DevState& state, std::int64_t userId);
 void addMovexaVehicles(Router& router);    // the driver's vehicles and monthly odometer readings
 void addMovexaEarnings(Router& router);    // credits, payout history and invoices, instant payout
+void addIdentityCapture(Router& router);   // generateContent, document and face verification
+// A registration's document upload, made without a token: the four identity document sides
+// only.
+Reply uploadRegistrationDocument(const Request& request, DevState& state);
+// Whether verify-document and verify-face both passed for the identity card of this URL.
+[[nodiscard]] bool identityVerified(const DevState& state, const Json& frontImageUrl);
 
 // Fills the driver area's collections from its fixture.
 void seedMovexaDriver(DevState& state);

@@ -172,7 +172,9 @@ constexpr const char* kVehicleDocumentTypes[] = {"license_plate_front", "license
 
 // A picture of the wizard, kept under a name of the stand-in's own making and served beside the
 // other uploads; the name the client gave is never used.
+// Without a token the route serves only a driver registration's identity documents.
 Reply vehicleUploadDocument(const Request& request, DevState& state) {
+  if (!request.caller) return uploadRegistrationDocument(request, state);
   const Identity& me = vehicleDriver(request);
   if (!request.raw || !request.raw->is_multipart_form_data()) {
     return fail(400, "Expected a multipart form");
@@ -271,7 +273,8 @@ void addMovexaVehicles(Router& router) {
   router.post("/api/movexa/vehicle", {.body = BodyRule::Required}, &vehicleCreate);
   router.put("/api/movexa/vehicle/:vehicle", {.body = BodyRule::Required}, &vehicleUpdate);
   router.del("/api/movexa/vehicle/:vehicle", &vehicleDelete);
-  router.post("/api/documents/upload-document", &vehicleUploadDocument);
+  router.post("/api/documents/upload-document", {.access = Access::Public},
+              &vehicleUploadDocument);
   router.get("/api/movexa/driver/:driver/mileage", &mileageList);
   router.post("/api/movexa/driver/:driver/mileage", {.body = BodyRule::Required}, &mileageSave);
   router.del("/api/movexa/driver/:driver/mileage/:month", &mileageDelete);

@@ -13,6 +13,7 @@
 #include "shared/navigation/navigator.h"
 #include "shared/services/app_localizations.h"
 #include "shared/services/app_localizations_scope.h"
+#include "shared/theme/theme_context.h"
 #include "shared/widgets/quillon_bottom_sheet_side.h"
 #include "shared/widgets/quillon_button.h"
 #include "shared/widgets/quillon_text_field.h"
@@ -136,5 +137,31 @@ class DriverWindow final {
  private:
   ScopedWindow _window;
 };
+
+// The page ground of a theme.
+inline QColor driverGround(bool dark) { return dark ? QColor(Qt::black) : QColor(Qt::white); }
+
+// The window's palette in the light or dark theme, as the program's themes set it; sheets and
+// banners beside the window take it too.
+inline void paintTheme(QWidget* window, bool dark) {
+  QPalette p = window->palette();
+  p.setColor(QPalette::Window, driverGround(dark));
+  p.setColor(QPalette::Base, driverGround(dark));
+  p.setColor(QPalette::WindowText, dark ? Qt::white : Qt::black);
+  p.setColor(QPalette::Text, dark ? Qt::white : Qt::black);
+  p.setColor(QPalette::PlaceholderText, dark ? QColor(255, 255, 255, 110) : QColor(0, 0, 0, 110));
+  // The roles scroll bars and the sheets' chrome draw with, as the program's themes set them.
+  const QColor container = dark ? QColor(0x20, 0x1F, 0x1F) : QColor(0xF0, 0xF0, 0xF0);
+  const QColor outline = dark ? QColor(0x44, 0x47, 0x48) : QColor(0xC4, 0xC7, 0xC7);
+  p.setColor(QPalette::Button, container);
+  p.setColor(QPalette::AlternateBase, container);
+  p.setColor(QPalette::ButtonText, dark ? Qt::white : Qt::black);
+  p.setColor(QPalette::Mid, outline);
+  p.setColor(QPalette::Light, dark ? container.lighter(130) : QColor(Qt::white));
+  p.setColor(QPalette::Dark, outline.darker(120));
+  // As the program does: the sheets and banners beside the window take the same theme.
+  app::ThemeContext::applyRootTheme(window, p, window->font(), 1.0);
+  window->setAutoFillBackground(true);
+}
 
 }  // namespace tellumo::test::driver

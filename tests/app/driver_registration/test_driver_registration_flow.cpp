@@ -17,7 +17,14 @@
 #include "auth/pages/driver_registration/driver_step7_consent.h"
 #include "auth/pages/driver_registration/driver_step8_company.h"
 #include "auth/pages/driver_registration/driver_step9_verification.h"
-#include "auth/pages/driver_registration/driver_step_identity_placeholder.h"
+#include "auth/pages/driver_registration/document_capture_page.h"
+#include "auth/pages/driver_registration/driver_selfie_analysis_page.h"
+#include "auth/pages/driver_registration/driver_step6_face_verification.h"
+#include "auth/pages/driver_registration/identity_capture_rules.h"
+#include "shared/platform/camera/camera.h"
+#include "shared/services/gemini_document_detector.h"
+#include "support/fake_camera.h"
+#include "tellumo/devserver/dev_state.h"
 #include "auth/pages/register/register_picker_sheets.h"
 #include "config/api_config.h"
 #include "driver_test_support.h"
@@ -76,6 +83,7 @@ class TestDriverRegistrationFlow final : public QObject {
   std::unique_ptr<tellumo::engine::Engine> _engine;
   std::unique_ptr<tt::DevServerFixture> _server;
   std::unique_ptr<tt::TestConfig> _config;
+  std::shared_ptr<tt::FakeCameraBackend> _camera;
   std::unique_ptr<tt::ConsoleCapture> _console;
 
   template <typename T>
@@ -137,7 +145,20 @@ class TestDriverRegistrationFlow final : public QObject {
     options.demoData = true;
     _server = std::make_unique<tt::DevServerFixture>(options);
     QVERIFY(_server->isRunning());
-    _config = std::make_unique<tt::TestConfig>(_server->baseUrl());
+    _config = std::make_unique<tt::TestConfig>(
+        _server->baseUrl(),
+        Json{{"generative_ai_key", tellumo::devserver::DevState::GenerativeAi{}.key}});
+    GeminiDocumentDetector::resetModelForTesting();
+    _camera = std::make_shared<tt::FakeCameraBackend>();
+    camera::setBackendForTesting(_camera);
+    IdentityCaptureTimings identity;
+    identity.scanIntervalMs = 30;
+    identity.scanStartMs = 10;
+    identity.countdownTickMs = 20;
+    identity.successViewMs = 20;
+    identity.selfieCoverMs = 20;
+    identity.stepPauseMs = identity.resultPauseMs = identity.buttonPauseMs = 5;
+    IdentityCaptureTimings::setForTesting(identity);
     ApiConfig::setBaseUrlForTesting(_server->baseUrl());
     DriverRegistrationTimings timings;
     timings.pageMs = 30;
@@ -153,6 +174,9 @@ class TestDriverRegistrationFlow final : public QObject {
     SecureStorage storage;
     (void)tt::waitForTask(storage.deleteAll());
     PlatformChannels::setMessenger(nullptr);
+    camera::setBackendForTesting(nullptr);
+    IdentityCaptureTimings::setForTesting({});
+    GeminiDocumentDetector::resetModelForTesting();
     _engine.reset();
     QProcess::execute("secret-tool", {"clear", "server", _service});
     backendNetwork().clearConnectionCache();
@@ -173,7 +197,7 @@ class TestDriverRegistrationFlow final : public QObject {
     auto* personal = waitForPage<DriverStep1PersonalInfo>(window);
     fillPersonalData(personal);
     td::press(personal->continueButton());
-    auto* front = waitForPage<DriverStepIdentityPlaceholder>(window);
+    auto* front = waitForPage<DocumentCapturePage>(window);
     if (!front) {
       QStringList marked;
       for (int f = 0; f < P::FieldCount; ++f) {
@@ -194,12 +218,32 @@ class TestDriverRegistrationFlow final : public QObject {
     QVERIFY(tt::waitForTask(std::move(onward)));
     QTRY_COMPARE(pager->currentStep(), 1);
 
-    for (int step = 1; step <= 5; ++step) {
+    // Pages 2 to 5: the camera sees the document, the stand-in says yes, the photo is taken,
+    // cropped and uploaded.
+    for (int step = 1; step <= 4; ++step) {
       QTRY_VERIFY(!pager->isMoving());
-      auto* placeholder = waitForPage<DriverStepIdentityPlaceholder>(window);
-      td::press(placeholder->continueButton());
+      auto* document = waitForPage<DocumentCapturePage>(window);
+      QVERIFY(document);
+      td::press(document->takePhotoButton());
+      QTRY_VERIFY_WITH_TIMEOUT(document->uploadedImageUrl().has_value(), 10000);
+      td::press(document->continueButton());
       QTRY_COMPARE(pager->currentStep(), step + 1);
     }
+    QVERIFY((*pager->record())["licenseBackImageUrl"].is_string());
+    // Page 6: the selfie, then the verification page, which passes.
+    QTRY_VERIFY(!pager->isMoving());
+    auto* selfie = waitForPage<DriverStep6FaceVerification>(window);
+    QVERIFY(selfie);
+    td::press(selfie->takeSelfieButton());
+    QTRY_VERIFY_WITH_TIMEOUT(
+        qobject_cast<DriverSelfieAnalysisPage*>(window.navigator->currentPage()), 10000);
+    auto* analysis = qobject_cast<DriverSelfieAnalysisPage*>(window.navigator->currentPage());
+    QTRY_VERIFY_WITH_TIMEOUT(analysis->button()->isActive(), 10000);
+    QVERIFY(analysis->passed());
+    QCOMPARE(analysis->percentText(), QString("93%"));
+    td::press(analysis->button());
+    QTRY_COMPARE(pager->currentStep(), 6);
+    QCOMPARE((*pager->record())["faceVerified"], Json(true));
 
     QTRY_VERIFY(!pager->isMoving());
     auto* tax = waitForPage<DriverStep7Consent>(window);

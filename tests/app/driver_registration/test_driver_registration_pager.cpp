@@ -10,7 +10,8 @@
 #include "auth/pages/driver_registration/driver_step1_personal_info.h"
 #include "auth/pages/driver_registration/driver_step7_consent.h"
 #include "auth/pages/driver_registration/driver_step8_company.h"
-#include "auth/pages/driver_registration/driver_step_identity_placeholder.h"
+#include "auth/pages/driver_registration/document_capture_page.h"
+#include "auth/pages/driver_registration/driver_step6_face_verification.h"
 #include "driver_test_support.h"
 #include "shared/services/preference_store.h"
 #include "shared/widgets/quillon_tap.h"
@@ -76,7 +77,7 @@ class TestDriverRegistrationPager final : public QObject {
     // No step beyond the last; only the page in view exists.
     QCOMPARE(pager->currentStep(), 9);
     QCOMPARE(pager->findChildren<DriverStep1PersonalInfo*>().size(), 0);
-    QCOMPARE(pager->findChildren<DriverStepIdentityPlaceholder*>().size(), 0);
+    QCOMPARE(pager->findChildren<DocumentCapturePage*>().size(), 0);
   }
 
   void movesTakeTheirTimeAndGoOnFromTheNewIndex() {
@@ -130,17 +131,25 @@ class TestDriverRegistrationPager final : public QObject {
     QCOMPARE(page->input(DriverStep1PersonalInfo::FirstName)->text(), QString());
   }
 
-  void placeholdersGoBackAndOn() {
+  void documentPagesWaitForAPhotoAndGoBack() {
     DriverRegistrationMain* pager = open();
     QTRY_VERIFY(pager->currentPage());
     stepTo(pager, 3);
-    auto* placeholder = qobject_cast<DriverStepIdentityPlaceholder*>(pager->currentPage());
-    QVERIFY(placeholder);
-    td::press(placeholder->backButton());
+    auto* license = qobject_cast<DocumentCapturePage*>(pager->currentPage());
+    QVERIFY(license);
+    QCOMPARE(license->traits().step, 4);
+    // Without a photo Continue reads "Upload Required" and does nothing.
+    QCOMPARE(license->continueButton()->options().label, QString("Upload Required"));
+    QVERIFY(!license->continueButton()->isActive());
+    td::press(license->backButton());
     QTRY_COMPARE(pager->currentStep(), 2);
-    placeholder = qobject_cast<DriverStepIdentityPlaceholder*>(pager->currentPage());
-    td::press(placeholder->continueButton());
-    QTRY_COMPARE(pager->currentStep(), 3);
+    QTRY_VERIFY(!pager->isMoving());
+    QCOMPARE(qobject_cast<DocumentCapturePage*>(pager->currentPage())->traits().step, 3);
+    stepTo(pager, 5);
+    auto* selfie = qobject_cast<DriverStep6FaceVerification*>(pager->currentPage());
+    QVERIFY(selfie);
+    td::press(selfie->backButton());
+    QTRY_COMPARE(pager->currentStep(), 4);
     QVERIFY(pager->record()->empty());
   }
 

@@ -45,7 +45,6 @@ QString driverShotPath(const QString& name) {
   return dir + QLatin1Char('/') + name + QStringLiteral(".png");
 }
 
-QColor driverGround(bool dark) { return dark ? QColor(Qt::black) : QColor(Qt::white); }
 
 // The mean lightness of the clearly inked pixels of `area`: text on a dark page is light.
 int driverInkLightness(const QImage& image, QRect area, const QColor& background) {
@@ -62,27 +61,6 @@ int driverInkLightness(const QImage& image, QRect area, const QColor& background
     }
   }
   return count ? static_cast<int>(sum / count) : background.lightness();
-}
-
-void paintTheme(QWidget* window, bool dark) {
-  QPalette p = window->palette();
-  p.setColor(QPalette::Window, driverGround(dark));
-  p.setColor(QPalette::Base, driverGround(dark));
-  p.setColor(QPalette::WindowText, dark ? Qt::white : Qt::black);
-  p.setColor(QPalette::Text, dark ? Qt::white : Qt::black);
-  p.setColor(QPalette::PlaceholderText, dark ? QColor(255, 255, 255, 110) : QColor(0, 0, 0, 110));
-  // The roles scroll bars and the sheets' chrome draw with, as the program's themes set them.
-  const QColor container = dark ? QColor(0x20, 0x1F, 0x1F) : QColor(0xF0, 0xF0, 0xF0);
-  const QColor outline = dark ? QColor(0x44, 0x47, 0x48) : QColor(0xC4, 0xC7, 0xC7);
-  p.setColor(QPalette::Button, container);
-  p.setColor(QPalette::AlternateBase, container);
-  p.setColor(QPalette::ButtonText, dark ? Qt::white : Qt::black);
-  p.setColor(QPalette::Mid, outline);
-  p.setColor(QPalette::Light, dark ? container.lighter(130) : QColor(Qt::white));
-  p.setColor(QPalette::Dark, outline.darker(120));
-  // As the program does: the sheets and banners beside the window take the same theme.
-  ThemeContext::applyRootTheme(window, p, window->font(), 1.0);
-  window->setAutoFillBackground(true);
 }
 
 DriverRecord screenshotRecord(const char* country) {
@@ -110,7 +88,7 @@ class TestDriverRegistrationScreenshots final : public QObject {
 
   QWidget* open(bool dark, QSize size = {1100, 1000}) {
     _window = std::make_unique<td::ScopedWindow>(size);
-    paintTheme(_window->widget(), dark);
+    td::paintTheme(_window->widget(), dark);
     return _window->widget();
   }
 
@@ -118,7 +96,7 @@ class TestDriverRegistrationScreenshots final : public QObject {
   // in the theme's colour, and the page's texts and controls inked in its foreground.
   void shoot(QWidget* page, const QString& name, bool dark, double minimumInk = 0.015) {
     QTest::qWait(200);
-    const QColor bg = driverGround(dark);
+    const QColor bg = td::driverGround(dark);
     const QString theme = dark ? QStringLiteral("dark") : QStringLiteral("light");
     const QImage shot = _window->widget()->grab().toImage();
     QVERIFY(shot.save(driverShotPath(name + "_" + theme)));

@@ -19,6 +19,7 @@
 #include "shared/widgets/qr_scanner/qr_scanner_view.h"
 #include "shared/widgets/qr_scanner_sheet.h"
 #include "shared/widgets/quillon_bottom_sheet_side.h"
+#include "support/fake_camera.h"
 #include "support/task_wait.h"
 
 using namespace tellumo::app;
@@ -63,25 +64,7 @@ QImage cameraFrame(const QImage& code, QPoint at = {180, 100}) {
   return frame;
 }
 
-// Plays pictures to the scanner as a camera would.
-class FakeFrameSource final : public QrFrameSource {
- public:
-  int starts = 0;
-  bool active = false;
-  std::optional<QString> failWith;
-
-  void start() override {
-    ++starts;
-    if (failWith) {
-      emit failed(*failWith);
-      return;
-    }
-    active = true;
-  }
-  void stop() override { active = false; }
-  [[nodiscard]] bool isActive() const override { return active; }
-  void play(const QImage& frame) { emit frameReady(frame); }
-};
+using tellumo::test::FakeFrameSource;
 
 }  // namespace
 

@@ -10,7 +10,12 @@
 #include "auth/pages/driver_registration/driver_step7_consent.h"
 #include "auth/pages/driver_registration/driver_step8_company.h"
 #include "auth/pages/driver_registration/driver_step9_verification.h"
-#include "auth/pages/driver_registration/driver_step_identity_placeholder.h"
+#include "auth/pages/driver_registration/driver_step2_document_upload.h"
+#include "auth/pages/driver_registration/driver_step3_document_back.h"
+#include "auth/pages/driver_registration/driver_step4_license_front.h"
+#include "auth/pages/driver_registration/driver_step5_license_back.h"
+#include "auth/pages/driver_registration/driver_step6_face_verification.h"
+#include "shared/platform/camera/capture_files.h"
 #include "shared/navigation/navigator.h"
 #include "shared/widgets/quillon_bottom_sheet_easing.h"
 #include "shared/widgets/quillon_theme.h"
@@ -42,7 +47,10 @@ void DriverRegistrationMain::showEvent(QShowEvent* event) {
   }
 }
 
-DriverRegistrationMain::~DriverRegistrationMain() = default;
+DriverRegistrationMain::~DriverRegistrationMain() {
+  // The pictures of identity documents and faces do not outlive the registration.
+  capture_files::clear();
+}
 
 QString DriverRegistrationMain::valueKey(int index) {
   static const char* const keys[kPageCount] = {"step_1_personal_info", "step_2_document_front",
@@ -65,6 +73,21 @@ QWidget* DriverRegistrationMain::buildPage(int index) {
     case 0:
       page = new DriverStep1PersonalInfo(_record, next, this);
       break;
+    case 1:
+      page = new DriverStep2DocumentUpload(_record, next, back, this);
+      break;
+    case 2:
+      page = new DriverStep3DocumentBack(_record, next, back, this);
+      break;
+    case 3:
+      page = new DriverStep4LicenseFront(_record, next, back, this);
+      break;
+    case 4:
+      page = new DriverStep5LicenseBack(_record, next, back, this);
+      break;
+    case 5:
+      page = new DriverStep6FaceVerification(_record, next, back, this);
+      break;
     case 6:
       page = new DriverStep7Consent(_record, next, back, this);
       break;
@@ -78,7 +101,7 @@ QWidget* DriverRegistrationMain::buildPage(int index) {
       page = new DriverStep10Success(_record, this);
       break;
     default:
-      page = new DriverStepIdentityPlaceholder(index, _record, next, back, this);
+      page = new QWidget(this);
       break;
   }
   page->setObjectName(valueKey(index));

@@ -10,6 +10,7 @@
 #include <limits>
 
 #include "auth/pages/sign_in_layout.h"
+#include "shared/services/app_localizations.h"
 #include "shared/widgets/quillon_button.h"
 #include "shared/widgets/quillon_tap.h"
 #include "shared/widgets/quillon_theme.h"
@@ -22,6 +23,11 @@ QColor at(QColor color, double alpha) {
   return color;
 }
 }  // namespace driver_colors
+
+QString driverText(const QWidget* context, const char* key, const char* english) {
+  const AppLocalizations* l10n = context ? AppLocalizations::of(context) : nullptr;
+  return l10n ? l10n->tr(QString::fromLatin1(key)) : QString::fromUtf8(english);
+}
 
 QColor driverForeground(const QWidget* context) {
   return QuillonTheme::isLight(context) ? QColor(Qt::black) : QColor(Qt::white);

@@ -31,6 +31,10 @@ inline const QColor orange{0xFF, 0x95, 0x00};
 [[nodiscard]] QColor at(QColor color, double alpha);
 }  // namespace driver_colors
 
+// The text of `key` in the user's language, or `english` where no localisation is in reach of
+// `context` (none also when `context` is null).
+[[nodiscard]] QString driverText(const QWidget* context, const char* key, const char* english);
+
 // Black on the light theme, white on the dark one, read from the widget's palette.
 [[nodiscard]] QColor driverForeground(const QWidget* context);
 

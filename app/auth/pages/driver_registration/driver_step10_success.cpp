@@ -164,8 +164,7 @@ DriverStep10Success::DriverStep10Success(DriverRecord initialData, QWidget* pare
 DriverStep10Success::~DriverStep10Success() = default;
 
 QString DriverStep10Success::t(const char* key, const char* english) const {
-  const AppLocalizations* l10n = AppLocalizations::of(this);
-  return l10n ? l10n->tr(QString::fromLatin1(key)) : QString::fromUtf8(english);
+  return driverText(this, key, english);
 }
 
 QuillonTextField* DriverStep10Success::codeBox(int index) const {

@@ -103,8 +103,7 @@ DriverStep1PersonalInfo::DriverStep1PersonalInfo(DriverRecord initialData,
 DriverStep1PersonalInfo::~DriverStep1PersonalInfo() = default;
 
 QString DriverStep1PersonalInfo::t(const char* key, const char* english) const {
-  const AppLocalizations* l10n = AppLocalizations::of(this);
-  return l10n ? l10n->tr(QString::fromLatin1(key)) : QString::fromUtf8(english);
+  return driverText(this, key, english);
 }
 
 QString DriverStep1PersonalInfo::text(Field field) const {

@@ -29,8 +29,7 @@ DriverStep7Consent::DriverStep7Consent(DriverRecord initialData, std::function<v
 DriverStep7Consent::~DriverStep7Consent() = default;
 
 QString DriverStep7Consent::t(const char* key, const char* english) const {
-  const AppLocalizations* l10n = AppLocalizations::of(this);
-  return l10n ? l10n->tr(QString::fromLatin1(key)) : QString::fromUtf8(english);
+  return driverText(this, key, english);
 }
 
 QString DriverStep7Consent::_selectedCountry() const {

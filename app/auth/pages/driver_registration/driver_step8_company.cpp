@@ -110,8 +110,7 @@ DriverStep8Company::DriverStep8Company(DriverRecord initialData, std::function<v
 DriverStep8Company::~DriverStep8Company() = default;
 
 QString DriverStep8Company::t(const char* key, const char* english) const {
-  const AppLocalizations* l10n = AppLocalizations::of(this);
-  return l10n ? l10n->tr(QString::fromLatin1(key)) : QString::fromUtf8(english);
+  return driverText(this, key, english);
 }
 
 QString DriverStep8Company::text(Field field) const { return _inputs[field]->text(); }

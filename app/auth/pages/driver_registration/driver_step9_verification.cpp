@@ -31,8 +31,7 @@ DriverStep9Verification::DriverStep9Verification(DriverRecord initialData,
 DriverStep9Verification::~DriverStep9Verification() = default;
 
 QString DriverStep9Verification::t(const char* key, const char* english) const {
-  const AppLocalizations* l10n = AppLocalizations::of(this);
-  return l10n ? l10n->tr(QString::fromLatin1(key)) : QString::fromUtf8(english);
+  return driverText(this, key, english);
 }
 
 QString DriverStep9Verification::expectedSignature() const {

@@ -21,11 +21,6 @@ namespace tellumo::app {
 
 namespace {
 
-QString legalText(const QWidget* context, const char* key, const char* english) {
-  const AppLocalizations* l10n = context ? AppLocalizations::of(context) : nullptr;
-  return l10n ? l10n->tr(QString::fromLatin1(key)) : QString::fromUtf8(english);
-}
-
 int legalSheetHeight(const QWidget* context) {
   const QWidget* top = context ? context->window() : nullptr;
   return static_cast<int>((top ? top->height() : 900) * 0.85);
@@ -130,28 +125,28 @@ QWidget* LegalInfoBottomSheet::_buildLegalSection(QuillonGlyph glyph, const QStr
 QCoro::Task<void> LegalInfoBottomSheet::_showMenu(QWidget* context, bool isLightMode) {
   auto* frame =
       new LegalSheetFrame(QStringLiteral("legal_menu_sheet"), QuillonGlyph::Document,
-                          legalText(context, "legalInformation", "Legal Information"), 30,
-                          legalText(context, "close", "Close"), legalSheetHeight(context));
+                          driverText(context, "legalInformation", "Legal Information"), 30,
+                          driverText(context, "close", "Close"), legalSheetHeight(context));
   auto* rows = new QWidget(frame);
   auto* column = new QVBoxLayout(rows);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(12);
   column->addWidget(_buildLegalSection(
-      QuillonGlyph::Document, legalText(context, "termsConditions", "Terms & Conditions"),
-      legalText(context, "readOurTermsAndConditions", "Read our terms and conditions"), context,
+      QuillonGlyph::Document, driverText(context, "termsConditions", "Terms & Conditions"),
+      driverText(context, "readOurTermsAndConditions", "Read our terms and conditions"), context,
       isLightMode, &LegalInfoBottomSheet::_showTermsAndConditions, rows));
   column->addWidget(_buildLegalSection(
-      QuillonGlyph::LockShield, legalText(context, "privacyPolicy", "Privacy Policy"),
-      legalText(context, "howWeHandleYourData", "How we handle your data"), context, isLightMode,
+      QuillonGlyph::LockShield, driverText(context, "privacyPolicy", "Privacy Policy"),
+      driverText(context, "howWeHandleYourData", "How we handle your data"), context, isLightMode,
       &LegalInfoBottomSheet::_showPrivacyPolicy, rows));
   column->addWidget(_buildLegalSection(
       QuillonGlyph::ThumbsUp,
-      legalText(context, "independentContractorAgreement", "Independent Contractor Agreement"),
-      legalText(context, "driverContractorAgreementTerms", "Driver contractor agreement terms"),
+      driverText(context, "independentContractorAgreement", "Independent Contractor Agreement"),
+      driverText(context, "driverContractorAgreementTerms", "Driver contractor agreement terms"),
       context, isLightMode, &LegalInfoBottomSheet::_showIndependentContractorAgreement, rows));
   column->addWidget(
-      _buildLegalSection(QuillonGlyph::Question, legalText(context, "contact", "Contact"),
-                         legalText(context, "getInTouchWithUs", "Get in touch with us"), context,
+      _buildLegalSection(QuillonGlyph::Question, driverText(context, "contact", "Contact"),
+                         driverText(context, "getInTouchWithUs", "Get in touch with us"), context,
                          isLightMode, &LegalInfoBottomSheet::_showContactInfo, rows));
   column->addSpacing(12);
   column->addStretch(1);
@@ -166,7 +161,7 @@ QCoro::Task<void> LegalInfoBottomSheet::_showDocument(QWidget* context, bool isL
                                                       QString text) {
   auto* frame =
       new LegalSheetFrame(QStringLiteral("legal_document_sheet"), glyph, title, 20,
-                          legalText(context, "close", "Close"), legalSheetHeight(context));
+                          driverText(context, "close", "Close"), legalSheetHeight(context));
   auto* content = new QWidget();
   auto* column = new QVBoxLayout(content);
   column->setContentsMargins(0, 0, 6, 0);
@@ -183,7 +178,7 @@ QCoro::Task<void> LegalInfoBottomSheet::_showDocument(QWidget* context, bool isL
 
 QCoro::Task<void> LegalInfoBottomSheet::_showTermsAndConditions(QWidget* context,
                                                                 bool isLightMode) {
-  const QString title = legalText(context, "termsAndConditions", "Terms and Conditions");
+  const QString title = driverText(context, "termsAndConditions", "Terms and Conditions");
   const QString text = legal_documents::termsAndConditions(AppConfig::current());
   QCoro::Task<void> shown =
       _showDocument(context, isLightMode, QuillonGlyph::DocumentSearch, title, text);
@@ -191,7 +186,7 @@ QCoro::Task<void> LegalInfoBottomSheet::_showTermsAndConditions(QWidget* context
 }
 
 QCoro::Task<void> LegalInfoBottomSheet::_showPrivacyPolicy(QWidget* context, bool isLightMode) {
-  const QString title = legalText(context, "privacyPolicy", "Privacy Policy");
+  const QString title = driverText(context, "privacyPolicy", "Privacy Policy");
   const QString text = legal_documents::privacyPolicy(AppConfig::current());
   QCoro::Task<void> shown =
       _showDocument(context, isLightMode, QuillonGlyph::LockShield, title, text);
@@ -201,7 +196,7 @@ QCoro::Task<void> LegalInfoBottomSheet::_showPrivacyPolicy(QWidget* context, boo
 QCoro::Task<void> LegalInfoBottomSheet::_showIndependentContractorAgreement(QWidget* context,
                                                                             bool isLightMode) {
   const QString title =
-      legalText(context, "independentContractorAgreement", "Independent Contractor Agreement");
+      driverText(context, "independentContractorAgreement", "Independent Contractor Agreement");
   const QString text = legal_documents::independentContractorAgreement(AppConfig::current());
   QCoro::Task<void> shown =
       _showDocument(context, isLightMode, QuillonGlyph::DocumentCheck, title, text);
@@ -260,37 +255,37 @@ QCoro::Task<void> LegalInfoBottomSheet::_showContactInfo(QWidget* context, bool 
   const AppConfig& config = AppConfig::current();
   auto* frame =
       new LegalSheetFrame(QStringLiteral("legal_contact_sheet"), QuillonGlyph::Mail,
-                          legalText(context, "contactUs", "Contact Us"), 30,
-                          legalText(context, "close", "Close"), legalSheetHeight(context));
+                          driverText(context, "contactUs", "Contact Us"), 30,
+                          driverText(context, "close", "Close"), legalSheetHeight(context));
   auto* content = new QWidget();
   auto* column = new QVBoxLayout(content);
   column->setContentsMargins(0, 0, 6, 0);
   column->setSpacing(16);
   column->addWidget(_buildContactCard(QuillonGlyph::Persons,
-                                      legalText(context, "driverSupport", "Driver Support"),
-                                      legalText(context, "getHelpWithDeliveriesAndAccountIssues",
+                                      driverText(context, "driverSupport", "Driver Support"),
+                                      driverText(context, "getHelpWithDeliveriesAndAccountIssues",
                                                 "Get help with deliveries and account issues"),
                                       config.driverSupportEmail, content));
   column->addWidget(_buildContactCard(
-      QuillonGlyph::Warning, legalText(context, "emergencyHotline", "Emergency Hotline"),
-      legalText(context, "forUrgentSafetyOrSecurityIssues", "For urgent safety or security issues"),
+      QuillonGlyph::Warning, driverText(context, "emergencyHotline", "Emergency Hotline"),
+      driverText(context, "forUrgentSafetyOrSecurityIssues", "For urgent safety or security issues"),
       config.emergencyHotline, content));
   column->addWidget(_buildContactCard(
-      QuillonGlyph::Bug, legalText(context, "technicalSupport", "Technical Support"),
-      legalText(context, "reportBugsOrTechnicalProblems", "Report bugs or technical problems"),
+      QuillonGlyph::Bug, driverText(context, "technicalSupport", "Technical Support"),
+      driverText(context, "reportBugsOrTechnicalProblems", "Report bugs or technical problems"),
       config.technicalSupportEmail, content));
   column->addWidget(_buildContactCard(QuillonGlyph::LockShield,
-                                      legalText(context, "privacyInquiries", "Privacy Inquiries"),
-                                      legalText(context, "questionsAboutYourDataAndPrivacy",
+                                      driverText(context, "privacyInquiries", "Privacy Inquiries"),
+                                      driverText(context, "questionsAboutYourDataAndPrivacy",
                                                 "Questions about your data and privacy"),
                                       config.privacyEmail, content));
   column->addWidget(_buildInfoCard(QuillonGlyph::Clock,
-                                   legalText(context, "businessHours", "Business Hours"),
+                                   driverText(context, "businessHours", "Business Hours"),
                                    QStringLiteral("Monday - Friday: 8:00 AM - 8:00 PM EST\n"
                                                   "Saturday - Sunday: 10:00 AM - 6:00 PM EST"),
                                    content));
   column->addWidget(
-      _buildInfoCard(QuillonGlyph::Pin, legalText(context, "officeAddress", "Office Address"),
+      _buildInfoCard(QuillonGlyph::Pin, driverText(context, "officeAddress", "Office Address"),
                      QStringList{config.operatorName, config.operatorStreetLine,
                                  config.operatorCityLine, QStringLiteral("United States")}
                          .join(QLatin1Char('\n')),

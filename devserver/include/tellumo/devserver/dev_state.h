@@ -134,6 +134,37 @@ struct DevState {
   // "createdAt", "members": [{"userId" (the user name), "username", "firstname", "lastname",
   // "email", "role" ("owner", "admin", "operator" or "member"), "profilePic", "joinedAt"}]}.
   std::vector<Json> businessGroups;
+  // The stand-in of the generative-AI service: the key it accepts, answers scripted by tests
+  // (taken in order; then "yes" with demo data, else "no"), and the requests it saw, newest
+  // last, each {"model", "contentType", "keyAccepted", "authorization", "body"}.
+  struct GenerativeAi {
+    std::string key = "AIzaStandInKeyForLoopbackOnly0000000000";
+    std::vector<Json> script;
+    std::vector<Json> requests;
+  };
+  GenerativeAi generativeAi;
+  // Identity documents uploaded during a registration (never served back), by their URL.
+  std::map<std::string, std::string> identityDocuments;
+  // What verify-document and verify-face answer (tests change them), and their outcomes by
+  // the front image URL: complete-registration reads only these.
+  struct IdentityScript {
+    int documentStatus = 200;
+    bool documentVerified = true;
+    int faceStatus = 200;
+    Json faceReply = Json{{"match", true}, {"confidence", 0.93}};
+    // When set, a registration upload answers this status and body as they are.
+    int uploadStatus = 0;
+    Json uploadBody;
+  };
+  IdentityScript identityScript;
+  struct IdentityOutcome {
+    bool documentVerified = false;
+    bool faceMatched = false;
+  };
+  std::map<std::string, IdentityOutcome> identityOutcomes;
+  // The verification requests seen, newest last: {"path", "body"} for verify-document,
+  // {"path", "fields" (names of the form's parts), "idImageUrl"} for verify-face.
+  std::vector<Json> identityRequests;
 };
 
 // Fills the state from its fixtures; false with `error` set when they do not fit.

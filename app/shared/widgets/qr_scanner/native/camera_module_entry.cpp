@@ -5,6 +5,7 @@ extern "C" __attribute__((visibility("default"))) const tellumo::app::CameraModu
 tellumo_camera_module() {
   static const tellumo::app::CameraModuleApi api{
       tellumo::app::CameraModuleApi::kVersion, &tellumo::app::nativeCameraPresent,
-      &tellumo::app::nativeOpenCamera, &tellumo::app::nativeDecodeQrCode};
+      &tellumo::app::nativeOpenCamera, &tellumo::app::nativeDecodeQrCode,
+      &tellumo::app::nativeListCameras, &tellumo::app::nativeOpenDevice};
   return &api;
 }

@@ -9,5 +9,8 @@ namespace tellumo::app {
 [[nodiscard]] CameraSession* nativeOpenCamera(std::function<void(const QImage&)> onFrame,
                                               std::function<void(const QString&)> onFailed);
 [[nodiscard]] std::optional<QrDetection> nativeDecodeQrCode(const QImage& frame);
+[[nodiscard]] std::vector<CameraDeviceInfo> nativeListCameras();
+[[nodiscard]] CameraDevice* nativeOpenDevice(const QByteArray& id, QSize preferred,
+                                             std::function<void(const QImage&)> onFrame);
 
 }  // namespace tellumo::app

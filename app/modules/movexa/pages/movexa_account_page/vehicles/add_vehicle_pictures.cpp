@@ -368,6 +368,8 @@ QWidget* AddVehicleModal::_buildPhotoButton(const QString& title, std::function<
     column->addWidget(
         picturePreview(local ? photo : std::nullopt, local ? std::nullopt : photo, 200));
   }
+  // Beside a tile with its picture, a tile without one keeps its own height.
+  column->addStretch(1);
   return ui::box(column);
 }
 

@@ -6,7 +6,7 @@
 #include <QImageReader>
 #include <QTemporaryFile>
 
-#include "shared/services/api_client.h"
+#include "shared/services/document_upload.h"
 #include "shared/services/console_log.h"
 #include "shared/utils/json_read.h"
 
@@ -19,15 +19,7 @@ constexpr int kVehicleDocumentAllocationLimitMb = 256;
 
 }  // namespace
 
-QString uploadFileName(const QString& path) {
-  QString name = QFileInfo(path).fileName();
-  const QString lower = name.toLower();
-  if (!lower.endsWith(QLatin1String(".jpg")) && !lower.endsWith(QLatin1String(".jpeg")) &&
-      !lower.endsWith(QLatin1String(".png"))) {
-    name += QStringLiteral(".jpg");
-  }
-  return name;
-}
+QString uploadFileName(const QString& path) { return documentUploadFileName(path); }
 
 std::optional<UploadFile> prepareUploadFile(const QString& path) {
   QImageReader reader(path);
@@ -62,43 +54,15 @@ QCoro::Task<std::optional<QString>> uploadDocumentToServer(QString path, QString
     consoleLine(QStringLiteral("❌ Upload error: the picture cannot be read"));
     co_return std::nullopt;
   }
-  QList<MultipartPart> parts;
-  parts << MultipartPart::field(QStringLiteral("username"), userName)
-        << MultipartPart::field(QStringLiteral("documentType"), documentType)
-        << MultipartPart::fileFromDisk(QStringLiteral("image"), file->fileName, file->path,
-                                       file->contentType);
-  consoleLine(QStringLiteral("📤 Sending upload request..."));
-  ApiRequest request;
-  request.method = "POST";
-  request.path = QStringLiteral("/api/documents/upload-document");
-  request.parts = std::move(parts);
-  request.jsonContentType = false;
-  const ApiResponse reply = co_await ApiClient::send(std::move(request));
+  DocumentUpload upload;
+  upload.path = file->path;
+  upload.fileName = file->fileName;
+  upload.contentType = file->contentType;
+  upload.documentType = std::move(documentType);
+  upload.userName = std::move(userName);
+  QCoro::Task<std::optional<QString>> sent = uploadDocument(std::move(upload));
+  std::optional<QString> address = co_await sent;
   if (file->path != path) QFile::remove(file->path);
-  if (!reply.answered()) {
-    consoleLine(QStringLiteral("❌ Upload error: ") + reply.error);
-    co_return std::nullopt;
-  }
-  consoleLine(QStringLiteral("📥 Upload response status: ") + QString::number(reply.status));
-  consoleLine(QStringLiteral("📥 Upload response body: ") + QString::fromUtf8(reply.body));
-  if (!reply.hasJson()) {
-    consoleLine(QStringLiteral("❌ Upload error: ") + reply.jsonError);
-    co_return std::nullopt;
-  }
-  const Json success = reply.member("success");
-  const Json data = reply.member("data");
-  if (reply.status != 200 || success != Json(true) || data.is_null()) {
-    consoleLine(QStringLiteral("❌ Upload failed: ") + QString::fromUtf8(reply.body));
-    co_return std::nullopt;
-  }
-  const auto url = data.is_object() ? data.find("url") : data.end();
-  if (!data.is_object() || url == data.end() || !url->is_string()) {
-    consoleLine(QStringLiteral("❌ Upload error: the answer holds no document address"));
-    co_return std::nullopt;
-  }
-  const QString address = QString::fromStdString(url->get<std::string>());
-  consoleLine(QStringLiteral("✅ Document uploaded successfully!"));
-  consoleLine(QStringLiteral("🌐 Document URL: ") + address);
   co_return address;
 }
 
