@@ -131,6 +131,13 @@ enum class QuillonGlyph {
   ExitSquare,
   BagFilled,
   NorthArrowFilled,
+  // The driver's profile and account settings: photos, the birthday, devices of a sign-in and a
+  // feature the device lacks.
+  Camera,
+  Gift,
+  Laptop,
+  Desktop,
+  Block,
 };
 
 // Line weights on the 24-unit grid: the kit's controls draw glyphs at the regular weight; icons
