@@ -19,6 +19,8 @@ add_library(tellumo_app_settings STATIC
   shared/utils/clock.h
   shared/utils/decimal_format.cpp
   shared/utils/decimal_format.h
+  shared/utils/iso_date_time.cpp
+  shared/utils/iso_date_time.h
   shared/utils/json_read.cpp
   shared/utils/json_read.h
 )

@@ -8,6 +8,7 @@ bool seedState(DevState& state, std::string* error) {
   if (Json* users = state.fixtures.find("users.json")) {
     if (!state.users.load(*users, error)) return false;
   }
+  endpoints::seedLoginHistory(state);
   endpoints::seedMovexaDriver(state);
   endpoints::seedMovexaMap(state);
   endpoints::seedMessenger(state);

@@ -10,8 +10,6 @@ namespace tellumo::devserver {
 
 namespace {
 
-std::string digestOf(std::string_view token) { return crypto::sha256(token); }
-
 Json claimsOf(const Identity& who) {
   Json claims = Json::object();
   claims["id"] = who.userId;
@@ -53,8 +51,11 @@ std::optional<Identity> SessionStore::lookup(std::string_view token) const {
   return it->second;
 }
 
-bool SessionStore::revoke(std::string_view token) {
-  const std::string digest = digestOf(token);
+std::string SessionStore::digestOf(std::string_view token) { return crypto::sha256(token); }
+
+bool SessionStore::revoke(std::string_view token) { return revokeDigest(digestOf(token)); }
+
+bool SessionStore::revokeDigest(const std::string& digest) {
   std::lock_guard lock(_mutex);
   const auto it = _byDigest.find(digest);
   if (it == _byDigest.end()) return false;

@@ -92,9 +92,21 @@ bool UserStore::load(Json& fixture, std::string* error) {
 
 const User* UserStore::byId(std::int64_t id) const {
   for (const User& user : _users) {
-    if (user.id == id) return &user;
+    if (user.id == id && !user.removed) return &user;
   }
   return nullptr;
+}
+
+User* UserStore::byIdForUpdate(std::int64_t id) { return const_cast<User*>(byId(id)); }
+
+bool UserStore::remove(std::int64_t id) {
+  User* user = byIdForUpdate(id);
+  if (!user) return false;
+  User closed;
+  closed.id = user->id;
+  closed.removed = true;
+  *user = std::move(closed);
+  return true;
 }
 
 const User* UserStore::byLogin(std::string_view userNameOrEmail) const {

@@ -329,15 +329,58 @@ void FakePluginHost::geolocationCall(const MethodCall& call, Result result) {
   }
 }
 
+void FakePluginHost::setLocalAuthSupported(bool supported, QStringList kinds) {
+  _localAuthSupported = supported;
+  _localAuthKinds = supported ? std::move(kinds) : QStringList();
+}
+
+bool FakePluginHost::answerSilentPrompt(bool passed) {
+  if (_silentPrompts.empty()) return false;
+  Result result = std::move(_silentPrompts.front());
+  _silentPrompts.pop_front();
+  result->success(passed);
+  return true;
+}
+
 void FakePluginHost::localAuthCall(const MethodCall& call, Result result) {
   const std::string& method = call.method;
   if (method == "isDeviceSupported" || method == "canCheckBiometrics") {
-    result->success(false);
+    result->success(_localAuthSupported);
   } else if (method == "getAvailableBiometrics") {
-    result->success(Json::array());
+    Json kinds = Json::array();
+    for (const QString& kind : _localAuthKinds) kinds.push_back(kind.toStdString());
+    result->success(kinds);
   } else if (method == "authenticate") {
-    qWarning("[local_auth] no biometric authentication on this platform; the request is refused");
-    result->success(false);
+    const Json& arguments = call.arguments;
+    const auto reason = arguments.is_object() ? arguments.find("localizedReason") : arguments.end();
+    _localAuthReasons.append(arguments.is_object() && reason != arguments.end() && reason->is_string()
+                                 ? QString::fromStdString(reason->get<std::string>())
+                                 : QString());
+    if (!_localAuthSupported) {
+      // As the desktop plug-in says it.
+      qWarning("[local_auth] no biometric authentication on this platform; the request is refused");
+      result->success(false);
+      return;
+    }
+    LocalAuthAnswer answer = LocalAuthAnswer::refuse;
+    if (!_localAuthAnswers.empty()) {
+      answer = _localAuthAnswers.front();
+      _localAuthAnswers.pop_front();
+    }
+    switch (answer) {
+      case LocalAuthAnswer::pass:
+        result->success(true);
+        break;
+      case LocalAuthAnswer::refuse:
+        result->success(false);
+        break;
+      case LocalAuthAnswer::error:
+        result->error("NotAvailable", "Biometric hardware is not available right now");
+        break;
+      case LocalAuthAnswer::silence:
+        _silentPrompts.push_back(std::move(result));
+        break;
+    }
   } else if (method == "stopAuthentication") {
     result->success(true);
   } else {

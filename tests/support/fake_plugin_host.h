@@ -85,6 +85,24 @@ class FakePluginHost final {
   void pushPosition(const app::GeoPosition& position);
   void pushPositionError(const std::string& code, const std::string& message);
 
+  // Local authentication. By default what this desktop's plug-in answers: no device support, no
+  // enrolled kinds, every prompt refused. Scripted, the device reports `supported` (for both
+  // isDeviceSupported and canCheckBiometrics) and each prompt takes the next queued answer;
+  // once the queue is empty prompts are refused.
+  enum class LocalAuthAnswer {
+    pass,     // the user passed the prompt
+    refuse,   // cancelled or not recognised
+    error,    // the platform failed ("NotAvailable")
+    silence,  // never answered: the prompt stays open until answerSilentPrompt() or the host goes
+  };
+  void setLocalAuthSupported(bool supported, QStringList kinds = {QStringLiteral("fingerprint")});
+  void queueLocalAuthAnswer(LocalAuthAnswer answer) { _localAuthAnswers.push_back(answer); }
+  // The reasons of the prompts shown, in order.
+  const QStringList& localAuthReasons() const { return _localAuthReasons; }
+  // Answers the oldest prompt left open by `silence`; false when none is open.
+  bool answerSilentPrompt(bool passed);
+  [[nodiscard]] int silentPrompts() const { return int(_silentPrompts.size()); }
+
   // Permissions: by default what the real plug-in answers on a desktop
   // without a camera; location follows the geolocation state above.
   void setPermissionStatus(const std::string& permission, const std::string& status);
@@ -131,6 +149,12 @@ class FakePluginHost final {
   bool _streaming = false;
 
   std::map<std::string, std::string> _permissionOverrides;
+
+  bool _localAuthSupported = false;
+  QStringList _localAuthKinds;
+  std::deque<LocalAuthAnswer> _localAuthAnswers;
+  QStringList _localAuthReasons;
+  std::deque<Result> _silentPrompts;
 };
 
 }  // namespace tellumo::test

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "endpoints/account_security.h"
 #include "endpoints/auth_routes.h"
 #include "endpoints/endpoints.h"
 #include "endpoints/reply_helpers.h"
@@ -61,10 +62,10 @@ Json publicUser(const User& user) {
   return record;
 }
 
-Reply signedIn(const User& user, DevState& state, const char* message) {
+Reply signedIn(const User& user, DevState& state, const Request& request, const char* message) {
   Json body = Json::object();
   body["message"] = message;
-  body["token"] = state.sessions.issue(user.identity());
+  body["token"] = openSignInSession(state, user, request);
   body["user"] = publicUser(user);
   return ok(std::move(body));
 }
@@ -140,7 +141,7 @@ Reply login(const Request& request, DevState& state) {
     reply["message"] = "Please verify your email address first";
     return withStatus(403, std::move(reply));
   }
-  if (!twoFactorOn(*user)) return signedIn(*user, state, "Login successful");
+  if (!twoFactorOn(*user)) return signedIn(*user, state, request, "Login successful");
 
   const std::string subject = std::to_string(user->id);
   const std::string method = twoFactorMethod(*user);
@@ -162,7 +163,7 @@ Reply login(const Request& request, DevState& state) {
   }
   (void)state.codes.verify(subject, kStaticPendingPurpose, *pending);
   if (method == "static_email") return startEmailStep(*user, state);
-  return signedIn(*user, state, "Login successful");
+  return signedIn(*user, state, request, "Login successful");
 }
 
 Reply verifyTwoFactor(const Request& request, DevState& state) {
@@ -185,14 +186,14 @@ Reply verifyTwoFactor(const Request& request, DevState& state) {
     }
     (void)state.codes.verify(subject, kStaticPendingPurpose, *pending);
     if (twoFactorMethod(*user) == "static_email") return startEmailStep(*user, state);
-    return signedIn(*user, state, "2FA verified successfully");
+    return signedIn(*user, state, request, "2FA verified successfully");
   }
   if (!state.codes.peek(subject, kEmailPurpose)) return refusal(401, "Invalid or expired code");
   if (!state.codes.verify(subject, kEmailPurpose, code)) {
     if (!state.codes.peek(subject, kEmailPurpose)) return refusal(429, kLockedMessage);
     return refusal(401, "Invalid verification code");
   }
-  return signedIn(*user, state, "2FA verified successfully");
+  return signedIn(*user, state, request, "2FA verified successfully");
 }
 
 // Sends the e-mail code again, only while an e-mail step of a sign-in is pending.
@@ -284,6 +285,8 @@ Reply refreshToken(const Request& request, DevState& state) {
   const std::string email = text(body, "email");
   if (!email.empty() && state.users.byLogin(email) != user) return refusal(403, "Access denied");
   const std::string token = state.sessions.issue(user->identity());
+  // The renewed token goes on as the same session of the login history.
+  state.loginHistory.rebind(bearer(request), token);
   (void)state.sessions.revoke(bearer(request));
   Json reply = Json::object();
   reply["message"] = "Token refreshed";

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <optional>
 #include <string>
 
 #include "endpoints/endpoints.h"
@@ -70,6 +71,12 @@ Json accountUserRecord(const DevState& state, const Identity& me) {
     for (const auto& [key, value] : changed->second.items()) user[key] = value;
   }
   user["isActive"] = user.value("isActive", true);
+  // Two-factor sign-in is the account's; its code never leaves the server.
+  const User* account = state.users.byId(me.userId);
+  const bool twoFactor =
+      account && account->record.value("two_factor_enabled", Json()) == Json(true);
+  user["has_2fa_enabled"] = twoFactor ? 1 : 0;
+  user.erase("twofa");
   return user;
 }
 
@@ -87,16 +94,62 @@ bool accountNamesCaller(const DevState& state, const Identity& me, const Json& n
   return account && text == accountLower(account->email);
 }
 
+bool accountEightDigits(const Json& code) {
+  if (!code.is_string()) return false;
+  const std::string& text = code.get_ref<const std::string&>();
+  return text.size() == 8 &&
+         std::all_of(text.begin(), text.end(), [](unsigned char c) { return c >= '0' && c <= '9'; });
+}
+
+// `has_2fa_enabled` 1 with `twofa` (eight digits) turns the static code of the sign-in on,
+// 0 turns two-factor sign-in off. 400 for anything else, before any member is kept.
+std::optional<Reply> accountCheckTwoFactor(const Json& body) {
+  const auto flag = body.find("has_2fa_enabled");
+  if (flag == body.end()) return std::nullopt;
+  const bool on = *flag == Json(1) || *flag == Json(true);
+  const bool off = *flag == Json(0) || *flag == Json(false) || flag->is_null();
+  if (!on && !off) return fail(400, "has_2fa_enabled must be 1 or 0");
+  if (on && !accountEightDigits(body.value("twofa", Json()))) {
+    return fail(400, "twofa must be a code of 8 digits");
+  }
+  return std::nullopt;
+}
+
+void accountApplyTwoFactor(DevState& state, const Identity& me, const Json& body) {
+  User* account = state.users.byIdForUpdate(me.userId);
+  const auto flag = body.find("has_2fa_enabled");
+  if (!account || flag == body.end()) return;
+  Json& record = account->record;
+  if (*flag == Json(1) || *flag == Json(true)) {
+    record["two_factor_enabled"] = true;
+    // An account that also gets an e-mailed code keeps it.
+    if (record.value("two_factor_method", Json()) != Json("static_email")) {
+      record["two_factor_method"] = "static";
+    }
+    record["two_factor_code"] = body.at("twofa");
+  } else {
+    record["two_factor_enabled"] = false;
+    record.erase("two_factor_method");
+    record.erase("two_factor_code");
+  }
+}
+
 Reply accountUpdateProfile(const Request& request, DevState& state) {
   const Identity& me = request.identity();
   const Json& body = request.body;
   if (!body.contains("userId")) return fail(400, "userId is required");
   if (!accountNamesCaller(state, me, body.at("userId"))) return fail(403, "Access denied");
+  if (auto refused = accountCheckTwoFactor(body)) return *refused;
+  accountApplyTwoFactor(state, me, body);
   Json& changes = state.accountProfiles[me.userId];
   if (!changes.is_object()) changes = Json::object();
   for (const auto& [key, value] : body.items()) {
-    // Who the account is does not change through its profile.
-    if (key == "userId" || key == "id" || key == "username") continue;
+    // Who the account is does not change through its profile, and its security is the
+    // account's, not the profile's.
+    if (key == "userId" || key == "id" || key == "username" || key == "twofa" ||
+        key == "has_2fa_enabled") {
+      continue;
+    }
     changes[key] = value;
   }
   return ok(Json{{"message", "Profile updated successfully"}});

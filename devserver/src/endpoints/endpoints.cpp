@@ -5,6 +5,8 @@ namespace tellumo::devserver::endpoints {
 void addAll(Router& router) {
   addHealth(router);
   addAuth(router);
+  addAccountSecurity(router);
+  addLegalPages(router);
   addTiles(router);
   addRouting(router);
   addIban(router);

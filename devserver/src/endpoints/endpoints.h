@@ -17,6 +17,11 @@ namespace tellumo::devserver::endpoints {
 
 void addHealth(Router& router);
 void addAuth(Router& router);                // sign-in, sessions, user settings, driver location
+// Login history and sessions, sign-out, password check and change, closing the account.
+void addAccountSecurity(Router& router);
+void seedLoginHistory(DevState& state);
+// The maker's legal and help pages.
+void addLegalPages(Router& router);
 void addTiles(Router& router);               // generated raster map tiles
 void addRouting(Router& router);             // the public route and address-search services
 void addIban(Router& router);                // the IBAN lookup service

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "endpoints/account_security.h"
 #include "endpoints/auth_routes.h"
 #include "endpoints/reply_helpers.h"
 #include "tellumo/devserver/crypto.h"
@@ -186,7 +187,7 @@ Reply exchange(const Request& request, DevState& state) {
   record["lastname"] = user->lastName;
   Json reply = Json::object();
   reply["message"] = "Google sign-in successful";
-  reply["token"] = state.sessions.issue(user->identity());
+  reply["token"] = openSignInSession(state, *user, request);
   reply["user"] = std::move(record);
   return ok(std::move(reply));
 }

@@ -224,46 +224,11 @@ Reply earningsRemovePayment(const Request& request, DevState& state) {
   return ok(Json{{"message", "Payment method removed"}});
 }
 
-constexpr int kPasswordTries = 5;
-constexpr std::int64_t kPasswordLockSeconds = 60;
-
-std::int64_t earningsNowSeconds() {
-  return std::chrono::duration_cast<std::chrono::seconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
-
-// The signed-in driver's password, for the bank step that wants it again; a few wrong tries
-// lock it for a minute.
-Reply earningsVerifyPassword(const Request& request, DevState& state) {
-  const Identity& me = earningsDriver(request);
-  const User* user = state.users.byId(me.userId);
-  if (!user) return fail(401, "Unknown user");
-  const auto given = request.body.find("password");
-  if (given == request.body.end() || !given->is_string() || given->get<std::string>().empty()) {
-    return fail(400, "password is required");
-  }
-  Json& tries = earningsRecord(state, me)["password_checks"];
-  if (!tries.is_object()) tries = Json{{"failures", 0}, {"lockedUntil", 0}};
-  if (tries["lockedUntil"].get<std::int64_t>() > earningsNowSeconds()) {
-    return fail(429, "Too many attempts. Try again later.");
-  }
-  if (!user->password.matches(given->get<std::string>())) {
-    const int failures = tries["failures"].get<int>() + 1;
-    tries["failures"] = failures >= kPasswordTries ? 0 : failures;
-    if (failures >= kPasswordTries) tries["lockedUntil"] = earningsNowSeconds() + kPasswordLockSeconds;
-    return fail(401, "Incorrect password");
-  }
-  tries = Json{{"failures", 0}, {"lockedUntil", 0}};
-  return ok(Json{{"verified", true}});
-}
-
 }  // namespace
 
 void addMovexaEarnings(Router& router) {
   router.patch("/api/driver/stripe-payment", {.body = BodyRule::Required}, &earningsStorePayment);
   router.del("/api/driver/stripe-payment", {.body = BodyRule::Required}, &earningsRemovePayment);
-  router.post("/api/auth/verify-password", {.body = BodyRule::Required}, &earningsVerifyPassword);
   router.get("/api/movexa/driver/:driver/waiting-charges", &earningsWaitingCharges);
   router.get("/api/movexa/payout-history/:username", &earningsPayoutHistory);
   router.get("/api/movexa/payout/:id/invoice", &earningsInvoice);

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <string>
 
+#include "endpoints/account_security.h"
 #include "endpoints/endpoints.h"
 #include "endpoints/field_limits.h"
 #include "endpoints/reply_helpers.h"
@@ -199,7 +200,7 @@ Reply verifyEmail(const Request& request, DevState& state) {
   user->record["email_verified"] = true;
   Json reply = Json::object();
   reply["message"] = "Email verified successfully";
-  reply["token"] = state.sessions.issue(user->identity());
+  reply["token"] = openSignInSession(state, *user, request);
   reply["user"] = registeredUserRecord(*user);
   return ok(std::move(reply));
 }

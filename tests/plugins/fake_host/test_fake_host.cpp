@@ -17,6 +17,7 @@
 #include "secure_storage/secure_storage_plugin.h"
 #include "shared/platform/channel_client.h"
 #include "shared/platform/geolocation_client.h"
+#include "shared/platform/local_auth_client.h"
 #include "shared/platform/secure_storage_client.h"
 #include "support/fake_plugin_host.h"
 #include "support/task_wait.h"
@@ -94,6 +95,7 @@ class TestFakeHost final : public QObject {
   void failingSecureStorageIsAFailureForTheClient();
   void urlLauncherAnswersAlike();
   void localAuthAnswersAlike();
+  void scriptedLocalAuthAnswersInTurn();
   void permissionsAnswerAlike();
   void geolocationAnswersAlike();
   void geolocationWithoutServiceAnswersAlike();
@@ -242,6 +244,40 @@ void TestFakeHost::localAuthAnswersAlike() {
   const auto fake = callEach(plugins::kLocalAuthChannel, calls);
   compareAnswers(calls, real, fake);
   QCOMPARE(host.callsOn(plugins::kLocalAuthChannel).size(), calls.size());
+}
+
+void TestFakeHost::scriptedLocalAuthAnswersInTurn() {
+  using Answer = FakePluginHost::LocalAuthAnswer;
+  FakePluginHost host;
+  host.setLocalAuthSupported(true);
+  const tellumo::app::LocalAuth auth;
+  QCOMPARE(tellumo::test::waitForTask(auth.isDeviceSupported()), std::optional(true));
+  QCOMPARE(tellumo::test::waitForTask(auth.canCheckBiometrics()), std::optional(true));
+  QCOMPARE(tellumo::test::waitForTask(auth.getAvailableBiometrics()),
+           std::optional(QStringList{"fingerprint"}));
+  for (const Answer answer : {Answer::pass, Answer::refuse, Answer::error, Answer::silence}) {
+    host.queueLocalAuthAnswer(answer);
+  }
+  QCOMPARE(tellumo::test::waitForTask(auth.authenticate("first")), std::optional(true));
+  QCOMPARE(tellumo::test::waitForTask(auth.authenticate("second")), std::optional(false));
+  QCOMPARE(tellumo::test::waitForTask(auth.authenticate("third")), std::optional(false));
+  // The silent prompt keeps its caller waiting until it is answered.
+  std::optional<bool> late;
+  auto waiting = auth.authenticate("fourth").then([&late](bool passed) { late = passed; });
+  QTRY_COMPARE(host.silentPrompts(), 1);
+  QTest::qWait(50);
+  QVERIFY(!late);
+  QVERIFY(host.answerSilentPrompt(true));
+  QTRY_COMPARE(late, std::optional(true));
+  QVERIFY(!host.answerSilentPrompt(true));
+  // An empty queue refuses; an unsupported device refuses without a prompt of its own.
+  QCOMPARE(tellumo::test::waitForTask(auth.authenticate("fifth")), std::optional(false));
+  QCOMPARE(host.localAuthReasons(), QStringList({"first", "second", "third", "fourth", "fifth"}));
+  host.setLocalAuthSupported(false);
+  host.queueLocalAuthAnswer(Answer::pass);
+  QTest::ignoreMessage(QtWarningMsg, plugins::kLocalAuthRefusalLine);
+  QCOMPARE(tellumo::test::waitForTask(auth.authenticate("sixth")), std::optional(false));
+  QCOMPARE(tellumo::test::waitForTask(auth.getAvailableBiometrics()), std::optional(QStringList()));
 }
 
 void TestFakeHost::permissionsAnswerAlike() {

@@ -8,6 +8,7 @@
 
 #include "tellumo/devserver/code_store.h"
 #include "tellumo/devserver/fixtures.h"
+#include "tellumo/devserver/login_history.h"
 #include "tellumo/devserver/session_store.h"
 #include "tellumo/devserver/user_store.h"
 
@@ -21,6 +22,13 @@ struct DevState {
   UserStore users;
   SessionStore sessions;
   CodeStore codes;
+  // Every sign-in, and the password checks of signed-in users (wrong tries lock them a while).
+  LoginHistory loginHistory;
+  struct PasswordChecks {
+    int failures = 0;
+    std::int64_t lockedUntil = 0;  // seconds since the epoch
+  };
+  std::map<std::int64_t, PasswordChecks> passwordChecks;
   // The last position each driver reported, by driver id: {"lat", "lng", "updated_at"}.
   std::map<std::int64_t, Json> driverLocations;
   // The stand-in's own origin while it serves ("http://127.0.0.1:3006").

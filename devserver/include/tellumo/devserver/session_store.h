@@ -26,6 +26,9 @@ class SessionStore final {
   [[nodiscard]] std::string issue(const Identity& who);
   [[nodiscard]] std::optional<Identity> lookup(std::string_view token) const;
   bool revoke(std::string_view token);
+  // The same by the digest that digestOf() gives for the token.
+  bool revokeDigest(const std::string& digest);
+  [[nodiscard]] static std::string digestOf(std::string_view token);
   // Ends every session of a user; returns how many there were.
   int revokeUser(std::int64_t userId);
   [[nodiscard]] std::size_t size() const;

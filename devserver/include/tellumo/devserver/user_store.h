@@ -34,6 +34,7 @@ struct User {
   std::optional<std::int64_t> driverId;
   Json record = Json::object();  // every fixture member but the password, in fixture order
   PasswordHash password;
+  bool removed = false;
 
   [[nodiscard]] Identity identity() const;
 };
@@ -49,6 +50,7 @@ class UserStore final {
   [[nodiscard]] bool load(Json& fixture, std::string* error);
 
   [[nodiscard]] const User* byId(std::int64_t id) const;
+  [[nodiscard]] User* byIdForUpdate(std::int64_t id);
   // By user name or e-mail, ignoring case.
   [[nodiscard]] const User* byLogin(std::string_view userNameOrEmail) const;
   // The user when the password is right; takes as long for an unknown login.
@@ -58,6 +60,9 @@ class UserStore final {
   // For registration: an id of 0 gets the next free one. Returns the stored user, whose
   // address stays valid while the store lives.
   User& add(User user);
+  // Closes an account for good: it no longer signs in or is found, and its name and e-mail
+  // are free again. The entry stays (empty), so other users' addresses stay valid.
+  bool remove(std::int64_t id);
   [[nodiscard]] const std::deque<User>& all() const { return _users; }
 
  private:
