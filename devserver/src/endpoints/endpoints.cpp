@@ -27,6 +27,7 @@ void addAll(Router& router) {
   addMovexaVehicles(router);
   addWallet(router);
   addMovexaEarnings(router);
+  addMovexaProfile(router);
 }
 
 }  // namespace tellumo::devserver::endpoints

@@ -50,6 +50,11 @@ void addMovexaGroups(Router& router);      // driver groups: members, codes, pic
 void addNavigationExtras(Router& router);  // a leg's start position, the directions page
 void addMovexaVehicles(Router& router);    // the driver's vehicles and monthly odometer readings
 void addMovexaEarnings(Router& router);    // credits, payout history and invoices, instant payout
+// The driver's profile edit and photo, account settings and sign-ins.
+void addMovexaProfile(Router& router);
+// The caller's own full driver record when `key` names the caller (a driver); none otherwise.
+[[nodiscard]] std::optional<Reply> ownDriverUserData(const Request& request, DevState& state,
+                                                     const std::string& key);
 
 // Fills the driver area's collections from its fixture.
 void seedMovexaDriver(DevState& state);

@@ -5,6 +5,7 @@
 #include <QUrl>
 
 #include "shared/services/app_settings.h"
+#include "shared/utils/iso_date_time.h"
 #include "shared/utils/json_read.h"
 
 namespace tellumo::app::profile_edit {
@@ -79,10 +80,9 @@ std::optional<QDate> profileDate(const QString& year, const QString& month, cons
 
 // The date of an ISO-8601 text, on the calendar it was written in.
 std::optional<QDate> profileIsoDate(const QString& text) {
-  // PENDING-ISO: the shared parser replaces this once it has landed.
-  const QDateTime parsed = QDateTime::fromString(text, Qt::ISODateWithMs);
-  if (!parsed.isValid()) return std::nullopt;
-  return parsed.date();
+  const std::optional<QDateTime> parsed = parseIsoDateTime(text);
+  if (!parsed) return std::nullopt;
+  return parsed->date();
 }
 
 void openDate(ProfileFields& fields, const QString& stored, const AppSettings& settings) {

@@ -3,6 +3,7 @@
 #include "shared/services/api_client.h"
 #include "shared/services/app_localizations.h"
 #include "shared/services/app_settings.h"
+#include "shared/utils/iso_date_time.h"
 #include "shared/utils/json_read.h"
 
 namespace tellumo::app::login_history {
@@ -12,11 +13,7 @@ namespace {
 std::optional<QDateTime> historyTime(const Json& entry) {
   const Json* text = json::first(entry, {"loginTime"});
   if (!text || !text->is_string()) return std::nullopt;
-  // PENDING-ISO: the shared parser replaces this once it has landed.
-  const QDateTime parsed =
-      QDateTime::fromString(QString::fromStdString(text->get<std::string>()), Qt::ISODateWithMs);
-  if (!parsed.isValid()) return std::nullopt;
-  return parsed;
+  return parseIsoDateTime(QString::fromStdString(text->get<std::string>()));
 }
 
 }  // namespace
