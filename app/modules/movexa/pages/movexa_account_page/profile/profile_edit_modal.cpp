@@ -136,7 +136,8 @@ void ProfileEditModal::rebuild() {
   headerColumn->addWidget(subtitle);
   auto* outer = static_cast<QVBoxLayout*>(layout());
   outer->replaceWidget(_header, header);
-  _header->deleteLater();
+  // Nothing in the header takes input: it can go at once.
+  delete _header;
   _header = header;
 
   QWidget* content = _buildStepContent();
