@@ -146,8 +146,9 @@ class TestImagePicker : public QObject {
     const QString vector = _folder.filePath("clear.svg");
     QFile file(vector);
     QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(R"(<svg xmlns="http://www.w3.org/2000/svg" width="200" height="200">)"
-               R"(<rect width="100" height="100" fill="#dc2828"/></svg>)");
+    file.write(
+        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"200\" height=\"200\">"
+        "<rect width=\"100\" height=\"100\" fill=\"#dc2828\"/></svg>");
     file.close();
     const ImagePickResult jpeg = ImagePicker::prepare(vector, {1024, 1024, 85});
     QVERIFY2(jpeg.picked(), qPrintable(jpeg.error));
@@ -163,8 +164,9 @@ class TestImagePicker : public QObject {
     const QString gif = _folder.filePath("dot.gif");
     QFile file(gif);
     QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(QByteArray::fromHex("47494638396101000100800000ff000000000021f90401000000002c0000"
-                                   "0000010001000002024401003b"));
+    file.write(
+        QByteArray::fromHex("47494638396101000100800000ff000000000021f90401000000002c0000"
+                            "0000010001000002024401003b"));
     file.close();
     const ImagePickResult result = ImagePicker::prepare(gif, {512, 512, 85});
     QVERIFY2(result.picked(), qPrintable(result.error));

@@ -20,6 +20,7 @@
 #include "support/fake_plugin_host.h"
 #include "support/task_wait.h"
 #include "support/test_config.h"
+#include "tellumo/devserver/dev_state.h"
 
 namespace tellumo::test {
 
@@ -110,6 +111,34 @@ template <typename T = QWidget>
     if (!sheet->isClosing()) ++count;
   }
   return count;
+}
+
+// The content named `name` of the topmost open sheet, once it is there (null after 20 s).
+[[nodiscard]] inline QWidget* waitForTopSheet(const QString& name) {
+  QWidget* sheet = nullptr;
+  [&] { QTRY_VERIFY_WITH_TIMEOUT(sheet = topSheet<QWidget>(name), 20000); }();
+  return sheet;
+}
+
+// Dismisses the topmost side sheet that is not already closing.
+inline void closeTopSheet() {
+  const QList<app::SideSheetRoute*> sheets = app::SideSheetRoute::openSheets();
+  for (auto it = sheets.rbegin(); it != sheets.rend(); ++it) {
+    if (!(*it)->isClosing()) {
+      (*it)->closeWith(nullptr);
+      return;
+    }
+  }
+}
+
+// A member of the demo driver's record in the stand-in ("profile", "account_settings", ...).
+[[nodiscard]] inline Json demoDriverMember(devserver::DevServer& server, const char* key) {
+  return server.withState([key](devserver::DevState& state) {
+    for (const Json& driver : state.movexaDrivers) {
+      if (driver.value("user_id", Json()) == Json(2001)) return driver.value(key, Json());
+    }
+    return Json();
+  });
 }
 
 inline void click(QWidget* widget) {

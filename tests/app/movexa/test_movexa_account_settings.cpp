@@ -30,8 +30,8 @@ using Answer = tellumo::test::FakePluginHost::LocalAuthAnswer;
 namespace {
 
 QString settingsSubtitle(const QWidget* sheet, const char* row) {
-  const auto* tile = sheet ? sheet->findChild<app::QuillonListTile*>(QString::fromLatin1(row))
-                           : nullptr;
+  const auto* tile =
+      sheet ? sheet->findChild<app::QuillonListTile*>(QString::fromLatin1(row)) : nullptr;
   return tile && tile->subtitleLine() ? tile->subtitleLine()->text() : QStringLiteral("<none>");
 }
 
@@ -54,17 +54,6 @@ class TestMovexaAccountSettings final : public QObject {
   QtMessageHandler _previousHandler = nullptr;
 
   ds::DevServer& server() { return _env->server.server(); }
-
-  Json storedSettings() {
-    return server().withState([](ds::DevState& state) {
-      for (const Json& driver : state.movexaDrivers) {
-        if (driver.value("user_id", Json()) == Json(2001)) {
-          return driver.value("account_settings", Json());
-        }
-      }
-      return Json();
-    });
-  }
 
   // The Account tab inside a navigator, so a deletion can leave for "/login".
   void openPage() {
@@ -94,24 +83,6 @@ class TestMovexaAccountSettings final : public QObject {
           20000);
     }();
     return sheet;
-  }
-
-  QWidget* sheetNamed(const char* name) {
-    QWidget* sheet = nullptr;
-    [&] {
-      QTRY_VERIFY_WITH_TIMEOUT(sheet = topSheet<QWidget>(QString::fromLatin1(name)), 20000);
-    }();
-    return sheet;
-  }
-
-  void closeTop() {
-    const QList<app::SideSheetRoute*> open = app::SideSheetRoute::openSheets();
-    for (auto it = open.rbegin(); it != open.rend(); ++it) {
-      if (!(*it)->isClosing()) {
-        (*it)->closeWith(nullptr);
-        return;
-      }
-    }
   }
 
   void tapRow(app::AccountSettingsModal* sheet, const char* row) {
@@ -157,7 +128,7 @@ class TestMovexaAccountSettings final : public QObject {
     tapRow(sheet, "settings_download_data");
     QCOMPARE(app::TopNotification::latestMessageForTesting(),
              QString("Data export feature coming soon!"));
-    closeTop();
+    closeTopSheet();
     QTRY_VERIFY_WITH_TIMEOUT(!app::bottomSheetOpenNotifier().value(), 20000);
     QTRY_VERIFY(!_page->isHeaderHidden());
   }
@@ -167,7 +138,8 @@ class TestMovexaAccountSettings final : public QObject {
     openPage();
     app::AccountSettingsModal* sheet = openSheet();
     QVERIFY(sheet);
-    QCOMPARE(settingsSubtitle(sheet, "settings_biometric"), QString("Not available on this device"));
+    QCOMPARE(settingsSubtitle(sheet, "settings_biometric"),
+             QString("Not available on this device"));
     QVERIFY(sheet->findChild<QWidget*>("biometric_unavailable"));
     QVERIFY(!sheet->findChild<app::QuillonSwitch*>("biometric_switch"));
     QVERIFY(!sheet->findChild<app::QuillonListTile*>("settings_biometric")->isTappable());
@@ -197,15 +169,18 @@ class TestMovexaAccountSettings final : public QObject {
     QCOMPARE(app::PreferenceStore::instance().getBool("biometric_enabled"), std::optional(true));
     QTRY_COMPARE_WITH_TIMEOUT(app::TopNotification::latestMessageForTesting(),
                               QString("Settings updated successfully!"), 20000);
-    QCOMPARE(storedSettings()["biometricEnabled"], Json(true));
-    QVERIFY(QString::fromStdString(storedSettings().value("updatedAt", "")).endsWith("Z"));
+    QCOMPARE(demoDriverMember(server(), "account_settings")["biometricEnabled"], Json(true));
+    QVERIFY(QString::fromStdString(
+                demoDriverMember(server(), "account_settings").value("updatedAt", ""))
+                .endsWith("Z"));
     QCOMPARE(_env->plugins.localAuthReasons().last(),
              QString("Please verify your biometric to enable this feature"));
     // The test prompt: passed and refused, no setting changes.
     QCOMPARE(settingsSubtitle(sheet, "settings_biometric"), QString("Enabled — tap to test"));
     _env->plugins.queueLocalAuthAnswer(Answer::pass);
     QVERIFY(waitForTask(sheet->_testBiometric()));
-    QCOMPARE(app::TopNotification::latestMessageForTesting(), QString("Biometric test successful!"));
+    QCOMPARE(app::TopNotification::latestMessageForTesting(),
+             QString("Biometric test successful!"));
     _env->plugins.queueLocalAuthAnswer(Answer::error);
     QVERIFY(waitForTask(sheet->_testBiometric()));
     QCOMPARE(app::TopNotification::latestMessageForTesting(), QString("Biometric test failed"));
@@ -230,8 +205,8 @@ class TestMovexaAccountSettings final : public QObject {
     host->resize(1000, 900);
     host->show();
     std::vector<Json> saved;
-    auto* sheet = new app::AccountSettingsModal(true, std::nullopt,
-                                                [&saved](Json settings) { saved.push_back(settings); });
+    auto* sheet = new app::AccountSettingsModal(
+        true, std::nullopt, [&saved](Json settings) { saved.push_back(settings); });
     (void)app::QuillonBottomSheet::show(sheet, host);
     QTRY_VERIFY_WITH_TIMEOUT(sheet->loadsPending() == 0, 20000);
     QVERIFY(sheet->twoFactorEnabled());
@@ -260,7 +235,8 @@ class TestMovexaAccountSettings final : public QObject {
     delete early;
     openPage();
     server().setFault("/api/driver/account-settings", ds::Fault{.status = 500, .times = 1});
-    QVERIFY(waitForTask(_page->_updateAccountSettingsInDatabase(Json{{"biometricEnabled", false}})));
+    QVERIFY(
+        waitForTask(_page->_updateAccountSettingsInDatabase(Json{{"biometricEnabled", false}})));
     QCOMPARE(app::TopNotification::latestMessageForTesting(), QString("Settings updated locally"));
     QVERIFY(waitForTask(_page->_updateAccountSettingsInDatabase(Json{{"biometricEnabled", true}})));
     QCOMPARE(app::TopNotification::latestMessageForTesting(),
@@ -272,7 +248,7 @@ class TestMovexaAccountSettings final : public QObject {
     app::AccountSettingsModal* sheet = openSheet();
     QVERIFY(sheet);
     tapRow(sheet, "settings_free_time");
-    QWidget* minutes = sheetNamed("free_time_sheet");
+    QWidget* minutes = waitForTopSheet("free_time_sheet");
     QCOMPARE(minutes->findChild<QWidget*>("free_option_15")->property("selected").toBool(), true);
     QCOMPARE(minutes->findChild<QWidget*>("free_option_0")->property("label").toString(),
              QString("No free waiting"));
@@ -293,7 +269,7 @@ class TestMovexaAccountSettings final : public QObject {
     server().setFault("/api/movexa/driver/:driver/waiting-settings",
                       ds::Fault{.replaceBody = std::string(R"({"success":false})"), .times = 1});
     tapRow(sheet, "settings_rate");
-    QWidget* rates = sheetNamed("rate_sheet");
+    QWidget* rates = waitForTopSheet("rate_sheet");
     QCOMPARE(rates->findChild<QWidget*>("rate_option_0")->property("label").toString(),
              QString("Free (no charge)"));
     click(rates->findChild<QWidget*>("rate_option_40"));
@@ -314,9 +290,10 @@ class TestMovexaAccountSettings final : public QObject {
     QVERIFY(suggestions && suggestions->toggleSwitch());
     click(suggestions->toggleSwitch());
     QTRY_VERIFY(!settings.lastMileEnabled());
-    QTRY_COMPARE(settingsSubtitle(sheet, "settings_suggestions"), QString("No automatic suggestions"));
+    QTRY_COMPARE(settingsSubtitle(sheet, "settings_suggestions"),
+                 QString("No automatic suggestions"));
     tapRow(sheet, "settings_radius");
-    QWidget* radius = sheetNamed("radius_sheet");
+    QWidget* radius = waitForTopSheet("radius_sheet");
     QCOMPARE(radius->findChild<QLabel*>("radius_value")->text(), QString("6 mi"));
     for (int preset : {10, 25, 50, 100, 150}) {
       QVERIFY(!radius->findChild<QWidget*>(QStringLiteral("radius_preset_%1").arg(preset))
@@ -334,9 +311,9 @@ class TestMovexaAccountSettings final : public QObject {
     // A value beyond the slider shows as it is and is kept unless saved.
     QVERIFY(settings.setAiSuggestionRadius(500));
     tapRow(sheet, "settings_radius");
-    radius = sheetNamed("radius_sheet");
+    radius = waitForTopSheet("radius_sheet");
     QCOMPARE(radius->findChild<QLabel*>("radius_value")->text(), QString("311 mi"));
-    closeTop();
+    closeTopSheet();
     QTRY_VERIFY(!topSheet<QWidget>("radius_sheet"));
     QCOMPARE(settings.aiSuggestionRadiusKm(), 500.0);
   }
@@ -346,7 +323,7 @@ class TestMovexaAccountSettings final : public QObject {
     app::AccountSettingsModal* sheet = openSheet();
     QVERIFY(sheet);
     tapRow(sheet, "settings_change_password");
-    QWidget* form = sheetNamed("change_password_sheet");
+    QWidget* form = waitForTopSheet("change_password_sheet");
     click(form->findChild<QWidget*>("password_submit"));
     const auto error = [form](const char* field) {
       return form->findChild<app::QuillonTextField*>(QString::fromLatin1(field))
@@ -374,8 +351,7 @@ class TestMovexaAccountSettings final : public QObject {
     QCOMPARE(app::TopNotification::latestMessageForTesting(),
              QString("Error changing password: Current password is incorrect"));
     for (const QString& line : capturedLogLines()) {
-      QVERIFY2(!line.contains("freshpass") && !line.contains("DriverDemo#2025"),
-               qPrintable(line));
+      QVERIFY2(!line.contains("freshpass") && !line.contains("DriverDemo#2025"), qPrintable(line));
     }
   }
 
@@ -384,8 +360,9 @@ class TestMovexaAccountSettings final : public QObject {
     app::AccountSettingsModal* sheet = openSheet();
     QVERIFY(sheet);
     tapRow(sheet, "settings_two_factor");
-    QWidget* twoFactor = sheetNamed("two_factor_sheet");
-    QCOMPARE(twoFactor->findChild<QLabel*>("two_factor_status")->text(), QString("2FA is disabled"));
+    QWidget* twoFactor = waitForTopSheet("two_factor_sheet");
+    QCOMPARE(twoFactor->findChild<QLabel*>("two_factor_status")->text(),
+             QString("2FA is disabled"));
     const int reads = server().requestCount("/api/user-settings");
     click(twoFactor->findChild<QWidget*>("two_factor_manage"));
     app::TwoFactorSetupBottomSheet* setup = nullptr;
@@ -394,7 +371,7 @@ class TestMovexaAccountSettings final : public QObject {
     server().withState([](ds::DevState& state) {
       state.users.byIdForUpdate(2001)->record["two_factor_enabled"] = true;
     });
-    closeTop();
+    closeTopSheet();
     QTRY_COMPARE_WITH_TIMEOUT(settingsSubtitle(sheet, "settings_two_factor"), QString("Enabled"),
                               20000);
     QCOMPARE(server().requestCount("/api/user-settings"), reads + 1);
@@ -406,7 +383,7 @@ class TestMovexaAccountSettings final : public QObject {
     app::AccountSettingsModal* sheet = openSheet();
     QVERIFY(sheet);
     tapRow(sheet, "settings_login_history");
-    QWidget* history = sheetNamed("login_history_sheet");
+    QWidget* history = waitForTopSheet("login_history_sheet");
     QStringList devices;
     for (const QLabel* label : history->findChildren<QLabel*>("login_history_device")) {
       devices << label->text();
@@ -415,22 +392,23 @@ class TestMovexaAccountSettings final : public QObject {
                  devices.contains("iPhone"),
              qPrintable(devices.join(", ")));
     QCOMPARE(history->findChildren<QWidget*>("login_history_auto").size(), 1);
-    closeTop();
+    closeTopSheet();
     QTRY_VERIFY(!topSheet<QWidget>("login_history_sheet"));
     // Loaded once per opening: a failing backend gives an empty list the next time.
     const int loads = server().requestCount("/api/driver/:userId/login-history");
     tapRow(sheet, "settings_login_history");
-    sheetNamed("login_history_sheet");
+    waitForTopSheet("login_history_sheet");
     QCOMPARE(server().requestCount("/api/driver/:userId/login-history"), loads);
-    closeTop();
-    closeTop();
+    closeTopSheet();
+    closeTopSheet();
     QTRY_COMPARE_WITH_TIMEOUT(openSheetCount(), 0, 20000);
     server().setFault("/api/driver/:userId/login-history", ds::Fault{.status = 500, .times = 1});
     sheet = openSheet();
     QVERIFY(sheet->loginHistory().empty());
     tapRow(sheet, "settings_login_history");
-    QCOMPARE(sheetNamed("login_history_sheet")->findChild<QLabel*>("login_history_empty")->text(),
-             QString("No login history"));
+    QCOMPARE(
+        waitForTopSheet("login_history_sheet")->findChild<QLabel*>("login_history_empty")->text(),
+        QString("No login history"));
   }
 
   void deletionAsksForThePasswordAndSignsOut() {
@@ -438,10 +416,11 @@ class TestMovexaAccountSettings final : public QObject {
     app::AccountSettingsModal* sheet = openSheet();
     QVERIFY(sheet);
     tapRow(sheet, "settings_delete_account");
-    QWidget* confirm = sheetNamed("delete_account_sheet");
+    QWidget* confirm = waitForTopSheet("delete_account_sheet");
     settingsType(confirm, "delete_password", "   ");
     click(confirm->findChild<QWidget*>("delete_confirm"));
-    QCOMPARE(app::TopNotification::latestMessageForTesting(), QString("Please enter your password"));
+    QCOMPARE(app::TopNotification::latestMessageForTesting(),
+             QString("Please enter your password"));
     QCOMPARE(server().requestCount("/api/auth/account-delete"), 0);
     // A wrong password: the backend's reason, and the sheet ready for another try.
     settingsType(confirm, "delete_password", "wrong");
@@ -461,7 +440,8 @@ class TestMovexaAccountSettings final : public QObject {
     QVERIFY(app::PreferenceStore::instance().keys().isEmpty());
     QVERIFY(!_env->plugins.secureStorage().count("auth_token"));
     QVERIFY(!app::AppSettings::instance().isLoggedIn());
-    QVERIFY(!server().withState([](ds::DevState& state) { return state.users.byId(2001) != nullptr; }));
+    QVERIFY(
+        !server().withState([](ds::DevState& state) { return state.users.byId(2001) != nullptr; }));
     for (const QString& line : capturedLogLines()) {
       QVERIFY2(!line.contains("DriverDemo#2025"), qPrintable(line));
     }
@@ -472,7 +452,7 @@ class TestMovexaAccountSettings final : public QObject {
     app::AccountSettingsModal* sheet = openSheet();
     QVERIFY(sheet);
     tapRow(sheet, "settings_delete_account");
-    QWidget* confirm = sheetNamed("delete_account_sheet");
+    QWidget* confirm = waitForTopSheet("delete_account_sheet");
     server().setFault("/api/auth/account-delete", ds::Fault{.delayMs = 600, .times = 1});
     settingsType(confirm, "delete_password", "DriverDemo#2025");
     click(confirm->findChild<QWidget*>("delete_confirm"));

@@ -60,15 +60,6 @@ class TestMovexaProfileEdit final : public QObject {
 
   ds::DevServer& server() { return _env->server.server(); }
 
-  Json storedProfile() {
-    return server().withState([](ds::DevState& state) {
-      for (const Json& driver : state.movexaDrivers) {
-        if (driver.value("user_id", Json()) == Json(2001)) return driver.value("profile", Json());
-      }
-      return Json();
-    });
-  }
-
   app::ProfileEditModal* openSheet() {
     _page = std::make_unique<app::MovexaAccountPage>();
     _page->resize(1100, 950);
@@ -83,14 +74,6 @@ class TestMovexaProfileEdit final : public QObject {
     [&] {
       QTRY_VERIFY_WITH_TIMEOUT(sheet = topSheet<app::ProfileEditModal>("profile_edit_sheet"),
                                20000);
-    }();
-    return sheet;
-  }
-
-  QWidget* sheetNamed(const char* name) {
-    QWidget* sheet = nullptr;
-    [&] {
-      QTRY_VERIFY_WITH_TIMEOUT(sheet = topSheet<QWidget>(QString::fromLatin1(name)), 20000);
     }();
     return sheet;
   }
@@ -113,7 +96,7 @@ class TestMovexaProfileEdit final : public QObject {
     _env->plugins.queueOpenFile(path);
     const int before = server().requestCount("/api/documents/upload-document");
     tapSlot(sheet, slot);
-    click(sheetNamed("document_source_sheet")->findChild<QWidget*>("source_gallery"));
+    click(waitForTopSheet("document_source_sheet")->findChild<QWidget*>("source_gallery"));
     QTRY_COMPARE_WITH_TIMEOUT(server().requestCount("/api/documents/upload-document"), before + 1,
                               20000);
   }
@@ -177,24 +160,26 @@ class TestMovexaProfileEdit final : public QObject {
     app::ProfileEditModal* sheet = openSheet();
     QVERIFY(sheet);
     click(sheet->findChild<QWidget*>("profile_prefix"));
-    QWidget* prefixes = sheetNamed("prefix_sheet");
+    QWidget* prefixes = waitForTopSheet("prefix_sheet");
     // Both "+1" rows are marked once +1 is chosen; the Canada row selects the United States.
     click(prefixes->findChild<QWidget*>("prefix_option_1"));
     QTRY_VERIFY_WITH_TIMEOUT(!topSheet<QWidget>("prefix_sheet"), 20000);
     QCOMPARE(sheet->fields().prefix, QString("+1"));
     QCOMPARE(sheet->fields().country, QString("United States"));
     click(sheet->findChild<QWidget*>("profile_prefix"));
-    prefixes = sheetNamed("prefix_sheet");
+    prefixes = waitForTopSheet("prefix_sheet");
     QCOMPARE(prefixes->findChild<QWidget*>("prefix_option_0")->property("selected").toBool(), true);
     QCOMPARE(prefixes->findChild<QWidget*>("prefix_option_1")->property("selected").toBool(), true);
-    QCOMPARE(prefixes->findChild<QWidget*>("prefix_option_2")->property("selected").toBool(), false);
+    QCOMPARE(prefixes->findChild<QWidget*>("prefix_option_2")->property("selected").toBool(),
+             false);
     click(prefixes->findChild<QWidget*>("sheet_cancel"));
     QTRY_VERIFY_WITH_TIMEOUT(!topSheet<QWidget>("prefix_sheet"), 20000);
 
     toStep(sheet, 2);
     const auto chooseCountry = [&](int row) {
       click(sheet->findChild<QWidget*>("profile_country"));
-      click(sheetNamed("country_sheet")->findChild<QWidget*>(QStringLiteral("country_option_%1").arg(row)));
+      click(waitForTopSheet("country_sheet")
+                ->findChild<QWidget*>(QStringLiteral("country_option_%1").arg(row)));
       QTRY_VERIFY_WITH_TIMEOUT(!topSheet<QWidget>("country_sheet"), 20000);
     };
     chooseCountry(14);  // Germany
@@ -210,7 +195,7 @@ class TestMovexaProfileEdit final : public QObject {
     app::ProfileEditModal* sheet = openSheet();
     QVERIFY(sheet);
     click(sheet->findChild<QWidget*>("profile_date"));
-    QWidget* dates = sheetNamed("date_sheet");
+    QWidget* dates = waitForTopSheet("date_sheet");
     QCOMPARE(editLabel(dates, "date_sheet_current"), QString("12.04.1988"));
     auto* wheels = dates->findChild<app::QuillonWheelDatePicker*>("date_wheels");
     QCOMPARE(wheels->date(), QDate(1988, 4, 12));
@@ -222,7 +207,7 @@ class TestMovexaProfileEdit final : public QObject {
     QCOMPARE(sheet->fields().dateOfBirth, std::optional<QDate>(QDate(1988, 3, 3)));
     // Closed without Confirm: nothing changes.
     click(sheet->findChild<QWidget*>("profile_date"));
-    dates = sheetNamed("date_sheet");
+    dates = waitForTopSheet("date_sheet");
     dates->findChild<app::QuillonWheelDatePicker*>("date_wheels")->setDate(QDate(1970, 1, 1));
     for (app::SideSheetRoute* route : app::SideSheetRoute::openSheets()) {
       if (route->findChild<QWidget*>("date_sheet")) route->closeWith(nullptr);
@@ -241,12 +226,11 @@ class TestMovexaProfileEdit final : public QObject {
     QTRY_VERIFY(topSheet<app::ProfileEditModal>("profile_edit_sheet"));
     QCOMPARE(editLabel(sheet, "profile_date_text"), QString("Date Of Birth"));
     click(sheet->findChild<QWidget*>("profile_date"));
-    QWidget* dates = sheetNamed("date_sheet");
+    QWidget* dates = waitForTopSheet("date_sheet");
     QCOMPARE(editLabel(dates, "date_sheet_current"), QString("Select Date"));
     click(dates->findChild<QWidget*>("date_confirm"));
     QTRY_VERIFY_WITH_TIMEOUT(!topSheet<QWidget>("date_sheet"), 20000);
-    QCOMPARE(sheet->fields().dateOfBirth,
-             std::optional<QDate>(QDate(2025, 6, 1).addDays(-9125)));
+    QCOMPARE(sheet->fields().dateOfBirth, std::optional<QDate>(QDate(2025, 6, 1).addDays(-9125)));
     for (app::SideSheetRoute* route : app::SideSheetRoute::openSheets()) route->closeWith(nullptr);
     QTRY_COMPARE(openSheetCount(), 0);
     delete host;
@@ -316,7 +300,7 @@ class TestMovexaProfileEdit final : public QObject {
     QCOMPARE((*_page->accountMap())["firstName"], Json("Jo"));
     QTRY_COMPARE_WITH_TIMEOUT(app::TopNotification::latestMessageForTesting(),
                               QString("Profile updated successfully!"), 20000);
-    const Json stored = storedProfile();
+    const Json stored = demoDriverMember(server(), "profile");
     QCOMPARE(stored["first_name"], Json("Jo"));
     QCOMPARE(stored["phone"], Json("+3120 555 0141"));
     QCOMPARE(stored["date_of_birth"], Json("1988-04-12"));
@@ -363,8 +347,8 @@ class TestMovexaProfileEdit final : public QObject {
     toStep(sheet, 3);
     click(sheet->findChild<QWidget*>("profile_next"));
     QCOMPARE((*_page->accountMap())["firstName"], Json("Jo"));
-    QTRY_VERIFY_WITH_TIMEOUT(
-        app::TopNotification::latestMessageForTesting().startsWith(banner), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(app::TopNotification::latestMessageForTesting().startsWith(banner),
+                             20000);
     QVERIFY(app::TopNotification::latestMessageForTesting() != "Profile updated successfully!");
     QTRY_COMPARE_WITH_TIMEOUT((*_page->accountMap())["firstName"], Json("Jonas"), 20000);
   }
@@ -411,7 +395,8 @@ class TestMovexaProfileEdit final : public QObject {
     pickInto(sheet, pe::DocumentSlot::idBack, _jpeg);
     QTRY_VERIFY_WITH_TIMEOUT(sheet->fields().documentUrls[1].has_value(), 20000);
     QVERIFY(!sheet->uploadFailed(pe::DocumentSlot::idBack));
-    QCOMPARE(app::TopNotification::latestMessageForTesting(), QString("Back ID uploaded successfully"));
+    QCOMPARE(app::TopNotification::latestMessageForTesting(),
+             QString("Back ID uploaded successfully"));
   }
 
   void noCameraEndsInTheBanner() {
@@ -419,7 +404,7 @@ class TestMovexaProfileEdit final : public QObject {
     QVERIFY(sheet);
     toStep(sheet, 3);
     tapSlot(sheet, pe::DocumentSlot::idFront);
-    click(sheetNamed("document_source_sheet")->findChild<QWidget*>("source_camera"));
+    click(waitForTopSheet("document_source_sheet")->findChild<QWidget*>("source_camera"));
     QTRY_VERIFY_WITH_TIMEOUT(
         app::TopNotification::latestMessageForTesting().startsWith("Error capturing photo: "),
         20000);
@@ -427,12 +412,12 @@ class TestMovexaProfileEdit final : public QObject {
     QCOMPARE(server().requestCount("/api/documents/upload-document"), 0);
     // A dismissed chooser or a cancelled dialog does nothing at all.
     tapSlot(sheet, pe::DocumentSlot::idFront);
-    sheetNamed("document_source_sheet");
+    waitForTopSheet("document_source_sheet");
     app::SideSheetRoute::openSheets().last()->closeWith(nullptr);
     QTRY_VERIFY_WITH_TIMEOUT(!topSheet<QWidget>("document_source_sheet"), 20000);
     _env->plugins.queueOpenFile(std::nullopt);
     tapSlot(sheet, pe::DocumentSlot::idFront);
-    click(sheetNamed("document_source_sheet")->findChild<QWidget*>("source_gallery"));
+    click(waitForTopSheet("document_source_sheet")->findChild<QWidget*>("source_gallery"));
     QTRY_VERIFY_WITH_TIMEOUT(!topSheet<QWidget>("document_source_sheet"), 20000);
     QTest::qWait(50);
     QVERIFY(!sheet->pickedPhoto(pe::DocumentSlot::idFront));
@@ -445,7 +430,7 @@ class TestMovexaProfileEdit final : public QObject {
     server().setFault("/api/documents/upload-document", ds::Fault{.delayMs = 800, .times = 1});
     _env->plugins.queueOpenFile(_jpeg);
     tapSlot(sheet, pe::DocumentSlot::idFront);
-    click(sheetNamed("document_source_sheet")->findChild<QWidget*>("source_gallery"));
+    click(waitForTopSheet("document_source_sheet")->findChild<QWidget*>("source_gallery"));
     QTRY_VERIFY_WITH_TIMEOUT(sheet->pickedPhoto(pe::DocumentSlot::idFront).has_value(), 20000);
     const QString before = app::TopNotification::latestMessageForTesting();
     for (app::SideSheetRoute* route : app::SideSheetRoute::openSheets()) route->closeWith(nullptr);
@@ -468,14 +453,15 @@ class TestMovexaProfileEdit final : public QObject {
       state.accountUploads[path] = ds::DevState::AccountUpload{"image/jpeg", bytes};
       for (Json& driver : state.movexaDrivers) {
         if (driver.value("user_id", Json()) == Json(2001)) {
-          driver["profile"]["front_id_image_url"] = _env->server.baseUrl().toStdString() +
-                                                    "/uploads/" + path;
+          driver["profile"]["front_id_image_url"] =
+              _env->server.baseUrl().toStdString() + "/uploads/" + path;
         }
       }
     });
     app::ProfileEditModal* sheet = openSheet();
     QVERIFY(sheet);
-    QCOMPARE(sheet->fields().documentUrls[0].value_or(""), QString::fromStdString("/uploads/" + path));
+    QCOMPARE(sheet->fields().documentUrls[0].value_or(""),
+             QString::fromStdString("/uploads/" + path));
     toStep(sheet, 3);
     auto* image = sheet->findChild<QWidget*>("document_slot_front_id")
                       ->findChild<app::NetworkImageView*>("document_image");

@@ -30,22 +30,13 @@ class TestMovexaProfilePhoto final : public QObject {
 
   ds::DevServer& server() { return _env->server.server(); }
 
-  Json storedProfile() {
-    return server().withState([](ds::DevState& state) {
-      for (const Json& driver : state.movexaDrivers) {
-        if (driver.value("user_id", Json()) == Json(2001)) return driver.value("profile", Json());
-      }
-      return Json();
-    });
-  }
-
   void openPage() {
     _page = std::make_unique<app::MovexaAccountPage>();
     _page->resize(1100, 950);
     _page->show();
-    QTRY_VERIFY_WITH_TIMEOUT(!_page->isLoading() && _page->accountMap() &&
-                                 _page->findChild<QWidget*>("account_avatar"),
-                             20000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        !_page->isLoading() && _page->accountMap() && _page->findChild<QWidget*>("account_avatar"),
+        20000);
     // The groups load has answered: the page knows the demo driver's group.
     QTRY_VERIFY_WITH_TIMEOUT(!_page->groups().empty(), 20000);
   }
@@ -119,12 +110,12 @@ class TestMovexaProfilePhoto final : public QObject {
     QTRY_COMPARE_WITH_TIMEOUT(app::TopNotification::latestMessageForTesting(),
                               QString("Profile image updated successfully!"), 20000);
     QTRY_COMPARE_WITH_TIMEOUT(openSheetCount(), 0, 20000);
-    const std::string address = storedProfile().value("profile_image", "");
+    const std::string address = demoDriverMember(server(), "profile").value("profile_image", "");
     QVERIFY2(address.rfind("/uploads/profile-images/2001-", 0) == 0, address.c_str());
     // The photo went out as a PNG of at most 512 x 512.
     const std::string path = address.substr(strlen("/uploads/"));
-    const auto upload = server().withState(
-        [&path](ds::DevState& state) { return state.accountUploads.at(path); });
+    const auto upload =
+        server().withState([&path](ds::DevState& state) { return state.accountUploads.at(path); });
     QCOMPARE(upload.contentType, std::string("image/png"));
     const QImage sent = QImage::fromData(QByteArray::fromStdString(upload.bytes));
     QCOMPARE(sent.size(), QSize(512, 320));
@@ -234,7 +225,7 @@ class TestMovexaProfilePhoto final : public QObject {
     QTRY_COMPARE_WITH_TIMEOUT(app::TopNotification::latestMessageForTesting(),
                               QString("Profile image removed successfully!"), 20000);
     QTRY_COMPARE_WITH_TIMEOUT(openSheetCount(), 0, 20000);
-    QCOMPARE(storedProfile().value("profile_image", "x"), std::string());
+    QCOMPARE(demoDriverMember(server(), "profile").value("profile_image", "x"), std::string());
     QCOMPARE((*_page->accountMap())["profileImage"], Json(""));
     QCOMPARE((*_page->accountMap())["profile_image"], Json(""));
     QCOMPARE(app::refreshUserDataNotifier().value(), refreshes + 1);
@@ -246,9 +237,10 @@ class TestMovexaProfilePhoto final : public QObject {
     (*_page->accountMap())["profileImage"] = "/uploads/profile-images/x.jpg";
     app::ProfileImageUploadModal* sheet = openSheet();
     QVERIFY(sheet);
-    server().setFault("/api/movexa/profile-image",
-                      ds::Fault{.status = 404, .replaceBody = std::string(R"({"message":"No photo"})"),
-                                .times = 1});
+    server().setFault(
+        "/api/movexa/profile-image",
+        ds::Fault{
+            .status = 404, .replaceBody = std::string(R"({"message":"No photo"})"), .times = 1});
     tap(sheet, "photo_remove");
     QTRY_COMPARE_WITH_TIMEOUT(app::TopNotification::latestMessageForTesting(),
                               QString("Failed to remove image: Exception: No photo"), 20000);

@@ -33,6 +33,23 @@ QSize AccountSheetBox::sizeHint() const {
   return {std::max(own.width(), 460), _share > 0 ? int(height * _share) : own.height()};
 }
 
+void setScrollContent(QScrollArea* scroll, QWidget* content) {
+  scroll->setWidget(content);
+  // The area fills its widget with the window colour; the sheet's own ground shows instead.
+  content->setAutoFillBackground(false);
+}
+
+QScrollArea* scrollArea(QWidget* content) {
+  auto* scroll = new QScrollArea();
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidgetResizable(true);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll->viewport()->setAutoFillBackground(false);
+  applyQuillonScrollBars(scroll);
+  if (content) setScrollContent(scroll, content);
+  return scroll;
+}
+
 bool stillOpen(const QWidget* content) {
   for (const QWidget* w = content; w; w = w->parentWidget()) {
     if (const auto* route = qobject_cast<const SideSheetRoute*>(w)) return !route->isClosing();
@@ -60,14 +77,7 @@ QWidget* listSheet(QuillonGlyph glyph, const QString& title, bool light,
   rowsColumn->setSpacing(8);
   for (QWidget* row : rows) rowsColumn->addWidget(row);
   rowsColumn->addStretch(1);
-  auto* scroll = new QScrollArea();
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setWidgetResizable(true);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll->viewport()->setAutoFillBackground(false);
-  applyQuillonScrollBars(scroll);
-  scroll->setWidget(rowsBox);
-  column->addWidget(scroll, 1);
+  column->addWidget(scrollArea(rowsBox), 1);
   QuillonButtonOptions cancel;
   cancel.label = AppLocalizations::ofOrEnglish(sheet).cancel();
   cancel.isSecondary = true;
@@ -121,11 +131,11 @@ void playEntrance(QWidget* target, const Entrance& entrance) {
     const double scale = entrance.fromScale + (1.0 - entrance.fromScale) * t;
     const QPointF anchor(guarded->width() / 2.0,
                          entrance.fromBottom ? guarded->height() : guarded->height() / 2.0);
-    effect->setTransform(QuillonTransformEffect::scaledAbout(
-        scale, anchor, QPointF(0, entrance.dy * (1.0 - t))));
+    effect->setTransform(
+        QuillonTransformEffect::scaledAbout(scale, anchor, QPointF(0, entrance.dy * (1.0 - t))));
     // Overshooting curves may pass 1; the opacity stays within its range.
-    effect->setOpacity(std::clamp(entrance.fromOpacity + (1.0 - entrance.fromOpacity) * t, 0.0,
-                                  1.0));
+    effect->setOpacity(
+        std::clamp(entrance.fromOpacity + (1.0 - entrance.fromOpacity) * t, 0.0, 1.0));
   };
   apply(0.0);
   QObject::connect(animation, &QVariantAnimation::valueChanged, target,

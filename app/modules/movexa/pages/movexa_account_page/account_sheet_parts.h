@@ -7,6 +7,8 @@
 #include <QWidget>
 #include <functional>
 
+class QScrollArea;
+
 #include "shared/widgets/quillon_icons.h"
 #include "tellumo/engine/json.h"
 
@@ -26,6 +28,12 @@ class AccountSheetBox : public QWidget {
   QPointer<const QWidget> _context;
   double _share;
 };
+
+// A frameless, vertically scrolling area with the kit's scroll bars and no ground of its own,
+// holding `content` when given.
+[[nodiscard]] QScrollArea* scrollArea(QWidget* content = nullptr);
+// Puts `content` into `scroll` on the sheet's ground.
+void setScrollContent(QScrollArea* scroll, QWidget* content);
 
 // A sheet of a title row, `rows` in a scrolling column and a secondary "Cancel" button (a light
 // haptic, then the sheet closes with nothing).

@@ -51,12 +51,7 @@ ProfileEditModal::ProfileEditModal(bool isLightMode, Json accountMap, SaveCallba
   column->setSpacing(6);
   _header = new QWidget();
   column->addWidget(_header);
-  _scroll = new QScrollArea();
-  _scroll->setFrameShape(QFrame::NoFrame);
-  _scroll->setWidgetResizable(true);
-  _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  _scroll->viewport()->setAutoFillBackground(false);
-  applyQuillonScrollBars(_scroll);
+  _scroll = accountsheet::scrollArea();
   column->addWidget(_scroll, 1);
   _buttons = new QHBoxLayout();
   _buttons->setContentsMargins(0, 12, 0, 0);
@@ -108,9 +103,9 @@ QWidget* ProfileEditModal::_buildStepDots() const {
   auto* line = ui::row(6);
   for (int step = 1; step <= 3; ++step) {
     const bool current = step == _currentStep;
-    auto* dot = new ui::Panel(ui::PanelStyle{current ? ui::foreground(_isLightMode)
-                                                     : ui::tint(_isLightMode, 0.2),
-                                             4, std::nullopt, 1, QMargins()});
+    auto* dot = new ui::Panel(
+        ui::PanelStyle{current ? ui::foreground(_isLightMode) : ui::tint(_isLightMode, 0.2), 4,
+                       std::nullopt, 1, QMargins()});
     dot->setFixedSize(current ? 24 : 8, 8);
     dot->setObjectName(current ? QStringLiteral("step_dot_current") : QStringLiteral("step_dot"));
     line->addWidget(dot, 0, Qt::AlignVCenter);
@@ -146,7 +141,7 @@ void ProfileEditModal::rebuild() {
   const int scrolled = _builtStep == _currentStep ? _scroll->verticalScrollBar()->value() : 0;
   _builtStep = _currentStep;
   QWidget* old = _scroll->takeWidget();
-  _scroll->setWidget(content);
+  accountsheet::setScrollContent(_scroll, content);
   _scroll->verticalScrollBar()->setValue(scrolled);
   if (old) old->deleteLater();
   rebuildButtons();
@@ -244,7 +239,9 @@ QWidget* ProfileEditModal::_buildPhoneField() {
   column->addWidget(new ui::Text(t().phoneNumber(), 13, 600, ui::tint(light, 0.6)));
   auto* line = ui::row(12);
   auto* prefixPanel = new ui::Panel(
-      ui::PanelStyle{ui::tint(light, 0.06), 14, std::nullopt, 1, QMargins(14, 13, 12, 13)});
+      ui::PanelStyle{ui::tint(light, 0.06), 14, std::nullopt, 1, QMargins(14, 0, 12, 0)});
+  // As high as the number's field beside it.
+  prefixPanel->setFixedHeight(48);
   auto* prefixRow = ui::row(6);
   auto* prefixText = new ui::Text(_fields.prefix, 16, 600, ui::foreground(light));
   prefixText->setObjectName(QStringLiteral("profile_prefix_text"));
@@ -264,8 +261,8 @@ QWidget* ProfileEditModal::_buildPhoneField() {
   options.keyboardType = QuillonKeyboardType::Phone;
   options.asFormField = true;
   options.onChanged = [this](const QString& text) { _fields.phone = text; };
-  options.validator = [message = t().phoneNumberRequired()](
-                          const QString& text) -> std::optional<QString> {
+  options.validator =
+      [message = t().phoneNumberRequired()](const QString& text) -> std::optional<QString> {
     if (text.trimmed().isEmpty()) return message;
     return std::nullopt;
   };
@@ -288,8 +285,7 @@ QWidget* ProfileEditModal::_buildDateField() {
                             empty ? ui::tint(light, 0.7) : ui::foreground(light));
   text->setObjectName(QStringLiteral("profile_date_text"));
   line->addWidget(text, 1);
-  line->addWidget(
-      new ui::Glyph(ui::GlyphStyle{QuillonGlyph::Calendar, ui::tint(light, 0.6), 20}));
+  line->addWidget(new ui::Glyph(ui::GlyphStyle{QuillonGlyph::Calendar, ui::tint(light, 0.6), 20}));
   panel->column()->addLayout(line);
   QuillonTapOptions tap;
   tap.onTap = [this] { (void)_selectDateIOS(); };
@@ -326,8 +322,8 @@ QWidget* ProfileEditModal::_buildCountryField() {
       ui::PanelStyle{ui::tint(light, 0.06), 14, std::nullopt, 1, QMargins(16, 12, 16, 12)});
   auto* line = ui::row(12);
   line->addWidget(new ui::Glyph(ui::GlyphStyle{QuillonGlyph::Globe, ui::tint(light, 0.6), 20}));
-  auto* flag = new ui::Text(profile_edit::countryToFlag(_fields.country), 22, 400,
-                            ui::foreground(light));
+  auto* flag =
+      new ui::Text(profile_edit::countryToFlag(_fields.country), 22, 400, ui::foreground(light));
   flag->setObjectName(QStringLiteral("profile_country_flag"));
   line->addWidget(flag);
   auto* name = new ui::Text(_fields.country, 16, 600, ui::foreground(light));
@@ -358,8 +354,7 @@ void ProfileEditModal::_saveProfile() {
     if (QWidget* content = _scroll->widget()) QuillonTextField::validateForm(content);
     return;
   }
-  const Json saved =
-      profile_edit::savedMap(_fields, AppSettings::instance().effectiveDateFormat());
+  const Json saved = profile_edit::savedMap(_fields, AppSettings::instance().effectiveDateFormat());
   _saved = true;
   if (_onSave) _onSave(saved);
   if (QuillonBottomSheetScope* scope = QuillonBottomSheetScope::of(this)) scope->closeSheet();

@@ -73,6 +73,7 @@ class ProfileEditModal final : public QWidget {
                               profile_edit::DocumentSlot first, profile_edit::DocumentSlot second);
   QWidget* _buildMinimalDocumentUpload(int position, profile_edit::DocumentSlot slot,
                                        const QString& label);
+  QCoro::Task<void> showTableSelector(bool prefixes);
   QCoro::Task<void> capture(profile_edit::DocumentSlot slot);
   // Uploads the photo of `generation` in `slot`; reports to the driver itself.
   QCoro::Task<void> upload(profile_edit::DocumentSlot slot, QString path, int generation);

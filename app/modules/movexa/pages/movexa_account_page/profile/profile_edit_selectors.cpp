@@ -27,62 +27,54 @@ constexpr qint64 kProfileDefaultAgeSeconds = 788400000;
 }  // namespace
 
 QCoro::Task<void> ProfileEditModal::_showPhonePrefixSelector() {
-  QPointer self(this);
-  const bool light = _isLightMode;
-  QList<QWidget*> rows;
-  int position = 0;
-  // The rows close the sheet they are in, which is made after them.
-  const auto sheet = std::make_shared<QPointer<QWidget>>();
-  for (const profile_edit::CountryEntry& entry : profile_edit::countryTable()) {
-    const QString prefix = QLatin1String(entry.prefix);
-    rows << accountsheet::optionRow(
-        profile_edit::flagOfIso(entry.iso), prefix + u' ' + QLatin1String(entry.label),
-        prefix == _fields.prefix, light,
-        [self, prefix, sheet] {
-          QuillonHaptics::lightImpact();
-          if (!self) return;
-          self->_fields.prefix = prefix;
-          if (const std::optional<QString> country = profile_edit::countryForPrefix(prefix)) {
-            self->_fields.country = *country;
-          }
-          self->rebuild();
-          accountsheet::closeSheetOf(*sheet);
-        },
-        QStringLiteral("prefix_option_%1").arg(position++));
-  }
-  *sheet = accountsheet::listSheet(QuillonGlyph::Phone, t().phonePrefix(), light, rows,
-                                   QStringLiteral("prefix_sheet"));
-  QuillonSheetOptions options;
-  options.maxHeight = accountsheet::windowShare(this, 0.7);
-  QCoro::Task<Json> shown = QuillonBottomSheet::show(*sheet, this, options);
-  (void)co_await shown;
+  QCoro::Task<void> shown = showTableSelector(true);
+  co_await shown;
 }
 
 QCoro::Task<void> ProfileEditModal::_showCountrySelector() {
+  QCoro::Task<void> shown = showTableSelector(false);
+  co_await shown;
+}
+
+// The 34 rows of the country table, as prefixes or as countries; a choice couples the other.
+QCoro::Task<void> ProfileEditModal::showTableSelector(bool prefixes) {
   QPointer self(this);
   const bool light = _isLightMode;
-  QList<QWidget*> rows;
-  int position = 0;
   // The rows close the sheet they are in, which is made after them.
   const auto sheet = std::make_shared<QPointer<QWidget>>();
+  QList<QWidget*> rows;
+  int position = 0;
   for (const profile_edit::CountryEntry& entry : profile_edit::countryTable()) {
+    const QString prefix = QLatin1String(entry.prefix);
     const QString country = QLatin1String(entry.country);
+    const QString label = prefixes ? prefix + u' ' + QLatin1String(entry.label) : country;
+    const bool selected = prefixes ? prefix == _fields.prefix : country == _fields.country;
     rows << accountsheet::optionRow(
-        profile_edit::flagOfIso(entry.iso), country, country == _fields.country, light,
-        [self, country, sheet] {
+        profile_edit::flagOfIso(entry.iso), label, selected, light,
+        [self, sheet, prefixes, prefix, country] {
           QuillonHaptics::lightImpact();
           if (!self) return;
-          self->_fields.country = country;
-          if (const std::optional<QString> prefix = profile_edit::prefixForCountry(country)) {
-            self->_fields.prefix = *prefix;
+          if (prefixes) {
+            self->_fields.prefix = prefix;
+            if (std::optional<QString> coupled = profile_edit::countryForPrefix(prefix)) {
+              self->_fields.country = *coupled;
+            }
+          } else {
+            self->_fields.country = country;
+            if (std::optional<QString> coupled = profile_edit::prefixForCountry(country)) {
+              self->_fields.prefix = *coupled;
+            }
           }
           self->rebuild();
           accountsheet::closeSheetOf(*sheet);
         },
-        QStringLiteral("country_option_%1").arg(position++));
+        (prefixes ? QStringLiteral("prefix_option_%1") : QStringLiteral("country_option_%1"))
+            .arg(position++));
   }
-  *sheet = accountsheet::listSheet(QuillonGlyph::Globe, t().country(), light, rows,
-                                   QStringLiteral("country_sheet"));
+  *sheet = accountsheet::listSheet(
+      prefixes ? QuillonGlyph::Phone : QuillonGlyph::Globe,
+      prefixes ? t().phonePrefix() : t().country(), light, rows,
+      prefixes ? QStringLiteral("prefix_sheet") : QStringLiteral("country_sheet"));
   QuillonSheetOptions options;
   options.maxHeight = accountsheet::windowShare(this, 0.7);
   QCoro::Task<Json> shown = QuillonBottomSheet::show(*sheet, this, options);

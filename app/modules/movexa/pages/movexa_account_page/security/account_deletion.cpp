@@ -65,8 +65,8 @@ class DeleteAccountSheet final : public accountsheet::AccountSheetBox {
     _password = new QuillonTextField(field);
     _password->setObjectName(QStringLiteral("delete_password"));
     content->addWidget(_password);
-    auto* box = new ui::Panel(ui::PanelStyle{ui::withAlpha(kDeletionRed, 0.06), 14,
-                                             ui::withAlpha(kDeletionRed, 0.2)});
+    auto* box = new ui::Panel(
+        ui::PanelStyle{ui::withAlpha(kDeletionRed, 0.06), 14, ui::withAlpha(kDeletionRed, 0.2)});
     box->column()->setSpacing(8);
     box->column()->addWidget(new ui::Text(t.whatWillBeDeleted(), 14, 700, ui::foreground(light)));
     for (const QString& line :
@@ -76,13 +76,7 @@ class DeleteAccountSheet final : public accountsheet::AccountSheetBox {
     }
     content->addWidget(box);
     content->addStretch(1);
-    auto* scroll = new QScrollArea();
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
-    applyQuillonScrollBars(scroll);
-    scroll->setWidget(body);
+    auto* scroll = accountsheet::scrollArea(body);
     column->addWidget(scroll, 1);
     _delete = new QuillonButton();
     _delete->setObjectName(QStringLiteral("delete_confirm"));
@@ -208,9 +202,9 @@ QCoro::Task<void> AccountSettingsModal::_deleteAccount(QString password,
     const Json* message = json::first(reply.json, {"message"});
     failure = message ? json::text(*message).value_or(refused) : refused;
   }
-  consoleLine(QStringLiteral("❌ Account not deleted: ") +
-              (reply.answered() ? QStringLiteral("HTTP ") + QString::number(reply.status)
-                                : reply.error));
+  consoleLine(
+      QStringLiteral("❌ Account not deleted: ") +
+      (reply.answered() ? QStringLiteral("HTTP ") + QString::number(reply.status) : reply.error));
   if (confirmationOpen()) TopNotification::error(confirmation, failure);
 }
 

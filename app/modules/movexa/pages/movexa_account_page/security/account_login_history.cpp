@@ -25,18 +25,19 @@ namespace {
 
 QWidget* loginHistoryItem(const login_history::LoginEntry& entry, bool light,
                           const AppLocalizations& t) {
-  auto* card = new ui::Panel(ui::PanelStyle{ui::tint(light, 0.04), 14, std::nullopt, 1,
-                                            QMargins(14, 12, 14, 12)});
+  auto* card = new ui::Panel(
+      ui::PanelStyle{ui::tint(light, 0.04), 14, std::nullopt, 1, QMargins(14, 12, 14, 12)});
   card->setObjectName(QStringLiteral("login_history_item"));
   auto* line = ui::row(12);
   const QuillonGlyph icon = login_history::deviceIcon(entry.userAgent);
-  auto* glyph = new ui::Glyph(ui::GlyphStyle{icon, ui::foreground(light), 20, ui::tint(light, 0.07), 40, 12});
+  auto* glyph =
+      new ui::Glyph(ui::GlyphStyle{icon, ui::foreground(light), 20, ui::tint(light, 0.07), 40, 12});
   glyph->setProperty("glyph", static_cast<int>(icon));
   line->addWidget(glyph);
   auto* texts = ui::column(3);
   auto* top = ui::row(8);
-  auto* device = new ui::Text(login_history::deviceName(entry.userAgent, t), 15, 600,
-                              ui::foreground(light));
+  auto* device =
+      new ui::Text(login_history::deviceName(entry.userAgent, t), 15, 600, ui::foreground(light));
   device->setObjectName(QStringLiteral("login_history_device"));
   top->addWidget(device);
   if (login_history::isAutomatic(entry.userAgent)) {
@@ -46,9 +47,9 @@ QWidget* loginHistoryItem(const login_history::LoginEntry& entry, bool light,
   }
   top->addStretch(1);
   texts->addLayout(top);
-  auto* time = new ui::Text(login_history::formatTimestamp(entry.loginTime, Clock::now(),
-                                                           AppSettings::instance(), t),
-                            13, 500, ui::tint(light, 0.55));
+  auto* time = new ui::Text(
+      login_history::formatTimestamp(entry.loginTime, Clock::now(), AppSettings::instance(), t), 13,
+      500, ui::tint(light, 0.55));
   time->setObjectName(QStringLiteral("login_history_time"));
   texts->addWidget(time);
   line->addLayout(texts, 1);
@@ -70,10 +71,11 @@ QCoro::Task<void> AccountSettingsModal::_loadLoginHistory() {
       _userData ? json::firstText(*_userData, {"userId", "email"}) : std::nullopt;
   if (!userId) userId = PreferenceStore::instance().getString(QStringLiteral("user_id"));
   if (!userId || userId->isEmpty()) co_return;
-  QCoro::Task<ApiResponse> call = ApiClient::send(StoredToken::request(
-      "GET",
-      QStringLiteral("/api/driver/") + ApiClient::segment(*userId) + QStringLiteral("/login-history"),
-      token));
+  QCoro::Task<ApiResponse> call = ApiClient::send(
+      StoredToken::request("GET",
+                           QStringLiteral("/api/driver/") + ApiClient::segment(*userId) +
+                               QStringLiteral("/login-history"),
+                           token));
   const ApiResponse reply = co_await call;
   if (!self || !open()) co_return;
   _loginHistory.clear();
@@ -112,13 +114,7 @@ QCoro::Task<void> AccountSettingsModal::_showLoginHistoryModal() {
       rows->addWidget(loginHistoryItem(entry, light, t()));
     }
     rows->addStretch(1);
-    auto* scroll = new QScrollArea();
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
-    applyQuillonScrollBars(scroll);
-    scroll->setWidget(list);
+    auto* scroll = accountsheet::scrollArea(list);
     column->addWidget(scroll, 1);
   }
   QCoro::Task<void> shown = showOptionSheet(sheet);

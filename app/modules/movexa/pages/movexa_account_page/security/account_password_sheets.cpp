@@ -45,8 +45,8 @@ class ChangePasswordModal final : public accountsheet::AccountSheetBox {
     auto* fields = new QVBoxLayout(_form);
     fields->setContentsMargins(0, 0, 0, 0);
     fields->setSpacing(14);
-    fields->addWidget(
-        _buildPasswordField(t.currentPassword(), {}, QStringLiteral("password_current"), &_current));
+    fields->addWidget(_buildPasswordField(t.currentPassword(), {},
+                                          QStringLiteral("password_current"), &_current));
     fields->addWidget(_buildPasswordField(
         t.newPassword(),
         [message = t.passwordAtLeast8Characters()](const QString& text) -> std::optional<QString> {
@@ -63,22 +63,16 @@ class ChangePasswordModal final : public accountsheet::AccountSheetBox {
         QStringLiteral("password_confirm"), &_confirm));
     auto* box = new ui::Panel(ui::PanelStyle{ui::tint(light, 0.04), 14});
     box->column()->setSpacing(6);
-    box->column()->addWidget(new ui::Text(t.passwordRequirements(), 14, 700, ui::foreground(light)));
-    for (const QString& line : {QStringLiteral("At least 8 characters long"),
-                                t.containsUppercaseLowercase(),
-                                QStringLiteral("Contains at least one number"),
-                                t.containsSpecialCharacter()}) {
+    box->column()->addWidget(
+        new ui::Text(t.passwordRequirements(), 14, 700, ui::foreground(light)));
+    for (const QString& line :
+         {QStringLiteral("At least 8 characters long"), t.containsUppercaseLowercase(),
+          QStringLiteral("Contains at least one number"), t.containsSpecialCharacter()}) {
       box->column()->addWidget(_buildRequirement(line));
     }
     fields->addWidget(box);
     fields->addStretch(1);
-    auto* scroll = new QScrollArea();
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
-    applyQuillonScrollBars(scroll);
-    scroll->setWidget(_form);
+    auto* scroll = accountsheet::scrollArea(_form);
     column->addWidget(scroll, 1);
     QuillonButtonOptions options;
     options.label = t.changePassword();
@@ -102,8 +96,8 @@ class ChangePasswordModal final : public accountsheet::AccountSheetBox {
     options.showObscureToggle = true;
     options.prefixIcon = {QuillonGlyph::Lock, 18};
     options.asFormField = true;
-    options.validator = validator ? std::move(validator)
-                                  : [name](const QString& text) -> std::optional<QString> {
+    options.validator =
+        validator ? std::move(validator) : [name](const QString& text) -> std::optional<QString> {
       if (text.isEmpty()) return name + QStringLiteral(" is required");
       return std::nullopt;
     };
@@ -154,21 +148,20 @@ QWidget* twoFactorModal(bool light, bool enabled, std::function<void()> onToggle
   column->setSpacing(16);
   auto* title = ui::row(10);
   title->addWidget(new ui::Glyph(ui::GlyphStyle{QuillonGlyph::Shield, ui::foreground(light), 22}));
-  auto* heading =
-      new ui::Text(AppLocalizations::ofOrEnglish(sheet).twoFactorAuthentication(), 22, 700,
-                   ui::foreground(light));
+  auto* heading = new ui::Text(AppLocalizations::ofOrEnglish(sheet).twoFactorAuthentication(), 22,
+                               700, ui::foreground(light));
   heading->setElided(true);
   title->addWidget(heading, 1);
   column->addLayout(title);
   auto* status = new ui::Panel(ui::PanelStyle{ui::tint(light, 0.05), 14});
   auto* line = ui::row(10);
   const QColor green(0x34, 0xC7, 0x59);
-  line->addWidget(new ui::Glyph(
-      ui::GlyphStyle{enabled ? QuillonGlyph::CheckCircleFilled : QuillonGlyph::Shield,
-                     enabled ? green : ui::tint(light, 0.6), 22}));
-  auto* text = new ui::Text(enabled ? QStringLiteral("2FA is enabled")
-                                    : QStringLiteral("2FA is disabled"),
-                            15, 600, ui::foreground(light));
+  line->addWidget(
+      new ui::Glyph(ui::GlyphStyle{enabled ? QuillonGlyph::CheckCircleFilled : QuillonGlyph::Shield,
+                                   enabled ? green : ui::tint(light, 0.6), 22}));
+  auto* text =
+      new ui::Text(enabled ? QStringLiteral("2FA is enabled") : QStringLiteral("2FA is disabled"),
+                   15, 600, ui::foreground(light));
   text->setObjectName(QStringLiteral("two_factor_status"));
   line->addWidget(text, 1);
   status->column()->addLayout(line);

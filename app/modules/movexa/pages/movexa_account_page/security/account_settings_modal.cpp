@@ -39,12 +39,7 @@ AccountSettingsModal::AccountSettingsModal(bool isLightMode, std::optional<Json>
   auto* title = accountui::sheetTitle(QuillonGlyph::Settings, t().accountSettings(), _isLightMode);
   title->setContentsMargins(12, 0, 12, 8);
   column->addWidget(title);
-  _scroll = new QScrollArea();
-  _scroll->setFrameShape(QFrame::NoFrame);
-  _scroll->setWidgetResizable(true);
-  _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  _scroll->viewport()->setAutoFillBackground(false);
-  applyQuillonScrollBars(_scroll);
+  _scroll = accountsheet::scrollArea();
   column->addWidget(_scroll, 1);
   connect(&AppSettings::instance(), &AppSettings::changed, this,
           &AccountSettingsModal::scheduleRebuild);
@@ -96,7 +91,7 @@ void AccountSettingsModal::rebuild() {
   }
   column->addStretch(1);
   QWidget* old = _scroll->takeWidget();
-  _scroll->setWidget(body);
+  accountsheet::setScrollContent(_scroll, body);
   _scroll->verticalScrollBar()->setValue(scrolled);
   if (old) old->deleteLater();
 }
@@ -105,6 +100,8 @@ QWidget* AccountSettingsModal::_buildSectionHeader(const QString& title) {
   QuillonSectionHeaderOptions options;
   options.title = title;
   options.padding = QMargins(12, 18, 12, 6);
+  // Small dimmed capitals, as the app-settings sheet heads its sections.
+  options.titleStyle = QuillonTextStyle{12, 700, 1.2, driverui::tint(_isLightMode, 0.5)};
   auto* header = new QuillonSectionHeader(options);
   header->setObjectName(QStringLiteral("settings_section_header"));
   return header;
@@ -152,9 +149,8 @@ QWidget* AccountSettingsModal::buildSecuritySection() {
   }
   QWidget* trailing = nullptr;
   if (_biometricAvailable) {
-    auto* toggle = new QuillonSwitch(_biometricEnabled, [this](bool value) {
-      (void)_toggleBiometric(value);
-    });
+    auto* toggle =
+        new QuillonSwitch(_biometricEnabled, [this](bool value) { (void)_toggleBiometric(value); });
     toggle->setObjectName(QStringLiteral("biometric_switch"));
     trailing = toggle;
   } else {
@@ -193,7 +189,10 @@ QWidget* AccountSettingsModal::buildPrivacySection() {
       {_buildSectionHeader(t().privacyAndData()),
        _buildSettingsTile(
            QuillonGlyph::Document,
-           [this] { TopNotification::info(this, t().tr(QStringLiteral("Data export feature coming soon!"))); },
+           [this] {
+             TopNotification::info(this,
+                                   t().tr(QStringLiteral("Data export feature coming soon!")));
+           },
            t().exportAllYourAccountData(), t().downloadMyData(),
            accountSettingsChevron(_isLightMode), false, QStringLiteral("settings_download_data")),
        _buildSettingsTile(
@@ -213,8 +212,8 @@ QCoro::Task<void> AccountSettingsModal::_loadSettings() {
   QCoro::Task<std::optional<Json>> asked = TwoFactorService::getTwoFactorStatus();
   const std::optional<Json> status = co_await asked;
   if (!self || !open()) co_return;
-  _twoFactorEnabled = status && json::flag(json::first(*status, {"twoFactorEnabled"}),
-                                           json::FlagTrue);
+  _twoFactorEnabled =
+      status && json::flag(json::first(*status, {"twoFactorEnabled"}), json::FlagTrue);
   const Json* code = status ? json::first(*status, {"twoFactorCode"}) : nullptr;
   _twoFactorCode = code ? json::text(*code) : std::nullopt;
   scheduleRebuild();

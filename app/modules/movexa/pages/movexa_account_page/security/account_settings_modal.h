@@ -86,6 +86,14 @@ class AccountSettingsModal final : public QWidget {
   QWidget* buildSuggestionSection();
   QWidget* buildPrivacySection();
   QCoro::Task<void> tracked(QCoro::Task<void> load);
+  struct WaitingChoice {
+    QString label;
+    bool selected = false;
+    QString name;
+    std::function<void(AccountSettingsModal&)> apply;
+  };
+  QCoro::Task<void> showWaitingChoices(QString title, QString question,
+                                       QList<WaitingChoice> choices, QString name);
   QCoro::Task<void> showOptionSheet(QWidget* sheet);
   QCoro::Task<void> _deleteAccount(QString password, QPointer<QWidget> confirmation);
 

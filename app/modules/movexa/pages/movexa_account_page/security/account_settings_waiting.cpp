@@ -2,6 +2,7 @@
 #include <QHBoxLayout>
 #include <QPointer>
 #include <QVBoxLayout>
+#include <memory>
 
 #include "modules/movexa/pages/movexa_account_page/account_sheet_parts.h"
 #include "modules/movexa/pages/movexa_account_page/account_ui.h"
@@ -74,7 +75,9 @@ QWidget* AccountSettingsModal::buildWaitingSection() {
       {QuillonGlyph::Clock, 20}, t().freeWaitingTime(),
       [this] { (void)_showFreeWaitingTimeSelector(); },
       QString::number(_freeWaitingMinutes) + u' ' + t().waitingFreeMinutesLabel()));
-  column->itemAt(column->count() - 1)->widget()->setObjectName(QStringLiteral("settings_free_time"));
+  column->itemAt(column->count() - 1)
+      ->widget()
+      ->setObjectName(QStringLiteral("settings_free_time"));
   column->addWidget(QuillonListTile::navigation(
       {QuillonGlyph::DollarCircle, 20}, t().rateAfterFreeTime(),
       [this] { (void)_showWaitingRateSelector(); },
@@ -151,7 +154,8 @@ QCoro::Task<void> AccountSettingsModal::_saveWaitingTimeSettings() {
     TopNotification::success(this, t().waitingTimeSettingsSaved());
     co_return;
   }
-  if (!reply.answered()) consoleLine(QStringLiteral("❌ Error saving waiting settings: ") + reply.error);
+  if (!reply.answered())
+    consoleLine(QStringLiteral("❌ Error saving waiting settings: ") + reply.error);
   TopNotification::error(this, t().failedToSaveWaitingTimeSettings());
 }
 
@@ -161,48 +165,53 @@ QCoro::Task<void> AccountSettingsModal::showOptionSheet(QWidget* sheet) {
 }
 
 QCoro::Task<void> AccountSettingsModal::_showFreeWaitingTimeSelector() {
-  QPointer self(this);
-  const auto holder = std::make_shared<QPointer<QWidget>>();
-  QList<QWidget*> rows;
+  QList<WaitingChoice> choices;
   for (const int minutes : rules::kFreeMinuteChoices) {
-    const QString label = minutes == 0 ? t().noFreeWaiting()
-                                       : QString::number(minutes) + u' ' + t().minutes();
-    rows << accountsheet::optionRow({}, label, minutes == _freeWaitingMinutes, _isLightMode,
-                                    [self, holder, minutes] {
-                                      accountsheet::closeSheetOf(*holder);
-                                      if (!self) return;
-                                      self->_freeWaitingMinutes = minutes;
-                                      self->scheduleRebuild();
-                                      (void)self->_saveWaitingTimeSettings();
-                                    },
-                                    QStringLiteral("free_option_%1").arg(minutes));
+    choices.push_back(
+        {minutes == 0 ? t().noFreeWaiting() : QString::number(minutes) + u' ' + t().minutes(),
+         minutes == _freeWaitingMinutes, QStringLiteral("free_option_%1").arg(minutes),
+         [minutes](AccountSettingsModal& sheet) { sheet._freeWaitingMinutes = minutes; }});
   }
-  *holder = waitingSheet(t().freeWaitingTime(), t().freeWaitingTimeQuestion(), _isLightMode, rows,
+  QCoro::Task<void> shown =
+      showWaitingChoices(t().freeWaitingTime(), t().freeWaitingTimeQuestion(), std::move(choices),
                          QStringLiteral("free_time_sheet"));
-  QCoro::Task<void> shown = showOptionSheet(*holder);
   co_await shown;
 }
 
 QCoro::Task<void> AccountSettingsModal::_showWaitingRateSelector() {
+  const AppSettings& settings = AppSettings::instance();
+  QList<WaitingChoice> choices;
+  for (const double rate : rules::kRateChoices) {
+    choices.push_back(
+        {rate == 0 ? t().freeNoCharge() : settings.formatCurrency(rate) + QStringLiteral("/hour"),
+         rate == _waitingRatePerHour, QStringLiteral("rate_option_%1").arg(int(rate)),
+         [rate](AccountSettingsModal& sheet) { sheet._waitingRatePerHour = rate; }});
+  }
+  QCoro::Task<void> shown = showWaitingChoices(t().hourlyWaitingRate(), t().waitingRateQuestion(),
+                                               std::move(choices), QStringLiteral("rate_sheet"));
+  co_await shown;
+}
+
+// A selector of the waiting terms: a choice takes effect, closes the selector and is saved.
+QCoro::Task<void> AccountSettingsModal::showWaitingChoices(QString title, QString question,
+                                                           QList<WaitingChoice> choices,
+                                                           QString name) {
   QPointer self(this);
   const auto holder = std::make_shared<QPointer<QWidget>>();
-  const AppSettings& settings = AppSettings::instance();
   QList<QWidget*> rows;
-  for (const double rate : rules::kRateChoices) {
-    const QString label =
-        rate == 0 ? t().freeNoCharge() : settings.formatCurrency(rate) + QStringLiteral("/hour");
-    rows << accountsheet::optionRow({}, label, rate == _waitingRatePerHour, _isLightMode,
-                                    [self, holder, rate] {
-                                      accountsheet::closeSheetOf(*holder);
-                                      if (!self) return;
-                                      self->_waitingRatePerHour = rate;
-                                      self->scheduleRebuild();
-                                      (void)self->_saveWaitingTimeSettings();
-                                    },
-                                    QStringLiteral("rate_option_%1").arg(int(rate)));
+  for (const WaitingChoice& choice : choices) {
+    rows << accountsheet::optionRow(
+        {}, choice.label, choice.selected, _isLightMode,
+        [self, holder, apply = choice.apply] {
+          accountsheet::closeSheetOf(*holder);
+          if (!self) return;
+          apply(*self);
+          self->scheduleRebuild();
+          (void)self->_saveWaitingTimeSettings();
+        },
+        choice.name);
   }
-  *holder = waitingSheet(t().hourlyWaitingRate(), t().waitingRateQuestion(), _isLightMode, rows,
-                         QStringLiteral("rate_sheet"));
+  *holder = waitingSheet(title, question, _isLightMode, rows, name);
   QCoro::Task<void> shown = showOptionSheet(*holder);
   co_await shown;
 }
@@ -297,8 +306,8 @@ class RadiusSheet final : public QWidget {
     const QPointer<QWidget> settings = _settings;
     accountsheet::closeSheetOf(this);
     if (settings && accountsheet::stillOpen(settings)) {
-      TopNotification::success(settings, AppLocalizations::ofOrEnglish(settings).radiusSetTo() +
-                                             u' ' + shown);
+      TopNotification::success(
+          settings, AppLocalizations::ofOrEnglish(settings).radiusSetTo() + u' ' + shown);
     }
   }
 
