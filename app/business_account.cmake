@@ -14,10 +14,17 @@ add_library(tellumo_app_business_account STATIC
   modules/business/pages/business_account/account_group_rules.h
   modules/business/pages/business_account/account_group_sheets.cpp
   modules/business/pages/business_account/account_logo.cpp
+  modules/business/pages/business_account/account_app_settings.cpp
+  modules/business/pages/business_account/account_password.cpp
   modules/business/pages/business_account/account_profile.cpp
   modules/business/pages/business_account/account_profile_rules.cpp
   modules/business/pages/business_account/account_profile_rules.h
   modules/business/pages/business_account/account_sections.cpp
+  modules/business/pages/business_account/account_security_sections.cpp
+  modules/business/pages/business_account/account_security_sheet.cpp
+  modules/business/pages/business_account/account_sessions.cpp
+  modules/business/pages/business_account/account_sign_out.cpp
+  modules/business/pages/business_account/account_two_factor.cpp
   modules/business/pages/business_account/account_verification.cpp
   modules/business/pages/business_account/business_account_page.cpp
   modules/business/pages/business_account/business_account_page.h
@@ -40,6 +47,10 @@ add_library(tellumo_app_business_account STATIC
   modules/business/pages/business_account/payment_topup.cpp
   modules/business/pages/business_account/payment_waiting.cpp
   modules/business/pages/business_account/payment_wallet.cpp
+  modules/business/pages/business_account/security_parts.cpp
+  modules/business/pages/business_account/security_parts.h
+  modules/business/pages/business_account/security_rules.cpp
+  modules/business/pages/business_account/security_rules.h
   # The shell's other seller pages share the placeholder; the shell links this library.
   modules/business/pages/seller_page_placeholder.cpp
   modules/business/pages/seller_page_placeholder.h
@@ -48,5 +59,5 @@ add_library(tellumo_app_business_account STATIC
 target_link_libraries(tellumo_app_business_account PUBLIC
   tellumo_app_auth_pages tellumo_app_wheel_picker tellumo_app_media tellumo_app_kit tellumo_app_kit_periphery tellumo_app_sheets
   tellumo_app_services tellumo_app_settings tellumo_app_l10n tellumo_app_small_controls
-  QCoro6::Core Qt6::Widgets)
+  tellumo_app_settings_sheet QCoro6::Core Qt6::Widgets)
 tellumo_target(tellumo_app_business_account PCH)

@@ -193,7 +193,7 @@ add_library(tellumo_app_movexa_main STATIC
   shared/utils/value_notifier.h
 )
 target_link_libraries(tellumo_app_movexa_main PUBLIC
-  tellumo_app_movexa_home tellumo_app_movexa_maps tellumo_app_movexa_navigation tellumo_app_media tellumo_app_map
+  tellumo_app_movexa_home tellumo_app_settings_sheet tellumo_app_movexa_maps tellumo_app_movexa_navigation tellumo_app_media tellumo_app_map
   tellumo_app_services tellumo_app_settings tellumo_app_l10n tellumo_app_kit tellumo_app_sheets
   tellumo_app_small_controls tellumo_app_kit_periphery tellumo_app_chat_record tellumo_app_nubo_ai
   tellumo_app_wheel_picker

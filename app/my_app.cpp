@@ -105,7 +105,10 @@ Locale MyApp::resolveLocale(const Locale& wanted) {
 QWidget* MyApp::buildRoute(const RouteSettings& route) const {
   const QString& name = route.name;
   QWidget* page = nullptr;
-  if (name == QLatin1String("/onboarding")) {
+  if (name == QLatin1String("/")) {
+    // The home route is the first screen as the stores say now (after a deletion: none).
+    page = _getInitialRoute();
+  } else if (name == QLatin1String("/onboarding")) {
     page = new OnboardingPage();
   } else if (name == QLatin1String("/login")) {
     page = new LoginPage();
@@ -169,7 +172,7 @@ void MyApp::_precacheLogos() {
   consoleLine(QStringLiteral("🖼️ Splash logos pre-cached"));
 }
 
-QWidget* MyApp::_getInitialRoute() {
+QWidget* MyApp::_getInitialRoute() const {
   const std::optional<QString> token = _settings->authToken();
   if (token && !token->isEmpty()) {
     consoleLine(QStringLiteral("[DEBUG] App Start: Token found, showing AutoLoginPage"));
@@ -230,7 +233,10 @@ void MyApp::_applySettings() {
   _brightness = AppThemes::brightnessFor(_settings->selectedTheme(), AppThemes::systemBrightness());
   setAutoFillBackground(true);
 
-  _textScale = AppThemes::textScaleFactor(_settings->movexaTextSize());
+  // A seller's screens follow the seller's own Text Size, a driver's the driver's.
+  const bool seller = _settings->userType() == QLatin1String("Business");
+  _textScale = AppThemes::textScaleFactor(seller ? _settings->selectedTextSize()
+                                                 : _settings->movexaTextSize());
   QFont font = QApplication::font();
   font.setFamily(QStringLiteral("Poppins"));
   if (font.pointSizeF() > 0) {

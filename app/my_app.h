@@ -61,7 +61,7 @@ class MyApp final : public QWidget {
  private:
   QCoro::Task<void> _loadUserData();
   void _precacheLogos();
-  [[nodiscard]] QWidget* _getInitialRoute();
+  [[nodiscard]] QWidget* _getInitialRoute() const;
   void _onSettingsChanged();
   void _finishLoading();
   void _applySettings();

@@ -22,6 +22,7 @@ add_library(tellumo_app_settings STATIC
   shared/utils/iso_date_time.cpp
   shared/utils/iso_date_time.h
   shared/utils/json_read.cpp
+  shared/utils/task_time_limit.h
   shared/utils/json_read.h
 )
 target_include_directories(tellumo_app_settings PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})

@@ -4,6 +4,7 @@
 #include <QUrl>
 #include <QWidget>
 #include <cmath>
+#include <memory>
 
 #include "tellumo/engine/json_text.h"
 #include "tellumo/engine/plugin_registrar.h"
@@ -30,6 +31,30 @@ std::optional<int> optionalLength(const Json& arguments, const char* key, int fa
     return std::nullopt;
   }
   return static_cast<int>(std::lround(it->get<double>()));
+}
+
+// An absolute http or https address with a host; empty for anything else.
+QUrl webUrlOf(const Json& arguments) {
+  const auto field = arguments.find("url");
+  const QUrl url = field != arguments.end() && field->is_string()
+                       ? QUrl(QString::fromStdString(field->get<std::string>()), QUrl::StrictMode)
+                       : QUrl();
+  if (!url.isValid() || (url.scheme() != "http" && url.scheme() != "https") ||
+      url.host().isEmpty()) {
+    return {};
+  }
+  return url;
+}
+
+// The web address of a call's arguments; empty, with the error answered, when there is none.
+QUrl webUrlOrRefuse(const Json& arguments, engine::MethodResult& result) {
+  if (!arguments.is_object()) {
+    result.error("bad-arguments", "The arguments must be an object");
+    return {};
+  }
+  const QUrl url = webUrlOf(arguments);
+  if (url.isEmpty()) result.error("invalid-url", "Only http and https addresses can be opened");
+  return url;
 }
 
 // Closing its input is how a host is told to go; one that does not is killed later.
@@ -85,6 +110,10 @@ WebviewWindowPlugin::~WebviewWindowPlugin() {
 
 qint64 WebviewWindowPlugin::hostProcessId() const { return _host ? _host->processId() : 0; }
 
+qint64 WebviewWindowPlugin::browseHostProcessId() const {
+  return _browseHost ? _browseHost->processId() : 0;
+}
+
 std::unique_ptr<engine::MethodResult> WebviewWindowPlugin::takePending() {
   _timeout->stop();
   return std::move(_pending);
@@ -94,6 +123,8 @@ void WebviewWindowPlugin::handle(const engine::MethodCall& call,
                                  std::unique_ptr<engine::MethodResult> result) {
   if (call.method == "open") {
     open(call.arguments, std::move(result));
+  } else if (call.method == "browse") {
+    browse(call.arguments, std::move(result));
   } else if (call.method == "close") {
     stopHost("CANCELED", "The sign-in window was closed");
     result->success();
@@ -104,20 +135,8 @@ void WebviewWindowPlugin::handle(const engine::MethodCall& call,
 
 void WebviewWindowPlugin::open(const Json& arguments,
                                std::unique_ptr<engine::MethodResult> result) {
-  if (!arguments.is_object()) {
-    result->error("bad-arguments", "The arguments must be an object");
-    return;
-  }
-  const auto urlField = arguments.find("url");
-  const QUrl url =
-      urlField != arguments.end() && urlField->is_string()
-          ? QUrl(QString::fromStdString(urlField->get<std::string>()), QUrl::StrictMode)
-          : QUrl();
-  if (!url.isValid() || (url.scheme() != "http" && url.scheme() != "https") ||
-      url.host().isEmpty()) {
-    result->error("invalid-url", "Only http and https addresses can be opened");
-    return;
-  }
+  const QUrl url = webUrlOrRefuse(arguments, *result);
+  if (url.isEmpty()) return;
   const auto schemeField = arguments.find("callbackScheme");
   if (schemeField == arguments.end() || !schemeField->is_string()) {
     result->error("bad-arguments", "callbackScheme must be a text");
@@ -159,14 +178,72 @@ void WebviewWindowPlugin::open(const Json& arguments,
                {"title", title},
                {"width", *width},
                {"height", *height}};
+  addWindowArea(request);
+  _pending = std::move(result);
+  if (timeoutMs > 0) _timeout->start(timeoutMs);
+  startHost(request);
+}
+
+// Only shows the page: no callback scheme, so nothing the page does can answer for a sign-in. The
+// answer is whether the window could be started; a sign-in window that is open stays open.
+void WebviewWindowPlugin::browse(const Json& arguments,
+                                 std::unique_ptr<engine::MethodResult> result) {
+  const QUrl url = webUrlOrRefuse(arguments, *result);
+  if (url.isEmpty()) return;
+  std::string title;
+  if (const auto it = arguments.find("title"); it != arguments.end() && it->is_string()) {
+    title = it->get<std::string>();
+  }
+  bool valid = true;
+  const auto width = optionalLength(arguments, "width", kDefaultWidth, &valid);
+  const auto height = optionalLength(arguments, "height", kDefaultHeight, &valid);
+  if (!valid) {
+    result->error("bad-arguments", "width and height must be positive numbers");
+    return;
+  }
+  stopBrowseHost();
+  Json request{{"url", url.toString(QUrl::FullyEncoded).toStdString()},
+               {"browse", true},
+               {"title", title},
+               {"width", *width},
+               {"height", *height}};
+  addWindowArea(request);
+  auto* host = new QProcess(this);
+  _browseHost = host;
+  host->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  // Its line at the end ({"closed": true}) says nothing the program waits for.
+  connect(host, &QProcess::readyReadStandardOutput, host, [host]() { (void)host->readAll(); });
+  connect(host, &QProcess::finished, host, &QObject::deleteLater);
+  auto pending = std::make_shared<std::unique_ptr<engine::MethodResult>>(std::move(result));
+  connect(host, &QProcess::started, host, [pending]() {
+    if (*pending) (*pending)->success(true);
+    pending->reset();
+  });
+  connect(host, &QProcess::errorOccurred, host, [host, pending](QProcess::ProcessError error) {
+    if (error != QProcess::FailedToStart) return;
+    if (*pending) {
+      (*pending)->error("CANCELED", "The web page window could not be started: " +
+                                        host->errorString().toStdString());
+    }
+    pending->reset();
+    host->deleteLater();
+  });
+  host->start(webviewHostProgram(), {}, QIODevice::ReadWrite);
+  if (_browseHost == host) host->write(QByteArray::fromStdString(request.dump()) + '\n');
+}
+
+void WebviewWindowPlugin::addWindowArea(Json& request) const {
   // The host cannot see the program window; it centres its own over the area given.
   if (QWidget* over = _registrar->window(); over && over->isVisible()) {
     const QRect area = over->frameGeometry();
     request["area"] = Json::array({area.x(), area.y(), area.width(), area.height()});
   }
-  _pending = std::move(result);
-  if (timeoutMs > 0) _timeout->start(timeoutMs);
-  startHost(request);
+}
+
+void WebviewWindowPlugin::stopBrowseHost() {
+  QProcess* host = _browseHost;
+  _browseHost = nullptr;
+  if (host) release(host);
 }
 
 void WebviewWindowPlugin::startHost(const Json& request) {

@@ -45,6 +45,13 @@ class TestConsoleLog final : public QObject {
                                   << R"({"twoFACode":***,"userId":7})";
     QTest::newRow("account number") << R"({"account_number":"000123456789","accountNumber":"9"})"
                                     << R"({"account_number":***,"accountNumber":***})";
+    QTest::newRow("password change body")
+        << R"({"userId":"1001","currentPassword":"Old#2025","newPassword":"New#2026"})"
+        << R"({"userId":"1001","currentPassword":***,"newPassword":***})";
+    QTest::newRow("two-factor profile body") << R"({"has_2fa_enabled":1,"twofa":"24681357"})"
+                                             << R"({"has_2fa_enabled":1,"twofa":***})";
+    QTest::newRow("two-factor code setting") << "twoFactorCode: 24681357"
+                                             << "twoFactorCode: ***";
     QTest::newRow("password next to a flag") << "remember: true password=hunter2"
                                              << "remember: true password=***";
   }

@@ -18,7 +18,8 @@ namespace {
 
 constexpr const char* kSellerPassword = "SellerDemo#2025";
 constexpr const char* kSecurityAgent =
-    "Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/124.0 Safari/537.36";
+    "Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/124.0 "
+    "Safari/537.36";
 
 Headers bearerOf(const std::string& token) {
   return {{"Authorization", QByteArray("Bearer ") + QByteArray::fromStdString(token)}};
@@ -93,14 +94,17 @@ HttpResult TestDevServerAccountSecurity::signIn(const std::string& login,
 }
 
 std::string TestDevServerAccountSecurity::signInWithoutAgent() {
-  const QByteArray body = QByteArray::fromStdString(
-      Json{{"email", "demo.seller"}, {"password", kSellerPassword}, {"isMovexaMode", false}}.dump());
+  const QByteArray body = QByteArray::fromStdString(Json{
+      {"email", "demo.seller"},
+      {"password", kSellerPassword},
+      {"isMovexaMode", false}}.dump());
   QTcpSocket socket;
   socket.connectToHost(QStringLiteral("127.0.0.1"), quint16(_server->server().port()));
   if (!socket.waitForConnected(5000)) return {};
-  socket.write("POST /api/auth/login HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n"
-               "Content-Type: application/json\r\nContent-Length: " +
-               QByteArray::number(body.size()) + "\r\n\r\n" + body);
+  socket.write(
+      "POST /api/auth/login HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n"
+      "Content-Type: application/json\r\nContent-Length: " +
+      QByteArray::number(body.size()) + "\r\n\r\n" + body);
   QByteArray reply;
   while (socket.state() == QAbstractSocket::ConnectedState && socket.waitForReadyRead(5000)) {
     reply += socket.readAll();
@@ -136,7 +140,8 @@ void TestDevServerAccountSecurity::historyIsTheCallersOwnNewestFirst() {
     QVERIFY2(time.endsWith('Z') && time < previous, qPrintable(time));
     previous = time;
   }
-  QVERIFY(QByteArray::fromStdString(mine.at(0).at("userAgent").get<std::string>()).contains("Windows"));
+  QVERIFY(
+      QByteArray::fromStdString(mine.at(0).at("userAgent").get<std::string>()).contains("Windows"));
   QCOMPARE(mine.at(5).at("userAgent"), Json("curl/8.5.0"));
   QVERIFY(!mine.at(6).contains("userAgent"));
   // Nobody else's entries, and none without a session.
@@ -188,13 +193,14 @@ void TestDevServerAccountSecurity::endingASessionRevokesItsTokenOnly() {
 void TestDevServerAccountSecurity::renewedTokenStaysTheSameSession() {
   const std::string signedIn = tokenOf(signIn("demo.seller", kSellerPassword));
   const std::string other = _server->issueToken("demo.seller");
-  const HttpResult renewed = send("POST", "/api/auth/refresh-token", Json::object(), bearerOf(signedIn));
+  const HttpResult renewed =
+      send("POST", "/api/auth/refresh-token", Json::object(), bearerOf(signedIn));
   QCOMPARE(renewed.status, 200);
   const std::string token = renewed.json().at("token").get<std::string>();
   const Json entries = history(bearerOf(token));
   QCOMPARE(entries.size(), std::size_t(8));
-  const QString path =
-      QStringLiteral("/api/auth/active-sessions/%1").arg(entries.at(0).at("id").get<std::int64_t>());
+  const QString path = QStringLiteral("/api/auth/active-sessions/%1")
+                           .arg(entries.at(0).at("id").get<std::int64_t>());
   QCOMPARE(send("DELETE", path, nullptr, bearerOf(other)).status, 200);
   QCOMPARE(_http->get(_server->url("/api/auth/login-history"), bearerOf(token)).status, 401);
 }
@@ -215,21 +221,23 @@ void TestDevServerAccountSecurity::logoutEndsTheSession() {
 void TestDevServerAccountSecurity::verifyPasswordLocksAfterWrongTries() {
   for (const char* user : {"demo.seller", "demo.driver"}) {
     const Headers me = {{"Authorization", _server->bearerHeader(user)}};
-    const std::string right = std::string(user) == "demo.seller" ? kSellerPassword : "DriverDemo#2025";
+    const std::string right =
+        std::string(user) == "demo.seller" ? kSellerPassword : "DriverDemo#2025";
     const HttpResult ok = send("POST", "/api/auth/verify-password", {{"password", right}}, me);
     QCOMPARE(ok.status, 200);
     QCOMPARE(ok.json().at("verified"), Json(true));
     QCOMPARE(send("POST", "/api/auth/verify-password", {{"password", ""}}, me).status, 400);
-    QCOMPARE(send("POST", "/api/auth/verify-password", {{"password", right + " "}}, me).status, 401);
+    QCOMPARE(send("POST", "/api/auth/verify-password", {{"password", right + " "}}, me).status,
+             401);
   }
   const Headers seller = {{"Authorization", _server->bearerHeader("demo.seller")}};
   // One wrong try above; the fifth locks the check.
   for (int i = 0; i < 4; ++i) {
-    QCOMPARE(send("POST", "/api/auth/verify-password", {{"password", "nope"}}, seller).status,
-             401);
+    QCOMPARE(send("POST", "/api/auth/verify-password", {{"password", "nope"}}, seller).status, 401);
   }
-  QCOMPARE(send("POST", "/api/auth/verify-password", {{"password", kSellerPassword}}, seller).status,
-           429);
+  QCOMPARE(
+      send("POST", "/api/auth/verify-password", {{"password", kSellerPassword}}, seller).status,
+      429);
   // The lock holds for the deletion as well.
   QCOMPARE(send("POST", "/api/auth/account-delete", {{"password", kSellerPassword}}, seller).status,
            429);
@@ -241,25 +249,30 @@ void TestDevServerAccountSecurity::changePassword_data() {
   QTest::addColumn<Json>("success");
   QTest::addColumn<QString>("message");
   const Json current = kSellerPassword;
-  QTest::newRow("by id") << Json{{"userId", 1001}, {"currentPassword", current},
+  QTest::newRow("by id") << Json{{"userId", 1001},
+                                 {"currentPassword", current},
                                  {"newPassword", "Orchard#2026"}}
                          << 200 << Json(true) << "";
-  QTest::newRow("by user name") << Json{{"userId", "demo.seller"}, {"currentPassword", current},
+  QTest::newRow("by user name") << Json{{"userId", "demo.seller"},
+                                        {"currentPassword", current},
                                         {"newPassword", "Orchard#2026"}}
                                 << 200 << Json(true) << "";
   QTest::newRow("by e-mail") << Json{{"userId", "SELLER@tellumo.example"},
                                      {"currentPassword", current},
                                      {"newPassword", "Orchard#2026"}}
                              << 200 << Json(true) << "";
-  QTest::newRow("another user") << Json{{"userId", 2001}, {"currentPassword", current},
+  QTest::newRow("another user") << Json{{"userId", 2001},
+                                        {"currentPassword", current},
                                         {"newPassword", "Orchard#2026"}}
                                 << 403 << Json(false) << "";
   QTest::newRow("no user") << Json{{"currentPassword", current}, {"newPassword", "Orchard#2026"}}
                            << 403 << Json(false) << "";
-  QTest::newRow("wrong current") << Json{{"userId", 1001}, {"currentPassword", "SellerDemo#2024"},
+  QTest::newRow("wrong current") << Json{{"userId", 1001},
+                                         {"currentPassword", "SellerDemo#2024"},
                                          {"newPassword", "Orchard#2026"}}
                                  << 200 << Json(false) << "Current password is incorrect";
-  QTest::newRow("short new") << Json{{"userId", 1001}, {"currentPassword", current},
+  QTest::newRow("short new") << Json{{"userId", 1001},
+                                     {"currentPassword", current},
                                      {"newPassword", "Short#1"}}
                              << 200 << Json(false) << "New password must be at least 8 characters";
   QTest::newRow("missing new") << Json{{"userId", 1001}, {"currentPassword", current}} << 400
@@ -297,8 +310,9 @@ void TestDevServerAccountSecurity::newPasswordSignsIn() {
 void TestDevServerAccountSecurity::deletionNeedsThePassword() {
   const std::string token = tokenOf(signIn("demo.seller", kSellerPassword));
   const std::string other = _server->issueToken("demo.seller");
-  QCOMPARE(send("POST", "/api/auth/account-delete", {{"password", "wrong"}}, bearerOf(token)).status,
-           401);
+  QCOMPARE(
+      send("POST", "/api/auth/account-delete", {{"password", "wrong"}}, bearerOf(token)).status,
+      401);
   QCOMPARE(send("POST", "/api/auth/account-delete", Json::object(), bearerOf(token)).status, 400);
   QCOMPARE(history(bearerOf(token)).size(), std::size_t(8));
   const HttpResult gone =
@@ -316,9 +330,9 @@ void TestDevServerAccountSecurity::deletionNeedsThePassword() {
 
 void TestDevServerAccountSecurity::twoFactorCodeThroughTheProfile() {
   const Headers seller = {{"Authorization", _server->bearerHeader("demo.seller")}};
-  const HttpResult on = send("PUT", "/api/business/profile",
-                             {{"userId", 1001}, {"has_2fa_enabled", 1}, {"twofa", "24681357"}},
-                             seller);
+  const HttpResult on =
+      send("PUT", "/api/business/profile",
+           {{"userId", 1001}, {"has_2fa_enabled", 1}, {"twofa", "24681357"}}, seller);
   QCOMPARE(on.status, 200);
   const HttpResult profile = _http->get(_server->url("/api/users/profile"), seller);
   QCOMPARE(profile.json().at("user").at("has_2fa_enabled"), Json(1));
@@ -334,7 +348,10 @@ void TestDevServerAccountSecurity::twoFactorCodeThroughTheProfile() {
                 {{"userId", "demo.seller"}, {"has_2fa_enabled", 0}, {"twofa", nullptr}}, seller)
                .status,
            200);
-  QCOMPARE(_http->get(_server->url("/api/users/profile"), seller).json().at("user").at("has_2fa_enabled"),
+  QCOMPARE(_http->get(_server->url("/api/users/profile"), seller)
+               .json()
+               .at("user")
+               .at("has_2fa_enabled"),
            Json(0));
   QCOMPARE(signIn("demo.seller", kSellerPassword).status, 200);
 }
@@ -361,7 +378,8 @@ void TestDevServerAccountSecurity::legalAndHelpPages() {
   const HttpResult legal = _http->get(_server->url("/legal/us/us_legal_app"));
   QCOMPARE(legal.status, 200);
   QVERIFY(legal.contentType.startsWith("text/html"));
-  for (const char* anchor : {"business_privacy", "business_terms", "movexa_privacy", "movexa_terms"}) {
+  for (const char* anchor :
+       {"business_privacy", "business_terms", "movexa_privacy", "movexa_terms"}) {
     QVERIFY2(legal.body.contains(QByteArray("id=\"") + anchor + "\""), anchor);
   }
   const HttpResult help = _http->get(_server->url("/help/us/us_help"));

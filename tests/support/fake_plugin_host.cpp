@@ -329,6 +329,26 @@ void FakePluginHost::geolocationCall(const MethodCall& call, Result result) {
   }
 }
 
+void FakePluginHost::setWebViewAvailable(bool available) {
+  if (available && !_webViewAvailable)
+    serve(plugins::kWebviewWindowChannel, &FakePluginHost::webviewCall);
+  _webViewAvailable = available;
+}
+
+void FakePluginHost::webviewCall(const MethodCall& call, Result result) {
+  if (!_webViewAvailable || call.method != "browse") {
+    result->notImplemented();
+    return;
+  }
+  const auto url = textMember(call.arguments, "url");
+  if (!url) {
+    result->error("invalid-url", "Only http and https addresses can be opened");
+    return;
+  }
+  _browsedUrls.append(QString::fromStdString(*url));
+  result->success(true);
+}
+
 void FakePluginHost::setLocalAuthSupported(bool supported, QStringList kinds) {
   _localAuthSupported = supported;
   _localAuthKinds = supported ? std::move(kinds) : QStringList();
@@ -353,7 +373,8 @@ void FakePluginHost::localAuthCall(const MethodCall& call, Result result) {
   } else if (method == "authenticate") {
     const Json& arguments = call.arguments;
     const auto reason = arguments.is_object() ? arguments.find("localizedReason") : arguments.end();
-    _localAuthReasons.append(arguments.is_object() && reason != arguments.end() && reason->is_string()
+    _localAuthReasons.append(arguments.is_object() && reason != arguments.end() &&
+                                     reason->is_string()
                                  ? QString::fromStdString(reason->get<std::string>())
                                  : QString());
     if (!_localAuthSupported) {

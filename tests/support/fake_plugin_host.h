@@ -59,6 +59,11 @@ class FakePluginHost final {
   // Schemes of applications this system has ("waze"): their links can be opened as well.
   void setAppSchemes(QStringList schemes) { _appSchemes = std::move(schemes); }
 
+  // Web-view window: none by default (the launcher's in-app mode then falls back to the
+  // browser). Made available, "browse" answers true and keeps the URLs it showed, in order.
+  void setWebViewAvailable(bool available);
+  const QStringList& browsedUrls() const { return _browsedUrls; }
+
   // Printing: sharePdf answers a path in the user's documents, or "share-failed" while failing;
   // the documents handed over are kept in order (name, bytes).
   void setShareFailing(bool failing) { _shareFailing = failing; }
@@ -117,6 +122,7 @@ class FakePluginHost final {
   void printingCall(const engine::MethodCall& call, Result result);
   void geolocationCall(const engine::MethodCall& call, Result result);
   void localAuthCall(const engine::MethodCall& call, Result result);
+  void webviewCall(const engine::MethodCall& call, Result result);
   void permissionCall(const engine::MethodCall& call, Result result);
   std::string permissionStatus(const std::string& permission) const;
   std::string serviceStatus(const std::string& permission) const;
@@ -134,6 +140,8 @@ class FakePluginHost final {
   bool hasAppScheme(const QString& text) const;
 
   QStringList _launchedUrls;
+  QStringList _browsedUrls;
+  bool _webViewAvailable = false;
   QStringList _openedPdfs;
   bool _noPdfApplication = false;
   QStringList _appSchemes;

@@ -10,7 +10,8 @@ namespace tellumo::test {
 // lives, and restores the previous one.
 class TimeZoneScope final {
  public:
-  explicit TimeZoneScope(const char* zone) : _had(qEnvironmentVariableIsSet("TZ")), _previous(qgetenv("TZ")) {
+  explicit TimeZoneScope(const char* zone)
+      : _had(qEnvironmentVariableIsSet("TZ")), _previous(qgetenv("TZ")) {
     qputenv("TZ", zone);
     tzset();
   }

@@ -2,6 +2,7 @@
 
 #include <QtDebug>
 
+#include "shared/platform/webview_window_client.h"
 #include "tellumo/plugins/channel_names.h"
 
 namespace tellumo::app {
@@ -33,6 +34,21 @@ QCoro::Task<bool> askBool(ChannelClient channel, std::string method, Json argume
   co_return response.result.is_boolean() && response.result.get<bool>();
 }
 
+// The in-app view is the web-view window; where it cannot be shown the system's browser
+// still opens the link.
+QCoro::Task<bool> launchInApp(ChannelClient channel, QString url) {
+  const bool shown = co_await WebviewWindow().browse(url);
+  if (shown) co_return true;
+  qWarning().noquote() << "[url_launcher] in-app view unavailable; opening the browser";
+  Json arguments = Json::object();
+  arguments["url"] = url.toStdString();
+  arguments["mode"] = std::string("externalApplication");
+  const std::string method = "launch";
+  QCoro::Task<bool> launching = askBool(channel, method, std::move(arguments));
+  const bool opened = co_await launching;
+  co_return opened;
+}
+
 }  // namespace
 
 UrlLauncher::UrlLauncher() : _channel(plugins::kUrlLauncherChannel) {}
@@ -42,6 +58,7 @@ QCoro::Task<bool> UrlLauncher::canLaunch(const QString& url) const {
 }
 
 QCoro::Task<bool> UrlLauncher::launch(const QString& url, Mode mode) const {
+  if (mode == Mode::InAppWebView) return launchInApp(_channel, url);
   return askBool(_channel, "launch", Json{{"url", url.toStdString()}, {"mode", modeName(mode)}});
 }
 

@@ -8,8 +8,9 @@
 
 namespace tellumo::app {
 
-// Opens links in the system browser through the native URL launcher. Only
-// http and https links with a host are ever opened; anything else answers false.
+// Opens links in the system browser through the native URL launcher; the in-app mode shows the
+// page in the web-view window instead (the browser when that cannot be shown). Only http and
+// https links with a host are ever opened; anything else answers false.
 class UrlLauncher final {
  public:
   enum class Mode { PlatformDefault, ExternalApplication, InAppWebView };

@@ -24,6 +24,11 @@ QCoro::Task<WebviewResult> authenticateOver(ChannelClient client, Json arguments
   co_return result;
 }
 
+QCoro::Task<bool> browseOver(ChannelClient client, Json arguments) {
+  const MethodResponse response = co_await client.invoke("browse", std::move(arguments));
+  co_return response.ok() && response.result == Json(true);
+}
+
 QCoro::Task<bool> closeOver(ChannelClient client) {
   const MethodResponse response = co_await client.invoke("close");
   co_return response.ok();
@@ -42,5 +47,9 @@ QCoro::Task<WebviewResult> WebviewWindow::authenticate(const QString& url,
 }
 
 QCoro::Task<bool> WebviewWindow::close() const { return closeOver(_client); }
+
+QCoro::Task<bool> WebviewWindow::browse(const QString& url) const {
+  return browseOver(_client, Json{{"url", url.toStdString()}});
+}
 
 }  // namespace tellumo::app

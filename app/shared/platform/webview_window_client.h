@@ -31,6 +31,9 @@ class WebviewWindow final {
       std::chrono::milliseconds timeout = std::chrono::milliseconds::zero()) const;
   // Closes an open sign-in window; its authenticate answers "CANCELED".
   [[nodiscard]] QCoro::Task<bool> close() const;
+  // Shows an http or https page in a window of its own (no callback, nothing kept on disk);
+  // true once the window is on its way, false when it cannot be shown.
+  [[nodiscard]] QCoro::Task<bool> browse(const QString& url) const;
 
  private:
   ChannelClient _client;

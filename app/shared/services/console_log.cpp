@@ -20,7 +20,8 @@ const QRegularExpression& fieldPattern() {
       QStringLiteral(
           R"((?:\b([A-Za-z0-9]+) )?)"
           R"((["']?\b(?:auth_token|access_token|refresh_token|id_token|token|password|new_password|)"
-          R"(current_password|passwd|secret|api_key|apikey|key|code|two_factor_code|twoFACode|)"
+          R"(current_password|currentPassword|newPassword|passwd|secret|api_key|apikey|key|code|)"
+          R"(two_factor_code|twoFACode|twoFactorCode|twofa|)"
           R"(otp|cvc|cvv|card_number|cardNumber|account_number|accountNumber|iban)\b["']?\s*[:=]\s*))"
           R"(("[^"]*"|'[^']*'|[^\s,&}\]"']+))"),
       QRegularExpression::CaseInsensitiveOption);

@@ -463,12 +463,6 @@ QPainterPath strokeGlyph(QuillonGlyph glyph) {
       p.cubicTo(14, 4, 17.5, 5, 16, 7.5);
       p.lineTo(12, 8.5);
       break;
-    case QuillonGlyph::Laptop:
-      addCard(p, QRectF(5, 5, 14, 10));
-      addPolyline(p, {{2.5, 18.5}, {21.5, 18.5}});
-      addLine(p, {3.5, 18.5}, {5, 15});
-      addLine(p, {20.5, 18.5}, {19, 15});
-      break;
     case QuillonGlyph::Desktop:
       addCard(p, QRectF(3, 4, 18, 12));
       addLine(p, {12, 16}, {12, 20});

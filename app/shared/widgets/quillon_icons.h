@@ -138,6 +138,10 @@ enum class QuillonGlyph {
   Laptop,
   Desktop,
   Block,
+  // The seller's security and settings sheets.
+  Power,
+  Fingerprint,
+  Paintbrush,
 };
 
 // Line weights on the 24-unit grid: the kit's controls draw glyphs at the regular weight; icons

@@ -315,6 +315,33 @@ QPainterPath deliveryStrokeGlyph(QuillonGlyph glyph) {
         p.addRoundedRect(QRectF(corner, QSizeF(7, 7)), 1.6, 1.6);
       }
       break;
+    case QuillonGlyph::Laptop:
+      p.addRoundedRect(QRectF(5, 5, 14, 10.5), 1.5, 1.5);
+      deliveryPolyline(p, {{2.5, 18.5}, {21.5, 18.5}});
+      break;
+    case QuillonGlyph::Power:
+      // The ring opens at the top, where the bar stands.
+      deliveryArc(p, QRectF(4, 5, 16, 16), 125, 290);
+      deliveryLine(p, {12, 3}, {12, 12});
+      break;
+    case QuillonGlyph::Fingerprint:
+      deliveryArc(p, QRectF(3.5, 3.5, 17, 17), 20, 140);
+      deliveryArc(p, QRectF(6.5, 6.5, 11, 11), 0, 180);
+      deliveryLine(p, {6.5, 12}, {6.5, 16});
+      deliveryLine(p, {17.5, 12}, {17.5, 15});
+      deliveryArc(p, QRectF(9.5, 9.5, 5, 5), 0, 180);
+      deliveryLine(p, {9.5, 12}, {9.5, 20.5});
+      deliveryLine(p, {14.5, 12}, {14.5, 18});
+      break;
+    case QuillonGlyph::Paintbrush:
+      deliveryLine(p, {20.5, 3.5}, {12.5, 11.5});
+      p.moveTo(12.5, 11.5);
+      p.lineTo(14.5, 13.5);
+      p.moveTo(11, 12.2);
+      p.cubicTo(8, 12, 6.8, 14.2, 6.6, 16.2);
+      p.cubicTo(6.4, 18.2, 5.2, 19.6, 3.5, 20.5);
+      p.cubicTo(8, 21.2, 12.6, 19.6, 13.8, 15);
+      break;
     default:
       break;
   }

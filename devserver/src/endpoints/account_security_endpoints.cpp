@@ -3,6 +3,7 @@
 #include <httplib.h>
 
 #include <chrono>
+#include <optional>
 #include <string>
 
 #include "endpoints/account_security.h"
@@ -73,14 +74,21 @@ Reply logout(const Request& request, DevState& state) {
   return ok(Json{{"message", "Logged out successfully"}});
 }
 
-Reply verifyPassword(const Request& request, DevState& state) {
-  const User& user = securityCaller(request, state);
+// The body's `password` checked for the caller: a refusal, or none when it is right.
+std::optional<Reply> securityRefusedPassword(const Request& request, DevState& state,
+                                             const User& user) {
   std::string password = securityPassword(request.body, "password");
   if (password.empty()) return refusal(400, "password is required");
   const PasswordCheck check = checkCallerPassword(state, user, password);
   crypto::cleanse(password);
   if (check == PasswordCheck::locked) return refusal(429, "Too many attempts. Try again later.");
   if (check == PasswordCheck::wrong) return refusal(401, "Incorrect password");
+  return std::nullopt;
+}
+
+Reply verifyPassword(const Request& request, DevState& state) {
+  const User& user = securityCaller(request, state);
+  if (auto refused = securityRefusedPassword(request, state, user)) return *refused;
   return ok(Json{{"verified", true}});
 }
 
@@ -124,12 +132,7 @@ Reply changePassword(const Request& request, DevState& state) {
 // Closes the account: the user, every session and the history go.
 Reply deleteAccount(const Request& request, DevState& state) {
   const User& user = securityCaller(request, state);
-  std::string password = securityPassword(request.body, "password");
-  if (password.empty()) return refusal(400, "password is required");
-  const PasswordCheck check = checkCallerPassword(state, user, password);
-  crypto::cleanse(password);
-  if (check == PasswordCheck::locked) return refusal(429, "Too many attempts. Try again later.");
-  if (check == PasswordCheck::wrong) return refusal(401, "Incorrect password");
+  if (auto refused = securityRefusedPassword(request, state, user)) return *refused;
   const std::int64_t id = user.id;
   (void)state.sessions.revokeUser(id);
   state.loginHistory.removeUser(id);
@@ -183,9 +186,8 @@ void seedLoginHistory(DevState& state) {
     if (entry.contains("userAgent") && entry.at("userAgent").is_string()) {
       agent = entry.at("userAgent").get<std::string>();
     }
-    (void)state.loginHistory.record(user->identity(),
-                                    messengerStamp(entry.value("minutes_ago", 0.0) * 60),
-                                    std::move(agent));
+    (void)state.loginHistory.record(
+        user->identity(), messengerStamp(entry.value("minutes_ago", 0.0) * 60), std::move(agent));
   }
 }
 

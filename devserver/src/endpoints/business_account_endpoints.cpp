@@ -97,8 +97,8 @@ bool accountNamesCaller(const DevState& state, const Identity& me, const Json& n
 bool accountEightDigits(const Json& code) {
   if (!code.is_string()) return false;
   const std::string& text = code.get_ref<const std::string&>();
-  return text.size() == 8 &&
-         std::all_of(text.begin(), text.end(), [](unsigned char c) { return c >= '0' && c <= '9'; });
+  return text.size() == 8 && std::all_of(text.begin(), text.end(),
+                                         [](unsigned char c) { return c >= '0' && c <= '9'; });
 }
 
 // `has_2fa_enabled` 1 with `twofa` (eight digits) turns the static code of the sign-in on,

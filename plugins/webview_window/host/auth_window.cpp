@@ -11,6 +11,15 @@ CallbackPage::CallbackPage(QWebEngineProfile* profile, QString callbackScheme, Q
     : QWebEnginePage(profile, parent), _callbackScheme(std::move(callbackScheme)) {}
 
 bool CallbackPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) {
+  if (_callbackScheme.isEmpty()) {
+    // A page shown to browse stays on the web: no files, no scripts as addresses, no other
+    // program's scheme. An empty frame is the only other place a page may open.
+    const QString scheme = url.scheme().toLower();
+    if (scheme == QLatin1String("http") || scheme == QLatin1String("https")) {
+      return QWebEnginePage::acceptNavigationRequest(url, type, isMainFrame);
+    }
+    return !isMainFrame && url.toString() == QLatin1String("about:blank");
+  }
   if (url.scheme().compare(_callbackScheme, Qt::CaseInsensitive) != 0) {
     return QWebEnginePage::acceptNavigationRequest(url, type, isMainFrame);
   }

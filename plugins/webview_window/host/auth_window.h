@@ -11,6 +11,7 @@ class QWebEngineView;
 namespace tellumo::plugins {
 
 // Stops every navigation to the callback scheme; the first one of the main frame is reported.
+// Without a callback scheme (a page shown to browse) only web addresses load.
 class CallbackPage final : public QWebEnginePage {
   Q_OBJECT
  public:

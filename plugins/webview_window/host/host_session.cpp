@@ -44,12 +44,15 @@ std::optional<HostRequest> HostRequest::parse(const std::string& line, QString* 
     *error = QStringLiteral("the address is not an http or https one");
     return std::nullopt;
   }
+  request.browse = json.value("browse", Json()) == Json(true);
   static const QRegularExpression validScheme("^[a-z][a-z0-9+.-]*$");
-  if (const auto it = json.find("callbackScheme"); it != json.end() && it->is_string()) {
+  if (request.browse) {
+    // No scheme for the page to answer on.
+  } else if (const auto it = json.find("callbackScheme"); it != json.end() && it->is_string()) {
     request.callbackScheme = QString::fromStdString(it->get<std::string>()).toLower();
   }
-  if (!validScheme.match(request.callbackScheme).hasMatch() || request.callbackScheme == "http" ||
-      request.callbackScheme == "https") {
+  if (!request.browse && (!validScheme.match(request.callbackScheme).hasMatch() ||
+                          request.callbackScheme == "http" || request.callbackScheme == "https")) {
     *error = QStringLiteral("the callback scheme is not usable");
     return std::nullopt;
   }
@@ -74,8 +77,10 @@ HostSession::HostSession(const HostRequest& request)
       // Off the record: cookies and cache stay in memory and go with the process.
       _profile(new QWebEngineProfile(this)),
       _input(new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, this)) {
-  auto* handler = new CallbackSchemeHandler(_profile);
-  _profile->installUrlSchemeHandler(_request.callbackScheme.toUtf8(), handler);
+  if (!_request.browse) {
+    auto* handler = new CallbackSchemeHandler(_profile);
+    _profile->installUrlSchemeHandler(_request.callbackScheme.toUtf8(), handler);
+  }
   connect(_input, &QSocketNotifier::activated, this, &HostSession::onInput);
 }
 

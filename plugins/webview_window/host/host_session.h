@@ -24,6 +24,8 @@ struct HostRequest {
   int width = 960;
   int height = 720;
   QRect area;  // the program window to centre over; empty for the primary display
+  // Only shows the page: no callback scheme, and the page cannot leave the web.
+  bool browse = false;
 
   // Empty with `error` set when the line is not a usable request.
   [[nodiscard]] static std::optional<HostRequest> parse(const std::string& line, QString* error);

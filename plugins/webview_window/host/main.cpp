@@ -1,5 +1,5 @@
-// Shows one sign-in page for the program that started it. The request is the first line of
-// standard input; the answer is one line on standard output.
+// Shows one sign-in page (or, to browse, any web page) for the program that started it. The request
+// is the first line of standard input; the answer is one line on standard output.
 #include <QApplication>
 #include <QWebEngineUrlScheme>
 #include <cstdio>
@@ -28,9 +28,11 @@ int main(int argc, char** argv) {
     return 2;
   }
   // Both only take effect before the application object exists.
-  QWebEngineUrlScheme scheme(request->callbackScheme.toUtf8());
-  scheme.setSyntax(QWebEngineUrlScheme::Syntax::Path);
-  QWebEngineUrlScheme::registerScheme(scheme);
+  if (!request->browse) {
+    QWebEngineUrlScheme scheme(request->callbackScheme.toUtf8());
+    scheme.setSyntax(QWebEngineUrlScheme::Syntax::Path);
+    QWebEngineUrlScheme::registerScheme(scheme);
+  }
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
 
   QApplication application(argc, argv);

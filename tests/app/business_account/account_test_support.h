@@ -1,5 +1,6 @@
 #pragma once
 // Finding and working the Account tab's controls by object name.
+#include <QDir>
 #include <QString>
 #include <QTest>
 #include <QWidget>
@@ -18,6 +19,14 @@ inline QWidget* openSheetWith(const char* name) {
     if (auto* found = route->findChild<QWidget*>(QString::fromLatin1(name))) return found;
   }
   return nullptr;
+}
+
+// Where a picture of the tab for a person to look at goes: the build folder's screenshots.
+inline QString shotPath(const char* folder, const QString& name) {
+  const QString dir = qEnvironmentVariable("TELLUMO_BUILD_DIR", QDir::tempPath()) +
+                      QStringLiteral("/screenshots/") + QString::fromLatin1(folder);
+  QDir().mkpath(dir);
+  return dir + QLatin1Char('/') + name + QStringLiteral(".png");
 }
 
 inline void press(QWidget* root, const char* name) {

@@ -15,9 +15,10 @@
 #include "modules/business/pages/business_account/business_account_page.h"
 #include "shared/widgets/desktop_sheet_stack.h"
 #include "shared/widgets/quillon_bottom_sheet.h"
-#include "shared/widgets/quillon_card.h"
 #include "shared/widgets/quillon_bottom_sheet_side.h"
 #include "shared/widgets/quillon_button.h"
+#include "shared/widgets/quillon_card.h"
+#include "shared/widgets/quillon_list_tile.h"
 #include "shared/widgets/quillon_swipe_action.h"
 #include "shared/widgets/quillon_text_line.h"
 
@@ -100,9 +101,9 @@ inline BusinessAccountPage* openMoneyAccount(std::unique_ptr<BusinessWindow>& wi
 
 // Taps the Settings section's "Payment Settings" row; the sheet once it stands, else null.
 inline QWidget* openPaymentSheet(BusinessAccountPage* page) {
-  auto* row = page->findChild<QuillonCard*>(QStringLiteral("payment_settings_row"));
-  if (!row || !row->options().onTap) return nullptr;
-  row->options().onTap();
+  auto* row = page->findChild<QuillonListTile*>(QStringLiteral("payment_settings_row"));
+  if (!row || !row->isTappable()) return nullptr;
+  QTest::mouseClick(row, Qt::LeftButton, {}, row->rect().center());
   QWidget* sheet = nullptr;
   [&] { QTRY_VERIFY_WITH_TIMEOUT((sheet = openSheetWith("payment_settings_sheet")), 20000); }();
   return sheet;

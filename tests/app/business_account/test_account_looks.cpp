@@ -7,6 +7,7 @@
 #include <QTest>
 #include "support/test_main.h"
 
+#include "account_test_support.h"
 #include "business_test_support.h"
 #include "modules/business/pages/business_account/business_account_page.h"
 #include "shared/widgets/quillon_button.h"
@@ -18,13 +19,6 @@ using namespace tellumo::app;
 using namespace tellumo::test;
 
 namespace {
-
-QString accountShotPath(const QString& name) {
-  const QString dir = qEnvironmentVariable("TELLUMO_BUILD_DIR", QDir::tempPath()) +
-                      QStringLiteral("/screenshots/business_account");
-  QDir().mkpath(dir);
-  return dir + QLatin1Char('/') + name + QStringLiteral(".png");
-}
 
 QWidget* editSheet() {
   for (SideSheetRoute* route : SideSheetRoute::openSheets()) {
@@ -111,8 +105,8 @@ class TestAccountLooks final : public QObject {
     }
     QTest::qWait(300);
     const QImage shot = _window->grab().toImage();
-    QVERIFY(shot.save(
-        accountShotPath(screen + (dark ? QStringLiteral("_dark") : QStringLiteral("_light")))));
+    QVERIFY(shot.save(account::shotPath(
+        "business_account", screen + (dark ? QStringLiteral("_dark") : QStringLiteral("_light")))));
     const QColor ground = dark ? QColor(Qt::black) : QColor(Qt::white);
     const double ink = inkShare(shot, shot.rect(), ground);
     // A spinner or one line of text covers little of the window; a full screen much more.

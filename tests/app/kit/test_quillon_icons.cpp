@@ -13,7 +13,7 @@ using namespace tellumo::app;
 namespace {
 
 constexpr int kFirstGlyph = static_cast<int>(QuillonGlyph::Check);
-constexpr int kLastGlyph = static_cast<int>(QuillonGlyph::Block);
+constexpr int kLastGlyph = static_cast<int>(QuillonGlyph::Paintbrush);
 
 QImage blank(int side) {
   QImage image(side, side, QImage::Format_ARGB32_Premultiplied);

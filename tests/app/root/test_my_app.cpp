@@ -24,10 +24,11 @@
 #include "shared/theme/theme_context.h"
 #include "shared/widgets/frame_scheduler.h"
 #include "shared/widgets/keyboard_toolbar.h"
+#include "shared/widgets/quillon_text_line.h"
 #include "splash_screen.h"
 #include "start_screen.h"
-#include "shared/widgets/quillon_text_line.h"
 #include "support/fake_plugin_host.h"
+#include "support/task_wait.h"
 #include "support/test_config.h"
 #include "tellumo/engine/engine.h"
 #include "tellumo/engine/method_channel.h"
@@ -78,6 +79,8 @@ class TestMyApp final : public QObject {
   void groundsAndTitleStripFollowTheTheme();
   void textScale_data();
   void textScale();
+  void driverTextScale();
+  void homeRouteBuildsTheFirstScreen();
   void themeMode_data();
   void themeMode();
   void localeFollowsLanguage();
@@ -336,7 +339,8 @@ void TestMyApp::displaySettingsApplyAfterNextFrame() {
 
   QSignalSpy rebuilt(app.get(), &MyApp::rebuilt);
   QVERIFY(_settings->setSelectedTheme("Dark"));
-  QVERIFY(_settings->setMovexaTextSize("Large"));
+  // No one signed in counts as the seller's side, whose own Text Size applies.
+  QVERIFY(_settings->setSelectedTextSize("Large"));
   // Nothing changes under the notifying call; one rebuild after the frame takes both.
   QVERIFY(!ThemeContext::isDark(screen));
   QCOMPARE(ThemeContext::textScaleOf(screen), 1.0);
@@ -370,7 +374,7 @@ void TestMyApp::groundsAndTitleStripFollowTheTheme() {
   QTRY_COMPARE(app->palette().color(QPalette::Window), QColor(Qt::black));
   QTRY_COMPARE(told, (QStringList{"light", "dark"}));
   // Other settings rebuild the root without repeating an unchanged brightness.
-  QVERIFY(_settings->setMovexaTextSize("Large"));
+  QVERIFY(_settings->setSelectedTextSize("Large"));
   QTRY_COMPARE(app->textScale(), 1.15);
   QCOMPARE(told.size(), 2);
   tellumo::engine::MethodChannel(_host->messenger(), tellumo::engine::Side::Native,
@@ -392,7 +396,9 @@ void TestMyApp::textScale_data() {
 void TestMyApp::textScale() {
   QFETCH(QString, textSize);
   QFETCH(double, factor);
-  QVERIFY(PreferenceStore::instance().setString("movexa_text_size", textSize));
+  // A seller's screens follow the seller's Text Size; the driver's size is not theirs.
+  QVERIFY(PreferenceStore::instance().setString("selected_text_size", textSize));
+  QVERIFY(PreferenceStore::instance().setString("movexa_text_size", "Extra Large"));
   QVERIFY(PreferenceStore::instance().setString("user_type", "Business"));
   auto app = loadedApp();
   QVERIFY(app->navigator()->showNamed("/main"));
@@ -403,6 +409,31 @@ void TestMyApp::textScale() {
   QCOMPARE(ThemeContext::textScaleOf(title), factor);
   // Texts below the root grow with it, on the seller side too.
   QCOMPARE(title->style().font(title).pixelSize(), qRound(14 * factor));
+}
+
+void TestMyApp::homeRouteBuildsTheFirstScreen() {
+  QVERIFY(PreferenceStore::instance().setBool("onboarding_completed", true));
+  auto app = loadedApp();
+  Navigator* nav = app->navigator();
+  QVERIFY(nav->showNamed("/register"));
+  QVERIFY(nav->showNamedAndRemoveUntil("/", [](const RouteSettings&) { return false; }));
+  QCOMPARE(nav->depth(), 1);
+  QCOMPARE(className(unwrapped(nav->currentPage())), "tellumo::app::LoginPage");
+  // Emptied stores, as an account deletion leaves them: the splash, as on a fresh machine.
+  QVERIFY(PreferenceStore::instance().clear());
+  QVERIFY(tellumo::test::waitForTask(_settings->loadUserData()));
+  QVERIFY(nav->showNamedAndRemoveUntil("/", [](const RouteSettings&) { return false; }));
+  QCOMPARE(nav->depth(), 1);
+  QCOMPARE(className(unwrapped(nav->currentPage())), "tellumo::app::SplashScreen");
+}
+
+void TestMyApp::driverTextScale() {
+  QVERIFY(PreferenceStore::instance().setString("selected_text_size", "Extra Large"));
+  QVERIFY(PreferenceStore::instance().setString("movexa_text_size", "Small"));
+  QVERIFY(PreferenceStore::instance().setString("user_type", "Driver"));
+  auto app = loadedApp();
+  QCOMPARE(app->textScale(), 0.85);
+  QCOMPARE(ThemeContext::textScaleOf(app->firstScreen()), 0.85);
 }
 
 void TestMyApp::themeMode_data() {

@@ -1,5 +1,5 @@
-#include "support/test_main.h"
 #include <QTest>
+#include "support/test_main.h"
 
 #include "shared/utils/iso_date_time.h"
 #include "support/time_zone_scope.h"
@@ -23,26 +23,36 @@ void TestIsoDateTime::readsFields_data() {
   // The date and clock time as read (UTC for zoned values), and whether it was zoned.
   QTest::addColumn<QString>("fields");
   QTest::addColumn<bool>("utc");
-  QTest::newRow("date only") << "2025-03-01" << "2025-03-01 00:00:00.000" << false;
-  QTest::newRow("compact date") << "20250301" << "2025-03-01 00:00:00.000" << false;
-  QTest::newRow("minutes only") << "2025-03-01T09:30" << "2025-03-01 09:30:00.000" << false;
-  QTest::newRow("hour only, zoned") << "2025-03-01T14Z" << "2025-03-01 14:00:00.000" << true;
-  QTest::newRow("blank for T") << "2025-03-01 09:30:15" << "2025-03-01 09:30:15.000" << false;
-  QTest::newRow("compact time") << "20250301T093015" << "2025-03-01 09:30:15.000" << false;
-  QTest::newRow("utc with ms") << "2025-03-01T23:30:00.123Z" << "2025-03-01 23:30:00.123" << true;
-  QTest::newRow("lower-case z") << "2025-03-01T23:30:00z" << "2025-03-01 23:30:00.000" << true;
-  QTest::newRow("comma fraction, microseconds cut")
-      << "2025-03-01T23:30:00,987654Z" << "2025-03-01 23:30:00.987" << true;
-  QTest::newRow("one fraction digit") << "2025-03-01T23:30:00.5" << "2025-03-01 23:30:00.500"
-                                      << false;
-  QTest::newRow("positive offset moves back to utc")
-      << "2025-03-01T10:00:00+02:00" << "2025-03-01 08:00:00.000" << true;
-  QTest::newRow("negative offset crosses midnight")
-      << "2025-03-01T22:00:00-0500" << "2025-03-02 03:00:00.000" << true;
-  QTest::newRow("offset hours only") << "2025-03-01T10:00+01" << "2025-03-01 09:00:00.000" << true;
-  QTest::newRow("blank before zone") << "2025-03-01 10:00:00 Z" << "2025-03-01 10:00:00.000"
-                                     << true;
-  QTest::newRow("leap day") << "2024-02-29T12:00:00Z" << "2024-02-29 12:00:00.000" << true;
+  QTest::newRow("date only") << "2025-03-01"
+                             << "2025-03-01 00:00:00.000" << false;
+  QTest::newRow("compact date") << "20250301"
+                                << "2025-03-01 00:00:00.000" << false;
+  QTest::newRow("minutes only") << "2025-03-01T09:30"
+                                << "2025-03-01 09:30:00.000" << false;
+  QTest::newRow("hour only, zoned") << "2025-03-01T14Z"
+                                    << "2025-03-01 14:00:00.000" << true;
+  QTest::newRow("blank for T") << "2025-03-01 09:30:15"
+                               << "2025-03-01 09:30:15.000" << false;
+  QTest::newRow("compact time") << "20250301T093015"
+                                << "2025-03-01 09:30:15.000" << false;
+  QTest::newRow("utc with ms") << "2025-03-01T23:30:00.123Z"
+                               << "2025-03-01 23:30:00.123" << true;
+  QTest::newRow("lower-case z") << "2025-03-01T23:30:00z"
+                                << "2025-03-01 23:30:00.000" << true;
+  QTest::newRow("comma fraction, microseconds cut") << "2025-03-01T23:30:00,987654Z"
+                                                    << "2025-03-01 23:30:00.987" << true;
+  QTest::newRow("one fraction digit") << "2025-03-01T23:30:00.5"
+                                      << "2025-03-01 23:30:00.500" << false;
+  QTest::newRow("positive offset moves back to utc") << "2025-03-01T10:00:00+02:00"
+                                                     << "2025-03-01 08:00:00.000" << true;
+  QTest::newRow("negative offset crosses midnight") << "2025-03-01T22:00:00-0500"
+                                                    << "2025-03-02 03:00:00.000" << true;
+  QTest::newRow("offset hours only") << "2025-03-01T10:00+01"
+                                     << "2025-03-01 09:00:00.000" << true;
+  QTest::newRow("blank before zone") << "2025-03-01 10:00:00 Z"
+                                     << "2025-03-01 10:00:00.000" << true;
+  QTest::newRow("leap day") << "2024-02-29T12:00:00Z"
+                            << "2024-02-29 12:00:00.000" << true;
   QTest::newRow("signed six-digit year") << "+002025-03-01T00:00:00Z"
                                          << "2025-03-01 00:00:00.000" << true;
 }

@@ -118,6 +118,8 @@ class PageServer final : public QObject {
       body = "<html><body><script>window.close();</script></body></html>";
     } else if (path == "/stay") {
       body = "<html><head><title>Choose an account</title></head><body>Hello</body></html>";
+    } else if (path == "/help") {
+      body = "<html><head><title>Help</title></head><body>How can we help?</body></html>";
     } else {
       status = "404 Not Found";
     }
@@ -152,6 +154,7 @@ class TestWebviewWindow final : public QObject {
   void killedHostCancels();
   void endingThePluginEndsTheHost();
   void hostLeavesWhenItsInputCloses();
+  void browseShowsAPageBesideTheSignIn();
 
  private:
   // Waits until the host shows `path` and gives its process id (0 if it never did).
@@ -369,6 +372,44 @@ void TestWebviewWindow::hostLeavesWhenItsInputCloses() {
   QCOMPARE(host.exitStatus(), QProcess::NormalExit);
   QCOMPARE(host.exitCode(), 0);
   QCOMPARE(host.readAllStandardOutput(), QByteArray());
+}
+
+void TestWebviewWindow::browseShowsAPageBesideTheSignIn() {
+  const int stayBefore = _pages->hits("/stay");
+  auto signIn = WebviewWindow().authenticate(_pages->url("/stay"), kScheme);
+  const qint64 signInPid = waitForPage("/stay", stayBefore);
+  QVERIFY(signInPid);
+
+  const int helpBefore = _pages->hits("/help");
+  QCOMPARE(settle(WebviewWindow().browse(_pages->url("/help"))), std::optional<bool>(true));
+  QTRY_VERIFY_WITH_TIMEOUT(_pages->hits("/help") > helpBefore, 15000);
+  const qint64 first = _plugin->browseHostProcessId();
+  QVERIFY(first != 0 && first != signInPid);
+  for (const qint64 started : processTree(first)) _seen.insert(started);
+
+  // A second page replaces the first page's window, never the sign-in.
+  QCOMPARE(settle(WebviewWindow().browse(_pages->url("/help"))), std::optional<bool>(true));
+  QTRY_VERIFY_WITH_TIMEOUT(!alive(first), 10000);
+  const qint64 second = _plugin->browseHostProcessId();
+  QVERIFY(second != 0 && second != first);
+  _seen.insert(second);
+  QCOMPARE(_plugin->hostProcessId(), signInPid);
+
+  // Only web addresses, as for a sign-in.
+  for (const char* url : {"file:///etc/passwd", "javascript:alert(1)", "tellumo-business:/x"}) {
+    const auto refused = settle(ChannelClient(tellumo::plugins::kWebviewWindowChannel)
+                                    .invoke("browse", Json{{"url", url}}));
+    QVERIFY(refused);
+    QCOMPARE(QString::fromStdString(refused->code), QStringLiteral("invalid-url"));
+  }
+  QCOMPARE(_plugin->browseHostProcessId(), second);
+
+  // Closing the sign-in leaves the page open.
+  QCOMPARE(settle(WebviewWindow().close()), std::optional<bool>(true));
+  const auto cancelled = settle(std::move(signIn));
+  QVERIFY(cancelled);
+  QCOMPARE(cancelled->errorCode, QStringLiteral("CANCELED"));
+  QVERIFY(alive(second));
 }
 
 namespace {

@@ -191,11 +191,13 @@ void BusinessAccountPage::_rebuild() {
   const bool isLight = _appSettings->isLightMode(this);
   if (_isLoading) {
     _stack->setCurrentIndex(0);
+    emit rebuilt();
     return;
   }
   if (!_userData.is_object()) {
     _emptyText->setText(AppLocalizations::ofOrEnglish(this).unableToLoadAccountData());
     _stack->setCurrentIndex(1);
+    emit rebuilt();
     return;
   }
   const int scrolled = _scroll->verticalScrollBar()->value();
@@ -237,6 +239,7 @@ void BusinessAccountPage::_rebuild() {
   _scroll->setWidget(content);
   _scroll->verticalScrollBar()->setValue(scrolled);
   _stack->setCurrentIndex(2);
+  emit rebuilt();
 }
 
 QWidget* BusinessAccountPage::_buildQuillonHeader(bool) {
@@ -255,10 +258,6 @@ QWidget* BusinessAccountPage::_buildQuillonHeader(bool) {
   }));
   return header;
 }
-
-// Sections that other screens of the tab fill in; the column leaves them out until then.
-QWidget* BusinessAccountPage::_buildSecurityPrivacySection() { return nullptr; }
-QWidget* BusinessAccountPage::_buildAccountManagementSection(bool) { return nullptr; }
 
 QCoro::Task<std::optional<QString>> BusinessAccountPage::_getStoredToken() {
   const SecureStorage storage;

@@ -2,6 +2,7 @@
 
 #include <QPointer>
 #include <QWidget>
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -31,6 +32,7 @@ class TellumoSliverRefreshControl;
 class PaymentSettingsSheet;
 class WalletTopUpSheet;
 class QuillonTextField;
+struct QuillonSheetOptions;
 enum class QuillonKeyboardType;
 namespace account_edit {
 struct EditCountry;
@@ -287,6 +289,58 @@ class BusinessAccountPage final : public QWidget {
   // Profile loads ended (tests wait on it).
   [[nodiscard]] int profileLoadsFinished() const { return _profileLoadsFinished; }
 
+  // Security and settings: the Settings, Privacy and Account sections, the security sheet with
+  // two-factor sign-in, biometric unlock and login notices, sessions and login history, the
+  // password change, the deletion, the app settings and the sign-out (account_security_*.cpp).
+  QWidget* _buildAccountOption(QuillonGlyph icon, std::function<void()> onTap,
+                               const QString& subtitle, const QString& title,
+                               bool isDestructive = false);
+  QWidget* _buildNotificationToggle(const QString& title, const QString& subtitle, bool value,
+                                    QuillonGlyph icon, std::function<void(bool)> onChanged);
+  QCoro::Task<void> _toggleLoginNotificationsInPrivacy(bool value);
+  QCoro::Task<void> _toggleNewsletterSubscription(bool value);
+  // Runs a change of the profile record, then draws the open security sheet again.
+  using SecurityRefresh = std::function<void(const std::function<void()>&)>;
+  void _showSecuritySettingsModal(QWidget* context, bool isLight);
+  QWidget* _buildSecurityToggle(const QString& title, const QString& subtitle, bool value,
+                                QuillonGlyph icon, bool isLight,
+                                std::function<void(bool)> onChanged);
+  QWidget* _buildSecurityActionItem(const QString& title, const QString& subtitle,
+                                    QuillonGlyph icon, bool isLight, std::function<void()> onTap,
+                                    bool isDestructive = false);
+  QCoro::Task<void> _toggleBiometric(bool enable, SecurityRefresh refresh);
+  QCoro::Task<void> _toggleLoginNotifications(bool enable, SecurityRefresh refresh);
+  QCoro::Task<void> _toggle2FA(bool enable, SecurityRefresh refresh);
+  void _show2FASetupModal(QWidget* context, SecurityRefresh refresh);
+  // Checks the input, confirms the password and saves; closes `sheet` once saved.
+  QCoro::Task<void> _enable2FA(QString code, QString password, SecurityRefresh refresh,
+                               QPointer<QWidget> sheet);
+  void _showActiveSessionsModal(QWidget* context, bool isLight);
+  QWidget* _buildActiveSessionItem(const Json& session, bool isLight,
+                                   std::function<void(std::vector<Json>)> reload);
+  // At most five rows; none when the load failed.
+  QCoro::Task<std::optional<std::vector<Json>>> _loadActiveSessions();
+  QCoro::Task<void> _terminateSession(Json id, std::function<void(std::vector<Json>)> reload);
+  void _showLoginHistoryModal(QWidget* context, bool isLight);
+  // Empty on every failure.
+  QCoro::Task<std::vector<Json>> _loadLoginHistory();
+  void _showSignOutModal(QWidget* context, bool isLight);
+  QCoro::Task<void> _performSignOut(QPointer<QWidget> sheet = {});
+  void _showChangePasswordModal(QWidget* context, bool isLight);
+  // A label over an obscured field with its own eye; the field is handed back.
+  QWidget* _buildPasswordField(const QString& label, const QString& hint, QuillonTextField** field,
+                               bool isLight);
+  QCoro::Task<void> _changePassword(QString current, QString next, QString confirmation,
+                                    QPointer<QWidget> sheet);
+  void _showDeleteAccountModal(QWidget* context, bool isLight);
+  QCoro::Task<void> _deleteAccount(QString password, QPointer<QWidget> sheet);
+  void _showAppSettingsModal(QWidget* context, bool isLight);
+  // The security sheet's biometric test gives up after this long (12 s; tests shorten it).
+  static void setBiometricTestTimeoutForTesting(std::chrono::milliseconds timeout);
+  [[nodiscard]] static std::chrono::milliseconds biometricTestTimeout();
+  // Security changes (switches, two-factor, password, deletion, sessions) ended; tests wait on it.
+  [[nodiscard]] int securityChangesFinished() const { return _securityChangesFinished; }
+
   // The four sheets that hide the profile summary while open.
   bool _isAppSettingsOpen = false;
   bool _isEditingPersonal = false;
@@ -308,6 +362,8 @@ class BusinessAccountPage final : public QWidget {
 
  signals:
   void profileLoaded();
+  // The column was built again from the state; open sheets that show it follow.
+  void rebuilt();
 
  protected:
   void changeEvent(QEvent* event) override;
@@ -349,6 +405,13 @@ class BusinessAccountPage final : public QWidget {
   QCoro::Task<void> _fillMembersList(QPointer<QWidget> body, qint64 groupId, bool isLight);
   [[nodiscard]] qint64 currentGroupId() const;
   QWidget* _buildAccountSettingsSection(bool isLight);
+  // Shows `sheet` and clears `flag` (a sheet-open flag) once it is gone, however it closed.
+  QCoro::Task<void> _awaitFlaggedSheet(QWidget* sheet, QWidget* context,
+                                       QuillonSheetOptions options,
+                                       bool BusinessAccountPage::*flag);
+  // A privacy switch's update and its banner.
+  QCoro::Task<void> _privacySwitch(bool value, const char* member, QString enabled,
+                                   QString disabled);
   QWidget* _buildSecurityPrivacySection();
   QWidget* _buildSocialCommunitySection(bool isLight);
   QWidget* _buildAccountManagementSection(bool isLight);
@@ -398,6 +461,9 @@ class BusinessAccountPage final : public QWidget {
   Json _pendingShippingPayments = Json::array();
   int _moneyLoadsFinished = 0;
   int _paymentSheetsClosed = 0;
+  int _securityChangesFinished = 0;
+  // The open payment settings sheet, which the security sheet closes when it opens.
+  QPointer<QWidget> _paymentSettingsSheet;
   int _documentsFinished = 0;
   int _scheduleSavesFinished = 0;
   int _payoutsFinished = 0;

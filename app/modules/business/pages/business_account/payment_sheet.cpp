@@ -202,6 +202,7 @@ QCoro::Task<void> BusinessAccountPage::_showPaymentSettingsModal(QWidget* contex
   if (!self || !anchor) co_return;
 
   auto* sheet = new PaymentSettingsSheet(this, isLight, schedule);
+  _paymentSettingsSheet = sheet;
   const double height = window() ? window()->height() : 900.0;
   QCoro::Task<Json> shown =
       QuillonBottomSheet::show(sheet, anchor, QuillonSheetOptions{.maxHeight = height});
@@ -332,34 +333,6 @@ QWidget* BusinessAccountPage::_buildPaymentSettingsContent(PaymentSettingsSheet*
 
   sections->addStretch(1);
   return content;
-}
-
-QWidget* BusinessAccountPage::_buildAccountSettingsSection(bool isLight) {
-  const AppLocalizations& l10n = AppLocalizations::ofOrEnglish(this);
-  auto* section = new QWidget();
-  section->setObjectName(QStringLiteral("account_settings_section"));
-  QVBoxLayout* layout = pp::column(section, 12);
-  layout->addWidget(new QuillonSectionHeader(QuillonSectionHeaderOptions{.title = l10n.settings()}));
-  auto* row = new QWidget();
-  auto* rowLayout = new QHBoxLayout(row);
-  rowLayout->setContentsMargins(0, 0, 0, 0);
-  rowLayout->setSpacing(12);
-  rowLayout->addWidget(pp::iconTile(QuillonGlyph::CreditCard, pp::kGreen, 36));
-  rowLayout->addWidget(pp::line(paymentText(this, "paymentSettings", "Payment Settings"), 15, 600), 1);
-  rowLayout->addWidget(pp::icon(QuillonGlyph::ChevronRight, QColor(0x94, 0xA3, 0xB8), 18));
-  QPointer self(this);
-  const QColor fill = QuillonTheme::withAlpha(QuillonTheme::textColor(this), isLight ? 0.04 : 0.08);
-  auto* card = new QuillonCard(row, QuillonCardOptions{.color = fill,
-                                                        .borderRadius = 18,
-                                                        .onTap =
-                                                            [self] {
-                                                              if (!self) return;
-                                                              self->_showPaymentSettingsModal(
-                                                                  self, self->_appSettings->isLightMode(self));
-                                                            }});
-  card->setObjectName(QStringLiteral("payment_settings_row"));
-  layout->addWidget(card);
-  return section;
 }
 
 }  // namespace tellumo::app

@@ -83,37 +83,4 @@ std::optional<double> parseWaitingRate(const QString& trimmed) {
   return rate;
 }
 
-QString mappedLabel(const QList<std::pair<QString, QString>>& map, const QString& value) {
-  for (const auto& [key, label] : map) {
-    if (key == value) return label;
-  }
-  return value;
-}
-
-QString numberFormatSubtitle(const QString& stored, const QString& effective) {
-  if (stored == u"System") {
-    return QStringLiteral("System (") +
-           (effective == u"1,234.56" ? QStringLiteral("1,234.56 US")
-                                     : QStringLiteral("1.234,56 EU")) +
-           u')';
-  }
-  return stored == u"1,234.56" ? QStringLiteral("1,234.56 (US)") : QStringLiteral("1.234,56 (EU)");
-}
-
-QString systemOr(const QString& stored, const QString& effective, const QString& shown) {
-  if (stored == u"System") return QStringLiteral("System (") + effective + u')';
-  return shown;
-}
-
-QString temperatureSubtitle(const QString& stored, const QString& effective) {
-  if (stored == u"System") {
-    return QStringLiteral("System (") +
-           (effective == u"Celsius" ? QStringLiteral("Celsius") : QStringLiteral("Fahrenheit")) +
-           u')';
-  }
-  return mappedLabel({{QStringLiteral("Celsius"), QStringLiteral("Celsius (°C)")},
-                      {QStringLiteral("Fahrenheit"), QStringLiteral("Fahrenheit (°F)")}},
-                     stored);
-}
-
 }  // namespace tellumo::app::account

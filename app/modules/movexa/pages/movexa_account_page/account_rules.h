@@ -6,6 +6,7 @@
 #include <optional>
 #include <utility>
 
+#include "shared/widgets/app_settings_sheet/app_settings_rows.h"
 #include "tellumo/engine/json.h"
 
 namespace tellumo::app {
@@ -45,13 +46,10 @@ struct EntranceFrame {
 [[nodiscard]] std::optional<int> parseFreeMinutes(const QString& trimmed);
 [[nodiscard]] std::optional<double> parseWaitingRate(const QString& trimmed);
 
-// The app-settings rows' subtitles. `stored` is the value AppSettings holds, `effective` what
-// "System" stands for.
-[[nodiscard]] QString mappedLabel(const QList<std::pair<QString, QString>>& map,
-                                  const QString& value);
-[[nodiscard]] QString numberFormatSubtitle(const QString& stored, const QString& effective);
-[[nodiscard]] QString systemOr(const QString& stored, const QString& effective,
-                               const QString& shown);
-[[nodiscard]] QString temperatureSubtitle(const QString& stored, const QString& effective);
+// The app-settings rows' subtitles, shared with the seller's sheet.
+using settings_rows::mappedLabel;
+using settings_rows::numberFormatSubtitle;
+using settings_rows::systemOr;
+using settings_rows::temperatureSubtitle;
 
 }  // namespace tellumo::app::account
