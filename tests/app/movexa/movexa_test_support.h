@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QApplication>
+#include <QPalette>
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
@@ -113,6 +114,20 @@ template <typename T = QWidget>
   return count;
 }
 
+// A plain black or white palette, so pictures of both themes do not depend on the desktop's.
+[[nodiscard]] inline QPalette looksPalette(bool dark) {
+  QPalette palette;
+  const QColor background = dark ? QColor(Qt::black) : QColor(Qt::white);
+  const QColor foreground = dark ? QColor(Qt::white) : QColor(Qt::black);
+  for (auto role : {QPalette::Window, QPalette::Base, QPalette::Button}) {
+    palette.setColor(role, background);
+  }
+  for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
+    palette.setColor(role, foreground);
+  }
+  return palette;
+}
+
 // The content named `name` of the topmost open sheet, once it is there (null after 20 s).
 [[nodiscard]] inline QWidget* waitForTopSheet(const QString& name) {
   QWidget* sheet = nullptr;
@@ -144,6 +159,13 @@ inline void closeTopSheet() {
 inline void click(QWidget* widget) {
   QVERIFY(widget);
   QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
+}
+
+// Clicks the child of `parent` named `name`, failing the test where there is none.
+inline void clickChild(QWidget* parent, const char* name) {
+  QWidget* child = parent->findChild<QWidget*>(QString::fromLatin1(name));
+  QVERIFY2(child, name);
+  click(child);
 }
 
 }  // namespace tellumo::test

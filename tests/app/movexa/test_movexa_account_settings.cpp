@@ -85,12 +85,6 @@ class TestMovexaAccountSettings final : public QObject {
     return sheet;
   }
 
-  void tapRow(app::AccountSettingsModal* sheet, const char* row) {
-    QWidget* tile = sheet->findChild<QWidget*>(QString::fromLatin1(row));
-    QVERIFY2(tile, row);
-    click(tile);
-  }
-
  private slots:
   // A signed-in demo driver with biometrics scripted on; console lines are kept for the case.
   void init() {
@@ -125,7 +119,7 @@ class TestMovexaAccountSettings final : public QObject {
     QVERIFY(sheet->loginHistory().size() >= 5);
     QCOMPARE(settingsSubtitle(sheet, "settings_free_time"), QString("15 minutes"));
     QCOMPARE(settingsSubtitle(sheet, "settings_rate"), QString("$25.00/hour"));
-    tapRow(sheet, "settings_download_data");
+    clickChild(sheet, "settings_download_data");
     QCOMPARE(app::TopNotification::latestMessageForTesting(),
              QString("Data export feature coming soon!"));
     closeTopSheet();
@@ -247,7 +241,7 @@ class TestMovexaAccountSettings final : public QObject {
     openPage();
     app::AccountSettingsModal* sheet = openSheet();
     QVERIFY(sheet);
-    tapRow(sheet, "settings_free_time");
+    clickChild(sheet, "settings_free_time");
     QWidget* minutes = waitForTopSheet("free_time_sheet");
     QCOMPARE(minutes->findChild<QWidget*>("free_option_15")->property("selected").toBool(), true);
     QCOMPARE(minutes->findChild<QWidget*>("free_option_0")->property("label").toString(),
@@ -268,7 +262,7 @@ class TestMovexaAccountSettings final : public QObject {
     // Refused either way: the choice stays on screen, the banner says it was not saved.
     server().setFault("/api/movexa/driver/:driver/waiting-settings",
                       ds::Fault{.replaceBody = std::string(R"({"success":false})"), .times = 1});
-    tapRow(sheet, "settings_rate");
+    clickChild(sheet, "settings_rate");
     QWidget* rates = waitForTopSheet("rate_sheet");
     QCOMPARE(rates->findChild<QWidget*>("rate_option_0")->property("label").toString(),
              QString("Free (no charge)"));
@@ -292,7 +286,7 @@ class TestMovexaAccountSettings final : public QObject {
     QTRY_VERIFY(!settings.lastMileEnabled());
     QTRY_COMPARE(settingsSubtitle(sheet, "settings_suggestions"),
                  QString("No automatic suggestions"));
-    tapRow(sheet, "settings_radius");
+    clickChild(sheet, "settings_radius");
     QWidget* radius = waitForTopSheet("radius_sheet");
     QCOMPARE(radius->findChild<QLabel*>("radius_value")->text(), QString("6 mi"));
     for (int preset : {10, 25, 50, 100, 150}) {
@@ -310,7 +304,7 @@ class TestMovexaAccountSettings final : public QObject {
     QTRY_COMPARE(settingsSubtitle(sheet, "settings_radius"), settings.formatDistance(40.2335));
     // A value beyond the slider shows as it is and is kept unless saved.
     QVERIFY(settings.setAiSuggestionRadius(500));
-    tapRow(sheet, "settings_radius");
+    clickChild(sheet, "settings_radius");
     radius = waitForTopSheet("radius_sheet");
     QCOMPARE(radius->findChild<QLabel*>("radius_value")->text(), QString("311 mi"));
     closeTopSheet();
@@ -322,7 +316,7 @@ class TestMovexaAccountSettings final : public QObject {
     openPage();
     app::AccountSettingsModal* sheet = openSheet();
     QVERIFY(sheet);
-    tapRow(sheet, "settings_change_password");
+    clickChild(sheet, "settings_change_password");
     QWidget* form = waitForTopSheet("change_password_sheet");
     click(form->findChild<QWidget*>("password_submit"));
     const auto error = [form](const char* field) {
@@ -359,7 +353,7 @@ class TestMovexaAccountSettings final : public QObject {
     openPage();
     app::AccountSettingsModal* sheet = openSheet();
     QVERIFY(sheet);
-    tapRow(sheet, "settings_two_factor");
+    clickChild(sheet, "settings_two_factor");
     QWidget* twoFactor = waitForTopSheet("two_factor_sheet");
     QCOMPARE(twoFactor->findChild<QLabel*>("two_factor_status")->text(),
              QString("2FA is disabled"));
@@ -382,7 +376,7 @@ class TestMovexaAccountSettings final : public QObject {
     openPage();
     app::AccountSettingsModal* sheet = openSheet();
     QVERIFY(sheet);
-    tapRow(sheet, "settings_login_history");
+    clickChild(sheet, "settings_login_history");
     QWidget* history = waitForTopSheet("login_history_sheet");
     QStringList devices;
     for (const QLabel* label : history->findChildren<QLabel*>("login_history_device")) {
@@ -396,7 +390,7 @@ class TestMovexaAccountSettings final : public QObject {
     QTRY_VERIFY(!topSheet<QWidget>("login_history_sheet"));
     // Loaded once per opening: a failing backend gives an empty list the next time.
     const int loads = server().requestCount("/api/driver/:userId/login-history");
-    tapRow(sheet, "settings_login_history");
+    clickChild(sheet, "settings_login_history");
     waitForTopSheet("login_history_sheet");
     QCOMPARE(server().requestCount("/api/driver/:userId/login-history"), loads);
     closeTopSheet();
@@ -405,7 +399,7 @@ class TestMovexaAccountSettings final : public QObject {
     server().setFault("/api/driver/:userId/login-history", ds::Fault{.status = 500, .times = 1});
     sheet = openSheet();
     QVERIFY(sheet->loginHistory().empty());
-    tapRow(sheet, "settings_login_history");
+    clickChild(sheet, "settings_login_history");
     QCOMPARE(
         waitForTopSheet("login_history_sheet")->findChild<QLabel*>("login_history_empty")->text(),
         QString("No login history"));
@@ -415,7 +409,7 @@ class TestMovexaAccountSettings final : public QObject {
     openPage();
     app::AccountSettingsModal* sheet = openSheet();
     QVERIFY(sheet);
-    tapRow(sheet, "settings_delete_account");
+    clickChild(sheet, "settings_delete_account");
     QWidget* confirm = waitForTopSheet("delete_account_sheet");
     settingsType(confirm, "delete_password", "   ");
     click(confirm->findChild<QWidget*>("delete_confirm"));
@@ -451,7 +445,7 @@ class TestMovexaAccountSettings final : public QObject {
     openPage();
     app::AccountSettingsModal* sheet = openSheet();
     QVERIFY(sheet);
-    tapRow(sheet, "settings_delete_account");
+    clickChild(sheet, "settings_delete_account");
     QWidget* confirm = waitForTopSheet("delete_account_sheet");
     server().setFault("/api/auth/account-delete", ds::Fault{.delayMs = 600, .times = 1});
     settingsType(confirm, "delete_password", "DriverDemo#2025");

@@ -20,22 +20,6 @@
 using namespace tellumo;
 using namespace tellumo::test;
 
-namespace {
-
-QPalette profileLooksPalette(bool dark) {
-  QPalette palette;
-  const QColor background = dark ? QColor(Qt::black) : QColor(Qt::white);
-  const QColor foreground = dark ? QColor(Qt::white) : QColor(Qt::black);
-  for (auto role : {QPalette::Window, QPalette::Base, QPalette::Button})
-    palette.setColor(role, background);
-  for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
-    palette.setColor(role, foreground);
-  }
-  return palette;
-}
-
-}  // namespace
-
 class TestMovexaProfileLooks final : public QObject {
   Q_OBJECT
 
@@ -95,7 +79,7 @@ class TestMovexaProfileLooks final : public QObject {
     _ground = dark ? Qt::black : Qt::white;
     (void)app::AppSettings::instance().setSelectedTheme(dark ? "Dark" : "Light");
     _page = std::make_unique<app::MovexaAccountPage>();
-    _page->setPalette(profileLooksPalette(dark));
+    _page->setPalette(looksPalette(dark));
     _page->resize(1280, 900);
     _page->show();
     // The tab's sections are built: a sheet opened before would sit below them in this window.

@@ -51,12 +51,6 @@ class TestMovexaProfilePhoto final : public QObject {
     return sheet;
   }
 
-  void tap(app::ProfileImageUploadModal* sheet, const char* option) {
-    QWidget* row = sheet->findChild<QWidget*>(QString::fromLatin1(option));
-    QVERIFY2(row, option);
-    click(row);
-  }
-
  private slots:
   void initTestCase() {
     _png = _pictures.filePath("Me.PNG");
@@ -106,7 +100,7 @@ class TestMovexaProfilePhoto final : public QObject {
     app::ProfileImageUploadModal* sheet = openSheet();
     QVERIFY(sheet);
     _env->plugins.queueOpenFile(_png);
-    tap(sheet, "photo_gallery");
+    clickChild(sheet, "photo_gallery");
     QTRY_COMPARE_WITH_TIMEOUT(app::TopNotification::latestMessageForTesting(),
                               QString("Profile image updated successfully!"), 20000);
     QTRY_COMPARE_WITH_TIMEOUT(openSheetCount(), 0, 20000);
@@ -165,7 +159,7 @@ class TestMovexaProfilePhoto final : public QObject {
     app::ProfileImageUploadModal* sheet = openSheet();
     QVERIFY(sheet);
     _env->plugins.queueOpenFile(_png);
-    tap(sheet, "photo_gallery");
+    clickChild(sheet, "photo_gallery");
     QTRY_VERIFY_WITH_TIMEOUT(app::TopNotification::latestMessageForTesting().startsWith(banner),
                              20000);
     QVERIFY(app::TopNotification::latestMessageForTesting().size() > banner.size() || !truncate);
@@ -183,7 +177,7 @@ class TestMovexaProfilePhoto final : public QObject {
     app::ProfileImageUploadModal* sheet = openSheet();
     QVERIFY(sheet);
     _env->plugins.queueOpenFile(_png);
-    tap(sheet, "photo_gallery");
+    clickChild(sheet, "photo_gallery");
     QTRY_COMPARE_WITH_TIMEOUT(
         app::TopNotification::latestMessageForTesting(),
         QString("Failed to upload image: Exception: Username not found. Please log in again."),
@@ -195,13 +189,13 @@ class TestMovexaProfilePhoto final : public QObject {
     openPage();
     app::ProfileImageUploadModal* sheet = openSheet();
     QVERIFY(sheet);
-    tap(sheet, "photo_camera");
+    clickChild(sheet, "photo_camera");
     QTRY_VERIFY_WITH_TIMEOUT(
         app::TopNotification::latestMessageForTesting().startsWith("Camera access failed: "),
         20000);
     const QString shown = app::TopNotification::latestMessageForTesting();
     _env->plugins.queueOpenFile(std::nullopt);
-    tap(sheet, "photo_gallery");
+    clickChild(sheet, "photo_gallery");
     QTest::qWait(100);
     QCOMPARE(app::TopNotification::latestMessageForTesting(), shown);
     QCOMPARE(openSheetCount(), 1);
@@ -221,7 +215,7 @@ class TestMovexaProfilePhoto final : public QObject {
     const int refreshes = app::refreshUserDataNotifier().value();
     app::ProfileImageUploadModal* sheet = openSheet();
     QVERIFY(sheet);
-    tap(sheet, "photo_remove");
+    clickChild(sheet, "photo_remove");
     QTRY_COMPARE_WITH_TIMEOUT(app::TopNotification::latestMessageForTesting(),
                               QString("Profile image removed successfully!"), 20000);
     QTRY_COMPARE_WITH_TIMEOUT(openSheetCount(), 0, 20000);
@@ -241,12 +235,12 @@ class TestMovexaProfilePhoto final : public QObject {
         "/api/movexa/profile-image",
         ds::Fault{
             .status = 404, .replaceBody = std::string(R"({"message":"No photo"})"), .times = 1});
-    tap(sheet, "photo_remove");
+    clickChild(sheet, "photo_remove");
     QTRY_COMPARE_WITH_TIMEOUT(app::TopNotification::latestMessageForTesting(),
                               QString("Failed to remove image: Exception: No photo"), 20000);
     QTRY_VERIFY_WITH_TIMEOUT(!sheet->isBusy(), 20000);
     for (const char* key : {"user_id", "userId", "id"}) _page->accountMap()->erase(key);
-    tap(sheet, "photo_remove");
+    clickChild(sheet, "photo_remove");
     QTRY_COMPARE_WITH_TIMEOUT(app::TopNotification::latestMessageForTesting(),
                               QString("Failed to remove image: Exception: User ID not found"),
                               20000);
@@ -272,7 +266,7 @@ class TestMovexaProfilePhoto final : public QObject {
     QVERIFY(sheet);
     QPointer<app::ProfileImageUploadModal> watched(sheet);
     _env->plugins.queueOpenFile(_png);
-    tap(sheet, "photo_gallery");
+    clickChild(sheet, "photo_gallery");
     // Closed once the request is on its way.
     QTRY_VERIFY_WITH_TIMEOUT(capturedLogLines().contains("📤 Uploading profile image..."), 20000);
     QVERIFY(sheet->isBusy());
