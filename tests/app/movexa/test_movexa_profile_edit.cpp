@@ -399,6 +399,28 @@ class TestMovexaProfileEdit final : public QObject {
              QString("Back ID uploaded successfully"));
   }
 
+  // Entrances run at their real length and leave no effect behind: a badge or camera glyph
+  // with an effect of its own inside an entering card is otherwise never drawn on screen.
+  void documentEntrancesLeaveNoEffectBehind() {
+    app::accountsheet::setEntranceScaleForTesting(1);
+    app::ProfileEditModal* sheet = openSheet();
+    QVERIFY(sheet);
+    toStep(sheet, 3);
+    // The cards and the slots enter with an effect of their own, which must go once done.
+    const auto lingering = [sheet] {
+      QStringList names;
+      for (QWidget* widget : sheet->findChildren<QWidget*>()) {
+        const QString name = widget->objectName();
+        const bool entering =
+            name == "id_card" || name == "license_card" || name.startsWith("document_slot_");
+        if (entering && widget->graphicsEffect()) names << name;
+      }
+      return names;
+    };
+    QTRY_VERIFY2_WITH_TIMEOUT(lingering().isEmpty(), qPrintable(lingering().join(", ")), 20000);
+    QVERIFY(sheet->findChild<QWidget*>("id_card"));
+  }
+
   void noCameraEndsInTheBanner() {
     app::ProfileEditModal* sheet = openSheet();
     QVERIFY(sheet);

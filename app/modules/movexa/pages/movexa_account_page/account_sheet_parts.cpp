@@ -140,6 +140,11 @@ void playEntrance(QWidget* target, const Entrance& entrance) {
   apply(0.0);
   QObject::connect(animation, &QVariantAnimation::valueChanged, target,
                    [apply](const QVariant& value) { apply(value.toDouble()); });
+  // An effect left in place keeps drawing its widget through an offscreen copy, and a widget
+  // with an effect of its own inside it (a badge in an entering card) is then not drawn at all.
+  QObject::connect(animation, &QVariantAnimation::finished, target, [guarded, effect] {
+    if (guarded && guarded->graphicsEffect() == effect) guarded->setGraphicsEffect(nullptr);
+  });
   animation->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
