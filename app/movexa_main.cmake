@@ -16,6 +16,8 @@ add_library(tellumo_app_movexa_main STATIC
   modules/movexa/pages/movexa_account_page/account_rules.h
   modules/movexa/pages/movexa_account_page/account_sections.cpp
   modules/movexa/pages/movexa_account_page/account_settings_sheet.cpp
+  modules/movexa/pages/movexa_account_page/account_sheet_parts.cpp
+  modules/movexa/pages/movexa_account_page/account_sheet_parts.h
   modules/movexa/pages/movexa_account_page/account_sheets.cpp
   modules/movexa/pages/movexa_account_page/account_ui.cpp
   modules/movexa/pages/movexa_account_page/account_ui.h
@@ -46,6 +48,33 @@ add_library(tellumo_app_movexa_main STATIC
   modules/movexa/pages/movexa_account_page/earnings/waiting_charges.cpp
   modules/movexa/pages/movexa_account_page/movexa_account_page.cpp
   modules/movexa/pages/movexa_account_page/movexa_account_page.h
+  modules/movexa/pages/movexa_account_page/profile/profile_document_rules.cpp
+  modules/movexa/pages/movexa_account_page/profile/profile_document_rules.h
+  modules/movexa/pages/movexa_account_page/profile/profile_documents.cpp
+  modules/movexa/pages/movexa_account_page/profile/profile_edit_modal.cpp
+  modules/movexa/pages/movexa_account_page/profile/profile_edit_modal.h
+  modules/movexa/pages/movexa_account_page/profile/profile_edit_rules.cpp
+  modules/movexa/pages/movexa_account_page/profile/profile_edit_rules.h
+  modules/movexa/pages/movexa_account_page/profile/profile_edit_selectors.cpp
+  modules/movexa/pages/movexa_account_page/profile/profile_image_modal.cpp
+  modules/movexa/pages/movexa_account_page/profile/profile_image_modal.h
+  modules/movexa/pages/movexa_account_page/profile/profile_image_page.cpp
+  modules/movexa/pages/movexa_account_page/profile/profile_image_rules.cpp
+  modules/movexa/pages/movexa_account_page/profile/profile_image_rules.h
+  modules/movexa/pages/movexa_account_page/profile/profile_save.cpp
+  modules/movexa/pages/movexa_account_page/profile/profile_save_rules.cpp
+  modules/movexa/pages/movexa_account_page/profile/profile_save_rules.h
+  modules/movexa/pages/movexa_account_page/security/account_deletion.cpp
+  modules/movexa/pages/movexa_account_page/security/account_login_history.cpp
+  modules/movexa/pages/movexa_account_page/security/account_password_sheets.cpp
+  modules/movexa/pages/movexa_account_page/security/account_settings_modal.cpp
+  modules/movexa/pages/movexa_account_page/security/account_settings_modal.h
+  modules/movexa/pages/movexa_account_page/security/account_settings_page.cpp
+  modules/movexa/pages/movexa_account_page/security/account_settings_rules.cpp
+  modules/movexa/pages/movexa_account_page/security/account_settings_rules.h
+  modules/movexa/pages/movexa_account_page/security/account_settings_waiting.cpp
+  modules/movexa/pages/movexa_account_page/security/login_history_rules.cpp
+  modules/movexa/pages/movexa_account_page/security/login_history_rules.h
   modules/movexa/pages/movexa_account_page/vehicles/vehicle_list.cpp
   modules/movexa/pages/movexa_account_page/vehicles/vehicle_list.h
   modules/movexa/pages/movexa_account_page/vehicles/vehicle_management_modal.cpp
@@ -167,5 +196,6 @@ target_link_libraries(tellumo_app_movexa_main PUBLIC
   tellumo_app_movexa_home tellumo_app_settings_sheet tellumo_app_movexa_maps tellumo_app_movexa_navigation tellumo_app_media tellumo_app_map
   tellumo_app_services tellumo_app_settings tellumo_app_l10n tellumo_app_kit tellumo_app_sheets
   tellumo_app_small_controls tellumo_app_kit_periphery tellumo_app_chat_record tellumo_app_nubo_ai
+  tellumo_app_wheel_picker
   QCoro6::Core QCoro6::Network Qt6::Widgets Qt6::Network)
 tellumo_target(tellumo_app_movexa_main PCH)

@@ -29,6 +29,7 @@ AppConfig builtIn() {
                               "api-v1.tellumo.example"};
   c.pdfLegacyHostMarkers = {"localhost", "192.168.", "10.0.2.2"};
   c.developmentHost = "";
+  c.devServerOrigin = "http://localhost:3006";
   c.tileUrlTemplate = "https://{s}.tiles.tellumo.example/rastertiles/voyager/{z}/{x}/{y}{r}.png";
   c.tileUrlTemplateDark = "https://{s}.tiles.tellumo.example/dark_all/{z}/{x}/{y}{r}.png";
   c.routingUrl = "https://routing.tellumo.example";
@@ -83,6 +84,7 @@ const std::vector<Field>& fields() {
       {"image_legacy_host_markers", nullptr, &AppConfig::imageLegacyHostMarkers},
       {"pdf_legacy_host_markers", nullptr, &AppConfig::pdfLegacyHostMarkers},
       {"development_host", &AppConfig::developmentHost},
+      {"dev_server_origin", &AppConfig::devServerOrigin},
       {"tile_url_template", &AppConfig::tileUrlTemplate},
       {"tile_url_template_dark", &AppConfig::tileUrlTemplateDark},
       {"routing_url", &AppConfig::routingUrl},

@@ -26,6 +26,9 @@ struct AppConfig {
   QStringList pdfLegacyHostMarkers;
   // Host (with port) that avatar URLs naming the loopback host are rewritten to; empty: none.
   QString developmentHost;
+  // The local development server's origin, removed from stored document addresses that name it
+  // so they resolve against the backend in use.
+  QString devServerOrigin;
   QString tileUrlTemplate;
   QString tileUrlTemplateDark;
   QString routingUrl;

@@ -144,8 +144,10 @@ void TestDevServerAccountSecurity::historyIsTheCallersOwnNewestFirst() {
       QByteArray::fromStdString(mine.at(0).at("userAgent").get<std::string>()).contains("Windows"));
   QCOMPARE(mine.at(5).at("userAgent"), Json("curl/8.5.0"));
   QVERIFY(!mine.at(6).contains("userAgent"));
-  // Nobody else's entries, and none without a session.
-  QCOMPARE(history({{"Authorization", _server->bearerHeader("demo.driver")}}), Json::array());
+  // Nobody else's entries (the demo driver has sign-ins of its own), and none without a session.
+  for (const Json& entry : history({{"Authorization", _server->bearerHeader("demo.driver")}})) {
+    QCOMPARE(entry.at("username"), Json("demo.driver"));
+  }
   QCOMPARE(_http->get(_server->url("/api/auth/login-history")).status, 401);
 }
 
@@ -324,8 +326,10 @@ void TestDevServerAccountSecurity::deletionNeedsThePassword() {
   QCOMPARE(_http->get(_server->url("/api/auth/login-history"), bearerOf(other)).status, 401);
   QCOMPARE(signIn("demo.seller", kSellerPassword).status, 401);
   QVERIFY(_server->issueToken("demo.seller").empty());
-  // Other accounts stay.
-  QCOMPARE(history({{"Authorization", _server->bearerHeader("demo.driver")}}), Json::array());
+  // Other accounts stay, with their own sign-ins.
+  const Json theirs = history({{"Authorization", _server->bearerHeader("demo.driver")}});
+  QVERIFY(!theirs.empty());
+  for (const Json& entry : theirs) QCOMPARE(entry.at("username"), Json("demo.driver"));
 }
 
 void TestDevServerAccountSecurity::twoFactorCodeThroughTheProfile() {

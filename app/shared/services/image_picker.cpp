@@ -1,6 +1,8 @@
 #include "shared/services/image_picker.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QImageReader>
 #include <QImageWriter>
 #include <QPainter>
@@ -39,13 +41,35 @@ bool pickerNeedsEncoding(const ImagePickOptions& options) {
   return options.maxWidth || options.maxHeight || options.quality < 100;
 }
 
-ImagePickResult pickerWriteJpeg(QImage image, const ImagePickOptions& options) {
+// A fresh folder per copy, so two picks of files with the same name never meet.
+QString pickerCopyPath(const QString& fileName) {
+  const QString folder = pickerFolder();
+  if (folder.isEmpty()) return {};
+  const QString own = folder + u'/' + QUuid::createUuid().toString(QUuid::Id128);
+  if (!QDir().mkpath(own)) return {};
+  return own + u'/' + fileName;
+}
+
+// The picture scaled into the box and written under `fileName`, in `format` where Qt writes
+// it, else as a JPEG; a JPEG whose name says PNG, GIF or WebP is named ".jpg", so that it goes
+// out typed as what it is.
+ImagePickResult pickerWrite(QImage image, const ImagePickOptions& options, QString fileName,
+                            QByteArray format) {
   const int maxWidth = options.maxWidth.value_or(image.width());
   const int maxHeight = options.maxHeight.value_or(image.height());
   if (maxWidth > 0 && maxHeight > 0 && (image.width() > maxWidth || image.height() > maxHeight)) {
     image = image.scaled(maxWidth, maxHeight, Qt::KeepAspectRatio, Qt::SmoothTransformation);
   }
-  if (image.hasAlphaChannel()) {
+  format = format.toLower();
+  if (format == "jpg") format = "jpeg";
+  if (format.isEmpty() || !QImageWriter::supportedImageFormats().contains(format)) {
+    format = "jpeg";
+    const QString suffix = QFileInfo(fileName).suffix().toLower();
+    if (suffix == u"png" || suffix == u"gif" || suffix == u"webp") {
+      fileName = QFileInfo(fileName).completeBaseName() + QStringLiteral(".jpg");
+    }
+  }
+  if (format == "jpeg" && image.hasAlphaChannel()) {
     // JPEG has no transparency: what was see-through becomes white, not black.
     QImage flat(image.size(), QImage::Format_RGB32);
     flat.fill(Qt::white);
@@ -54,14 +78,16 @@ ImagePickResult pickerWriteJpeg(QImage image, const ImagePickOptions& options) {
     painter.end();
     image = flat;
   }
-  const QString folder = pickerFolder();
-  if (folder.isEmpty()) return {{}, QStringLiteral("No temporary folder is available")};
-  const QString path =
-      folder + QStringLiteral("/picked-%1.jpg").arg(QUuid::createUuid().toString(QUuid::Id128));
-  QImageWriter writer(path, "jpeg");
+  const QString path = pickerCopyPath(fileName);
+  if (path.isEmpty()) return {{}, QStringLiteral("No temporary folder is available")};
+  QImageWriter writer(path, format);
   writer.setQuality(std::clamp(options.quality, 0, 100));
   if (!writer.write(image)) return {{}, writer.errorString()};
   return {path, {}};
+}
+
+ImagePickResult pickerWriteJpeg(QImage image, const ImagePickOptions& options) {
+  return pickerWrite(std::move(image), options, QStringLiteral("photo.jpg"), "jpeg");
 }
 
 QWidget* pickerDialogParent() {
@@ -126,9 +152,10 @@ ImagePickResult ImagePicker::prepare(const QString& path, const ImagePickOptions
     if (!reader.canRead()) return {{}, QStringLiteral("The chosen file is not a picture")};
     return {path, {}};
   }
+  const QByteArray format = reader.format();
   const QImage image = reader.read();
   if (image.isNull()) return {{}, QStringLiteral("The chosen file is not a picture")};
-  return pickerWriteJpeg(image, options);
+  return pickerWrite(image, options, QFileInfo(path).fileName(), format);
 }
 
 void ImagePicker::setHandlerForTesting(Handler handler) { pickerHandler() = std::move(handler); }

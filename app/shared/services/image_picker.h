@@ -30,7 +30,9 @@ struct ImagePickResult {
 
 // The system's image picker: a picture file from the file dialog, or a photo from the camera
 // window. When a size limit or a quality is asked for, the picture is scaled down to fit and
-// written as a JPEG into a temporary folder of the process; read its bytes right away.
+// written into a temporary folder of the process under the chosen file's own name, in its own
+// format where Qt writes that format, else as a JPEG (named ".jpg" when the name said PNG, GIF
+// or WebP); a camera photo is a JPEG. Read its bytes right away.
 // Lives in the kit periphery library (it needs the camera).
 class ImagePicker final {
  public:

@@ -195,6 +195,14 @@ void QuillonButton::refreshColors() {
   const QColor bg = targetBackground();
   const QColor fg = targetForeground();
   if (bg == _toBg && fg == _toFg) return;
+  if (!isVisible()) {
+    // Nothing has been seen yet (a button built before it joins a themed sheet): no blend.
+    _fromBg = _toBg = bg;
+    _fromFg = _toFg = fg;
+    _blend->setValue(1);
+    update();
+    return;
+  }
   const double t = _blend->value();
   _fromBg = lerpColor(_fromBg, _toBg, t);
   _fromFg = lerpColor(_fromFg, _toFg, t);

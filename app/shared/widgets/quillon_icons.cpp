@@ -467,6 +467,25 @@ QPainterPath strokeGlyph(QuillonGlyph glyph) {
       addLine(p, {12, 7}, {12, 13});
       addCircle(p, {12, 16.4}, 0.35);
       break;
+    case QuillonGlyph::Gift:
+      p.addRect(QRectF(3.5, 8.5, 17, 4));
+      p.addRect(QRectF(5, 12.5, 14, 8));
+      addLine(p, {12, 8.5}, {12, 20.5});
+      p.moveTo(12, 8.5);
+      p.cubicTo(10, 4, 6.5, 5, 8, 7.5);
+      p.lineTo(12, 8.5);
+      p.cubicTo(14, 4, 17.5, 5, 16, 7.5);
+      p.lineTo(12, 8.5);
+      break;
+    case QuillonGlyph::Desktop:
+      addCard(p, QRectF(3, 4, 18, 12));
+      addLine(p, {12, 16}, {12, 20});
+      addLine(p, {8, 20}, {16, 20});
+      break;
+    case QuillonGlyph::Block:
+      addBadgeRing(p);
+      addLine(p, {5.3, 5.3}, {18.7, 18.7});
+      break;
     default:
       p = deliveryStrokeGlyph(glyph);
       break;

@@ -131,13 +131,18 @@ enum class QuillonGlyph {
   ExitSquare,
   BagFilled,
   NorthArrowFilled,
-  // The seller's security and settings sheets.
+  // The driver's profile and account settings: photos, the birthday, devices of a sign-in and a
+  // feature the device lacks.
+  Camera,
+  Gift,
   Laptop,
+  Desktop,
+  Block,
+  // The seller's security and settings sheets.
   Power,
   Fingerprint,
   Paintbrush,
-  // The identity capture: camera, viewfinder frame and the turn-the-camera arrows.
-  Camera,
+  // The identity capture: viewfinder frame and the turn-the-camera arrows.
   Viewfinder,
   CameraSwitch,
 };

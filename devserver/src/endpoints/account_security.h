@@ -7,6 +7,7 @@
 
 namespace tellumo::devserver {
 struct DevState;
+struct Identity;
 struct User;
 }  // namespace tellumo::devserver
 
@@ -17,6 +18,10 @@ namespace tellumo::devserver::endpoints {
 // request's User-Agent (none when the request sent none).
 [[nodiscard]] std::string openSignInSession(DevState& state, const User& user,
                                             const Request& request);
+
+// Whether `named` (an id, a driver id, a user name or an e-mail) is the caller `me`, whose
+// account is `user`.
+[[nodiscard]] bool securityNamesCaller(const Identity& me, const User& user, const Json& named);
 
 // The signed-in user's password, checked again; a few wrong tries lock the check a minute.
 enum class PasswordCheck { right, wrong, locked };

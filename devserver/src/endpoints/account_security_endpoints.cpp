@@ -50,15 +50,6 @@ std::string securityPassword(const Json& body, const char* name) {
   return text(body, name);
 }
 
-// An id, user name or e-mail that names the caller.
-bool securityNamesCaller(const Identity& me, const User& user, const Json& named) {
-  if (me.owns(named)) return true;
-  if (!named.is_string()) return false;
-  const std::string value = lowerAscii(named.get<std::string>());
-  return value == lowerAscii(user.username) ||
-         (!user.email.empty() && value == lowerAscii(user.email));
-}
-
 Reply loginHistory(const Request& request, DevState& state) {
   Json entries = Json::array();
   for (const LoginHistory::Entry& entry : state.loginHistory.of(request.identity().userId)) {
@@ -152,6 +143,14 @@ Reply deleteAccount(const Request& request, DevState& state) {
 }
 
 }  // namespace
+
+bool securityNamesCaller(const Identity& me, const User& user, const Json& named) {
+  if (me.owns(named)) return true;
+  if (!named.is_string()) return false;
+  const std::string value = lowerAscii(named.get<std::string>());
+  return value == lowerAscii(user.username) ||
+         (!user.email.empty() && value == lowerAscii(user.email));
+}
 
 PasswordCheck checkCallerPassword(DevState& state, const User& user, std::string_view password) {
   DevState::PasswordChecks& tries = state.passwordChecks[user.id];

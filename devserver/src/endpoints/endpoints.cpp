@@ -29,6 +29,7 @@ void addAll(Router& router) {
   addWallet(router);
   addMovexaEarnings(router);
   addIdentityCapture(router);
+  addMovexaProfile(router);
 }
 
 }  // namespace tellumo::devserver::endpoints

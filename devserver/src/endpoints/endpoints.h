@@ -60,6 +60,11 @@ void addIdentityCapture(Router& router);   // generateContent, document and face
 Reply uploadRegistrationDocument(const Request& request, DevState& state);
 // Whether verify-document and verify-face both passed for the identity card of this URL.
 [[nodiscard]] bool identityVerified(const DevState& state, const Json& frontImageUrl);
+// The driver's profile edit and photo, account settings and sign-ins.
+void addMovexaProfile(Router& router);
+// The caller's own full driver record when `key` names the caller (a driver); none otherwise.
+[[nodiscard]] std::optional<Reply> ownDriverUserData(const Request& request, DevState& state,
+                                                     const std::string& key);
 
 // Fills the driver area's collections from its fixture.
 void seedMovexaDriver(DevState& state);

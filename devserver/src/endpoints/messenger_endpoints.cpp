@@ -176,6 +176,8 @@ Reply messengerSend(const Request& request, DevState& state) {
 // Public avatar fields only: no e-mail, phone or address.
 Reply messengerDriverData(const Request& request, DevState& state) {
   const std::string name = request.param("name");
+  // The caller's own record in full; of other drivers only what a chat shows.
+  if (std::optional<Reply> own = ownDriverUserData(request, state, name)) return *std::move(own);
   for (const Json& driver : messengerList(state, "driver_profiles")) {
     if (!messengerSameName(driver.value("username", ""), name)) continue;
     Json data = Json::object();

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "endpoints/endpoints.h"
+#include "endpoints/upload_images.h"
 #include "tellumo/devserver/crypto.h"
 #include "tellumo/devserver/dev_state.h"
 #include "tellumo/devserver/router.h"
@@ -169,10 +170,18 @@ Reply vehicleDelete(const Request& request, DevState& state) {
 constexpr std::size_t kVehicleDocumentMaxBytes = 10 * 1024 * 1024;
 constexpr const char* kVehicleDocumentTypes[] = {"license_plate_front", "license_plate_rear",
                                                  "vehicle_registration", "insurance_proof"};
+// The identity card and driving licence of the profile edit.
+constexpr const char* kDriverDocumentTypes[] = {"front_id", "back_id", "front_license",
+                                                "back_license"};
 
-// A picture of the wizard, kept under a name of the stand-in's own making and served beside the
-// other uploads; the name the client gave is never used.
-// Without a token the route serves only a driver registration's identity documents.
+bool vehicleKnownType(const std::string& type, const auto& types) {
+  return std::find(std::begin(types), std::end(types), type) != std::end(types);
+}
+
+// A picture of the vehicle wizard or of the profile edit, filed under the caller with a name of
+// the stand-in's own making and served beside the other uploads; the name and type the client
+// gave are never used. Without a token the route serves only a driver registration's identity
+// documents.
 Reply vehicleUploadDocument(const Request& request, DevState& state) {
   if (!request.caller) return uploadRegistrationDocument(request, state);
   const Identity& me = vehicleDriver(request);
@@ -185,21 +194,20 @@ Reply vehicleUploadDocument(const Request& request, DevState& state) {
   };
   vehicleRequireCaller(me, field("username"));
   const std::string type = field("documentType");
-  if (std::find(std::begin(kVehicleDocumentTypes), std::end(kVehicleDocumentTypes), type) ==
-      std::end(kVehicleDocumentTypes)) {
+  const bool vehicleType = vehicleKnownType(type, kVehicleDocumentTypes);
+  if (!vehicleType && !vehicleKnownType(type, kDriverDocumentTypes)) {
     return fail(400, "Unknown documentType");
   }
   if (!raw.has_file("image")) return fail(400, "image file is required");
   const std::string& bytes = raw.get_file_value("image").content;
   if (bytes.empty()) return fail(400, "image file is empty");
   if (bytes.size() > kVehicleDocumentMaxBytes) return fail(413, "Image must be at most 10 MB");
-  const bool jpeg = bytes.size() > 3 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
-                    static_cast<unsigned char>(bytes[1]) == 0xD8;
-  const bool png = bytes.rfind("\x89PNG", 0) == 0;
-  if (!jpeg && !png) return fail(415, "image must be a JPEG or PNG picture");
-  const std::string path = "vehicle-documents/" + type + "-" +
-                           crypto::toHex(crypto::randomBytes(12)) + (png ? ".png" : ".jpg");
-  state.accountUploads[path] = DevState::AccountUpload{png ? "image/png" : "image/jpeg", bytes};
+  const std::optional<ImageKind> kind = imageKindOf(bytes);
+  if (!kind) return fail(415, "image must be a JPEG, PNG, GIF, WebP or BMP picture");
+  const std::string path = std::string(vehicleType ? "vehicle-documents/" : "driver-documents/") +
+                           std::to_string(me.userId) + "/" + type + "-" +
+                           crypto::toHex(crypto::randomBytes(12)) + kind->extension;
+  state.accountUploads[path] = DevState::AccountUpload{kind->contentType, bytes};
   const std::string url = state.origin + "/uploads/" + path;
   return ok(
       Json{{"message", "Document uploaded"}, {"data", Json{{"url", url}, {"documentType", type}}}});

@@ -29,6 +29,7 @@ class TestQuillonButton : public QObject {
   void keyboardFocusAndActivation();
   void hoverAfterRemovalChangesNothing();
   void themeSwitchRecolours();
+  void joinsThemedTreeWithoutBlend();
 };
 
 void TestQuillonButton::labelButtonHeight_data() {
@@ -250,6 +251,23 @@ void TestQuillonButton::themeSwitchRecolours() {
   // What is drawn follows after the colour blend, not only what the button aims at.
   QTRY_COMPARE_WITH_TIMEOUT(edge(), QColor(Qt::white), 1000);
   QCOMPARE(b.targetForeground(), QColor(Qt::black));
+}
+
+void TestQuillonButton::joinsThemedTreeWithoutBlend() {
+  auto root = test::themedRoot(true);
+  root->show();
+  QCursor::setPos(root->mapToGlobal(QPoint(400, 300)));
+  // Built outside the tree (light colours), then placed into the dark one and shown.
+  auto* b = new QuillonButton({.label = "Continue", .onPressed = [] {}, .width = 120});
+  b->setParent(root.get());
+  b->show();
+  const QColor edge = b->grab().toImage().pixelColor(6, b->height() / 2);
+  QCOMPARE(edge, QColor(Qt::white));
+  // Once seen, a change still blends.
+  test::setDark(root.get(), false);
+  QCOMPARE(b->grab().toImage().pixelColor(6, b->height() / 2), QColor(Qt::white));
+  QTRY_COMPARE_WITH_TIMEOUT(b->grab().toImage().pixelColor(6, b->height() / 2), QColor(Qt::black),
+                            1000);
 }
 
 TELLUMO_TEST_MAIN(TestQuillonButton)

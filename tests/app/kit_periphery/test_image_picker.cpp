@@ -1,3 +1,4 @@
+#include <QFileInfo>
 #include <QImageReader>
 #include <QPainter>
 #include <QTemporaryDir>
@@ -105,23 +106,26 @@ class TestImagePicker : public QObject {
     QVERIFY2(result.picked(), qPrintable(result.error));
     QVERIFY(!result.failed());
     QCOMPARE(result.path != original, reencoded);
+    // A copy keeps the file's name and its format (Qt writes PNG).
+    QCOMPARE(QFileInfo(result.path).fileName(), QStringLiteral("source.png"));
     QByteArray format;
     const QImage back = pickerReadBack(result.path, &format);
     QCOMPARE(back.size(), expected);
-    QCOMPARE(format, reencoded ? QByteArray("jpeg") : QByteArray("png"));
+    QCOMPARE(format, QByteArray("png"));
     // The picture itself survives: its top-left quarter is still red.
     const QColor corner = back.pixelColor(2, 2);
     QVERIFY2(corner.red() > 180 && corner.blue() < 80, qPrintable(corner.name()));
   }
 
   void qualityChangesTheFile() {
-    const QString original = _folder.filePath("noise.png");
+    // A JPEG stays a JPEG, whose size follows the quality.
+    const QString original = _folder.filePath("noise.jpg");
     QImage noise(400, 400, QImage::Format_RGB32);
     for (int y = 0; y < noise.height(); ++y) {
       for (int x = 0; x < noise.width(); ++x)
         noise.setPixel(x, y, qRgb(x * 7 % 256, y * 13 % 256, (x * y) % 256));
     }
-    QVERIFY(noise.save(original));
+    QVERIFY(noise.save(original, "JPEG", 100));
     const ImagePickResult low = ImagePicker::prepare(original, {std::nullopt, std::nullopt, 30});
     const ImagePickResult high = ImagePicker::prepare(original, {std::nullopt, std::nullopt, 95});
     QVERIFY(low.picked() && high.picked());
@@ -131,13 +135,59 @@ class TestImagePicker : public QObject {
                             .arg(QFileInfo(high.path).size())));
   }
 
-  void transparencyBecomesWhite() {
+  void transparencyStaysInPngAndBecomesWhiteInJpeg() {
     const QString original = _folder.filePath("clear.png");
     QVERIFY(pickerTestPicture(200, 200, true).save(original));
-    const ImagePickResult result = ImagePicker::prepare(original, {1024, 1024, 85});
-    QVERIFY(result.picked());
-    const QColor seeThrough = pickerReadBack(result.path).pixelColor(150, 150);
+    const ImagePickResult png = ImagePicker::prepare(original, {1024, 1024, 85});
+    QVERIFY(png.picked());
+    QCOMPARE(pickerReadBack(png.path).pixelColor(150, 150).alpha(), 0);
+
+    // Qt reads SVG but does not write it: the copy is a JPEG, and JPEG has no transparency.
+    const QString vector = _folder.filePath("clear.svg");
+    QFile file(vector);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(
+        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"200\" height=\"200\">"
+        "<rect width=\"100\" height=\"100\" fill=\"#dc2828\"/></svg>");
+    file.close();
+    const ImagePickResult jpeg = ImagePicker::prepare(vector, {1024, 1024, 85});
+    QVERIFY2(jpeg.picked(), qPrintable(jpeg.error));
+    QByteArray format;
+    const QColor seeThrough = pickerReadBack(jpeg.path, &format).pixelColor(150, 150);
+    QCOMPARE(format, QByteArray("jpeg"));
     QVERIFY2(seeThrough.lightness() > 240, qPrintable(seeThrough.name()));
+  }
+
+  void unwritableFormatsBecomeJpeg() {
+    // A 1 x 1 GIF: Qt reads GIF but cannot write it. Named ".gif" the JPEG would go out typed as
+    // a GIF, so the copy is named ".jpg".
+    const QString gif = _folder.filePath("dot.gif");
+    QFile file(gif);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(
+        QByteArray::fromHex("47494638396101000100800000ff000000000021f90401000000002c0000"
+                            "0000010001000002024401003b"));
+    file.close();
+    const ImagePickResult result = ImagePicker::prepare(gif, {512, 512, 85});
+    QVERIFY2(result.picked(), qPrintable(result.error));
+    QCOMPARE(QFileInfo(result.path).fileName(), QStringLiteral("dot.jpg"));
+    QByteArray format;
+    QVERIFY(!pickerReadBack(result.path, &format).isNull());
+    QCOMPARE(format, QByteArray("jpeg"));
+  }
+
+  void copiesOfSameNamedFilesStayApart() {
+    QTemporaryDir other;
+    const QString first = _folder.filePath("same.png");
+    const QString second = other.filePath("same.png");
+    QVERIFY(pickerTestPicture(300, 200).save(first));
+    QVERIFY(pickerTestPicture(100, 400).save(second));
+    const ImagePickResult a = ImagePicker::prepare(first, {1024, 1024, 85});
+    const ImagePickResult b = ImagePicker::prepare(second, {1024, 1024, 85});
+    QVERIFY(a.picked() && b.picked());
+    QVERIFY(a.path != b.path);
+    QCOMPARE(pickerReadBack(a.path).size(), QSize(300, 200));
+    QCOMPARE(pickerReadBack(b.path).size(), QSize(100, 400));
   }
 
   void notAPictureFails_data() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QApplication>
+#include <QPalette>
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
@@ -20,6 +21,7 @@
 #include "support/fake_plugin_host.h"
 #include "support/task_wait.h"
 #include "support/test_config.h"
+#include "tellumo/devserver/dev_state.h"
 
 namespace tellumo::test {
 
@@ -112,9 +114,58 @@ template <typename T = QWidget>
   return count;
 }
 
+// A plain black or white palette, so pictures of both themes do not depend on the desktop's.
+[[nodiscard]] inline QPalette looksPalette(bool dark) {
+  QPalette palette;
+  const QColor background = dark ? QColor(Qt::black) : QColor(Qt::white);
+  const QColor foreground = dark ? QColor(Qt::white) : QColor(Qt::black);
+  for (auto role : {QPalette::Window, QPalette::Base, QPalette::Button}) {
+    palette.setColor(role, background);
+  }
+  for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
+    palette.setColor(role, foreground);
+  }
+  return palette;
+}
+
+// The content named `name` of the topmost open sheet, once it is there (null after 20 s).
+[[nodiscard]] inline QWidget* waitForTopSheet(const QString& name) {
+  QWidget* sheet = nullptr;
+  [&] { QTRY_VERIFY_WITH_TIMEOUT(sheet = topSheet<QWidget>(name), 20000); }();
+  return sheet;
+}
+
+// Dismisses the topmost side sheet that is not already closing.
+inline void closeTopSheet() {
+  const QList<app::SideSheetRoute*> sheets = app::SideSheetRoute::openSheets();
+  for (auto it = sheets.rbegin(); it != sheets.rend(); ++it) {
+    if (!(*it)->isClosing()) {
+      (*it)->closeWith(nullptr);
+      return;
+    }
+  }
+}
+
+// A member of the demo driver's record in the stand-in ("profile", "account_settings", ...).
+[[nodiscard]] inline Json demoDriverMember(devserver::DevServer& server, const char* key) {
+  return server.withState([key](devserver::DevState& state) {
+    for (const Json& driver : state.movexaDrivers) {
+      if (driver.value("user_id", Json()) == Json(2001)) return driver.value(key, Json());
+    }
+    return Json();
+  });
+}
+
 inline void click(QWidget* widget) {
   QVERIFY(widget);
   QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
+}
+
+// Clicks the child of `parent` named `name`, failing the test where there is none.
+inline void clickChild(QWidget* parent, const char* name) {
+  QWidget* child = parent->findChild<QWidget*>(QString::fromLatin1(name));
+  QVERIFY2(child, name);
+  click(child);
 }
 
 }  // namespace tellumo::test

@@ -19,18 +19,6 @@ namespace ds = tellumo::devserver;
 
 namespace {
 
-QPalette accountLooksPalette(bool dark) {
-  QPalette palette;
-  const QColor background = dark ? QColor(Qt::black) : QColor(Qt::white);
-  const QColor foreground = dark ? QColor(Qt::white) : QColor(Qt::black);
-  for (auto role : {QPalette::Window, QPalette::Base, QPalette::Button})
-    palette.setColor(role, background);
-  for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
-    palette.setColor(role, foreground);
-  }
-  return palette;
-}
-
 QImage accountLooksShot(QWidget* window, const QString& name) {
   const QString folder = qEnvironmentVariable("TELLUMO_BUILD_DIR") + "/screenshots/movexa_account";
   QDir().mkpath(folder);
@@ -80,7 +68,7 @@ class TestMovexaAccountLooks final : public QObject {
     const QColor ground = dark ? Qt::black : Qt::white;
     (void)app::AppSettings::instance().setSelectedTheme(dark ? "Dark" : "Light");
     auto page = std::make_unique<app::MovexaAccountPage>();
-    page->setPalette(accountLooksPalette(dark));
+    page->setPalette(looksPalette(dark));
     page->resize(1200, 900);
     page->show();
     QTRY_VERIFY(!page->isLoading() && page->groups().size() == 1);

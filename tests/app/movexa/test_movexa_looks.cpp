@@ -20,18 +20,6 @@ using namespace tellumo::test;
 
 namespace {
 
-QPalette looksPalette(bool dark) {
-  QPalette palette;
-  const QColor background = dark ? QColor(Qt::black) : QColor(Qt::white);
-  const QColor foreground = dark ? QColor(Qt::white) : QColor(Qt::black);
-  for (auto role : {QPalette::Window, QPalette::Base, QPalette::Button})
-    palette.setColor(role, background);
-  for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
-    palette.setColor(role, foreground);
-  }
-  return palette;
-}
-
 QString looksFolder() {
   const QString folder = qEnvironmentVariable("TELLUMO_BUILD_DIR") + "/screenshots/movexa";
   QDir().mkpath(folder);

@@ -520,8 +520,10 @@ class TestMovexaMessagesChat final : public QObject {
     QCOMPARE(image.value("message_type", ""), std::string("image"));
     QCOMPARE(image.value("receiver", ""), std::string("hof.meyer"));
     QCOMPARE(image.value("order_id", Json()), Json(5203));
-    // The picker handed over a scaled JPEG; its name goes in lower case.
-    QCOMPARE(image.value("file_mimetype", ""), std::string("image/jpeg"));
+    // The picker handed over a scaled copy in the picture's own format; its name goes in lower
+    // case.
+    QCOMPARE(image.value("file_mimetype", ""), std::string("image/png"));
+    QCOMPARE(image.value("file_name", ""), std::string("crate.png"));
     const std::string name = image.value("file_name", "");
     QCOMPARE(QString::fromStdString(name), QString::fromStdString(name).toLower());
     // The reloaded chat shows the upload as a picture.

@@ -7,6 +7,7 @@
 
 #include "modules/movexa/pages/movexa_account_page/account_group_rules.h"
 #include "modules/movexa/pages/movexa_account_page/account_group_sheets.h"
+#include "modules/movexa/pages/movexa_account_page/account_sheet_parts.h"
 #include "modules/movexa/pages/movexa_account_page/account_ui.h"
 #include "modules/movexa/pages/movexa_account_page/movexa_account_page.h"
 #include "modules/movexa/pages/movexa_home_page/driver_ui.h"
@@ -18,7 +19,6 @@
 #include "shared/widgets/quillon_bottom_sheet_scope.h"
 #include "shared/widgets/quillon_button.h"
 #include "shared/widgets/quillon_list_tile.h"
-#include "shared/widgets/quillon_scroll_bar.h"
 #include "shared/widgets/quillon_section_header.h"
 #include "shared/widgets/top_notification.h"
 
@@ -147,12 +147,7 @@ void GroupSettingsSheet::rebuild() {
   outer->setContentsMargins(20, 20, 20, 20);
   outer->setSpacing(12);
   outer->addWidget(accountui::sheetTitle(QuillonGlyph::Settings, t.groupSettings(), light));
-  auto* scroll = new QScrollArea();
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setWidgetResizable(true);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll->viewport()->setAutoFillBackground(false);
-  applyQuillonScrollBars(scroll);
+  auto* scroll = accountsheet::scrollArea();
   auto* list = new QWidget();
   auto* column = new QVBoxLayout(list);
   column->setContentsMargins(0, 0, 0, 0);
@@ -258,7 +253,7 @@ void GroupSettingsSheet::rebuild() {
         QStringLiteral("settings_delete")));
   }
   column->addStretch(1);
-  scroll->setWidget(list);
+  accountsheet::setScrollContent(scroll, list);
   // setWidget fills the content with the window colour; the sheet's own colour shows through.
   list->setAutoFillBackground(false);
   outer->addWidget(scroll, 1);

@@ -100,6 +100,12 @@ Json accountMapOf(const Json& user, const QString& lookupName) {
   map["totalAccepted"] = accountRecordValueOr(user, "total_accepted", 0);
   map["totalDistance"] = accountRecordValueOr(user, "total_distance", 0.0);
   if (user.contains("created_at")) map["created_at"] = user["created_at"];
+  // The identity and licence photos: the profile edit opens with them and saves them back, so a
+  // save never drops photos stored before.
+  for (const char* key : {"front_id_image_url", "back_id_image_url", "license_front_image_url",
+                          "license_back_image_url"}) {
+    if (const auto it = user.find(key); it != user.end() && !it->is_null()) map[key] = *it;
+  }
   return map;
 }
 

@@ -7,6 +7,7 @@
 
 #include "modules/movexa/pages/movexa_account_page/account_record.h"
 #include "modules/movexa/pages/movexa_account_page/account_rules.h"
+#include "modules/movexa/pages/movexa_account_page/account_sheet_parts.h"
 #include "modules/movexa/pages/movexa_account_page/account_ui.h"
 #include "modules/movexa/pages/movexa_account_page/movexa_account_page.h"
 #include "modules/movexa/pages/movexa_home_page/driver_ui.h"
@@ -38,27 +39,7 @@ namespace {
 
 constexpr int kClearNavigationTimeoutMs = 10000;
 
-// A sheet that asks for a share of the window's height (or only what it needs, at 0).
-class AccountSheetBox final : public QWidget {
- public:
-  AccountSheetBox(const QWidget* context, double share) : _context(context), _share(share) {}
-  [[nodiscard]] QSize sizeHint() const override {
-    const QWidget* window = _context ? _context->window() : nullptr;
-    const int height = window ? window->height() : 900;
-    const QSize own = QWidget::sizeHint();
-    return {std::max(own.width(), 460), _share > 0 ? int(height * _share) : own.height()};
-  }
-
- private:
-  QPointer<const QWidget> _context;
-  double _share;
-};
-
-void accountCloseSheet(QWidget* inside, Json value) {
-  if (QuillonBottomSheetScope* scope = QuillonBottomSheetScope::of(inside)) {
-    scope->closeSheet(std::move(value));
-  }
-}
+using accountsheet::AccountSheetBox;
 
 QuillonButton* accountSheetButton(const QString& label, bool secondary, QWidget* sheet, Json value,
                                   const QString& name) {
@@ -66,7 +47,7 @@ QuillonButton* accountSheetButton(const QString& label, bool secondary, QWidget*
   options.label = label;
   options.isSecondary = secondary;
   options.height = 48;
-  options.onPressed = [sheet, value] { accountCloseSheet(sheet, value); };
+  options.onPressed = [sheet, value] { accountsheet::closeSheetOf(sheet, value); };
   auto* button = new QuillonButton(options);
   button->setObjectName(name);
   return button;
@@ -299,7 +280,7 @@ QCoro::Task<void> MovexaAccountPage::_showWaitingTimeEditDialog(bool rate) {
   save.label = t.save();
   save.height = 48;
   save.onPressed = [sheet, field] {
-    accountCloseSheet(sheet, field->text().trimmed().toStdString());
+    accountsheet::closeSheetOf(sheet, field->text().trimmed().toStdString());
   };
   auto* saveButton = new QuillonButton(save);
   saveButton->setObjectName(QStringLiteral("waiting_edit_save"));

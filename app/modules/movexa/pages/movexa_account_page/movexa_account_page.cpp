@@ -15,6 +15,7 @@
 
 #include "modules/movexa/pages/movexa_account_page/account_rules.h"
 #include "modules/movexa/pages/movexa_account_page/carbon/carbon_footprint_modal.h"
+#include "modules/movexa/pages/movexa_account_page/profile/profile_edit_modal.h"
 #include "modules/movexa/pages/movexa_account_page/vehicles/vehicle_management_modal.h"
 #include "modules/movexa/pages/movexa_home_page/driver_ui.h"
 #include "modules/movexa/pages/movexa_home_page/home_entrance.h"
@@ -79,6 +80,7 @@ MovexaAccountPage::MovexaAccountPage(QWidget* parent) : QWidget(parent) {
   setAutoFillBackground(true);
   installVehicleManagement();
   installCarbonFootprint();
+  installProfileSheets();
 
   _contentAnimController = new QVariantAnimation(this);
   _contentAnimController->setStartValue(0.0);

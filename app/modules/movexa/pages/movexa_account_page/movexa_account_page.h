@@ -130,6 +130,21 @@ class MovexaAccountPage final : public QWidget {
   QCoro::Task<void> _showDeletePaymentConfirmation(bool light);
   QCoro::Task<void> _deletePaymentMethod();
 
+  // --- Profile edit and profile photo (profile/) --------------------------------------
+  QCoro::Task<void> _showProfileEditModal();
+  // The edit sheet's Save: the edited keys show at once, then go to the backend.
+  void onProfileSaved(Json saved);
+  // `previous` holds the edited keys as they were before Save; a refused or failed update puts
+  // them back where the map still shows this Save's values.
+  QCoro::Task<void> _updateProfileInDatabase(Json saved, Json previous);
+  void _showProfileImageModal();
+  void _onProfileImageUpdated(const QString& address);
+  QCoro::Task<void> _loadSpecificUserData(QString key);
+
+  // --- Account settings (security/) --------------------------------------------------
+  QCoro::Task<void> _showSettingsModal();
+  QCoro::Task<void> _updateAccountSettingsInDatabase(Json settings);
+
   void rebuildNow();
   static void setEntranceDurationForTesting(int ms);
   // The reviews and groups loads give up after this long (5 s; tests shorten it).

@@ -1,4 +1,5 @@
 #include "modules/movexa/pages/movexa_account_page/carbon/carbon_footprint_modal.h"
+#include "modules/movexa/pages/movexa_account_page/account_sheet_parts.h"
 
 #include <QDir>
 #include <QHBoxLayout>
@@ -19,7 +20,6 @@
 #include "shared/widgets/frame_scheduler.h"
 #include "shared/widgets/quillon_button.h"
 #include "shared/widgets/quillon_haptics.h"
-#include "shared/widgets/quillon_scroll_bar.h"
 #include "shared/widgets/quillon_text_field.h"
 #include "shared/widgets/top_notification.h"
 #include "tellumo/engine/engine.h"
@@ -253,12 +253,7 @@ void CarbonFootprintModal::rebuild() {
   column->addWidget(balance);
   column->addWidget(new ui::Text(t.last12Months(), 15, 600, ui::foreground(light)));
 
-  auto* scroll = new QScrollArea();
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setWidgetResizable(true);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll->viewport()->setAutoFillBackground(false);
-  applyQuillonScrollBars(scroll);
+  auto* scroll = accountsheet::scrollArea();
   auto* cards = new QWidget();
   auto* rows = new QVBoxLayout(cards);
   // Room on the right for the scroll bar, which lies over the content.
@@ -266,7 +261,7 @@ void CarbonFootprintModal::rebuild() {
   rows->setSpacing(10);
   for (const QString& key : keys) rows->addWidget(monthCard(key, light, inMiles));
   rows->addStretch(1);
-  scroll->setWidget(cards);
+  accountsheet::setScrollContent(scroll, cards);
   column->addWidget(scroll, 1);
   _content = content;
   _column->addWidget(content);

@@ -1,4 +1,5 @@
 #include "modules/movexa/pages/movexa_account_page/vehicles/vehicle_management_modal.h"
+#include "modules/movexa/pages/movexa_account_page/account_sheet_parts.h"
 
 #include <QHBoxLayout>
 #include <QScrollArea>
@@ -20,7 +21,6 @@
 #include "shared/widgets/quillon_card.h"
 #include "shared/widgets/quillon_divider.h"
 #include "shared/widgets/quillon_haptics.h"
-#include "shared/widgets/quillon_scroll_bar.h"
 #include "shared/widgets/tellumo_loading_indicator.h"
 
 namespace tellumo::app {
@@ -159,12 +159,7 @@ void VehicleManagementModal::rebuild() {
     content = ui::box(column);
     content->setObjectName(QStringLiteral("vehicle_list_empty"));
   } else {
-    auto* scroll = new QScrollArea();
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
-    applyQuillonScrollBars(scroll);
+    auto* scroll = accountsheet::scrollArea();
     auto* cards = new QWidget();
     auto* rows = new QVBoxLayout(cards);
     rows->setContentsMargins(0, 0, 0, 0);
@@ -175,7 +170,7 @@ void VehicleManagementModal::rebuild() {
       rows->addWidget(_buildVehicleCard(vehicles[i], static_cast<int>(i), light));
     }
     rows->addStretch(1);
-    scroll->setWidget(cards);
+    accountsheet::setScrollContent(scroll, cards);
     content = scroll;
     content->setObjectName(QStringLiteral("vehicle_list"));
   }
