@@ -25,6 +25,7 @@ void addAll(Router& router) {
   addMovexaVehicles(router);
   addWallet(router);
   addMovexaEarnings(router);
+  addNavigationScreen(router);
 }
 
 }  // namespace tellumo::devserver::endpoints

@@ -45,6 +45,10 @@ void addMovexaGroups(Router& router);      // driver groups: members, codes, pic
 void addNavigationExtras(Router& router);  // a leg's start position, the directions page
 void addMovexaVehicles(Router& router);    // the driver's vehicles and monthly odometer readings
 void addMovexaEarnings(Router& router);    // credits, payout history and invoices, instant payout
+void addNavigationScreen(Router& router);  // arrivals, deliveries, active orders, buyer scans
+void seedNavigationScreen(DevState& state);
+// The caller's orders as the backend's order list sends them (with `delivery` coordinates).
+[[nodiscard]] Json navigationOrderListEntries(const DevState& state, const Identity& me);
 
 // Fills the driver area's collections from its fixture.
 void seedMovexaDriver(DevState& state);

@@ -122,6 +122,11 @@ struct DevState {
   // "createdAt", "members": [{"userId" (the user name), "username", "firstname", "lastname",
   // "email", "role" ("owner", "admin", "operator" or "member"), "profilePic", "joinedAt"}]}.
   std::vector<Json> businessGroups;
+  // The navigation screen's stops: arrival, delivered and run reports ({"kind", "driver_id",
+  // "body"}), oldest first, and what the backend's order list adds to the drivers' records
+  // (pickup positions, departments), by order id.
+  std::vector<Json> navigationStopReports;
+  std::map<std::string, Json> navigationOrderDetails;
 };
 
 // Fills the state from its fixtures; false with `error` set when they do not fit.
