@@ -13,6 +13,7 @@
 #include "shared/l10n/locale.h"
 #include "shared/platform/secure_storage_client.h"
 #include "shared/services/app_settings_accounts.h"
+#include "tellumo/engine/json.h"
 
 class QWidget;
 
@@ -76,6 +77,9 @@ class AppSettings final : public QObject {
   // none for anything that does not decode.
   [[nodiscard]] static std::optional<QString> extractUsernameFromToken(
       const std::optional<QString>& token);
+  // The JSON object in the token's second dot-separated part (base64url, padding optional,
+  // UTF-8); none for anything that does not decode to an object.
+  [[nodiscard]] static std::optional<Json> tokenPayload(const QString& token);
 
   // The preference of the location ping's base URL, else the configured one.
   [[nodiscard]] static QString driverLocationBaseUrl();

@@ -39,9 +39,8 @@ std::optional<QString> AppSettings::sanitizeUsername(const std::optional<QString
   return trimmed;
 }
 
-std::optional<QString> AppSettings::extractUsernameFromToken(const std::optional<QString>& token) {
-  if (!token || token->isEmpty()) return std::nullopt;
-  const QStringList parts = token->split(u'.');
+std::optional<Json> AppSettings::tokenPayload(const QString& token) {
+  const QStringList parts = token.split(u'.');
   if (parts.size() < 2) return std::nullopt;
   // Latin-1 would quietly map other characters onto the alphabet's bytes.
   for (const QChar c : parts[1]) {
@@ -52,8 +51,16 @@ std::optional<QString> AppSettings::extractUsernameFromToken(const std::optional
   QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
   const QString text = utf8.decode(*bytes);
   if (utf8.hasError()) return std::nullopt;
-  const Json payload = parseJsonValue(text.toStdString());
+  Json payload = parseJsonValue(text.toStdString());
   if (payload.is_discarded() || !payload.is_object()) return std::nullopt;
+  return payload;
+}
+
+std::optional<QString> AppSettings::extractUsernameFromToken(const std::optional<QString>& token) {
+  if (!token || token->isEmpty()) return std::nullopt;
+  const std::optional<Json> decoded = tokenPayload(*token);
+  if (!decoded) return std::nullopt;
+  const Json& payload = *decoded;
 
   const Json* name = json::first(payload, {"username"});
   if (!name) {

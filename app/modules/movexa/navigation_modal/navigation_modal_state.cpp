@@ -16,14 +16,6 @@ namespace tellumo::app {
 
 namespace {
 
-QVariantAnimation* navigationController(QObject* owner, int durationMs) {
-  auto* controller = new QVariantAnimation(owner);
-  controller->setStartValue(0.0);
-  controller->setEndValue(1.0);
-  controller->setDuration(durationMs);
-  return controller;
-}
-
 void navigationStopTimer(QPointer<QTimer>& timer) {
   if (!timer) return;
   timer->stop();
@@ -41,15 +33,7 @@ double NavigationCurve::at(double controllerValue) const {
 }
 
 NavigationModalState::NavigationModalState(QObject* parent) : QObject(parent) {
-  _pulseController = navigationController(this, 4000);
-  // Back and forth: 2 s up, 2 s down, for as long as the screen lives.
-  _pulseController->setKeyValueAt(0.5, 1.0);
-  _pulseController->setEndValue(0.0);
-  _pulseController->setLoopCount(-1);
-  _pulseController->start();
-  _completionController = navigationController(this, 2000);
-  _securityCodePanelController = navigationController(this, 600);
-  _scanSuccessController = navigationController(this, 1200);
+  _setupAnimations();
   _scanProcessingNotifier = new BoolValueNotifier(false, this);
   _scanMessageNotifier = new TextValueNotifier(QString(), this);
   _mapController = new MapController(this);
@@ -83,18 +67,6 @@ void NavigationModalState::setState(const std::function<void()>& change) {
 
 double NavigationModalState::progressOf(const QVariantAnimation* controller) {
   return controller ? controller->currentValue().toDouble() : 0.0;
-}
-
-void NavigationModalState::_saveNavigationState() {
-  if (hooks.saveNavigationState) hooks.saveNavigationState();
-}
-
-void NavigationModalState::_updateLiveActivity(bool force) {
-  if (hooks.updateLiveActivity) hooks.updateLiveActivity(force);
-}
-
-void NavigationModalState::_triggerCompletionAnimation() {
-  if (hooks.triggerCompletionAnimation) hooks.triggerCompletionAnimation();
 }
 
 QCoro::Task<std::optional<QString>> NavigationModalState::_checkOrderStatus(QString orderId) {

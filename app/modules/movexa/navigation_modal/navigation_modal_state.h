@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QDateTime>
 #include <QEasingCurve>
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -34,6 +35,7 @@ class Geolocation;
 class MapController;
 class QrScannerController;
 class TextValueNotifier;
+struct QrDetection;
 
 // One value an animation controller drives: `from` to `to` over the part [begin, end] of the
 // controller's run, through `curve`.
@@ -47,8 +49,9 @@ struct NavigationCurve {
   [[nodiscard]] double at(double controllerValue) const;
 };
 
-// Calls into later stages of the screen (session save, live status, completion, status sync,
-// last-mile suggestions). Unset ones do nothing; tests set them to record the calls.
+// Calls into other stages of the screen. A set hook replaces the operation (tests record or
+// script the calls with them); an unset one does nothing, or runs the operation where this
+// state has it.
 struct NavigationHooks {
   std::function<void()> saveNavigationState;
   std::function<void(bool force)> updateLiveActivity;
@@ -56,6 +59,32 @@ struct NavigationHooks {
   // The order's backend status, applied by the hook itself; none when unknown.
   std::function<QCoro::Task<std::optional<QString>>(QString orderId)> checkOrderStatus;
   std::function<void()> checkLastMileOpportunities;
+
+  // --- Operations of the screen that the stop workflow calls (the screen sets them).
+  std::function<QCoro::Task<>()> showDeliveryBottomSheet;
+  std::function<void()> stopDeliveryPolling;
+  // The delivered record of an order; the failure's text, none on success.
+  std::function<QCoro::Task<std::optional<QString>>(Json orderId)> markOrderAsDelivered;
+  std::function<void(QString status)> synchronizeUIWithDatabaseStatus;
+  // Makes the scanner's controller (tests hand in one over a fake frame source); unset: the
+  // default camera.
+  std::function<QrScannerController*(QObject* parent)> makeScannerController;
+};
+
+// The named times of one check-in and check-out record; only the set ones are sent.
+struct CheckinCheckoutTimes {
+  std::optional<QDateTime> sellerCheckIn;
+  std::optional<QDateTime> sellerCheckOut;
+  std::optional<QDateTime> buyerCheckIn;
+  std::optional<QDateTime> buyerCheckOut;
+};
+
+// The labels and accent of the vehicle section card: loading at a pickup, unloading at a
+// delivery.
+struct VehicleSectionCardLabels {
+  QString titleKey = QStringLiteral("loadInSection");
+  QString hintKey = QStringLiteral("openSectionLoad");
+  QColor accent = QColor(0x4C, 0xAF, 0x50);
 };
 
 // The navigation screen's state: every field of the run, the route, the stop and the timers,
@@ -84,7 +113,6 @@ class NavigationModalState final : public QObject {
   void setState(const std::function<void()>& change);
 
   NavigationHooks hooks;
-  void _saveNavigationState();
   void _updateLiveActivity(bool force = false);
   void _triggerCompletionAnimation();
   [[nodiscard]] QCoro::Task<std::optional<QString>> _checkOrderStatus(QString orderId);
@@ -150,6 +178,118 @@ class NavigationModalState final : public QObject {
   void _centerMapOnMultiOrderRoute();
   void _zoomToNavigationView();
   void _centerOnMyLocation();
+
+  // ===== Stop workflow: the session record, clearing, start-up helpers, the security code,
+  // the pickup sheet, the two scans with their timers, and the hand-over. Bodies in
+  // navigation_session_*.cpp, navigation_clearing.cpp, navigation_startup.cpp,
+  // navigation_security_code.cpp, pickup_sheet*.cpp, navigation_scans.cpp, navigation_handover.cpp.
+
+  // --- The session record (backend copy and local copy).
+  QCoro::Task<> _saveNavigationState();
+  void _saveNavigationStateToSharedPreferences();
+  [[nodiscard]] static std::vector<LatLng> _simplifyRouteForAPI(const std::vector<LatLng>& points);
+  // The signed-in driver's id; none when neither the preferences nor the token name one.
+  [[nodiscard]] QCoro::Task<std::optional<qint64>> _getDriverId();
+  // None when a multi-order id is needed and cannot be made (no driver id).
+  [[nodiscard]] QCoro::Task<std::optional<QString>> _getSessionId();
+  [[nodiscard]] QCoro::Task<std::optional<QString>> _getOrCreateMultiOrderSessionId();
+  // The save's skip rule, and the started value both copies carry.
+  [[nodiscard]] bool _navigationSaveSkipped() const;
+  [[nodiscard]] bool _navigationStartedValue() const;
+  // The 39-key backend copy and the 26-key local copy of the present state.
+  [[nodiscard]] Json _navigationRecord(const QString& sessionId, qint64 driverId) const;
+  [[nodiscard]] Json _localNavigationCopy() const;
+
+  // --- Clearing old sessions at start, and the in-memory reset.
+  QCoro::Task<> _checkAndClearSessionsIfNeeded(Json orderId);
+  QCoro::Task<> _clearAllMultiOrderSessions();
+  QCoro::Task<> _clearDatabaseSessionsAsync();
+  void _resetNavigationState();
+  void _checkPreLoadedNavigationState();
+  // Set by the start routine once its restore has begun: a clearing that ends later leaves the
+  // in-memory run alone (preferences and backend are still cleared).
+  bool _startupRestoreBegun = false;
+  int _sessionCheckTimeoutMs = 5000;
+  int _sessionClearTimeoutMs = 3000;
+
+  // --- Start-up helpers.
+  // The board's own records of a batch's `batch_orders`, when it handed them over: the run
+  // writes into them (codes, statuses) and the board sees it.
+  std::vector<std::shared_ptr<Json>> batchOrders;
+  // The batch's orders: `batchOrders` when it matches `batch_orders`, else copies of its entries.
+  [[nodiscard]] std::vector<std::shared_ptr<Json>> _batchOrderRecords() const;
+  void _setupAnimations();
+  void _initializeMultiOrderModeSync();
+  // Asks for the multi-order session id and keeps it when it comes.
+  QCoro::Task<> _keepMultiOrderSessionId();
+  void _extractAllLocations();
+  void _restoreActiveScanSheetIfNeeded();
+
+  // --- The order's security code.
+  [[nodiscard]] QString _extractSecurityCodeFromOrder();
+  QCoro::Task<> _loadSecurityCodeFromDatabase();
+  [[nodiscard]] QCoro::Task<bool> _loadSecurityCodeFromDatabaseForCurrentOrder(Json orderId);
+  [[nodiscard]] static std::optional<QString> _normalizedDepartmentValue(const Json& value);
+  int _orderRequestTimeoutMs = 5000;
+
+  // --- The pickup sheet and the cards the delivery sheet shares.
+  QCoro::Task<> _showPickupBottomSheet();
+  [[nodiscard]] QWidget* _buildScanPhaseStatusCard(bool light, bool forDelivery);
+  [[nodiscard]] QWidget* _buildWaitingTimeCard(bool light);
+  [[nodiscard]] QWidget* _buildLoadingTimerCard();
+  // Null when the order names no section.
+  [[nodiscard]] QWidget* _buildVehicleSectionCard(const Json& order, bool light,
+                                                  const VehicleSectionCardLabels& labels = {});
+  [[nodiscard]] static QString _formatWaitingTime(int seconds);
+  [[nodiscard]] static QString _formatClock(const std::optional<QDateTime>& time);
+  // The pickup sheet's order: the entry at the current pickup index in a multi-order run,
+  // else the screen's order.
+  [[nodiscard]] std::shared_ptr<Json> _pickupSheetOrder() const;
+  // The cards' refresh period; tests shorten it.
+  int _cardRefreshIntervalMs = 1000;
+
+  // --- The scanner and the two scans, the loading timer and the charges.
+  QCoro::Task<> _showQRCodeScanner();
+  void _onQRCodeDetected(const QList<QrDetection>& codes);
+  QCoro::Task<> _validateQRCodeWithDatabase();
+  void _onQRCodeValidationFailure(const QString& message);
+  QCoro::Task<> _onQRCodeValidationSuccess();
+  QCoro::Task<> _updateOrderStatusToPickedUp();
+  void _startLoadingTimer();
+  void _stopLoadingTimer();
+  void _stopWaitingTimer();
+  void _calculateWaitingCharges();
+  QCoro::Task<> _saveWaitingTimeToOrder(QString phase);
+  QCoro::Task<> _saveLoadingTimeToOrder(QString phase);
+  QCoro::Task<> _saveCheckinCheckout(CheckinCheckoutTimes times);
+  void _showCameraErrorSheet(const QString& error);
+  // The stop's order id: the current order's `order_id`, else `id`, else the screen order's;
+  // null without one.
+  [[nodiscard]] Json _stopOrderId() const;
+  // The code taken from the last detection, while it is verified.
+  QString _takenCode;
+  // Delays of the scan steps; tests shorten them.
+  int _scannerReleaseDelayMs = 30;
+  int _scanVerifyDelayMs = 800;
+  int _scanRearmDelayMs = 2000;
+  int _checkInCloseDelayMs = 350;
+  int _checkOutDelayMs = 600;
+  int _deliveryRearmDelayMs = 900;
+  int _loadingTickIntervalMs = 1000;
+
+  // --- Leaving the pickup, the next pickup, the delivery scans and the completion.
+  void _startDeliveryPhase();
+  QCoro::Task<> _saveDeliveryPhaseStart();
+  // The failure's text; none on success.
+  [[nodiscard]] QCoro::Task<std::optional<QString>> _markOrderAsPickedUp(Json orderId);
+  QCoro::Task<> _saveMultiOrderPickupCompletion();
+  void _proceedToNextPickup();
+  QCoro::Task<> _onDeliveryQRCodeValidationSuccess();
+  QCoro::Task<> _completeCurrentDeliveryAsync();
+  // Delay before the camera moves after a new leg's route; tests shorten it.
+  int _legCameraDelayMs = 500;
+
+  // ===== End of the stop workflow.
 
   // The current order's status (else the screen order's), lower case; empty when absent.
   [[nodiscard]] QString _orderStatus() const;
