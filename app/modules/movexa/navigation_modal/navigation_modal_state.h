@@ -17,6 +17,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "modules/movexa/navigation_modal/guidance_start.h"
 #include "modules/movexa/navigation_modal/navigation_types.h"
 #include "shared/widgets/map/geo_types.h"
 #include "tellumo/engine/json.h"
@@ -404,6 +405,112 @@ class NavigationModalState final : public QObject {
 
   // The position service the loop asks.
   Geolocation* _geolocation = nullptr;
+
+  // ===== The screen: its start, both restores, arrivals and waiting, the delivery hand-over,
+  // the status sync and the end of a run, Go! and the extras. Bodies in navigation_screen_*.cpp
+  // and navigation_delivery_sheet.cpp; the widget that draws all of it is NavigationModal.
+
+  // --- Life cycle.
+  // The start before the first frame; schedules the start routine after it.
+  void initState();
+  [[nodiscard]] QString _getNavigationPhaseText() const;
+  // Leaves the screen (pops its page); set by the widget.
+  std::function<void()> closeScreen;
+
+  // --- Start of a run.
+  QCoro::Task<> _loadCoordinatesAndInitialize();
+  void _extractOrderLocations();
+  QCoro::Task<> _checkAndLoadActiveNavigation();
+  // The fresh order list merged into a batch's orders, or into a single order.
+  void _mergeFreshBatchData(const Json& list);
+  void _mergeFreshSingleData(const Json& list);
+  // The start-up status rule, after the frame; nothing once restored.
+  void _applyStartupStatusRule(const QString& status);
+  // Without a driver id the screen names no driver and says so once.
+  void _reportMissingDriverId();
+  bool _missingDriverIdReported = false;
+
+  // --- Multi-order set-up.
+  QCoro::Task<> _initializeMultiOrderMode();
+  void _determineOptimalNextPhase();
+  QCoro::Task<> _checkAndCombineActiveOrders();
+  QCoro::Task<> _combineWithActiveOrders(Json orders);
+  QCoro::Task<> _checkForExistingNavigation();
+  QCoro::Task<> _loadExistingNavigationState(Json navigation);
+  QCoro::Task<> _mergeWithExistingNavigation(Json navigation);
+  [[nodiscard]] QCoro::Task<std::optional<Json>> _getOrderData(Json orderId);
+
+  // --- Restore of a saved run.
+  QCoro::Task<> _loadNavigationState();
+  QCoro::Task<> _loadQuickNavigationState();
+  void _restoreTimerState(const Json& record);
+  // One UI update with the backend record.
+  void _applyNavigationRecord(const Json& navigation);
+  // The delivery position of `orderId` from the order list; `second` logs only zero positions
+  // and errors.
+  QCoro::Task<> _reloadDeliveryCoordinates(Json orderId, bool second = false);
+  void _startResumedWaitingTimer();
+  void _startResumedLoadingTimer();
+
+  // --- Arrival and waiting.
+  QCoro::Task<> _loadWaitingTimeSettings();
+  QCoro::Task<> _markAsArrived();
+  QCoro::Task<> _markArrivedAtDelivery();
+  void _startWaitingTimer();
+  // One second of waiting (the new and the resumed timer).
+  void _onWaitingTick(bool resumed);
+  QCoro::Task<> _saveWaitingStartToOrder(QString phase);
+  QCoro::Task<> _saveArrivalStatus();
+  QCoro::Task<> _saveArrivalAtDeliveryStatus();
+  QCoro::Task<> _saveMultiOrderDeliveryArrival();
+  [[nodiscard]] QString _extractSecurityCodeFromCurrentOrder();
+  void _showWaitingTimeWarning();
+  void _showFreeTimeExpiredNotification();
+  QCoro::Task<> _closeNavigation(QPointer<QWidget> buildContext);
+  QCoro::Task<> _saveLoadingProgressToOrder(QString phase);
+  // The run's order id (the screen's), and the stop's as the reports send them (0 without one).
+  [[nodiscard]] Json _runOrderIdForReports() const;
+  [[nodiscard]] Json _stopOrderIdForReports() const;
+  // The waiting timer's period; tests shorten it.
+  int _waitingTickIntervalMs = 1000;
+
+  // --- Delivery hand-over.
+  QCoro::Task<> _showDeliveryBottomSheet();
+  [[nodiscard]] QString _generateDeliveryQRData() const;
+  [[nodiscard]] QWidget* _buildVehicleSectionCardForDelivery(const Json& order, bool light);
+  void _startDeliveryPolling();
+  void _stopDeliveryPolling();
+  QCoro::Task<> _checkDeliveryBuyerScanStatus();
+  // Closes the open delivery sheet (its Close button).
+  std::function<void()> _closeDeliverySheet;
+  // The poll's period and its request's time-out; tests shorten them.
+  int _deliveryPollIntervalMs = 3000;
+  int _deliveryPollTimeoutMs = 5000;
+
+  // --- Status sync and the end of a run.
+  [[nodiscard]] QCoro::Task<std::optional<QString>> _checkOrderStatusOnBackend(QString orderId);
+  void _synchronizeUIWithDatabaseStatus(QString status);
+  // The failure's text; none on success.
+  [[nodiscard]] QCoro::Task<std::optional<QString>> _markOrderAsDelivered(Json orderId);
+  QCoro::Task<> _saveMultiOrderDeliveryCompletion();
+  void _proceedToNextDelivery();
+  // The status check's order: "delivered" moves a run on only for the current stop.
+  QString _statusCheckOrderId;
+  bool _completionCallbackSent = false;
+  int _completionCloseDelayMs = 2000;
+
+  // --- Go! and the extras.
+  QCoro::Task<> _startNavigation();
+  [[nodiscard]] LatLng _getDestinationForCurrentPhase() const;
+  QCoro::Task<> _showMapAppSheet();
+  QCoro::Task<> _launchExternalMapApp(QString chosenMapApp, LatLng destination);
+  QCoro::Task<> _checkLastMileNow();
+  void _declineLastMileOrder();
+  QCoro::Task<> _showBidBottomSheet();
+  GuidanceStartGuard _goGuard;
+  int _goCameraDelayMs = 500;
+
+  // ===== End of the screen.
 
  Q_SIGNALS:
   // A state change: the screen rebuilds.
