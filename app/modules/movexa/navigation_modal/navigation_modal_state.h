@@ -269,6 +269,11 @@ class NavigationModalState final : public QObject {
   [[nodiscard]] Json _stopOrderId() const;
   // The code taken from the last detection, while it is verified.
   QString _takenCode;
+  // The success mark's fade and scale as the scanner sheet reads them, following
+  // `_scanSuccessController`.
+  QVariantAnimation* _scanSuccessFade = nullptr;
+  QVariantAnimation* _scanSuccessScale = nullptr;
+  void _resetScanSuccess();
   // Delays of the scan steps; tests shorten them.
   int _scannerReleaseDelayMs = 30;
   int _scanVerifyDelayMs = 800;
@@ -280,6 +285,10 @@ class NavigationModalState final : public QObject {
 
   // --- Leaving the pickup, the next pickup, the delivery scans and the completion.
   void _startDeliveryPhase();
+  // The route, the figures and (with a position) the camera for a new leg.
+  QCoro::Task<> _routeNewLeg(bool freshPosition);
+  QCoro::Task<> _sendPickedUpRecord(Json orderId);
+  QCoro::Task<> _saveMultiOrderPickupThenProceed();
   QCoro::Task<> _saveDeliveryPhaseStart();
   // The failure's text; none on success.
   [[nodiscard]] QCoro::Task<std::optional<QString>> _markOrderAsPickedUp(Json orderId);

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
+#include <functional>
+
+#include <qcoro/qcorotask.h>
+
+namespace tellumo::app {
+
+class NavigationModalState;
+
+// A card of a stop sheet that draws itself from the screen's state when shown and then on every
+// tick of its own timer, until it goes away with its sheet.
+class TickingStopCard : public QWidget {
+  Q_OBJECT
+ public:
+  TickingStopCard(NavigationModalState* state, int intervalMs, QWidget* parent = nullptr);
+  // Reads the state again (the timer calls it).
+  virtual void refresh() = 0;
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
+  [[nodiscard]] NavigationModalState* state() const { return _state; }
+
+ private:
+  QPointer<NavigationModalState> _state;
+  QTimer _tick;
+};
+
+// The sheet shown when the scanner cannot be opened: "Camera Error", the hint to check the
+// permissions, the error's text and "OK". Completes when it has closed.
+QCoro::Task<void> showCameraErrorSheet(QPointer<QWidget> context, QString error);
+
+}  // namespace tellumo::app
