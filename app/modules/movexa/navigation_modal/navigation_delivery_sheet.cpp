@@ -28,25 +28,25 @@ namespace tellumo::app {
 
 namespace {
 
-const QColor kSheetBlue{0x00, 0x7A, 0xFF};
-const QColor kSheetGreen{0x22, 0xC5, 0x5E};
+const QColor kDeliverySheetBlue{0x00, 0x7A, 0xFF};
+const QColor kDeliverySheetGreen{0x22, 0xC5, 0x5E};
 
 // A code the sheet can show: not empty, not still loading, and found.
-bool sheetCodeUsable(const QString& code) {
+bool deliveryCodeUsable(const QString& code) {
   return !code.isEmpty() && code != u"Loading..." && code != u"Code not found";
 }
 
-QString sheetText(const AppLocalizations& l10n, const QString& key, const QString& fallback) {
+QString deliveryText(const AppLocalizations& l10n, const QString& key, const QString& fallback) {
   const QString text = l10n.tr(key);
   return text == key ? fallback : text;
 }
 
 // The code panel: the QR code of the payload, or what stands in its place.
-QWidget* sheetCodePanel(const QString& code, const QString& payload, const AppLocalizations& l10n) {
+QWidget* deliveryCodePanel(const QString& code, const QString& payload, const AppLocalizations& l10n) {
   auto* panel = new driverui::Panel({.fill = Qt::white, .radius = 20, .padding = {16, 16, 16, 16}});
   panel->setObjectName(QStringLiteral("delivery_code_panel"));
   panel->setFixedWidth(252);
-  if (sheetCodeUsable(code)) {
+  if (deliveryCodeUsable(code)) {
     auto* qr = new QuillonQrCodeView(payload, 220);
     qr->setObjectName(QStringLiteral("delivery_qr"));
     panel->column()->addWidget(qr, 0, Qt::AlignHCenter);
@@ -57,7 +57,7 @@ QWidget* sheetCodePanel(const QString& code, const QString& payload, const AppLo
   } else {
     panel->column()->addWidget(new TellumoLoadingIndicator(32), 0, Qt::AlignHCenter);
     auto* loading =
-        new driverui::Text(sheetText(l10n, QStringLiteral("loading"), QStringLiteral("Loading...")),
+        new driverui::Text(deliveryText(l10n, QStringLiteral("loading"), QStringLiteral("Loading...")),
                            14, 500, QColor(0, 0, 0, 140));
     loading->setAlignment(Qt::AlignCenter);
     panel->column()->addWidget(loading);
@@ -69,7 +69,7 @@ QWidget* sheetCodePanel(const QString& code, const QString& payload, const AppLo
 
 QString NavigationModalState::_generateDeliveryQRData() const {
   return ApiConfig::baseUrl() + QStringLiteral("/api/movexa/orders/") +
-         ApiClient::segment(navstops::idText(_stopOrderIdForReports())) +
+         ApiClient::segment(navstops::idText(_stopOrderId())) +
          QStringLiteral("/buyer-scan/") + ApiClient::segment(_securityCode);
 }
 
@@ -107,12 +107,12 @@ QCoro::Task<> NavigationModalState::_showDeliveryBottomSheet() {
   auto* header = driverui::row(12);
   auto* titles = driverui::column(2);
   titles->addWidget(new driverui::Text(
-      sheetText(l10n, QStringLiteral("deliveryConfirmation"), QStringLiteral("Delivery Confirmation")),
+      deliveryText(l10n, QStringLiteral("deliveryConfirmation"), QStringLiteral("Delivery Confirmation")),
       20, 700, fg));
   const QString buyer = json::firstText(record, {"customer_name", "username"})
                             .value_or(l10n.tr(QStringLiteral("Customer")));
   auto* showTo = new driverui::Text(
-      sheetText(l10n, QStringLiteral("showQrCodeTo"), QStringLiteral("Show QR code to")) +
+      deliveryText(l10n, QStringLiteral("showQrCodeTo"), QStringLiteral("Show QR code to")) +
           u' ' + buyer,
       13, 500, driverui::tint(light, 0.6));
   showTo->setObjectName(QStringLiteral("delivery_show_to"));
@@ -121,8 +121,8 @@ QCoro::Task<> NavigationModalState::_showDeliveryBottomSheet() {
   const QString number = json::firstText(record, {"order_id", "id"})
                              .value_or(l10n.tr(QStringLiteral("N/A")));
   QWidget* pill = driverui::pill(
-      sheetText(l10n, QStringLiteral("orderNumber"), QStringLiteral("Order #")) + number,
-      Qt::white, kSheetBlue, 12, 700);
+      deliveryText(l10n, QStringLiteral("orderNumber"), QStringLiteral("Order #")) + number,
+      Qt::white, kDeliverySheetBlue, 12, 700);
   pill->setObjectName(QStringLiteral("delivery_order_pill"));
   header->addWidget(pill, 0, Qt::AlignTop);
   column->addLayout(header);
@@ -133,25 +133,25 @@ QCoro::Task<> NavigationModalState::_showDeliveryBottomSheet() {
   } else if (_scanPhase == u"loading") {
     column->addWidget(_buildLoadingTimerCard());
   }
-  column->addWidget(sheetCodePanel(_securityCode, _generateDeliveryQRData(), l10n), 0,
+  column->addWidget(deliveryCodePanel(_securityCode, _generateDeliveryQRData(), l10n), 0,
                     Qt::AlignHCenter);
   const bool loading = _scanPhase == u"loading";
   auto* instruction = new driverui::Text(
-      loading ? sheetText(l10n, QStringLiteral("buyerScanAgainCheckout"),
+      loading ? deliveryText(l10n, QStringLiteral("buyerScanAgainCheckout"),
                           QStringLiteral("Buyer: scan again for check-out"))
-              : sheetText(l10n, QStringLiteral("customerScansThisCode"),
+              : deliveryText(l10n, QStringLiteral("customerScansThisCode"),
                           QStringLiteral("Customer scans this code (Check-in)")),
-      15, 700, loading ? kSheetGreen : fg);
+      15, 700, loading ? kDeliverySheetGreen : fg);
   instruction->setObjectName(QStringLiteral("delivery_instruction"));
   instruction->setAlignment(Qt::AlignCenter);
   instruction->setWordWrap(true);
   column->addWidget(instruction);
-  if (sheetCodeUsable(_securityCode)) {
+  if (deliveryCodeUsable(_securityCode)) {
     auto* codeRow = driverui::row(10);
     codeRow->addStretch(1);
-    codeRow->addWidget(new driverui::Glyph({.glyph = QuillonGlyph::Lock, .color = kSheetBlue, .size = 18}));
+    codeRow->addWidget(new driverui::Glyph({.glyph = QuillonGlyph::Lock, .color = kDeliverySheetBlue, .size = 18}));
     codeRow->addWidget(new driverui::Text(
-        sheetText(l10n, QStringLiteral("securityCode"), QStringLiteral("Security Code")), 14, 600,
+        deliveryText(l10n, QStringLiteral("securityCode"), QStringLiteral("Security Code")), 14, 600,
         driverui::tint(light, 0.7)));
     auto* code = new driverui::Text(_securityCode, 22, 800, fg);
     code->setObjectName(QStringLiteral("delivery_code"));
@@ -164,14 +164,14 @@ QCoro::Task<> NavigationModalState::_showDeliveryBottomSheet() {
   }
   column->addWidget(_buildVehicleSectionCardForDelivery(record, light));
   auto* note = new driverui::Text(
-      sheetText(l10n, QStringLiteral("deliveryCompleteAuto"),
+      deliveryText(l10n, QStringLiteral("deliveryCompleteAuto"),
                 QStringLiteral("Delivery will complete automatically when customer scans the QR code")),
       13, 500, driverui::tint(light, 0.55));
   note->setAlignment(Qt::AlignCenter);
   note->setWordWrap(true);
   column->addWidget(note);
   auto* close = new QuillonButton(
-      {.label = sheetText(l10n, QStringLiteral("close"), QStringLiteral("Close")),
+      {.label = deliveryText(l10n, QStringLiteral("close"), QStringLiteral("Close")),
        .onPressed =
            [self] {
              if (!self) return;
@@ -235,7 +235,7 @@ QCoro::Task<> NavigationModalState::_checkDeliveryBuyerScanStatus() {
   QPointer<NavigationModalState> self(this);
   ApiRequest request;
   request.path = QStringLiteral("/api/movexa/orders/") +
-                 ApiClient::segment(navstops::idText(_stopOrderIdForReports())) +
+                 ApiClient::segment(navstops::idText(_stopOrderId())) +
                  QStringLiteral("/delivery-scan-status");
   request.timeoutMs = _deliveryPollTimeoutMs;
   QCoro::Task<ApiResponse> asking = ApiClient::send(std::move(request));

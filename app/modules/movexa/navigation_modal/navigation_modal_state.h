@@ -476,10 +476,11 @@ class NavigationModalState final : public QObject {
   void _showWaitingTimeWarning();
   void _showFreeTimeExpiredNotification();
   QCoro::Task<> _closeNavigation(QPointer<QWidget> buildContext);
+  // "Resume Scan": the scan sheet of the current stop again.
+  void _reopenActiveScanBottomSheet();
   QCoro::Task<> _saveLoadingProgressToOrder(QString phase);
-  // The run's order id (the screen's), and the stop's as the reports send them (0 without one).
+  // The run's order id (the screen's) as the reports send it (0 without one).
   [[nodiscard]] Json _runOrderIdForReports() const;
-  [[nodiscard]] Json _stopOrderIdForReports() const;
   // The waiting timer's period; tests shorten it.
   int _waitingTickIntervalMs = 1000;
 

@@ -3,6 +3,8 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <cmath>
+
 #include "modules/movexa/navigation_modal/navigation_modal_state.h"
 #include "modules/movexa/navigation_modal/navigation_screen_rules.h"
 #include "modules/movexa/navigation_modal/navigation_stop_rules.h"
@@ -40,12 +42,6 @@ QString arrivalRate(double usdPerHour) {
 
 Json NavigationModalState::_runOrderIdForReports() const {
   const Json id = order ? navstops::recordId(*order) : Json(nullptr);
-  return id.is_null() ? Json(0) : id;
-}
-
-Json NavigationModalState::_stopOrderIdForReports() const {
-  Json id = _currentOrder ? navstops::recordId(*_currentOrder) : Json(nullptr);
-  if (id.is_null() && order) id = navstops::recordId(*order);
   return id.is_null() ? Json(0) : id;
 }
 
@@ -193,7 +189,7 @@ QCoro::Task<> NavigationModalState::_markAsArrived() {
   _scanPhase = QStringLiteral("waiting");
   _startWaitingTimer();
   (void)_saveWaitingStartToOrder(QStringLiteral("seller"));
-  const Json stopId = _stopOrderIdForReports();
+  const Json stopId = _stopOrderId();
   if (stopId != Json(0)) {
     QCoro::Task<bool> code = _loadSecurityCodeFromDatabaseForCurrentOrder(stopId);
     (void)co_await std::move(code);
@@ -291,7 +287,7 @@ QCoro::Task<> NavigationModalState::_markArrivedAtDelivery() {
   _scanPhase = QStringLiteral("waiting");
   _startWaitingTimer();
   (void)_saveWaitingStartToOrder(QStringLiteral("buyer"));
-  const Json stopId = _stopOrderIdForReports();
+  const Json stopId = _stopOrderId();
   if (stopId == Json(0)) {
     setState([this] { _securityCode = _extractSecurityCodeFromCurrentOrder(); });
   } else {
@@ -326,7 +322,7 @@ QCoro::Task<> NavigationModalState::_saveArrivalAtDeliveryStatus() {
     co_return;
   }
   Json body = Json::object();
-  body["order_id"] = _stopOrderIdForReports();
+  body["order_id"] = _stopOrderId();
   body["driver_id"] = *driverId;
   body["arrived_at_delivery"] = true;
   body["arrived_at"] = arrivalNow().toStdString();
@@ -380,7 +376,7 @@ QString NavigationModalState::_extractSecurityCodeFromCurrentOrder() {
     const QString text = json::text(*it).value_or(QString());
     if (!text.isEmpty() && !text.startsWith(u"data:image")) return text;
   }
-  const Json stopId = _stopOrderIdForReports();
+  const Json stopId = _stopOrderId();
   if (stopId != Json(0)) (void)_loadSecurityCodeFromDatabaseForCurrentOrder(stopId);
   return QStringLiteral("Loading...");
 }
@@ -390,7 +386,7 @@ QCoro::Task<> NavigationModalState::_saveWaitingStartToOrder(QString phase) {
   ApiRequest request;
   request.method = "PUT";
   request.path = QStringLiteral("/api/movexa/orders/") +
-                 ApiClient::segment(navstops::idText(_stopOrderIdForReports())) +
+                 ApiClient::segment(navstops::idText(_stopOrderId())) +
                  QStringLiteral("/waiting-time");
   Json body = Json::object();
   body["phase"] = phase.toStdString();
@@ -415,7 +411,7 @@ QCoro::Task<> NavigationModalState::_saveLoadingProgressToOrder(QString phase) {
   ApiRequest request;
   request.method = "PUT";
   request.path = QStringLiteral("/api/movexa/orders/") +
-                 ApiClient::segment(navstops::idText(_stopOrderIdForReports())) +
+                 ApiClient::segment(navstops::idText(_stopOrderId())) +
                  QStringLiteral("/loading-time");
   Json body = Json::object();
   body["phase"] = phase.toStdString();
@@ -432,6 +428,15 @@ QCoro::Task<> NavigationModalState::_saveLoadingProgressToOrder(QString phase) {
   } else {
     consoleLine(QStringLiteral("⚠️ Failed to save loading progress: ") +
                 QString::number(reply.status));
+  }
+}
+
+void NavigationModalState::_reopenActiveScanBottomSheet() {
+  if (!mounted() || _scanPhase != u"loading" || _showScanner) return;
+  if (navscreen::isDeliveryStop(_currentPhase, _isMultiOrderMode)) {
+    if (!_isDeliverySheetOpen) (void)_showDeliveryBottomSheet();
+  } else if (!_isPickupSheetOpen) {
+    (void)_showPickupBottomSheet();
   }
 }
 

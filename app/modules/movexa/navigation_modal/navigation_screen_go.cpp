@@ -136,7 +136,7 @@ QCoro::Task<> NavigationModalState::_checkLastMileNow() {
       self->_showLastMileSuggestion = true;
     });
   };
-  QCoro::Task<void> checking = checkLastMileOpportunities(self, std::move(input), std::move(callbacks));
+  QCoro::Task<void> checking = checkLastMileOpportunities(QPointer<QObject>(this), std::move(input), std::move(callbacks));
   co_await std::move(checking);
 }
 

@@ -78,18 +78,20 @@ void NavigationModalState::_synchronizeUIWithDatabaseStatus(QString status) {
     return;
   }
   if (status != u"delivered" || _currentPhase == NavigationPhase::completed) return;
-  // The delivery completion has recorded its stop already; a status check speaks of its own
-  // order, which moves the run on only when it is the current stop's.
-  const bool fromCompletion = _isCompletingDelivery;
-  if (!fromCompletion && _isMultiOrderMode && !_statusCheckOrderId.isEmpty()) {
-    const Json current = statusIndexInside(_currentDeliveryIndex, _allOrders.size())
-                             ? navstops::recordId(*_allOrders[std::size_t(_currentDeliveryIndex)])
-                             : Json(nullptr);
-    if (navstops::idText(current) != _statusCheckOrderId) return;
+  // A status check speaks of its own order: it moves the run on only when that is the current
+  // stop's, and not while the delivery completion of that stop runs (which moves it itself).
+  if (!_statusCheckOrderId.isEmpty()) {
+    if (_isCompletingDelivery) return;
+    if (_isMultiOrderMode) {
+      const Json current = statusIndexInside(_currentDeliveryIndex, _allOrders.size())
+                               ? navstops::recordId(*_allOrders[std::size_t(_currentDeliveryIndex)])
+                               : Json(nullptr);
+      if (navstops::idText(current) != _statusCheckOrderId) return;
+    }
   }
   if (_isMultiOrderMode && _currentDeliveryIndex + 1 < int(_deliveryLocations.size())) {
     (void)_saveMultiOrderDeliveryCompletion();
-    if (!fromCompletion && statusIndexInside(_currentDeliveryIndex, _allOrders.size())) {
+    if (statusIndexInside(_currentDeliveryIndex, _allOrders.size())) {
       _completedDeliveries.push_back(*_allOrders[std::size_t(_currentDeliveryIndex)]);
     }
     _proceedToNextDelivery();

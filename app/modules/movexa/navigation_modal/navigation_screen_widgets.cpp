@@ -140,6 +140,14 @@ void MetricPill::setLabel(const QString& label) {
   update();
 }
 
+void MetricPill::setColor(const QColor& color, bool muted) {
+  QColor next = color;
+  if (muted) next.setAlphaF(0.45f);
+  if (next == _color) return;
+  _color = next;
+  update();
+}
+
 QSize MetricPill::sizeHint() const {
   const QFontMetrics fm(font());
   int width = fm.horizontalAdvance(_label) + kStyle.pillPadding.left() + kStyle.pillPadding.right();

@@ -82,7 +82,9 @@ class MetricPill final : public QWidget {
   MetricPill(const QString& label, const QColor& color, bool muted,
              QuillonGlyph icon = QuillonGlyph::None, QWidget* parent = nullptr);
   void setLabel(const QString& label);
+  void setColor(const QColor& color, bool muted);
   [[nodiscard]] const QString& label() const { return _label; }
+  [[nodiscard]] const QColor& color() const { return _color; }
   [[nodiscard]] QSize sizeHint() const override;
 
  protected:
