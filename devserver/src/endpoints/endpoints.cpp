@@ -22,6 +22,7 @@ void addAll(Router& router) {
   addMovexaBoard(router);
   addMovexaAccount(router);
   addNavigationExtras(router);
+  addNavigationStops(router);
   addMovexaVehicles(router);
   addWallet(router);
   addMovexaEarnings(router);

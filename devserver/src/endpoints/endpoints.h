@@ -43,6 +43,9 @@ void addMovexaBoard(Router& router);       // the Orders tab: acceptances, inbox
 void addMovexaAccount(Router& router);     // the driver's Account tab: earnings, reviews, terms
 void addMovexaGroups(Router& router);      // driver groups: members, codes, picture, chat
 void addNavigationExtras(Router& router);  // a leg's start position, the directions page
+void addNavigationStops(Router& router);   // saved runs, the stop's times, scans and statuses
+// Removes every saved navigation run of the user; how many there were.
+std::size_t navigationStopsClearRuns(DevState& state, std::int64_t userId);
 void addMovexaVehicles(Router& router);    // the driver's vehicles and monthly odometer readings
 void addMovexaEarnings(Router& router);    // credits, payout history and invoices, instant payout
 void addNavigationScreen(Router& router);  // arrivals, deliveries, active orders, buyer scans

@@ -92,7 +92,8 @@ Reply accountPutWaiting(const Request& request, DevState& state) {
 Reply accountClearNavigation(const Request& request, DevState& state) {
   accountRequireCaller(request, state, request.param("driver"));
   Json& driver = accountRecord(state, request.identity());
-  const std::size_t removed = driver.value("navigation_sessions", Json::array()).size();
+  const std::size_t removed = driver.value("navigation_sessions", Json::array()).size() +
+                              navigationStopsClearRuns(state, request.identity().userId);
   driver["navigation_sessions"] = Json::array();
   return ok(Json{{"deleted", removed}});
 }

@@ -1,8 +1,8 @@
 // The driver's Orders tab: accepted orders, one order and its security code, the request inbox
 // with accept and reject, request pricing, issue and accident reports, the order chat, the
-// cleaning certificate upload and the join by security code, and the saved navigation run that
-// the navigation screen keeps. Every route wants a signed-in driver; a driver id or user name in
-// a path or body must be the caller's own, and an order is served only to its driver.
+// cleaning certificate upload and the join by security code. Every route wants a signed-in
+// driver (one order also its seller); a driver id or user name in a path or body must be the
+// caller's own, and an order is served only to its driver.
 #include <algorithm>
 #include <cctype>
 #include <chrono>
@@ -109,8 +109,18 @@ Reply boardAcceptances(const Request& request, DevState& state) {
   return ok(Json{{"acceptances", list}});
 }
 
+// One order with its codes, for its driver and for the seller who sold it; anyone else is
+// refused.
 Reply boardOrder(const Request& request, DevState& state) {
-  const Identity& me = boardCaller(request);
+  const Identity& me = request.identity();
+  if (!me.isDriver()) {
+    for (const Json& order : state.movexaBoardOrders) {
+      if (boardIdText(boardOrderId(order)) != request.param("order")) continue;
+      if (!me.owns(order.value("seller_id", Json()))) break;
+      return ok(Json{{"order", boardPublicOrder(order)}});
+    }
+    throw HttpError(403, "Access denied");
+  }
   return ok(Json{{"order", boardPublicOrder(boardOwnOrder(state, me, request.param("order")))}});
 }
 
@@ -120,27 +130,6 @@ Reply boardSecurityCode(const Request& request, DevState& state) {
   const std::string code = order.value("security_code", std::string());
   if (code.empty()) return fail(404, "No security code for this order");
   return ok(Json{{"security_code", code}});
-}
-
-// --- Saved navigation runs -------------------------------------------------------------------
-
-Reply boardActiveNavigation(const Request& request, DevState& state) {
-  const Identity& me = boardCaller(request);
-  boardRequireCaller(me, Json(request.param("driver")));
-  const auto it = state.movexaNavigationSessions.find(me.userId);
-  if (it == state.movexaNavigationSessions.end()) return ok(Json{{"navigation", nullptr}});
-  return ok(Json{{"navigation", it->second}});
-}
-
-Reply boardClearNavigation(const Request& request, DevState& state) {
-  const Identity& me = boardCaller(request);
-  const auto it = state.movexaNavigationSessions.find(me.userId);
-  if (it == state.movexaNavigationSessions.end() ||
-      boardIdText(it->second.value("order_id", Json())) != request.param("order")) {
-    return fail(404, "No saved navigation for this order");
-  }
-  state.movexaNavigationSessions.erase(it);
-  return ok(Json{{"message", "Navigation cleared"}});
 }
 
 // --- Request inbox ---------------------------------------------------------------------------
@@ -417,7 +406,7 @@ void seedMovexaBoard(DevState& state) {
     Json record = run;
     const std::int64_t driver = record.value("driver_user_id", std::int64_t{0});
     record.erase("driver_user_id");
-    state.movexaNavigationSessions[driver] = std::move(record);
+    state.movexaNavigationSessions[driver].push_back(std::move(record));
   }
   for (const Json& message : fixture.value("messages", Json::array())) {
     state.movexaOrderMessages.push_back(message);
@@ -462,8 +451,6 @@ void addMovexaBoard(Router& router) {
   router.put("/api/orders/:order/driver-location", {.body = BodyRule::Required},
              &boardDriverLocation);
   router.get("/api/movexa/orders/:order/security-code", &boardSecurityCode);
-  router.get("/api/navigation/active/:driver", &boardActiveNavigation);
-  router.del("/api/navigation/clear/:order", &boardClearNavigation);
   router.get("/api/movexa/driver-requests/:who", &boardRequests);
   router.post("/api/movexa/accept-order", {.body = BodyRule::Required},
               [](const Request& request, DevState& state) {

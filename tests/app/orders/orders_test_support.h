@@ -67,7 +67,7 @@ struct OrdersBoard {
       if (record.is_null()) {
         state.movexaNavigationSessions.erase(2001);
       } else {
-        state.movexaNavigationSessions[2001] = record;
+        state.movexaNavigationSessions[2001] = std::vector<Json>{record};
       }
     });
   }

@@ -171,13 +171,14 @@ QCoro::Task<std::optional<qint64>> NavigationModalState::_getDriverId() {
 QCoro::Task<std::optional<QString>> NavigationModalState::_getOrCreateMultiOrderSessionId() {
   PreferenceStore& prefs = PreferenceStore::instance();
   const std::optional<QString> stored = prefs.getString(QString::fromLatin1(kMultiSessionKey));
-  if (stored && !stored->isEmpty()) co_return stored;
+  // Texts go back as fresh copies: GCC 12 can hand out a moved-from text for a named local.
+  if (stored && !stored->isEmpty()) co_return QString(*stored);
   QCoro::Task<std::optional<qint64>> asking = _getDriverId();
   const std::optional<qint64> driverId = co_await std::move(asking);
   if (!driverId) co_return std::nullopt;
   // Another save may have made one meanwhile; the first one made stays.
   const std::optional<QString> again = prefs.getString(QString::fromLatin1(kMultiSessionKey));
-  if (again && !again->isEmpty()) co_return again;
+  if (again && !again->isEmpty()) co_return QString(*again);
   const QString id = QStringLiteral("multi_") + QString::number(Clock::now().toMSecsSinceEpoch()) +
                      u'_' + QString::number(*driverId);
   (void)prefs.setString(QString::fromLatin1(kMultiSessionKey), id);
@@ -186,13 +187,16 @@ QCoro::Task<std::optional<QString>> NavigationModalState::_getOrCreateMultiOrder
 
 QCoro::Task<std::optional<QString>> NavigationModalState::_getSessionId() {
   if (_isMultiOrderMode) {
-    if (_multiOrderSessionId && !_multiOrderSessionId->isEmpty()) co_return _multiOrderSessionId;
+    if (_multiOrderSessionId && !_multiOrderSessionId->isEmpty()) {
+      co_return QString(*_multiOrderSessionId);
+    }
     QPointer<NavigationModalState> self(this);
     QCoro::Task<std::optional<QString>> making = _getOrCreateMultiOrderSessionId();
     const std::optional<QString> made = co_await std::move(making);
     if (!self) co_return std::nullopt;
-    if (made) _multiOrderSessionId = made;
-    co_return made;
+    if (!made) co_return std::nullopt;
+    _multiOrderSessionId = *made;
+    co_return QString(*made);
   }
   const Json id = order ? navstops::recordId(*order) : Json(nullptr);
   co_return id.is_null() ? QStringLiteral("0") : navstops::idText(id);

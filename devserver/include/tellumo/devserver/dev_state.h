@@ -107,7 +107,11 @@ struct DevState {
   std::vector<Json> movexaBoardRequests;
   std::map<std::int64_t, int> movexaRequestPolls;
   std::map<std::int64_t, Json> movexaPricing;
-  std::map<std::int64_t, Json> movexaNavigationSessions;
+  // Saved navigation runs of each driver (by user id), oldest first, one per `order_id`; and the
+  // stop records the navigation screen sent (waiting, loading, check-in times, statuses,
+  // picked-up and delivery-start records), each {"route", "order_id", "driver", "body"}.
+  std::map<std::int64_t, std::vector<Json>> movexaNavigationSessions;
+  std::vector<Json> navigationStopRecords;
   std::vector<Json> movexaReports;
   std::vector<Json> movexaOrderMessages;
   struct StoredFile {
