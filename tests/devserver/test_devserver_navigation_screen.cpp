@@ -166,7 +166,7 @@ class TestDevserverNavigationScreen final : public QObject {
         _probe.get(url("/api/movexa/driver/2001/active-orders"), as("demo.driver"));
     QCOMPARE(reply.status, 200);
     const Json list = reply.json()["active_orders"];
-    // The demo driver's open orders: four of the fixture and three of the demo.
+    // The demo driver's open orders: four of the fixture and the three of the demo run.
     QCOMPARE(list.size(), std::size_t(7));
     const Json first = list[0];
     QCOMPARE(first.size(), std::size_t(12));

@@ -20,19 +20,19 @@ namespace tellumo::devserver::endpoints {
 namespace {
 
 // Reports kept; the oldest fall away beyond this.
-constexpr std::size_t kStopsMaxReports = 2000;
-constexpr std::size_t kStopsMaxTextBytes = 200;
+constexpr std::size_t kScreenStopMaxReports = 2000;
+constexpr std::size_t kScreenStopMaxTextBytes = 200;
 // The driver's active orders are the open ones.
-constexpr const char* kStopsClosedStatuses[] = {"delivered", "movexa_delivered", "cancelled",
+constexpr const char* kScreenStopClosedStatuses[] = {"delivered", "movexa_delivered", "cancelled",
                                                 "movexa_cancelled"};
 
-const Identity& stopsDriver(const Request& request) {
+const Identity& screenStopDriver(const Request& request) {
   const Identity& me = request.identity();
   if (!me.isDriver()) throw HttpError(403, "Driver account required");
   return me;
 }
 
-std::string stopsIdText(const Json& id) {
+std::string screenStopIdText(const Json& id) {
   if (id.is_string()) return id.get<std::string>();
   if (id.is_number_integer()) return std::to_string(id.get<std::int64_t>());
   if (id.is_number_float()) {
@@ -44,18 +44,18 @@ std::string stopsIdText(const Json& id) {
   return id.dump();
 }
 
-Json stopsOrderId(const Json& record) {
+Json screenStopOrderId(const Json& record) {
   if (record.contains("order_id") && !record["order_id"].is_null()) return record["order_id"];
   return record.value("id", Json());
 }
 
-bool stopsIsRunId(const std::string& id) { return id.rfind("multi_", 0) == 0; }
+bool screenStopIsRunId(const std::string& id) { return id.rfind("multi_", 0) == 0; }
 
 // The caller's order with that id: 404 when there is none, 403 when it is another driver's.
-Json& stopsOwnOrder(DevState& state, const Identity& me, const std::string& id) {
+Json& screenStopOwnOrder(DevState& state, const Identity& me, const std::string& id) {
   bool foreign = false;
   for (Json& order : state.movexaBoardOrders) {
-    if (stopsIdText(stopsOrderId(order)) != id) continue;
+    if (screenStopIdText(screenStopOrderId(order)) != id) continue;
     if (me.owns(order.value("driver_id", Json()))) return order;
     foreign = true;
   }
@@ -64,33 +64,33 @@ Json& stopsOwnOrder(DevState& state, const Identity& me, const std::string& id) 
 }
 
 // An order id of a body: one of the caller's orders, or (where a run may be named) a run id.
-std::string stopsRequireOrder(DevState& state, const Identity& me, const Json& body,
+std::string screenStopRequireOrder(DevState& state, const Identity& me, const Json& body,
                               const char* name, bool runAllowed) {
   const auto it = body.find(name);
   if (it == body.end()) throw HttpError(400, std::string(name) + " is required");
   if (!it->is_string() && !it->is_number_integer()) {
     throw HttpError(400, std::string(name) + " must be a number or a text");
   }
-  const std::string id = stopsIdText(*it);
-  if (id.empty() || id.size() > kStopsMaxTextBytes) {
+  const std::string id = screenStopIdText(*it);
+  if (id.empty() || id.size() > kScreenStopMaxTextBytes) {
     throw HttpError(400, std::string(name) + " is not an order id");
   }
-  if (stopsIsRunId(id)) {
+  if (screenStopIsRunId(id)) {
     if (!runAllowed) throw HttpError(400, std::string(name) + " must name an order");
     return id;
   }
-  (void)stopsOwnOrder(state, me, id);
+  (void)screenStopOwnOrder(state, me, id);
   return id;
 }
 
-void stopsRequireDriver(const Identity& me, const Json& body) {
+void screenStopRequireDriver(const Identity& me, const Json& body) {
   const auto it = body.find("driver_id");
   if (it == body.end()) throw HttpError(400, "driver_id is required");
   if (!it->is_number_integer() || !me.owns(*it)) throw HttpError(403, "Access denied");
 }
 
 // A {"lat", "lng"} member; `optional` ones may be absent or null.
-void stopsRequirePosition(const Json& body, const char* name, bool optional) {
+void screenStopRequirePosition(const Json& body, const char* name, bool optional) {
   const auto it = body.find(name);
   if (it == body.end() || it->is_null()) {
     if (optional) return;
@@ -108,15 +108,15 @@ void stopsRequirePosition(const Json& body, const char* name, bool optional) {
   coordinate("lng", 180);
 }
 
-void stopsRequireText(const Json& body, const char* name) {
+void screenStopRequireText(const Json& body, const char* name) {
   const auto it = body.find(name);
   if (it == body.end() || !it->is_string() || it->get<std::string>().empty() ||
-      it->get<std::string>().size() > kStopsMaxTextBytes) {
+      it->get<std::string>().size() > kScreenStopMaxTextBytes) {
     throw HttpError(400, std::string(name) + " must be a text");
   }
 }
 
-void stopsRequireIndex(const Json& body, const char* name) {
+void screenStopRequireIndex(const Json& body, const char* name) {
   const auto it = body.find(name);
   if (it == body.end() || !it->is_number_integer() || it->get<std::int64_t>() < 0 ||
       it->get<std::int64_t>() > 1000) {
@@ -124,18 +124,18 @@ void stopsRequireIndex(const Json& body, const char* name) {
   }
 }
 
-void stopsKeep(DevState& state, const std::string& kind, const Identity& me, const Json& body) {
+void screenStopKeep(DevState& state, const std::string& kind, const Identity& me, const Json& body) {
   Json report = Json::object();
   report["kind"] = kind;
   report["driver_id"] = me.userId;
   report["body"] = body;
   state.navigationStopReports.push_back(std::move(report));
-  if (state.navigationStopReports.size() > kStopsMaxReports) {
+  if (state.navigationStopReports.size() > kScreenStopMaxReports) {
     state.navigationStopReports.erase(state.navigationStopReports.begin());
   }
 }
 
-std::string stopsNowIso() {
+std::string screenStopNowIso() {
   const auto now = std::chrono::system_clock::now();
   const auto ms =
       std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
@@ -149,60 +149,60 @@ std::string stopsNowIso() {
   return std::string(text) + millis;
 }
 
-Reply stopsArrivedPickup(const Request& request, DevState& state) {
-  const Identity& me = stopsDriver(request);
+Reply screenStopArrivedPickup(const Request& request, DevState& state) {
+  const Identity& me = screenStopDriver(request);
   const Json& body = request.body;
-  stopsRequireDriver(me, body);
-  (void)stopsRequireOrder(state, me, body, "order_id", true);
+  screenStopRequireDriver(me, body);
+  (void)screenStopRequireOrder(state, me, body, "order_id", true);
   if (body.value("arrived_at_pickup", Json()) != Json(true)) {
     return fail(400, "arrived_at_pickup must be true");
   }
-  stopsRequireText(body, "arrived_at");
-  stopsRequirePosition(body, "pickup_location", false);
-  stopsRequirePosition(body, "driver_location", false);
-  stopsKeep(state, "arrived", me, body);
+  screenStopRequireText(body, "arrived_at");
+  screenStopRequirePosition(body, "pickup_location", false);
+  screenStopRequirePosition(body, "driver_location", false);
+  screenStopKeep(state, "arrived", me, body);
   return ok(Json{{"message", "Arrival at pickup recorded"}});
 }
 
-Reply stopsArrivedDelivery(const Request& request, DevState& state) {
-  const Identity& me = stopsDriver(request);
+Reply screenStopArrivedDelivery(const Request& request, DevState& state) {
+  const Identity& me = screenStopDriver(request);
   const Json& body = request.body;
-  stopsRequireDriver(me, body);
-  (void)stopsRequireOrder(state, me, body, "order_id", true);
+  screenStopRequireDriver(me, body);
+  (void)screenStopRequireOrder(state, me, body, "order_id", true);
   if (body.value("arrived_at_delivery", Json()) != Json(true)) {
     return fail(400, "arrived_at_delivery must be true");
   }
-  stopsRequireText(body, "arrived_at");
-  stopsRequirePosition(body, "delivery_location", false);
-  stopsRequirePosition(body, "driver_location", false);
-  stopsKeep(state, "arrived-delivery", me, body);
+  screenStopRequireText(body, "arrived_at");
+  screenStopRequirePosition(body, "delivery_location", false);
+  screenStopRequirePosition(body, "driver_location", false);
+  screenStopKeep(state, "arrived-delivery", me, body);
   return ok(Json{{"message", "Arrival at delivery recorded"}});
 }
 
-Reply stopsMultiArrived(const Request& request, DevState& state, bool pickup) {
-  const Identity& me = stopsDriver(request);
+Reply screenStopMultiArrived(const Request& request, DevState& state, bool pickup) {
+  const Identity& me = screenStopDriver(request);
   const Json& body = request.body;
-  stopsRequireDriver(me, body);
-  (void)stopsRequireOrder(state, me, body, "order_id", true);
-  stopsRequireIndex(body, pickup ? "pickup_index" : "delivery_index");
-  (void)stopsRequireOrder(state, me, body,
+  screenStopRequireDriver(me, body);
+  (void)screenStopRequireOrder(state, me, body, "order_id", true);
+  screenStopRequireIndex(body, pickup ? "pickup_index" : "delivery_index");
+  (void)screenStopRequireOrder(state, me, body,
                           pickup ? "current_pickup_order_id" : "current_delivery_order_id", true);
-  stopsRequireText(body, pickup ? "arrived_at_pickup" : "arrived_at_delivery");
-  stopsRequirePosition(body, pickup ? "pickup_location" : "delivery_location", false);
-  stopsRequirePosition(body, "driver_location", false);
-  stopsKeep(state, pickup ? "multi-order/arrived-pickup" : "multi-order/arrived-delivery", me,
+  screenStopRequireText(body, pickup ? "arrived_at_pickup" : "arrived_at_delivery");
+  screenStopRequirePosition(body, pickup ? "pickup_location" : "delivery_location", false);
+  screenStopRequirePosition(body, "driver_location", false);
+  screenStopKeep(state, pickup ? "multi-order/arrived-pickup" : "multi-order/arrived-delivery", me,
             body);
   return ok(Json{{"message", "Arrival recorded"}});
 }
 
-Reply stopsMultiDeliveryCompleted(const Request& request, DevState& state) {
-  const Identity& me = stopsDriver(request);
+Reply screenStopMultiDeliveryCompleted(const Request& request, DevState& state) {
+  const Identity& me = screenStopDriver(request);
   const Json& body = request.body;
-  stopsRequireDriver(me, body);
-  (void)stopsRequireOrder(state, me, body, "order_id", true);
-  stopsRequireIndex(body, "delivery_index");
-  (void)stopsRequireOrder(state, me, body, "current_delivery_order_id", true);
-  stopsRequireText(body, "delivery_completed_at");
+  screenStopRequireDriver(me, body);
+  (void)screenStopRequireOrder(state, me, body, "order_id", true);
+  screenStopRequireIndex(body, "delivery_index");
+  (void)screenStopRequireOrder(state, me, body, "current_delivery_order_id", true);
+  screenStopRequireText(body, "delivery_completed_at");
   const std::string next = text(body, "next_phase");
   if (next != "completed" && next != "multiOrderDeliveries") {
     return fail(400, "next_phase must be completed or multiOrderDeliveries");
@@ -210,32 +210,32 @@ Reply stopsMultiDeliveryCompleted(const Request& request, DevState& state) {
   if (!body.value("is_final_delivery", Json()).is_boolean()) {
     return fail(400, "is_final_delivery must be a flag");
   }
-  stopsRequirePosition(body, "delivery_location", false);
-  stopsRequirePosition(body, "driver_location", false);
-  stopsKeep(state, "multi-order/delivery-completed", me, body);
+  screenStopRequirePosition(body, "delivery_location", false);
+  screenStopRequirePosition(body, "driver_location", false);
+  screenStopKeep(state, "multi-order/delivery-completed", me, body);
   return ok(Json{{"message", "Delivery of the run recorded"}});
 }
 
-Reply stopsMarkDelivered(const Request& request, DevState& state) {
-  const Identity& me = stopsDriver(request);
+Reply screenStopMarkDelivered(const Request& request, DevState& state) {
+  const Identity& me = screenStopDriver(request);
   const Json& body = request.body;
-  stopsRequireDriver(me, body);
-  Json& order = stopsOwnOrder(state, me, request.param("order"));
-  stopsRequireText(body, "delivered_at");
-  stopsRequirePosition(body, "delivery_location", true);
+  screenStopRequireDriver(me, body);
+  Json& order = screenStopOwnOrder(state, me, request.param("order"));
+  screenStopRequireText(body, "delivered_at");
+  screenStopRequirePosition(body, "delivery_location", true);
   const std::string notes = text(body, "delivery_notes");
   if (notes.size() > 1000) return fail(400, "delivery_notes is too long");
   order["status"] = "delivered";
   order["delivered_at"] = body["delivered_at"];
   Json kept = body;
-  kept["order_id"] = stopsOrderId(order);
-  stopsKeep(state, "mark-delivered", me, kept);
+  kept["order_id"] = screenStopOrderId(order);
+  screenStopKeep(state, "mark-delivered", me, kept);
   return ok(Json{{"message", "Order marked as delivered"}});
 }
 
-Reply stopsScanStatus(const Request& request, DevState& state) {
-  const Identity& me = stopsDriver(request);
-  const Json& order = stopsOwnOrder(state, me, request.param("order"));
+Reply screenStopScanStatus(const Request& request, DevState& state) {
+  const Identity& me = screenStopDriver(request);
+  const Json& order = screenStopOwnOrder(state, me, request.param("order"));
   Json body = Json::object();
   for (const char* key : {"buyer_check_in_at", "buyer_check_out_at"}) {
     if (order.contains(key) && !order[key].is_null()) body[key] = order[key];
@@ -245,19 +245,19 @@ Reply stopsScanStatus(const Request& request, DevState& state) {
 
 // The buyer's phone opens the QR code's address: the first scan with the order's code is the
 // check-in, the second the check-out. A wrong code records nothing and says no more than that.
-Reply stopsBuyerScan(const Request& request, DevState& state) {
+Reply screenStopBuyerScan(const Request& request, DevState& state) {
   const std::string id = request.param("order");
   const std::string code = request.param("code");
   for (Json& order : state.movexaBoardOrders) {
-    if (stopsIdText(stopsOrderId(order)) != id) continue;
+    if (screenStopIdText(screenStopOrderId(order)) != id) continue;
     const std::string expected = order.value("security_code", std::string());
     if (expected.empty() || code != expected) continue;
     if (!order.contains("buyer_check_in_at") || order["buyer_check_in_at"].is_null()) {
-      order["buyer_check_in_at"] = stopsNowIso();
+      order["buyer_check_in_at"] = screenStopNowIso();
       return ok(Json{{"scan", "check_in"}, {"message", "Check-in recorded"}});
     }
     if (!order.contains("buyer_check_out_at") || order["buyer_check_out_at"].is_null()) {
-      order["buyer_check_out_at"] = stopsNowIso();
+      order["buyer_check_out_at"] = screenStopNowIso();
       return ok(Json{{"scan", "check_out"}, {"message", "Check-out recorded"}});
     }
     return ok(Json{{"scan", "done"}, {"message", "Both scans are recorded"}});
@@ -265,9 +265,9 @@ Reply stopsBuyerScan(const Request& request, DevState& state) {
   return fail(404, "Unknown order or code");
 }
 
-bool stopsIsOpen(const Json& order) {
+bool screenStopIsOpen(const Json& order) {
   const std::string status = lowerAscii(order.value("status", std::string()));
-  for (const char* closed : kStopsClosedStatuses) {
+  for (const char* closed : kScreenStopClosedStatuses) {
     if (status == closed) return false;
   }
   return true;
@@ -275,7 +275,7 @@ bool stopsIsOpen(const Json& order) {
 
 // The order's delivery position from its own record: delivery_lat/lng, else `deliveryAddress`
 // (a map or its JSON text).
-std::pair<Json, Json> stopsDeliveryPosition(const Json& order) {
+std::pair<Json, Json> screenStopDeliveryPosition(const Json& order) {
   if (order.contains("delivery_lat") && order["delivery_lat"].is_number()) {
     return {order["delivery_lat"], order.value("delivery_lng", Json())};
   }
@@ -289,34 +289,34 @@ std::pair<Json, Json> stopsDeliveryPosition(const Json& order) {
 
 // What the order list of the backend keeps beyond the driver's records (pickup positions and
 // departments of orders that carry none).
-Json stopsDetails(const DevState& state, const Json& order) {
-  const auto it = state.navigationOrderDetails.find(stopsIdText(stopsOrderId(order)));
+Json screenStopDetails(const DevState& state, const Json& order) {
+  const auto it = state.navigationOrderDetails.find(screenStopIdText(screenStopOrderId(order)));
   return it == state.navigationOrderDetails.end() ? Json::object() : it->second;
 }
 
-Json stopsValue(const Json& order, const Json& details, const char* key) {
+Json screenStopValue(const Json& order, const Json& details, const char* key) {
   if (order.contains(key) && !order[key].is_null()) return order[key];
   return details.value(key, Json());
 }
 
-Reply stopsActiveOrders(const Request& request, DevState& state) {
-  const Identity& me = stopsDriver(request);
+Reply screenStopActiveOrders(const Request& request, DevState& state) {
+  const Identity& me = screenStopDriver(request);
   if (!me.owns(Json(request.param("driver")))) throw HttpError(403, "Access denied");
   Json list = Json::array();
   for (const Json& order : state.movexaBoardOrders) {
-    if (!me.owns(order.value("driver_id", Json())) || !stopsIsOpen(order)) continue;
-    const Json details = stopsDetails(state, order);
-    const auto [lat, lng] = stopsDeliveryPosition(order);
+    if (!me.owns(order.value("driver_id", Json())) || !screenStopIsOpen(order)) continue;
+    const Json details = screenStopDetails(state, order);
+    const auto [lat, lng] = screenStopDeliveryPosition(order);
     const std::string status = lowerAscii(order.value("status", std::string()));
     Json entry = Json::object();
-    entry["id"] = stopsOrderId(order);
-    entry["order_id"] = stopsOrderId(order);
-    entry["pickup_address"] = stopsValue(order, details, "pickup_street");
+    entry["id"] = screenStopOrderId(order);
+    entry["order_id"] = screenStopOrderId(order);
+    entry["pickup_address"] = screenStopValue(order, details, "pickup_street");
     Json address = order.value("deliveryAddress", Json());
     if (address.is_string()) address = Json::parse(address.get<std::string>(), nullptr, false);
     entry["delivery_address"] = address.is_object() ? address.value("address", Json()) : Json();
-    entry["pickup_lat"] = stopsValue(order, details, "pickup_lat");
-    entry["pickup_lng"] = stopsValue(order, details, "pickup_lng");
+    entry["pickup_lat"] = screenStopValue(order, details, "pickup_lat");
+    entry["pickup_lng"] = screenStopValue(order, details, "pickup_lng");
     entry["delivery_lat"] = lat;
     entry["delivery_lng"] = lng;
     entry["status"] = order.value("status", Json());
@@ -334,16 +334,16 @@ Json navigationOrderListEntries(const DevState& state, const Identity& me) {
   Json list = Json::array();
   for (const Json& order : state.movexaBoardOrders) {
     if (!me.owns(order.value("driver_id", Json()))) continue;
-    const Json details = stopsDetails(state, order);
+    const Json details = screenStopDetails(state, order);
     Json entry = Json::object();
-    entry["id"] = stopsOrderId(order);
+    entry["id"] = screenStopOrderId(order);
     for (const char* key : {"pickup_lat", "pickup_lng", "pickup_street", "pickup_city",
                             "pickup_zip", "product_seller", "seller_department", "department",
                             "loading_instruction", "status"}) {
-      const Json value = stopsValue(order, details, key);
+      const Json value = screenStopValue(order, details, key);
       if (!value.is_null()) entry[key] = value;
     }
-    const auto [lat, lng] = stopsDeliveryPosition(order);
+    const auto [lat, lng] = screenStopDeliveryPosition(order);
     if (lat.is_number() && lng.is_number()) {
       // The backend sends coordinates as texts.
       Json coordinates = Json::object();
@@ -384,23 +384,23 @@ void seedNavigationScreen(DevState& state) {
 
 void addNavigationScreen(Router& router) {
   const RouteOptions body{.body = BodyRule::Required};
-  router.post("/api/navigation/arrived", body, &stopsArrivedPickup);
-  router.post("/api/navigation/arrived-delivery", body, &stopsArrivedDelivery);
+  router.post("/api/navigation/arrived", body, &screenStopArrivedPickup);
+  router.post("/api/navigation/arrived-delivery", body, &screenStopArrivedDelivery);
   router.post("/api/navigation/multi-order/arrived-pickup", body,
               [](const Request& request, DevState& state) {
-                return stopsMultiArrived(request, state, true);
+                return screenStopMultiArrived(request, state, true);
               });
   router.post("/api/navigation/multi-order/arrived-delivery", body,
               [](const Request& request, DevState& state) {
-                return stopsMultiArrived(request, state, false);
+                return screenStopMultiArrived(request, state, false);
               });
   router.post("/api/navigation/multi-order/delivery-completed", body,
-              &stopsMultiDeliveryCompleted);
-  router.post("/api/movexa/orders/:order/mark-delivered", body, &stopsMarkDelivered);
-  router.get("/api/movexa/orders/:order/delivery-scan-status", &stopsScanStatus);
+              &screenStopMultiDeliveryCompleted);
+  router.post("/api/movexa/orders/:order/mark-delivered", body, &screenStopMarkDelivered);
+  router.get("/api/movexa/orders/:order/delivery-scan-status", &screenStopScanStatus);
   router.get("/api/movexa/orders/:order/buyer-scan/:code", {.access = Access::Public},
-             &stopsBuyerScan);
-  router.get("/api/movexa/driver/:driver/active-orders", &stopsActiveOrders);
+             &screenStopBuyerScan);
+  router.get("/api/movexa/driver/:driver/active-orders", &screenStopActiveOrders);
 }
 
 }  // namespace tellumo::devserver::endpoints
