@@ -107,16 +107,21 @@ QCoro::Task<> NavigationModalState::_loadCoordinatesAndInitialize() {
   QCoro::Task<ApiResponse> loading = ApiClient::send(std::move(request));
   const ApiResponse reply = co_await std::move(loading);
   if (!self || !mounted()) co_return;
-  if (!reply.answered()) {
-    consoleLine(QStringLiteral("⚠️ Could not pre-load delivery coordinates: ") + reply.error);
-  } else if (reply.status == 200) {
-    if (!reply.json.is_array()) {
-      consoleLine(QStringLiteral("⚠️ Could not pre-load delivery coordinates: the reply is no list"));
-    } else if (batch && order->contains("batch_orders")) {
+  const bool batchMerge = batch && order->contains("batch_orders");
+  if (reply.status == 200 && reply.json.is_array()) {
+    if (batchMerge) {
       _mergeFreshBatchData(reply.json);
     } else {
       _mergeFreshSingleData(reply.json);
     }
+  } else {
+    if (!reply.answered()) {
+      consoleLine(QStringLiteral("⚠️ Could not pre-load delivery coordinates: ") + reply.error);
+    } else if (reply.status == 200) {
+      consoleLine(QStringLiteral("⚠️ Could not pre-load delivery coordinates: the reply is no list"));
+    }
+    // Without the fresh data a single order still has its own positions and code.
+    if (!batchMerge) _extractOrderLocations();
   }
   QCoro::Task<> active = _checkAndLoadActiveNavigation();
   co_await std::move(active);
