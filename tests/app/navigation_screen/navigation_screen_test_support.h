@@ -38,7 +38,7 @@ inline const app::LatLng kScreenHere{52.3731, 4.8922};
 // the fake secure store, a position the fake plug-in host answers with, sheets and banners
 // without animation, and the screen opened over a 1400 by 900 window as the board opens it.
 struct ScreenEnvironment {
-  explicit ScreenEnvironment(bool signIn = true) {
+  explicit ScreenEnvironment(bool signIn = true, bool withTiles = false) : tiles(withTiles) {
     app::PreferenceStore::setDirectoryForTesting(prefs.path());
     app::ApiConfig::setBaseUrlForTesting(server.baseUrl());
     app::SideSheetRoute::setAnimationScaleForTesting(0);
@@ -74,6 +74,11 @@ struct ScreenEnvironment {
     app::publicNetwork().clearConnectionCache();
     app::ApiConfig::resetForTesting();
     app::PreferenceStore::setDirectoryForTesting(QString());
+  }
+
+  static Json noTiles(const QString& base) {
+    const std::string none = base.toStdString() + "/no-tiles/{z}/{x}/{y}.png";
+    return Json{{"tile_url_template", none}, {"tile_url_template_dark", none}};
   }
 
   static devserver::DevServerOptions demo() {
@@ -135,7 +140,7 @@ struct ScreenEnvironment {
     modal->build(true);
     app::NavigationModalState* s = modal->state();
     s->_locationTickIntervalMs = 60 * 60 * 1000;
-    s->_completionCloseDelayMs = 200;
+    s->_completionCloseDelayMs = 1500;
     s->_goCameraDelayMs = 10;
     s->_scanVerifyDelayMs = 10;
     s->_checkOutDelayMs = 10;
@@ -197,10 +202,12 @@ struct ScreenEnvironment {
     });
   }
 
+  bool tiles = false;
   QTemporaryDir prefs;
   FakePluginHost plugins;
   DevServerFixture server{demo()};
-  TestConfig config{server.baseUrl()};
+  // No tiles: drawing them would keep the stand-in busy; the looks suite asks for them.
+  TestConfig config{server.baseUrl(), tiles ? Json::object() : noTiles(server.baseUrl())};
   QString token;
   QWidget window;
   QPointer<app::NavigationModal> modal;
