@@ -453,6 +453,9 @@ class NavigationModalState final : public QObject {
   QCoro::Task<> _loadNavigationState();
   QCoro::Task<> _loadQuickNavigationState();
   void _restoreTimerState(const Json& record);
+  // The local copy of this order brought a started run back; the start-up status rule then keeps
+  // it started (the backend, which would say so too, may not have answered).
+  bool _restoredFromLocalCopy = false;
   // One UI update with the backend record.
   void _applyNavigationRecord(const Json& navigation);
   // The delivery position of `orderId` from the order list; `second` logs only zero positions

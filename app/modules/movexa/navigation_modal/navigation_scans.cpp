@@ -245,6 +245,8 @@ QCoro::Task<> NavigationModalState::_onQRCodeValidationSuccess() {
       _isProcessingScan = false;
     });
     (void)_saveCheckinCheckout({.sellerCheckIn = now});
+    // The check-in changes the stop: a run ended before the sheet closes must not lose it.
+    (void)_saveNavigationState();
     _scanMessageNotifier->setValue(kCheckInOk);
     _scanProcessingNotifier->setValue(false);
     _resetScanSuccess();

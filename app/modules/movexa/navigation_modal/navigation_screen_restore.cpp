@@ -307,6 +307,7 @@ QCoro::Task<> NavigationModalState::_loadQuickNavigationState() {
   try {
     setState([&] {
       _navigationStarted = restoreFlag(copy, "navigation_active");
+      _restoredFromLocalCopy = _navigationStarted;
       _showSecurityCode = restoreFlag(copy, "show_security_code");
       _showArrivedButton = restoreFlag(copy, "show_arrived_button");
       _securityCode = json::text(copy.value("security_code", Json())).value_or(QString());

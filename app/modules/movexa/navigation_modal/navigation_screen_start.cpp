@@ -395,7 +395,8 @@ void NavigationModalState::_applyStartupStatusRule(const QString& status) {
   } else if (status == u"accepted") {
     setState([this] {
       _currentPhase = NavigationPhase::toPickup;
-      _navigationStarted = false;
+      // A run the local copy brought back stays started.
+      if (!_restoredFromLocalCopy) _navigationStarted = false;
     });
   }
 }
