@@ -35,21 +35,9 @@ bool boardDigits(const std::string& value) {
          std::all_of(value.begin(), value.end(), [](unsigned char c) { return std::isdigit(c); });
 }
 
-std::string boardIdText(const Json& id) {
-  if (id.is_string()) return id.get<std::string>();
-  if (id.is_number_integer()) return std::to_string(id.get<std::int64_t>());
-  if (id.is_number_float()) {
-    const double value = id.get<double>();
-    if (value == static_cast<double>(static_cast<std::int64_t>(value))) {
-      return std::to_string(static_cast<std::int64_t>(value));
-    }
-  }
-  return id.dump();
-}
-
 // A user id or driver id (digits, a number, or a whole real) or the caller's own user name.
 void boardRequireCaller(const Identity& me, const Json& value) {
-  const std::string text = boardIdText(value);
+  const std::string text = jsonIdText(value);
   if (value.is_string() && text == me.username && !text.empty()) return;
   if ((value.is_number() || boardDigits(text)) && me.owns(Json(text))) return;
   throw HttpError(403, "Access denied");
@@ -63,7 +51,7 @@ Json boardOrderId(const Json& record) {
 // The caller's accepted order with `id`; 404 for an unknown one, 403 for another driver's.
 Json& boardOwnOrder(DevState& state, const Identity& me, const std::string& id) {
   for (Json& order : state.movexaBoardOrders) {
-    if (boardIdText(boardOrderId(order)) != id) continue;
+    if (jsonIdText(boardOrderId(order)) != id) continue;
     if (!me.owns(order.value("driver_id", Json()))) throw HttpError(403, "Access denied");
     return order;
   }
@@ -115,7 +103,7 @@ Reply boardOrder(const Request& request, DevState& state) {
   const Identity& me = request.identity();
   if (!me.isDriver()) {
     for (const Json& order : state.movexaBoardOrders) {
-      if (boardIdText(boardOrderId(order)) != request.param("order")) continue;
+      if (jsonIdText(boardOrderId(order)) != request.param("order")) continue;
       if (!me.owns(order.value("seller_id", Json()))) break;
       return ok(Json{{"order", boardPublicOrder(order)}});
     }
@@ -161,9 +149,9 @@ Reply boardRequests(const Request& request, DevState& state) {
 }
 
 Json* boardFindRequest(DevState& state, const Identity& me, const Json& orderId) {
-  const std::string id = boardIdText(orderId);
+  const std::string id = jsonIdText(orderId);
   for (Json& row : state.movexaBoardRequests) {
-    if (boardIdText(boardOrderId(row)) == id && me.owns(row.value("driver_id", Json()))) {
+    if (jsonIdText(boardOrderId(row)) == id && me.owns(row.value("driver_id", Json()))) {
       return &row;
     }
   }
@@ -233,7 +221,7 @@ Json& boardOrderOfBody(DevState& state, const Identity& me, const Json& body) {
     throw HttpError(400, "orderId and driverId are required");
   }
   boardRequireCaller(me, body["driverId"]);
-  return boardOwnOrder(state, me, boardIdText(body["orderId"]));
+  return boardOwnOrder(state, me, jsonIdText(body["orderId"]));
 }
 
 Reply boardReportIssue(const Request& request, DevState& state) {
@@ -278,10 +266,10 @@ Reply boardTruckAccident(const Request& request, DevState& state) {
 Reply boardMessages(const Request& request, DevState& state) {
   const Identity& me = boardCaller(request);
   const Json& order = boardOwnOrder(state, me, request.param("order"));
-  const std::string id = boardIdText(boardOrderId(order));
+  const std::string id = jsonIdText(boardOrderId(order));
   Json list = Json::array();
   for (const Json& message : state.movexaOrderMessages) {
-    if (boardIdText(message.value("order_id", Json())) == id) list.push_back(message);
+    if (jsonIdText(message.value("order_id", Json())) == id) list.push_back(message);
   }
   return ok(Json{{"messages", list}});
 }
@@ -301,7 +289,7 @@ Reply boardSendMessageImpl(const Request& request, DevState& state) {
   const std::string message = text(body, "message");
   if (message.empty()) return fail(400, "message is required");
   if (message.size() > kBoardMaxMessageBytes) return fail(413, "message is too long");
-  const Json& order = boardOwnOrder(state, me, boardIdText(body["order_id"]));
+  const Json& order = boardOwnOrder(state, me, jsonIdText(body["order_id"]));
   if (state.movexaOrderMessages.size() >= kBoardMaxStoredMessages) {
     state.movexaOrderMessages.erase(state.movexaOrderMessages.begin());
   }
@@ -372,9 +360,9 @@ Reply boardJoin(const Request& request, DevState& state) {
   if (!wellFormed) return refusal(400, "Invalid security code");
   for (const Json& order : state.movexaBoardOrders) {
     if (order.value("security_code", std::string()) != code) continue;
-    const std::string id = boardIdText(boardOrderId(order));
+    const std::string id = jsonIdText(boardOrderId(order));
     for (const Json& mine : state.movexaBoardOrders) {
-      if (boardIdText(boardOrderId(mine)) == id && me.owns(mine.value("driver_id", Json()))) {
+      if (jsonIdText(boardOrderId(mine)) == id && me.owns(mine.value("driver_id", Json()))) {
         return refusal(409, "You already have this order");
       }
     }

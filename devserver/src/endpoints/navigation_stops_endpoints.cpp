@@ -27,20 +27,8 @@ const Identity& stopsCaller(const Request& request) {
   return me;
 }
 
-std::string stopsIdText(const Json& id) {
-  if (id.is_string()) return id.get<std::string>();
-  if (id.is_number_integer()) return std::to_string(id.get<std::int64_t>());
-  if (id.is_number_float()) {
-    const double value = id.get<double>();
-    if (value == static_cast<double>(static_cast<std::int64_t>(value))) {
-      return std::to_string(static_cast<std::int64_t>(value));
-    }
-  }
-  return id.dump();
-}
-
 void stopsRequireDriver(const Identity& me, const Json& value) {
-  const std::string text = stopsIdText(value);
+  const std::string text = jsonIdText(value);
   const bool digits = !text.empty() && std::all_of(text.begin(), text.end(), [](unsigned char c) {
     return std::isdigit(c);
   });
@@ -63,7 +51,7 @@ Json stopsOrderId(const Json& record) {
 // The caller's order `id`; 404 for an unknown one, 403 for another driver's.
 Json& stopsOwnOrder(DevState& state, const Identity& me, const std::string& id) {
   for (Json& order : state.movexaBoardOrders) {
-    if (stopsIdText(stopsOrderId(order)) != id) continue;
+    if (jsonIdText(stopsOrderId(order)) != id) continue;
     if (!me.owns(order.value("driver_id", Json()))) throw HttpError(403, "Access denied");
     return order;
   }
@@ -107,14 +95,14 @@ Reply stopsStart(const Request& request, DevState& state) {
   stopsRequireBodyDriver(me, body);
   const auto id = body.find("order_id");
   if (id == body.end() || !(id->is_string() || id->is_number_integer()) ||
-      stopsIdText(*id).empty()) {
+      jsonIdText(*id).empty()) {
     return fail(400, "order_id is required");
   }
   std::vector<Json>& runs = state.movexaNavigationSessions[me.userId];
-  const std::string key = stopsIdText(*id);
+  const std::string key = jsonIdText(*id);
   runs.erase(std::remove_if(runs.begin(), runs.end(),
                             [&key](const Json& run) {
-                              return stopsIdText(run.value("order_id", Json())) == key;
+                              return jsonIdText(run.value("order_id", Json())) == key;
                             }),
              runs.end());
   if (runs.size() >= kStopsMaxRuns) runs.erase(runs.begin());
@@ -133,7 +121,7 @@ Reply stopsActive(const Request& request, DevState& state) {
   if (const std::optional<std::string> session = request.queryValue("session_id")) {
     found = nullptr;
     for (const Json& run : runs) {
-      if (stopsIdText(run.value("order_id", Json())) == *session) found = &run;
+      if (jsonIdText(run.value("order_id", Json())) == *session) found = &run;
     }
     if (!found) return ok(none);
   }
@@ -149,7 +137,7 @@ Reply stopsClearOne(const Request& request, DevState& state) {
     const auto before = runs.size();
     runs.erase(std::remove_if(runs.begin(), runs.end(),
                               [&id](const Json& run) {
-                                return stopsIdText(run.value("order_id", Json())) == id;
+                                return jsonIdText(run.value("order_id", Json())) == id;
                               }),
                runs.end());
     const bool removed = runs.size() != before;

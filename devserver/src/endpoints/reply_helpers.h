@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <string>
 
 #include "tellumo/devserver/http.h"
@@ -29,6 +30,19 @@ inline std::string lowerAscii(std::string value) {
 inline std::string text(const Json& body, const char* name) {
   const auto it = body.find(name);
   return it != body.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+// An id as text: a text as it is, an integer (or a whole real) as digits, anything else as JSON.
+inline std::string jsonIdText(const Json& id) {
+  if (id.is_string()) return id.get<std::string>();
+  if (id.is_number_integer()) return std::to_string(id.get<std::int64_t>());
+  if (id.is_number_float()) {
+    const double value = id.get<double>();
+    if (value == static_cast<double>(static_cast<std::int64_t>(value))) {
+      return std::to_string(static_cast<std::int64_t>(value));
+    }
+  }
+  return id.dump();
 }
 
 // Text placed in the stand-in's own HTML pages, markup characters escaped.

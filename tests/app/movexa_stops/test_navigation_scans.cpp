@@ -1,6 +1,7 @@
 #include <QtTest>
 #include "support/test_main.h"
 
+#include "shared/services/api_client.h"
 #include "shared/widgets/qr_scanner_sheet.h"
 #include "stops_test_support.h"
 
@@ -338,6 +339,27 @@ class TestNavigationScans : public QObject {
     waitForTask(screen.state._completeCurrentDeliveryAsync());
     waitForTask(std::move(first));
     QCOMPARE(records, 1);
+  }
+
+  void orderCodesOnlyForItsDriverAndSeller_data() {
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("order");
+    QTest::addColumn<int>("status");
+    QTest::newRow("its driver") << "demo.driver" << "7501" << 200;
+    QTest::newRow("its seller") << "demo.seller" << "7501" << 200;
+    QTest::newRow("another driver's order") << "demo.driver" << "7101" << 403;
+    QTest::newRow("a seller of another order") << "demo.seller" << "7101" << 403;
+  }
+  void orderCodesOnlyForItsDriverAndSeller() {
+    QFETCH(QString, user);
+    QFETCH(QString, order);
+    ApiRequest request;
+    request.path = QStringLiteral("/api/movexa/orders/") + order;
+    request.token = QString::fromStdString(_env->server.issueToken(user.toStdString()));
+    const std::optional<ApiResponse> reply = waitForTask(ApiClient::send(std::move(request)));
+    QVERIFY(reply);
+    QTEST(reply->status, "status");
+    if (reply->status == 200) QCOMPARE(reply->member("order")["security_code"], Json("PKP4Q7"));
   }
 
   void noCodeOrTokenInTheConsole() {

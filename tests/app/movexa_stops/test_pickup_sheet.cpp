@@ -11,6 +11,11 @@
 #include "shared/widgets/quillon_button.h"
 #include "shared/widgets/quillon_tap.h"
 #include "stops_test_support.h"
+#include "support/image_checks.h"
+
+#include <QDir>
+#include <QScrollArea>
+#include <QScrollBar>
 
 using namespace tellumo;
 using namespace tellumo::app;
@@ -41,6 +46,15 @@ QImage pickupPainted(Painter& painter, QSize size = {100, 100}) {
 bool pickupWhite(const QImage& image, QPointF at) {
   const QColor c = image.pixelColor(at.toPoint());
   return c.red() > 230 && c.green() > 230 && c.blue() > 230;
+}
+
+QImage pickupShot(QWidget* window, const QString& name) {
+  QApplication::processEvents();
+  const QString folder = qEnvironmentVariable("TELLUMO_BUILD_DIR") + "/screenshots/navigation_stops";
+  QDir().mkpath(folder);
+  const QImage image = window->grab().toImage();
+  image.save(folder + "/" + name + ".png");
+  return image;
 }
 
 }  // namespace
@@ -248,6 +262,67 @@ class TestPickupSheet : public QObject {
     QCOMPARE(NavigationModalState::_formatClock(std::nullopt), QStringLiteral("--:--"));
     QCOMPARE(NavigationModalState::_formatClock(QDateTime(QDate(2026, 1, 2), QTime(14, 5))),
              QStringLiteral("14:05"));
+  }
+
+  void looks_data() {
+    QTest::addColumn<bool>("dark");
+    QTest::addColumn<QString>("phase");
+    QTest::addColumn<int>("elapsed");
+    for (const bool dark : {false, true}) {
+      const QString theme = dark ? QStringLiteral("dark") : QStringLiteral("light");
+      QTest::newRow(qPrintable(theme + "_check_in")) << dark << "waiting" << 312;
+      QTest::newRow(qPrintable(theme + "_past_free_time")) << dark << "waiting" << 1260;
+      QTest::newRow(qPrintable(theme + "_check_out")) << dark << "loading" << 0;
+      QTest::newRow(qPrintable(theme + "_camera_error")) << dark << "" << 0;
+    }
+  }
+  // The sheets as a driver sees them, saved for a look; the code and the cards stand out.
+  void looks() {
+    QFETCH(bool, dark);
+    QFETCH(QString, phase);
+    QFETCH(int, elapsed);
+    (void)AppSettings::instance().setSelectedTheme(dark ? "Dark" : "Light");
+    Json handed = stopsOrder(7601, "PKP4Q7");
+    handed["loading_instruction"] = "Ramp 3 only. Keep the pallets upright.";
+    handed["department"] = "hall b";
+    handed["section_index"] = 1;
+    handed["vehicle_sections"] = Json::array({Json{{"name", "Front"}, {"percentage", 30}},
+                                              Json{{"name", "Middle"}, {"percentage", 40}},
+                                              Json{{"name", "Back"}, {"percentage", 30}}});
+    StopsScreen screen(handed, dark);
+    NavigationModalState& s = screen.state;
+    s._securityCode = QStringLiteral("PKP4Q7");
+    s._waitingElapsedSeconds = elapsed;
+    s._calculateWaitingCharges();
+    s._loadingElapsedSeconds = 754;
+    s._sellerCheckInAt = QDateTime(QDate(2026, 3, 1), QTime(14, 5));
+    if (phase.isEmpty()) {
+      s.hooks.makeScannerController = [](QObject*) { return nullptr; };
+      (void)s._showQRCodeScanner();
+    } else {
+      s._scanPhase = phase;
+      (void)s._showPickupBottomSheet();
+    }
+    QTRY_COMPARE(SideSheetRoute::openSheets().size(), 1);
+    QTest::qWait(50);
+    const QImage shot = pickupShot(&screen.window, QString::fromLatin1(QTest::currentDataTag()));
+    auto* content = screen.window.findChild<QWidget*>(phase.isEmpty() ? "camera_error_sheet"
+                                                                         : "pickup_sheet");
+    QVERIFY(content);
+    const QRect area(content->mapTo(&screen.window, QPoint(0, 0)), content->size());
+    // Against the sheet's own ground: texts, cards and buttons leave ink on it.
+    const QColor ground = shot.pixelColor(area.topLeft() + QPoint(4, 4));
+    QCOMPARE(ground.lightness() > 128, !dark);
+    QVERIFY(inkShare(shot, area, ground) > 0.04);
+    // The sheet scrolls its content: the lower part (code, section, buttons) as well.
+    for (QWidget* up = content->parentWidget(); up; up = up->parentWidget()) {
+      if (auto* scroller = qobject_cast<QScrollArea*>(up)) {
+        scroller->verticalScrollBar()->setValue(scroller->verticalScrollBar()->maximum());
+        (void)pickupShot(&screen.window, QString::fromLatin1(QTest::currentDataTag()) + "_lower");
+        break;
+      }
+    }
+    (void)AppSettings::instance().setSelectedTheme("Light");
   }
 
   void checkmarkAtQuarterAndThreeQuarters() {

@@ -20,8 +20,6 @@ namespace tellumo::app {
 
 namespace {
 
-const QString kDeliveryCheckInOk = QStringLiteral("✅ Check-in OK · Jetzt Check-out scannen");
-
 Json handoverPosition(const std::optional<LatLng>& here) {
   return here ? navstops::positionJson(*here) : Json(nullptr);
 }
@@ -237,25 +235,10 @@ void NavigationModalState::_proceedToNextPickup() {
 }
 
 QCoro::Task<> NavigationModalState::_onDeliveryQRCodeValidationSuccess() {
-  QPointer<NavigationModalState> self(this);
   QuillonHaptics::heavyImpact();
   if (_scanPhase == QLatin1String("waiting")) {
-    _stopWaitingTimer();
-    QCoro::Task<> saving = _saveWaitingTimeToOrder(QStringLiteral("buyer"));
-    co_await std::move(saving);
-    if (!self) co_return;
-    _startLoadingTimer();
-    const QDateTime now = Clock::now();
-    setState([this, now] {
-      _scanPhase = QStringLiteral("loading");
-      _buyerCheckInAt = now;
-      _scanStatusMessage = kDeliveryCheckInOk;
-      _isProcessingScan = false;
-    });
-    (void)_saveCheckinCheckout({.buyerCheckIn = now});
-    _scanMessageNotifier->setValue(kDeliveryCheckInOk);
-    _scanProcessingNotifier->setValue(false);
-    _resetScanSuccess();
+    QCoro::Task<bool> checkingIn = _recordCheckInScan(true);
+    if (!co_await std::move(checkingIn)) co_return;
     // The sheet stays open for the check-out scan.
     QTimer::singleShot(_deliveryRearmDelayMs, this, [this] {
       if (mounted() && _scannerController) _scannerController->start();
@@ -267,13 +250,9 @@ QCoro::Task<> NavigationModalState::_onDeliveryQRCodeValidationSuccess() {
     }
     co_return;
   }
-  _stopLoadingTimer();
-  QCoro::Task<> saving = _saveLoadingTimeToOrder(QStringLiteral("buyer"));
-  co_await std::move(saving);
-  if (!self) co_return;
-  const QString verified = QStringLiteral("✅ Delivery QR Code Verified!");
-  setState([this, verified] { _scanStatusMessage = verified; });
-  _scanMessageNotifier->setValue(verified);
+  QCoro::Task<bool> checkingOut =
+      _recordCheckOutScan(true, QStringLiteral("✅ Delivery QR Code Verified!"));
+  if (!co_await std::move(checkingOut)) co_return;
   if (mounted()) {
     TopNotification::success(
         context,

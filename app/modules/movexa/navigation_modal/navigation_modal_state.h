@@ -200,6 +200,8 @@ class NavigationModalState final : public QObject {
   // The 39-key backend copy and the 26-key local copy of the present state.
   [[nodiscard]] Json _navigationRecord(const QString& sessionId, qint64 driverId) const;
   [[nodiscard]] Json _localNavigationCopy() const;
+  // The scan phase, timer and check-in keys both copies end with, in their order.
+  void _putStopTimes(Json& into) const;
 
   // --- Clearing old sessions at start, and the in-memory reset.
   QCoro::Task<> _checkAndClearSessionsIfNeeded(Json orderId);
@@ -274,6 +276,11 @@ class NavigationModalState final : public QObject {
   QVariantAnimation* _scanSuccessFade = nullptr;
   QVariantAnimation* _scanSuccessScale = nullptr;
   void _resetScanSuccess();
+  // The shared steps of a check-in scan (waiting saved, loading started, the time recorded)
+  // and of a check-out scan (loading saved, `verified` shown), at the seller or the buyer;
+  // false once the screen has gone.
+  QCoro::Task<bool> _recordCheckInScan(bool buyer);
+  QCoro::Task<bool> _recordCheckOutScan(bool buyer, QString verified);
   // Delays of the scan steps; tests shorten them.
   int _scannerReleaseDelayMs = 30;
   int _scanVerifyDelayMs = 800;

@@ -229,27 +229,10 @@ void NavigationModalState::_onQRCodeValidationFailure(const QString& message) {
 }
 
 QCoro::Task<> NavigationModalState::_onQRCodeValidationSuccess() {
-  QPointer<NavigationModalState> self(this);
   QuillonHaptics::heavyImpact();
   if (_scanPhase == QLatin1String("waiting")) {
-    _stopWaitingTimer();
-    QCoro::Task<> saving = _saveWaitingTimeToOrder(QStringLiteral("seller"));
-    co_await std::move(saving);
-    if (!self) co_return;
-    _startLoadingTimer();
-    const QDateTime now = Clock::now();
-    setState([this, now] {
-      _scanPhase = QStringLiteral("loading");
-      _sellerCheckInAt = now;
-      _scanStatusMessage = kCheckInOk;
-      _isProcessingScan = false;
-    });
-    (void)_saveCheckinCheckout({.sellerCheckIn = now});
-    // The check-in changes the stop: a run ended before the sheet closes must not lose it.
-    (void)_saveNavigationState();
-    _scanMessageNotifier->setValue(kCheckInOk);
-    _scanProcessingNotifier->setValue(false);
-    _resetScanSuccess();
+    QCoro::Task<bool> checkingIn = _recordCheckInScan(false);
+    if (!co_await std::move(checkingIn)) co_return;
     QTimer::singleShot(_checkInCloseDelayMs, this, [this] {
       if (mounted() && _closeScannerSheet) _closeScannerSheet();
     });
@@ -260,13 +243,9 @@ QCoro::Task<> NavigationModalState::_onQRCodeValidationSuccess() {
     }
     co_return;
   }
-  _stopLoadingTimer();
-  QCoro::Task<> saving = _saveLoadingTimeToOrder(QStringLiteral("seller"));
-  co_await std::move(saving);
-  if (!self) co_return;
-  const QString verified = QStringLiteral("✅ QR Code Verified!");
-  setState([this, verified] { _scanStatusMessage = verified; });
-  _scanMessageNotifier->setValue(verified);
+  QCoro::Task<bool> checkingOut =
+      _recordCheckOutScan(false, QStringLiteral("✅ QR Code Verified!"));
+  if (!co_await std::move(checkingOut)) co_return;
   if (mounted()) {
     TopNotification::success(context,
                              _l10n().tr(QStringLiteral("Check-out successful. Proceeding to delivery.")));
@@ -278,6 +257,44 @@ QCoro::Task<> NavigationModalState::_onQRCodeValidationSuccess() {
     _scanPhase = QStringLiteral("waiting");
     _startDeliveryPhase();
   });
+}
+
+QCoro::Task<bool> NavigationModalState::_recordCheckInScan(bool buyer) {
+  QPointer<NavigationModalState> self(this);
+  _stopWaitingTimer();
+  QCoro::Task<> saving =
+      _saveWaitingTimeToOrder(buyer ? QStringLiteral("buyer") : QStringLiteral("seller"));
+  co_await std::move(saving);
+  if (!self) co_return false;
+  _startLoadingTimer();
+  const QDateTime now = Clock::now();
+  setState([this, now, buyer] {
+    _scanPhase = QStringLiteral("loading");
+    (buyer ? _buyerCheckInAt : _sellerCheckInAt) = now;
+    _scanStatusMessage = kCheckInOk;
+    _isProcessingScan = false;
+  });
+  CheckinCheckoutTimes times;
+  (buyer ? times.buyerCheckIn : times.sellerCheckIn) = now;
+  (void)_saveCheckinCheckout(times);
+  // The check-in changes the stop: a run ended before the sheet closes must not lose it.
+  (void)_saveNavigationState();
+  _scanMessageNotifier->setValue(kCheckInOk);
+  _scanProcessingNotifier->setValue(false);
+  _resetScanSuccess();
+  co_return true;
+}
+
+QCoro::Task<bool> NavigationModalState::_recordCheckOutScan(bool buyer, QString verified) {
+  QPointer<NavigationModalState> self(this);
+  _stopLoadingTimer();
+  QCoro::Task<> saving =
+      _saveLoadingTimeToOrder(buyer ? QStringLiteral("buyer") : QStringLiteral("seller"));
+  co_await std::move(saving);
+  if (!self) co_return false;
+  setState([this, verified] { _scanStatusMessage = verified; });
+  _scanMessageNotifier->setValue(verified);
+  co_return true;
 }
 
 void NavigationModalState::_startLoadingTimer() {

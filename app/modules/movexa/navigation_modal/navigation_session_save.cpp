@@ -52,6 +52,23 @@ std::vector<LatLng> NavigationModalState::_simplifyRouteForAPI(const std::vector
   return thinned;
 }
 
+void NavigationModalState::_putStopTimes(Json& into) const {
+  into["scan_phase"] = _scanPhase.toStdString();
+  into["waiting_start_time"] = navstops::timeJson(_waitingStartTime);
+  into["waiting_elapsed_seconds"] = _waitingElapsedSeconds;
+  into["waiting_free_minutes"] = _waitingFreeMinutes;
+  into["waiting_rate_per_hour"] = double(_waitingRatePerHour);
+  into["total_waiting_charges"] = double(_totalWaitingCharges);
+  into["free_time_warning_shown"] = _freeTimeWarningShown;
+  into["free_time_expired_shown"] = _freeTimeExpiredShown;
+  into["loading_start_time"] = navstops::timeJson(_loadingStartTime);
+  into["loading_elapsed_seconds"] = _loadingElapsedSeconds;
+  into["seller_check_in_at"] = navstops::timeJson(_sellerCheckInAt);
+  into["seller_check_out_at"] = navstops::timeJson(_sellerCheckOutAt);
+  into["buyer_check_in_at"] = navstops::timeJson(_buyerCheckInAt);
+  into["buyer_check_out_at"] = navstops::timeJson(_buyerCheckOutAt);
+}
+
 Json NavigationModalState::_navigationRecord(const QString& sessionId, qint64 driverId) const {
   const bool started = _navigationStartedValue();
   // An unknown position goes as (0, 0), which a restore passes over: the stop's own position
@@ -94,20 +111,7 @@ Json NavigationModalState::_navigationRecord(const QString& sessionId, qint64 dr
   record["show_arrived_button"] = _showArrivedButton;
   record["current_order"] = _currentOrder ? *_currentOrder : Json(nullptr);
   record["completed_deliveries"] = std::move(completed);
-  record["scan_phase"] = _scanPhase.toStdString();
-  record["waiting_start_time"] = navstops::timeJson(_waitingStartTime);
-  record["waiting_elapsed_seconds"] = _waitingElapsedSeconds;
-  record["waiting_free_minutes"] = _waitingFreeMinutes;
-  record["waiting_rate_per_hour"] = double(_waitingRatePerHour);
-  record["total_waiting_charges"] = double(_totalWaitingCharges);
-  record["free_time_warning_shown"] = _freeTimeWarningShown;
-  record["free_time_expired_shown"] = _freeTimeExpiredShown;
-  record["loading_start_time"] = navstops::timeJson(_loadingStartTime);
-  record["loading_elapsed_seconds"] = _loadingElapsedSeconds;
-  record["seller_check_in_at"] = navstops::timeJson(_sellerCheckInAt);
-  record["seller_check_out_at"] = navstops::timeJson(_sellerCheckOutAt);
-  record["buyer_check_in_at"] = navstops::timeJson(_buyerCheckInAt);
-  record["buyer_check_out_at"] = navstops::timeJson(_buyerCheckOutAt);
+  _putStopTimes(record);
   return record;
 }
 
@@ -132,20 +136,7 @@ Json NavigationModalState::_localNavigationCopy() const {
   copy["current_order"] = _currentOrder ? navstops::withoutCodes(*_currentOrder) : Json(nullptr);
   copy["security_code"] = "";
   copy["updated_at"] = navstops::isoTime(Clock::now()).toStdString();
-  copy["scan_phase"] = _scanPhase.toStdString();
-  copy["waiting_start_time"] = navstops::timeJson(_waitingStartTime);
-  copy["waiting_elapsed_seconds"] = _waitingElapsedSeconds;
-  copy["waiting_free_minutes"] = _waitingFreeMinutes;
-  copy["waiting_rate_per_hour"] = double(_waitingRatePerHour);
-  copy["total_waiting_charges"] = double(_totalWaitingCharges);
-  copy["free_time_warning_shown"] = _freeTimeWarningShown;
-  copy["free_time_expired_shown"] = _freeTimeExpiredShown;
-  copy["loading_start_time"] = navstops::timeJson(_loadingStartTime);
-  copy["loading_elapsed_seconds"] = _loadingElapsedSeconds;
-  copy["seller_check_in_at"] = navstops::timeJson(_sellerCheckInAt);
-  copy["seller_check_out_at"] = navstops::timeJson(_sellerCheckOutAt);
-  copy["buyer_check_in_at"] = navstops::timeJson(_buyerCheckInAt);
-  copy["buyer_check_out_at"] = navstops::timeJson(_buyerCheckOutAt);
+  _putStopTimes(copy);
   return copy;
 }
 

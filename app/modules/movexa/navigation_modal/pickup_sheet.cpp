@@ -4,7 +4,6 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include "modules/movexa/navigation_modal/navigation_modal_state.h"
@@ -108,12 +107,11 @@ QWidget* scanPanel(bool waitingPhase, bool light) {
 }
 
 QWidget* buildPickupContent(NavigationModalState* state, const Json& record, const QString& displayId,
-                            bool light, int height) {
+                            bool light) {
   const AppLocalizations& l10n = state->_l10n();
   const bool waitingPhase = state->_scanPhase == QLatin1String("waiting");
   auto* content = new QWidget;
   content->setObjectName(QStringLiteral("pickup_sheet"));
-  content->setMinimumHeight(height);
   auto* outer = new QVBoxLayout(content);
   outer->setContentsMargins(20, 0, 20, 16);
   outer->setSpacing(12);
@@ -133,14 +131,8 @@ QWidget* buildPickupContent(NavigationModalState* state, const Json& record, con
   header->addWidget(idPill, 0, Qt::AlignTop);
   outer->addLayout(header);
 
-  auto* scroll = new QScrollArea;
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setWidgetResizable(true);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll->viewport()->setAutoFillBackground(false);
-  auto* body = new QWidget;
-  body->setAutoFillBackground(false);
-  auto* column = new QVBoxLayout(body);
+  // The sheet scrolls its content itself: a scroll area of our own would nest a second one.
+  auto* column = new QVBoxLayout;
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(14);
 
@@ -182,9 +174,8 @@ QWidget* buildPickupContent(NavigationModalState* state, const Json& record, con
   column->addWidget(securityPanel(state, light));
   if (QWidget* section = state->_buildVehicleSectionCard(record, light)) column->addWidget(section);
   column->addWidget(scanPanel(waitingPhase, light));
-  column->addStretch(1);
-  scroll->setWidget(body);
-  outer->addWidget(scroll, 1);
+  outer->addLayout(column);
+  outer->addSpacing(4);
 
   QPointer<NavigationModalState> owner(state);
   QuillonButtonOptions scan;
@@ -241,7 +232,7 @@ QCoro::Task<> NavigationModalState::_showPickupBottomSheet() {
   QWidget* window = context ? context->window() : nullptr;
   const int height = window ? int(window->height() * 0.94) : 700;
   const bool light = AppSettings::instance().isLightMode(context);
-  QWidget* content = buildPickupContent(this, record, displayId, light, height);
+  QWidget* content = buildPickupContent(this, record, displayId, light);
   QuillonSheetOptions options;
   options.maxHeight = height;
   QCoro::Task<Json> showing = QuillonBottomSheet::show(content, context, options);

@@ -80,6 +80,8 @@ class ProgressLine final : public QWidget {
 
 ui::Text* cardText(const QString& text, double size, int weight, QColor color, const char* name) {
   auto* label = new ui::Text(text, size, weight, color);
+  // Lines wrap rather than widen a narrow side sheet.
+  label->setWordWrap(true);
   if (name) label->setObjectName(QString::fromLatin1(name));
   return label;
 }
