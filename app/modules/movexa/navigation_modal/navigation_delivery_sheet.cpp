@@ -106,9 +106,12 @@ QCoro::Task<> NavigationModalState::_showDeliveryBottomSheet() {
 
   auto* header = driverui::row(12);
   auto* titles = driverui::column(2);
-  titles->addWidget(new driverui::Text(
+  auto* title = new driverui::Text(
       deliveryText(l10n, QStringLiteral("deliveryConfirmation"), QStringLiteral("Delivery Confirmation")),
-      20, 700, fg));
+      20, 700, fg);
+  // Titles wrap in a narrow sheet instead of widening it.
+  title->setWordWrap(true);
+  titles->addWidget(title);
   const QString buyer = json::firstText(record, {"customer_name", "username"})
                             .value_or(l10n.tr(QStringLiteral("Customer")));
   auto* showTo = new driverui::Text(
@@ -116,6 +119,7 @@ QCoro::Task<> NavigationModalState::_showDeliveryBottomSheet() {
           u' ' + buyer,
       13, 500, driverui::tint(light, 0.6));
   showTo->setObjectName(QStringLiteral("delivery_show_to"));
+  showTo->setWordWrap(true);
   titles->addWidget(showTo);
   header->addLayout(titles, 1);
   const QString number = json::firstText(record, {"order_id", "id"})
@@ -189,6 +193,7 @@ QCoro::Task<> NavigationModalState::_showDeliveryBottomSheet() {
     if (QuillonBottomSheetScope* scope = QuillonBottomSheetScope::of(sheetGuard)) scope->closeSheet();
   };
   QuillonSheetOptions options;
+  options.backgroundColor = light ? QColor(Qt::white) : QColor(0x1C, 0x1C, 0x1E);
   options.maxHeight = (context->window() ? context->window()->height() : 900) * 0.85;
   QCoro::Task<Json> showing = QuillonBottomSheet::show(sheet, context, options);
   (void)co_await std::move(showing);
