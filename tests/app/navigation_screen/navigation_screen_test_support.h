@@ -1,6 +1,10 @@
 #pragma once
 
 #include <QApplication>
+#include <QEventLoop>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QTimer>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -215,6 +219,19 @@ struct ScreenEnvironment {
   int started = 0;
   int completed = 0;
 };
+
+// The buyer's phone opening the delivery code's address: a plain GET without any account.
+inline int screenBuyerOpens(const QString& url) {
+  QNetworkAccessManager manager;
+  QNetworkReply* reply = manager.get(QNetworkRequest(QUrl(url)));
+  QEventLoop loop;
+  QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+  QTimer::singleShot(5000, &loop, &QEventLoop::quit);
+  loop.exec();
+  const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+  reply->deleteLater();
+  return status;
+}
 
 [[nodiscard]] inline QString screenBanner() { return app::TopNotification::latestMessageForTesting(); }
 

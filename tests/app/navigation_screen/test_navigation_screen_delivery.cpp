@@ -21,18 +21,6 @@ using app::NavigationPhase;
 
 namespace {
 
-// The buyer's phone: a plain GET without any account.
-int deliveryBuyerOpens(const QString& url) {
-  QNetworkAccessManager manager;
-  QNetworkReply* reply = manager.get(QNetworkRequest(QUrl(url)));
-  QEventLoop loop;
-  QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-  QTimer::singleShot(5000, &loop, &QEventLoop::quit);
-  loop.exec();
-  const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-  reply->deleteLater();
-  return status;
-}
 
 std::vector<Json> deliveryRecords(ScreenEnvironment& env, const std::string& route) {
   return env.server.server().withState([&route](devserver::DevState& state) {
@@ -132,7 +120,7 @@ class TestNavigationScreenDelivery final : public QObject {
   void oneScanStartsTheUnloading() {
     QVERIFY(atDelivery(7003));
     app::NavigationModalState& s = _env->state();
-    QCOMPARE(deliveryBuyerOpens(scannedPayload()), 200);
+    QCOMPARE(screenBuyerOpens(scannedPayload()), 200);
     QTRY_COMPARE(s._scanPhase, QStringLiteral("loading"));
     QVERIFY(s._buyerCheckInAt);
     QVERIFY(s._loadingTimer);
@@ -151,9 +139,9 @@ class TestNavigationScreenDelivery final : public QObject {
     QVERIFY(atDelivery(7003));
     app::NavigationModalState& s = _env->state();
     const QString url = scannedPayload();
-    QCOMPARE(deliveryBuyerOpens(url), 200);
+    QCOMPARE(screenBuyerOpens(url), 200);
     QTRY_COMPARE(s._scanPhase, QStringLiteral("loading"));
-    QCOMPARE(deliveryBuyerOpens(url), 200);
+    QCOMPARE(screenBuyerOpens(url), 200);
     QTRY_COMPARE(s._currentPhase, NavigationPhase::completed);
     QCOMPARE(_env->completed, 1);
     QCOMPARE(_env->reports("mark-delivered").size(), std::size_t(1));
@@ -169,8 +157,8 @@ class TestNavigationScreenDelivery final : public QObject {
     app::NavigationModalState& s = _env->state();
     s._stopDeliveryPolling();
     const QString url = scannedPayload();
-    QCOMPARE(deliveryBuyerOpens(url), 200);
-    QCOMPARE(deliveryBuyerOpens(url), 200);
+    QCOMPARE(screenBuyerOpens(url), 200);
+    QCOMPARE(screenBuyerOpens(url), 200);
     QVERIFY(waitForTask(s._checkDeliveryBuyerScanStatus()));
     // Waiting stopped, unloading started and stopped, the completion under way: one tick.
     QVERIFY(s._buyerCheckInSeen && s._buyerCheckOutSeen);
@@ -182,7 +170,7 @@ class TestNavigationScreenDelivery final : public QObject {
   void closeAndResumeKeepTheStop() {
     QVERIFY(atDelivery(7003));
     app::NavigationModalState& s = _env->state();
-    QCOMPARE(deliveryBuyerOpens(scannedPayload()), 200);
+    QCOMPARE(screenBuyerOpens(scannedPayload()), 200);
     QTRY_COMPARE(s._scanPhase, QStringLiteral("loading"));
     const QDateTime loadingStart = *s._loadingStartTime;
     const QDateTime waitingStart = *s._waitingStartTime;
@@ -205,7 +193,7 @@ class TestNavigationScreenDelivery final : public QObject {
     QCOMPARE(s._scanPhase, QStringLiteral("loading"));
     // The reopened sheet's poll sees the old check-in again and reports nothing twice.
     QCOMPARE(deliveryFinalWaits(*_env), 1);
-    QCOMPARE(deliveryBuyerOpens(scannedPayload()), 200);
+    QCOMPARE(screenBuyerOpens(scannedPayload()), 200);
     QTRY_COMPARE(s._currentPhase, NavigationPhase::completed);
     QCOMPARE(deliveryFinalWaits(*_env), 1);
   }
@@ -230,9 +218,9 @@ class TestNavigationScreenDelivery final : public QObject {
       QTRY_VERIFY(_env->find<app::QuillonQrCodeView>(QStringLiteral("delivery_qr")));
       const QString url = scannedPayload();
       QVERIFY(url.endsWith(stop == 0 ? u"/7301/buyer-scan/PKP4Q7" : u"/7302/buyer-scan/QR7302XK"));
-      QCOMPARE(deliveryBuyerOpens(url), 200);
+      QCOMPARE(screenBuyerOpens(url), 200);
       QTRY_COMPARE(s._scanPhase, QStringLiteral("loading"));
-      QCOMPARE(deliveryBuyerOpens(url), 200);
+      QCOMPARE(screenBuyerOpens(url), 200);
       if (stop == 0) {
         QTRY_COMPARE(s._currentDeliveryIndex, 1);
         QCOMPARE(s._currentPhase, NavigationPhase::multiOrderDeliveries);
@@ -267,9 +255,9 @@ class TestNavigationScreenDelivery final : public QObject {
     _env->server.server().setFault("/api/movexa/orders/:order/mark-delivered", {.status = 500});
     _env->server.server().setFault("/api/movexa/orders/7003", {.status = 503});
     const QString url = scannedPayload();
-    QCOMPARE(deliveryBuyerOpens(url), 200);
+    QCOMPARE(screenBuyerOpens(url), 200);
     QTRY_COMPARE(s._scanPhase, QStringLiteral("loading"));
-    QCOMPARE(deliveryBuyerOpens(url), 200);
+    QCOMPARE(screenBuyerOpens(url), 200);
     QTRY_VERIFY(screenBanner().startsWith(QStringLiteral("Error completing delivery")));
     QCOMPARE(s._currentPhase, NavigationPhase::toDelivery);
     QCOMPARE(_env->completed, 0);

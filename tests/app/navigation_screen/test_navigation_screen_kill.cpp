@@ -75,17 +75,6 @@ class KillChild final {
   QProcess _process;
 };
 
-int killBuyerOpens(const QString& url) {
-  QNetworkAccessManager manager;
-  QNetworkReply* reply = manager.get(QNetworkRequest(QUrl(url)));
-  QEventLoop loop;
-  QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-  QTimer::singleShot(5000, &loop, &QEventLoop::quit);
-  loop.exec();
-  const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-  reply->deleteLater();
-  return status;
-}
 
 qint64 killSecondsBetween(const Json& earlier, const Json& later, const char* key) {
   return later.value(key, 0) - earlier.value(key, 0);
@@ -161,8 +150,8 @@ class TestNavigationScreenKill final : public QObject {
       const QString url = _env->server.baseUrl() + QStringLiteral("/api/movexa/orders/%1/buyer-scan/%2")
                                                         .arg(navstopsIdText(arrived["order"]),
                                                              QString::fromStdString(code));
-      QCOMPARE(killBuyerOpens(url), 200);
-      if (step == u"between-deliveries") QCOMPARE(killBuyerOpens(url), 200);
+      QCOMPARE(screenBuyerOpens(url), 200);
+      if (step == u"between-deliveries") QCOMPARE(screenBuyerOpens(url), 200);
     }
     const Json before = driver->line("READY");
     QVERIFY(before.is_object());

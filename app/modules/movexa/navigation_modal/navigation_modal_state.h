@@ -440,10 +440,16 @@ class NavigationModalState final : public QObject {
   // The fresh order list merged into a batch's orders, or into a single order.
   void _mergeFreshBatchData(const Json& list);
   void _mergeFreshSingleData(const Json& list);
+  // After the next frame, the route of a run not yet started nor completed.
+  void _scheduleStartRoute();
   // The start-up status rule, after the frame; nothing once restored.
   void _applyStartupStatusRule(const QString& status);
+  // The end of a run in one update: phase completed, guidance and stop controls off.
+  void _enterCompletedPhase();
   // Without a driver id the screen names no driver and says so once.
   void _reportMissingDriverId();
+  // `_getDriverId`, saying so once when there is none.
+  [[nodiscard]] QCoro::Task<std::optional<qint64>> _getDriverIdOrSaySo();
   bool _missingDriverIdReported = false;
 
   // --- Multi-order set-up.
@@ -489,6 +495,8 @@ class NavigationModalState final : public QObject {
   // "Resume Scan": the scan sheet of the current stop again.
   void _reopenActiveScanBottomSheet();
   QCoro::Task<> _saveLoadingProgressToOrder(QString phase);
+  // The running waiting ("waiting-time") or loading ("loading-time") of the stop, for the phase.
+  QCoro::Task<> _reportRunningTime(QString kind, QString phase);
   // The run's order id (the screen's) as the reports send it (0 without one).
   [[nodiscard]] Json _runOrderIdForReports() const;
   // The waiting timer's period; tests shorten it.

@@ -49,12 +49,11 @@ QCoro::Task<> NavigationModalState::_loadWaitingTimeSettings() {
   if (_waitingSettingsLoading) co_return;
   QPointer<NavigationModalState> self(this);
   setState([this] { _waitingSettingsLoading = true; });
-  QCoro::Task<std::optional<qint64>> asking = _getDriverId();
+  QCoro::Task<std::optional<qint64>> asking = _getDriverIdOrSaySo();
   const std::optional<qint64> driverId = co_await std::move(asking);
   if (!self) co_return;
   if (!driverId) {
     consoleLine(QStringLiteral("⚠️ No driver ID found, using default waiting settings"));
-    _reportMissingDriverId();
   } else {
     ApiRequest request;
     request.path = QStringLiteral("/api/movexa/driver/") + ApiClient::segment(*driverId) +
@@ -209,13 +208,10 @@ QCoro::Task<> NavigationModalState::_markAsArrived() {
 QCoro::Task<> NavigationModalState::_saveArrivalStatus() {
   if (!_currentLocation) co_return;
   QPointer<NavigationModalState> self(this);
-  QCoro::Task<std::optional<qint64>> asking = _getDriverId();
+  QCoro::Task<std::optional<qint64>> asking = _getDriverIdOrSaySo();
   const std::optional<qint64> driverId = co_await std::move(asking);
   if (!self) co_return;
-  if (!driverId) {
-    _reportMissingDriverId();
-    co_return;
-  }
+  if (!driverId) co_return;
   ApiRequest request;
   request.method = "POST";
   Json body = Json::object();
@@ -314,13 +310,10 @@ QCoro::Task<> NavigationModalState::_markArrivedAtDelivery() {
 QCoro::Task<> NavigationModalState::_saveArrivalAtDeliveryStatus() {
   if (!_currentLocation) co_return;
   QPointer<NavigationModalState> self(this);
-  QCoro::Task<std::optional<qint64>> asking = _getDriverId();
+  QCoro::Task<std::optional<qint64>> asking = _getDriverIdOrSaySo();
   const std::optional<qint64> driverId = co_await std::move(asking);
   if (!self) co_return;
-  if (!driverId) {
-    _reportMissingDriverId();
-    co_return;
-  }
+  if (!driverId) co_return;
   Json body = Json::object();
   body["order_id"] = _stopOrderId();
   body["driver_id"] = *driverId;
@@ -339,13 +332,10 @@ QCoro::Task<> NavigationModalState::_saveArrivalAtDeliveryStatus() {
 QCoro::Task<> NavigationModalState::_saveMultiOrderDeliveryArrival() {
   if (!_currentLocation) co_return;
   QPointer<NavigationModalState> self(this);
-  QCoro::Task<std::optional<qint64>> asking = _getDriverId();
+  QCoro::Task<std::optional<qint64>> asking = _getDriverIdOrSaySo();
   const std::optional<qint64> driverId = co_await std::move(asking);
   if (!self) co_return;
-  if (!driverId) {
-    _reportMissingDriverId();
-    co_return;
-  }
+  if (!driverId) co_return;
   const bool inside = arrivalIndexInside(_currentDeliveryIndex, _allOrders.size());
   Json stopOrder = inside ? navstops::recordId(*_allOrders[std::size_t(_currentDeliveryIndex)])
                           : _runOrderIdForReports();
@@ -383,50 +373,44 @@ QString NavigationModalState::_extractSecurityCodeFromCurrentOrder() {
 
 QCoro::Task<> NavigationModalState::_saveWaitingStartToOrder(QString phase) {
   if (!_waitingStartTime) co_return;
-  ApiRequest request;
-  request.method = "PUT";
-  request.path = QStringLiteral("/api/movexa/orders/") +
-                 ApiClient::segment(navstops::idText(_stopOrderId())) +
-                 QStringLiteral("/waiting-time");
-  Json body = Json::object();
-  body["phase"] = phase.toStdString();
-  body["waiting_start_time"] = navstops::timeJson(_waitingStartTime);
-  body["waiting_seconds"] = _waitingElapsedSeconds;
-  body["in_progress"] = true;
-  request.body = std::move(body);
-  QCoro::Task<ApiResponse> sending = ApiClient::send(std::move(request));
-  const ApiResponse reply = co_await std::move(sending);
-  if (!reply.answered()) {
-    consoleLine(QStringLiteral("❌ Error saving waiting start: ") + reply.error);
-  } else if (reply.status == 200) {
-    consoleLine(QStringLiteral("✅ [") + phase +
-                QStringLiteral("] Waiting START saved to orders (timer still running)"));
-  } else {
-    consoleLine(QStringLiteral("⚠️ Failed to save waiting start: ") + QString::number(reply.status));
-  }
+  QCoro::Task<> reporting = _reportRunningTime(QStringLiteral("waiting-time"), phase);
+  co_await std::move(reporting);
 }
 
 QCoro::Task<> NavigationModalState::_saveLoadingProgressToOrder(QString phase) {
   if (!_loadingStartTime) co_return;
+  QCoro::Task<> reporting = _reportRunningTime(QStringLiteral("loading-time"), phase);
+  co_await std::move(reporting);
+}
+
+QCoro::Task<> NavigationModalState::_reportRunningTime(QString kind, QString phase) {
+  const bool waiting = kind == u"waiting-time";
   ApiRequest request;
   request.method = "PUT";
   request.path = QStringLiteral("/api/movexa/orders/") +
-                 ApiClient::segment(navstops::idText(_stopOrderId())) +
-                 QStringLiteral("/loading-time");
+                 ApiClient::segment(navstops::idText(_stopOrderId())) + u'/' + kind;
   Json body = Json::object();
   body["phase"] = phase.toStdString();
-  body["loading_start_time"] = navstops::timeJson(_loadingStartTime);
-  body["loading_seconds"] = _loadingElapsedSeconds;
+  if (waiting) {
+    body["waiting_start_time"] = navstops::timeJson(_waitingStartTime);
+    body["waiting_seconds"] = _waitingElapsedSeconds;
+    body["in_progress"] = true;
+  } else {
+    body["loading_start_time"] = navstops::timeJson(_loadingStartTime);
+    body["loading_seconds"] = _loadingElapsedSeconds;
+  }
   request.body = std::move(body);
   QCoro::Task<ApiResponse> sending = ApiClient::send(std::move(request));
   const ApiResponse reply = co_await std::move(sending);
+  const QString what = waiting ? QStringLiteral("waiting start") : QStringLiteral("loading progress");
   if (!reply.answered()) {
-    consoleLine(QStringLiteral("❌ Error saving loading progress: ") + reply.error);
+    consoleLine(QStringLiteral("❌ Error saving ") + what + QStringLiteral(": ") + reply.error);
   } else if (reply.status == 200) {
     consoleLine(QStringLiteral("✅ [") + phase +
-                QStringLiteral("] Loading progress saved (timer still running)"));
+                (waiting ? QStringLiteral("] Waiting START saved to orders (timer still running)")
+                         : QStringLiteral("] Loading progress saved (timer still running)")));
   } else {
-    consoleLine(QStringLiteral("⚠️ Failed to save loading progress: ") +
+    consoleLine(QStringLiteral("⚠️ Failed to save ") + what + QStringLiteral(": ") +
                 QString::number(reply.status));
   }
 }

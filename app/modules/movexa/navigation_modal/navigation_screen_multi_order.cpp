@@ -110,13 +110,10 @@ void NavigationModalState::_determineOptimalNextPhase() {
 
 QCoro::Task<> NavigationModalState::_checkForExistingNavigation() {
   QPointer<NavigationModalState> self(this);
-  QCoro::Task<std::optional<qint64>> asking = _getDriverId();
+  QCoro::Task<std::optional<qint64>> asking = _getDriverIdOrSaySo();
   const std::optional<qint64> driverId = co_await std::move(asking);
   if (!self || !mounted()) co_return;
-  if (!driverId) {
-    _reportMissingDriverId();
-    co_return;
-  }
+  if (!driverId) co_return;
   QCoro::Task<std::optional<QString>> naming = _getOrCreateMultiOrderSessionId();
   const std::optional<QString> sessionId = co_await std::move(naming);
   if (!self || !mounted()) co_return;
@@ -235,13 +232,10 @@ QCoro::Task<std::optional<Json>> NavigationModalState::_getOrderData(Json orderI
 
 QCoro::Task<> NavigationModalState::_checkAndCombineActiveOrders() {
   QPointer<NavigationModalState> self(this);
-  QCoro::Task<std::optional<qint64>> asking = _getDriverId();
+  QCoro::Task<std::optional<qint64>> asking = _getDriverIdOrSaySo();
   const std::optional<qint64> driverId = co_await std::move(asking);
   if (!self || !mounted()) co_return;
-  if (!driverId) {
-    _reportMissingDriverId();
-    co_return;
-  }
+  if (!driverId) co_return;
   ApiRequest request;
   request.path = QStringLiteral("/api/movexa/driver/") + ApiClient::segment(*driverId) +
                  QStringLiteral("/active-orders");

@@ -116,6 +116,7 @@ QCoro::Task<> NavigationModalState::_loadNavigationState() {
             self->setState([&] { self->_updateCurrentDistanceAndTime(); });
             if (self->_navigationStarted) self->_updateLiveActivity(true);
           });
+          FrameScheduler::requestFrame();
           if (_currentPhase == NavigationPhase::toDelivery && !navstops::recordId(*order).is_null()) {
             QCoro::Task<> second = _reloadDeliveryCoordinates(screenId, true);
             co_await std::move(second);
@@ -127,6 +128,7 @@ QCoro::Task<> NavigationModalState::_loadNavigationState() {
             FrameScheduler::addPostFrameCallback([self] {
               if (self && self->mounted()) (void)self->_generateRoute();
             });
+            FrameScheduler::requestFrame();
             QTimer::singleShot(500, this, [self] {
               if (!self || !self->mounted()) return;
               if (self->_currentPhase == NavigationPhase::completed) {
@@ -339,6 +341,7 @@ QCoro::Task<> NavigationModalState::_loadQuickNavigationState() {
     FrameScheduler::addPostFrameCallback([self] {
       if (self && self->mounted()) self->_updateLiveActivity(true);
     });
+    FrameScheduler::requestFrame();
   }
 }
 

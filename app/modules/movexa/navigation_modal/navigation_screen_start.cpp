@@ -66,12 +66,42 @@ void NavigationModalState::initState() {
   FrameScheduler::addPostFrameCallback([self] {
     if (self && self->mounted()) (void)self->_loadCoordinatesAndInitialize();
   });
+  FrameScheduler::requestFrame();
 }
 
 QString NavigationModalState::_getNavigationPhaseText() const {
   return navscreen::phaseTitle({_currentPhase, _isMultiOrderMode, _currentPickupIndex,
                                 int(_pickupLocations.size()), _currentDeliveryIndex,
                                 int(_deliveryLocations.size())});
+}
+
+QCoro::Task<std::optional<qint64>> NavigationModalState::_getDriverIdOrSaySo() {
+  QPointer<NavigationModalState> self(this);
+  QCoro::Task<std::optional<qint64>> asking = _getDriverId();
+  const std::optional<qint64> driverId = co_await std::move(asking);
+  if (self && !driverId) _reportMissingDriverId();
+  co_return driverId;
+}
+
+void NavigationModalState::_scheduleStartRoute() {
+  if (_navigationStarted || _currentPhase == NavigationPhase::completed) return;
+  QPointer<NavigationModalState> self(this);
+  FrameScheduler::addPostFrameCallback([self] {
+    if (!self || !self->mounted()) return;
+    if (self->_navigationStarted || self->_currentPhase == NavigationPhase::completed) return;
+    (void)self->_generateRoute();
+  });
+  FrameScheduler::requestFrame();
+}
+
+void NavigationModalState::_enterCompletedPhase() {
+  setState([this] {
+    _currentPhase = NavigationPhase::completed;
+    _navigationStarted = false;
+    _showArrivedButton = false;
+    _showSecurityCode = false;
+    _showScanner = false;
+  });
 }
 
 void NavigationModalState::_reportMissingDriverId() {
@@ -204,14 +234,7 @@ void NavigationModalState::_mergeFreshBatchData(const Json& list) {
     });
     _extractAllLocations();
   }
-  if (!_navigationStarted && _currentPhase != NavigationPhase::completed) {
-    QPointer<NavigationModalState> self(this);
-    FrameScheduler::addPostFrameCallback([self] {
-      if (!self || !self->mounted()) return;
-      if (self->_navigationStarted || self->_currentPhase == NavigationPhase::completed) return;
-      (void)self->_generateRoute();
-    });
-  }
+  _scheduleStartRoute();
 }
 
 void NavigationModalState::_mergeFreshSingleData(const Json& list) {
@@ -249,14 +272,7 @@ void NavigationModalState::_mergeFreshSingleData(const Json& list) {
     if (match->contains("status")) record["status"] = (*match)["status"];
   }
   _extractOrderLocations();
-  if (!_navigationStarted && _currentPhase != NavigationPhase::completed) {
-    QPointer<NavigationModalState> self(this);
-    FrameScheduler::addPostFrameCallback([self] {
-      if (!self || !self->mounted()) return;
-      if (self->_navigationStarted || self->_currentPhase == NavigationPhase::completed) return;
-      (void)self->_generateRoute();
-    });
-  }
+  _scheduleStartRoute();
 }
 
 void NavigationModalState::_extractOrderLocations() {
@@ -312,13 +328,10 @@ void NavigationModalState::_extractOrderLocations() {
 
 QCoro::Task<> NavigationModalState::_checkAndLoadActiveNavigation() {
   QPointer<NavigationModalState> self(this);
-  QCoro::Task<std::optional<qint64>> asking = _getDriverId();
+  QCoro::Task<std::optional<qint64>> asking = _getDriverIdOrSaySo();
   const std::optional<qint64> driverId = co_await std::move(asking);
   if (!self || !mounted()) co_return;
-  if (!driverId) {
-    _reportMissingDriverId();
-    co_return;
-  }
+  if (!driverId) co_return;
   ApiRequest request;
   request.path = QStringLiteral("/api/navigation/active/") + ApiClient::segment(*driverId);
   QCoro::Task<ApiResponse> checking = ApiClient::send(std::move(request));
@@ -377,13 +390,7 @@ void NavigationModalState::_applyStartupStatusRule(const QString& status) {
       _navigationStarted = true;
     });
   } else if (status == u"delivered") {
-    setState([this] {
-      _currentPhase = NavigationPhase::completed;
-      _navigationStarted = false;
-      _showArrivedButton = false;
-      _showSecurityCode = false;
-      _showScanner = false;
-    });
+    _enterCompletedPhase();
     QPointer<NavigationModalState> self(this);
     QTimer::singleShot(100, this, [self] {
       if (!self || !self->mounted()) return;

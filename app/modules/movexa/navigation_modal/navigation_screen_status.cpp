@@ -27,13 +27,9 @@ bool statusIndexInside(int index, std::size_t size) {
 QCoro::Task<std::optional<QString>> NavigationModalState::_checkOrderStatusOnBackend(
     QString orderId) {
   QPointer<NavigationModalState> self(this);
-  QCoro::Task<std::optional<qint64>> asking = _getDriverId();
+  QCoro::Task<std::optional<qint64>> asking = _getDriverIdOrSaySo();
   const std::optional<qint64> driverId = co_await std::move(asking);
-  if (!self || !mounted()) co_return std::nullopt;
-  if (!driverId) {
-    _reportMissingDriverId();
-    co_return std::nullopt;
-  }
+  if (!self || !mounted() || !driverId) co_return std::nullopt;
   QCoro::Task<ApiResponse> loading = ApiClient::get(
       QStringLiteral("/api/movexa/driver-acceptances/") + ApiClient::segment(*driverId));
   const ApiResponse reply = co_await std::move(loading);
@@ -102,13 +98,7 @@ void NavigationModalState::_synchronizeUIWithDatabaseStatus(QString status) {
     }
     return;
   }
-  setState([this] {
-    _currentPhase = NavigationPhase::completed;
-    _navigationStarted = false;
-    _showArrivedButton = false;
-    _showSecurityCode = false;
-    _showScanner = false;
-  });
+  _enterCompletedPhase();
   _triggerCompletionAnimation();
   if (!_completionCallbackSent) {
     _completionCallbackSent = true;
@@ -125,11 +115,10 @@ void NavigationModalState::_synchronizeUIWithDatabaseStatus(QString status) {
 QCoro::Task<std::optional<QString>> NavigationModalState::_markOrderAsDelivered(Json orderId) {
   QPointer<NavigationModalState> self(this);
   const QString id = navstops::idText(orderId);
-  QCoro::Task<std::optional<qint64>> asking = _getDriverId();
+  QCoro::Task<std::optional<qint64>> asking = _getDriverIdOrSaySo();
   const std::optional<qint64> driverId = co_await std::move(asking);
   if (!self) co_return QStringLiteral("The screen has closed");
   if (!driverId) {
-    _reportMissingDriverId();
     const QString error = QStringLiteral("No driver id");
     consoleLine(QStringLiteral("❌ Error marking order ") + id + QStringLiteral(" as delivered: ") + error);
     co_return error;
@@ -174,13 +163,10 @@ QCoro::Task<> NavigationModalState::_saveMultiOrderDeliveryCompletion() {
                           : _deliveryLocation;
   // The stop's delivered record went out already (the completion's, or the backend's own
   // status); this step only reports it for the run.
-  QCoro::Task<std::optional<qint64>> asking = _getDriverId();
+  QCoro::Task<std::optional<qint64>> asking = _getDriverIdOrSaySo();
   const std::optional<qint64> driverId = co_await std::move(asking);
   if (!self) co_return;
-  if (!driverId) {
-    _reportMissingDriverId();
-    co_return;
-  }
+  if (!driverId) co_return;
   if (!_currentLocation) {
     consoleLine(QStringLiteral("⚠️ Multi-order delivery report skipped: no driver position"));
     co_return;
@@ -236,10 +222,8 @@ void NavigationModalState::_proceedToNextDelivery() {
       _currentOrder = _allOrders[std::size_t(_currentDeliveryIndex)];
     }
   });
-  (void)_generateRoute();
-  _centerMapOnRoute();
-  _zoomToNavigationView();
-  _updateCurrentDistanceAndTime();
+  // The leg's route, figures and camera, as every new leg of the run.
+  (void)_routeNewLeg(false);
   (void)_saveNavigationState();
   QuillonHaptics::mediumImpact();
 }

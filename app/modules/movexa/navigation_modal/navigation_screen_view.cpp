@@ -221,7 +221,8 @@ void NavigationScreenView::buildChrome() {
   _topBar = new QWidget;
   _topBar->setObjectName(QStringLiteral("navigation_top_bar"));
   auto* bar = new QHBoxLayout(_topBar);
-  bar->setContentsMargins(16, 10, 16, 10);
+  // Clear of the window's own buttons at the top right, which the screen lies under.
+  bar->setContentsMargins(16, 10, kViewStyle.windowButtonsWidth + 16, 10);
   bar->setSpacing(12);
   QPointer<NavigationModalState> state = _state;
   auto* close = new NavCloseButton([state, this] {

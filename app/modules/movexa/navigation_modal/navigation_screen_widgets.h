@@ -39,6 +39,8 @@ struct NavigationScreenStyle {
   QColor lightGround = QColor(0xF2, 0xF2, 0xF7);
   QColor darkGround = QColor(0x0B, 0x0B, 0x0D);
   QColor darkPanel = QColor(0x1C, 0x1C, 0x1E);
+  // The window's minimise, maximise and close buttons over the top bar's right end.
+  int windowButtonsWidth = 3 * 46;
 };
 
 // A 36 by 36 tap target with a 20-point icon at 45 % of the foreground.
