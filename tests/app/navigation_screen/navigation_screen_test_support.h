@@ -19,6 +19,7 @@
 #include "modules/movexa/navigation_modal/navigation_modal_state.h"
 #include "modules/movexa/navigation_modal/navigation_screen_view.h"
 #include "modules/movexa/services/routing_client.h"
+#include "navigation_screen_metatypes.h"
 #include "shared/services/app_settings.h"
 #include "shared/services/network_access.h"
 #include "shared/services/preference_store.h"
@@ -51,6 +52,10 @@ struct ScreenEnvironment {
         app::Locale(QStringLiteral("en"), QStringLiteral("US")));
     app::routing::setGuidanceWaitForTesting(2000);
     app::routing::setServiceWaitForTesting(2000);
+    // The demo's saved run holds orders the suites open on their own: a case that needs a
+    // saved run makes it.
+    server.server().withState(
+        [](devserver::DevState& state) { state.movexaNavigationSessions.clear(); });
     app::PreferenceStore& p = app::PreferenceStore::instance();
     p.setString("movexa_distance_unit", "Kilometers");
     p.setString("movexa_number_format", "1,234.56");

@@ -6,13 +6,13 @@
 #include "support/test_main.h"
 
 #include "modules/movexa/navigation_modal/navigation_screen_rules.h"
+#include "navigation_screen_metatypes.h"
 #include "support/json_text.h"
 
 using namespace tellumo::app;
 using namespace tellumo::app::navscreen;
 using tellumo::Json;
 
-Q_DECLARE_METATYPE(tellumo::app::NavigationPhase)
 
 namespace {
 

@@ -1,11 +1,14 @@
 #include "modules/movexa/navigation_modal/navigation_modal.h"
 
 #include <QTimer>
+
+#include <algorithm>
 #include <QVBoxLayout>
 
 #include "modules/movexa/navigation_modal/navigation_modal_state.h"
 #include "modules/movexa/navigation_modal/navigation_screen_view.h"
 #include "shared/navigation/navigator.h"
+#include "shared/widgets/quillon_bottom_sheet_side.h"
 
 namespace tellumo::app {
 
@@ -24,11 +27,22 @@ NavigationModal::NavigationModal(QWidget* parent) : QWidget(parent) {
 NavigationModal::~NavigationModal() {
   // The run's timers and controllers end with the page; nothing is saved here.
   if (_state) _state->dispose();
+  closeOwnSheets();
   emit removed();
+}
+
+void NavigationModal::closeOwnSheets() {
+  // Sheets the screen opened (delivery, pickup, scanner, map apps) go with it.
+  for (SideSheetRoute* sheet : SideSheetRoute::openSheets()) {
+    const bool before = std::any_of(_sheetsBefore.begin(), _sheetsBefore.end(),
+                                    [sheet](const QPointer<QWidget>& s) { return s == sheet; });
+    if (!before && !sheet->isClosing()) sheet->closeWith(nullptr);
+  }
 }
 
 void NavigationModal::build(bool /*light*/) {
   if (_state) return;
+  for (SideSheetRoute* sheet : SideSheetRoute::openSheets()) _sheetsBefore.append(sheet);
   _state = new NavigationModalState(this);
   _state->order = order;
   _state->batchOrders = batchOrders;
@@ -64,6 +78,7 @@ void NavigationModal::refreshNow() {
 
 void NavigationModal::close() {
   if (_state) _state->dispose();
+  closeOwnSheets();
   if (Navigator* navigator = Navigator::of(this); navigator && navigator->currentPage() == this) {
     navigator->pop();
     return;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QPointer>
 #include <QWidget>
 
@@ -54,9 +55,13 @@ class NavigationModal final : public QWidget {
  private:
   void scheduleRefresh();
 
+  void closeOwnSheets();
+
   NavigationModalState* _state = nullptr;
   NavigationScreenView* _view = nullptr;
   bool _refreshQueued = false;
+  // The side sheets open before the screen: the screen's own are the others.
+  QList<QPointer<QWidget>> _sheetsBefore;
 };
 
 }  // namespace tellumo::app

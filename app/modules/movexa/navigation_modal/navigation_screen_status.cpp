@@ -58,13 +58,26 @@ void NavigationModalState::_synchronizeUIWithDatabaseStatus(QString status) {
               QStringLiteral(" (") + navigationPhaseText(_currentPhase) + QStringLiteral(")"));
   if (status == u"picked_up" &&
       (_currentPhase == NavigationPhase::toPickup || _currentPhase == NavigationPhase::atPickup)) {
+    // The pickup is over: its waiting and loading must not run on into the delivery, where
+    // they would stand for the buyer's and keep the arrival there from being recorded.
+    _stopWaitingTimer();
+    _stopLoadingTimer();
     setState([this] {
       _currentPhase = NavigationPhase::toDelivery;
       _navigationStarted = true;
       _showArrivedButton = false;
       _showSecurityCode = false;
       _showScanner = false;
+      _waitingStartTime.reset();
+      _loadingStartTime.reset();
+      _waitingElapsedSeconds = 0;
+      _loadingElapsedSeconds = 0;
+      _totalWaitingCharges = 0.0;
+      _freeTimeWarningShown = false;
+      _freeTimeExpiredShown = false;
+      _scanPhase = QStringLiteral("waiting");
     });
+    (void)_saveNavigationState();
     QPointer<NavigationModalState> self(this);
     QTimer::singleShot(100, this, [self] {
       if (!self || !self->mounted()) return;

@@ -686,6 +686,8 @@ void NavigationScreenView::placeOverlays() {
                            : _lastMileCard->sizeHint().height();
     QRect box = lastMileCardGeometry(size(), height);
     box.moveTop(box.top() - _content->y());
+    // A short window: the card ends above the panel rather than over its controls.
+    if (box.bottom() > _panel->y() - 8) box.moveBottom(std::max(height, _panel->y() - 8));
     _lastMileCard->setGeometry(box);
     _lastMileCard->raise();
   }
