@@ -38,14 +38,16 @@ struct HttpResult {
 
 using Headers = QList<QPair<QByteArray, QByteArray>>;
 
-// Plain requests over a real socket to the stand-in, waited for in the test's event loop.
+// Plain requests over a real socket to the stand-in, waited for in the test's event loop. The
+// default wait is long: multi-megabyte bodies under the sanitizers on a busy two-core machine
+// take several seconds, and no check here is about the time a request takes.
 class HttpProbe final {
  public:
   HttpProbe();
 
   [[nodiscard]] HttpResult send(const QByteArray& method, const QUrl& url,
                                 const QByteArray& body = {}, const Headers& headers = {},
-                                int timeoutMs = 5000);
+                                int timeoutMs = 30000);
   [[nodiscard]] HttpResult get(const QUrl& url, const Headers& headers = {}) {
     return send("GET", url, {}, headers);
   }

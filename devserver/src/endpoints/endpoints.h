@@ -10,6 +10,7 @@
 namespace tellumo::devserver {
 class Router;
 struct DevState;
+struct Identity;
 }  // namespace tellumo::devserver
 
 // One function per area of the backend; each file adds the routes of its area.
@@ -80,6 +81,10 @@ void seedMovexaBoard(DevState& state);
 // A driver's message in an order's chat (the Orders tab's body: order_id, sender_type "driver",
 // recipient_type), served under the messenger's send route.
 Reply boardSendOrderMessage(const Request& request, DevState& state);
+// The caller's accepted order `id` (404 for an unknown one, 403 for another driver's), and an
+// order record's `order_id`, else its `id`.
+Json& movexaOwnOrder(DevState& state, const Identity& me, const std::string& id);
+Json movexaOrderId(const Json& record);
 
 // Every area, in the order above. A new area adds its function here and in endpoints.cpp.
 void addAll(Router& router);

@@ -377,6 +377,12 @@ Reply boardJoin(const Request& request, DevState& state) {
 
 }  // namespace
 
+Json& movexaOwnOrder(DevState& state, const Identity& me, const std::string& id) {
+  return boardOwnOrder(state, me, id);
+}
+
+Json movexaOrderId(const Json& record) { return boardOrderId(record); }
+
 void seedMovexaBoard(DevState& state) {
   const Json& fixture = state.fixtures.file("movexa_board.json");
   if (!fixture.is_object()) return;

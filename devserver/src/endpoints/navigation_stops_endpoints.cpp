@@ -43,21 +43,6 @@ void stopsRequireBodyDriver(const Identity& me, const Json& body) {
   stopsRequireDriver(me, *it);
 }
 
-Json stopsOrderId(const Json& record) {
-  if (record.contains("order_id") && !record["order_id"].is_null()) return record["order_id"];
-  return record.value("id", Json());
-}
-
-// The caller's order `id`; 404 for an unknown one, 403 for another driver's.
-Json& stopsOwnOrder(DevState& state, const Identity& me, const std::string& id) {
-  for (Json& order : state.movexaBoardOrders) {
-    if (jsonIdText(stopsOrderId(order)) != id) continue;
-    if (!me.owns(order.value("driver_id", Json()))) throw HttpError(403, "Access denied");
-    return order;
-  }
-  throw HttpError(404, "Order not found");
-}
-
 std::string stopsNowIso() {
   const auto now = std::chrono::system_clock::now();
   const std::time_t t = std::chrono::system_clock::to_time_t(now);
@@ -173,7 +158,7 @@ Json stopsWaitingTerms(const DevState& state, const Identity& me) {
 
 Reply stopsWaitingTime(const Request& request, DevState& state) {
   const Identity& me = stopsCaller(request);
-  Json& order = stopsOwnOrder(state, me, request.param("order"));
+  Json& order = movexaOwnOrder(state, me, request.param("order"));
   const Json& body = request.body;
   const std::string phase = text(body, "phase");
   if (phase != "seller" && phase != "buyer") return fail(400, "phase must be seller or buyer");
@@ -192,7 +177,7 @@ Reply stopsWaitingTime(const Request& request, DevState& state) {
   // Whole cents, as the backend bills them.
   const double charges =
       running || over <= 0 ? 0.0 : std::round(over / 3600.0 * rate * 100.0) / 100.0;
-  stopsKeep(state, "waiting-time", stopsOrderId(order), me, body);
+  stopsKeep(state, "waiting-time", movexaOrderId(order), me, body);
   order[phase + "_waiting_seconds"] = seconds;
   order[phase + "_waiting_charges"] = charges;
   return ok(Json{{"waiting_charges", charges}});
@@ -200,7 +185,7 @@ Reply stopsWaitingTime(const Request& request, DevState& state) {
 
 Reply stopsLoadingTime(const Request& request, DevState& state) {
   const Identity& me = stopsCaller(request);
-  Json& order = stopsOwnOrder(state, me, request.param("order"));
+  Json& order = movexaOwnOrder(state, me, request.param("order"));
   const Json& body = request.body;
   const std::string phase = text(body, "phase");
   if (phase != "seller" && phase != "buyer") return fail(400, "phase must be seller or buyer");
@@ -208,14 +193,14 @@ Reply stopsLoadingTime(const Request& request, DevState& state) {
       !stopsIsCount(body, "loading_seconds")) {
     return fail(400, "loading_start_time, loading_end_time and loading_seconds are required");
   }
-  stopsKeep(state, "loading-time", stopsOrderId(order), me, body);
+  stopsKeep(state, "loading-time", movexaOrderId(order), me, body);
   order[phase + "_loading_seconds"] = body["loading_seconds"];
   return ok(Json{{"message", "Loading time saved"}});
 }
 
 Reply stopsCheckinCheckout(const Request& request, DevState& state) {
   const Identity& me = stopsCaller(request);
-  Json& order = stopsOwnOrder(state, me, request.param("order"));
+  Json& order = movexaOwnOrder(state, me, request.param("order"));
   const Json& body = request.body;
   bool any = false;
   for (const char* key :
@@ -226,13 +211,13 @@ Reply stopsCheckinCheckout(const Request& request, DevState& state) {
     any = true;
   }
   if (!any) return fail(400, "At least one check-in or check-out time is required");
-  stopsKeep(state, "checkin-checkout", stopsOrderId(order), me, body);
+  stopsKeep(state, "checkin-checkout", movexaOrderId(order), me, body);
   return ok(Json{{"message", "Times saved"}});
 }
 
 Reply stopsStatus(const Request& request, DevState& state) {
   const Identity& me = stopsCaller(request);
-  Json& order = stopsOwnOrder(state, me, request.param("order"));
+  Json& order = movexaOwnOrder(state, me, request.param("order"));
   const Json& body = request.body;
   stopsRequireBodyDriver(me, body);
   if (text(body, "status") != "picked_up") return fail(400, "status must be picked_up");
@@ -240,7 +225,7 @@ Reply stopsStatus(const Request& request, DevState& state) {
   if (now != "accepted" && now != "picked_up") {
     return fail(409, "Only an accepted order can be picked up");
   }
-  stopsKeep(state, "status", stopsOrderId(order), me, body);
+  stopsKeep(state, "status", movexaOrderId(order), me, body);
   order["status"] = "picked_up";
   order["picked_up_at"] = stopsIsText(body, "picked_up_at") ? body["picked_up_at"] : Json(stopsNowIso());
   return ok(Json{{"message", "Status updated"}});
@@ -248,14 +233,14 @@ Reply stopsStatus(const Request& request, DevState& state) {
 
 Reply stopsMarkPickedUp(const Request& request, DevState& state) {
   const Identity& me = stopsCaller(request);
-  Json& order = stopsOwnOrder(state, me, request.param("order"));
+  Json& order = movexaOwnOrder(state, me, request.param("order"));
   const Json& body = request.body;
   stopsRequireBodyDriver(me, body);
   const std::string now = order.value("status", std::string());
   if (now == "delivered" || now == "movexa_delivered") {
     return fail(409, "The order is delivered already");
   }
-  stopsKeep(state, "mark-picked-up", stopsOrderId(order), me, body);
+  stopsKeep(state, "mark-picked-up", movexaOrderId(order), me, body);
   order["status"] = "picked_up";
   order["picked_up_at"] = stopsIsText(body, "picked_up_at") ? body["picked_up_at"] : Json(stopsNowIso());
   return ok(Json{{"message", "Order marked as picked up"}});

@@ -38,7 +38,7 @@ constexpr const char* kScheme = "tellumo-business";
 
 // Qualified: QCoro has a waitFor of its own that argument lookup would also find.
 template <typename T>
-std::optional<T> settle(QCoro::Task<T>&& task, int timeoutMs = 20000) {
+std::optional<T> settle(QCoro::Task<T>&& task, int timeoutMs = 60000) {
   return tellumo::test::waitForTask(std::move(task), timeoutMs);
 }
 
@@ -191,7 +191,9 @@ void TestWebviewWindow::cleanup() {
 }
 
 qint64 TestWebviewWindow::waitForPage(const QByteArray& path, int hitsBefore) {
-  QDeadlineTimer deadline(15000);
+  // A web engine process starting on a busy two-core machine under the sanitizers can take
+  // most of a minute before it asks for the page.
+  QDeadlineTimer deadline(60000);
   while (_pages->hits(path) == hitsBefore && !deadline.hasExpired()) QTest::qWait(5);
   if (_pages->hits(path) == hitsBefore || !_plugin->hostProcessId()) return 0;
   const qint64 pid = _plugin->hostProcessId();
