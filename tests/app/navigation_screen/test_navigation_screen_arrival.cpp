@@ -22,7 +22,6 @@ std::vector<Json> arrivalRecords(ScreenEnvironment& env, const std::string& rout
   });
 }
 
-
 void arrivalCloseSheets() {
   for (app::SideSheetRoute* sheet : app::SideSheetRoute::openSheets()) delete sheet;
 }
