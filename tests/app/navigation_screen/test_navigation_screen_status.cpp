@@ -90,6 +90,21 @@ class TestNavigationScreenStatus final : public QObject {
     QVERIFY(waitForTask(std::move(arriving)));
   }
 
+  void pickupLeftByTheBackendClosesItsSheet() {
+    _env->open(_env->boardOrder(7001));
+    QVERIFY(_env->waitForStart());
+    app::NavigationModalState& s = _env->state();
+    s._waitingTickIntervalMs = 60 * 60 * 1000;
+    QCoro::Task<> arriving = s._markAsArrived();
+    QTRY_VERIFY(s._isPickupSheetOpen);
+    setStatus(7001, "picked_up");
+    QVERIFY(waitForTask(s._checkOrderStatusOnBackend(QStringLiteral("7001"))));
+    QCOMPARE(s._currentPhase, NavigationPhase::toDelivery);
+    QTRY_VERIFY(!s._isPickupSheetOpen);
+    QVERIFY(waitForTask(std::move(arriving)));
+    QVERIFY(app::SideSheetRoute::openSheets().isEmpty());
+  }
+
   void deliveredEndsARunOnce() {
     app::NavigationModalState& s = bare(*_env->boardOrder(7003));
     s._currentPhase = NavigationPhase::toDelivery;

@@ -11,6 +11,7 @@
 #include "shared/services/console_log.h"
 #include "shared/utils/clock.h"
 #include "shared/utils/json_read.h"
+#include "shared/widgets/quillon_bottom_sheet_side.h"
 #include "shared/widgets/quillon_haptics.h"
 #include "shared/widgets/top_notification.h"
 
@@ -78,6 +79,12 @@ void NavigationModalState::_synchronizeUIWithDatabaseStatus(QString status) {
       _scanPhase = QStringLiteral("waiting");
     });
     (void)_saveNavigationState();
+    // Nor does its sheet stay open over the drive to the delivery.
+    for (SideSheetRoute* sheet : SideSheetRoute::openSheets()) {
+      if (sheet->findChild<QWidget*>(QStringLiteral("pickup_sheet")) && !sheet->isClosing()) {
+        sheet->closeWith(nullptr);
+      }
+    }
     QPointer<NavigationModalState> self(this);
     QTimer::singleShot(100, this, [self] {
       if (!self || !self->mounted()) return;
