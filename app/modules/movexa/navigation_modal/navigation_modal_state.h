@@ -261,6 +261,8 @@ class NavigationModalState final : public QObject {
   void _startLoadingTimer();
   void _stopLoadingTimer();
   void _stopWaitingTimer();
+  // A new stop: its waiting and loading start from nothing (the timers stopped first).
+  void _resetStopTimes();
   void _calculateWaitingCharges();
   QCoro::Task<> _saveWaitingTimeToOrder(QString phase);
   QCoro::Task<> _saveLoadingTimeToOrder(QString phase);

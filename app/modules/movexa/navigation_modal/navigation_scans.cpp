@@ -338,6 +338,16 @@ void NavigationModalState::_stopWaitingTimer() {
               QStringLiteral(", charge ") + QString::number(_totalWaitingCharges, 'f', 2));
 }
 
+void NavigationModalState::_resetStopTimes() {
+  _waitingStartTime.reset();
+  _loadingStartTime.reset();
+  _waitingElapsedSeconds = 0;
+  _loadingElapsedSeconds = 0;
+  _totalWaitingCharges = 0.0;
+  _freeTimeWarningShown = false;
+  _freeTimeExpiredShown = false;
+}
+
 void NavigationModalState::_calculateWaitingCharges() {
   _totalWaitingCharges =
       navstops::waitingCharge(_waitingFreeMinutes, _waitingElapsedSeconds, _waitingRatePerHour);

@@ -266,13 +266,7 @@ QCoro::Task<> NavigationModalState::_markArrivedAtDelivery() {
       _currentOrder = order;
       _currentPhase = NavigationPhase::toDelivery;
     }
-    _waitingStartTime.reset();
-    _loadingStartTime.reset();
-    _waitingElapsedSeconds = 0;
-    _loadingElapsedSeconds = 0;
-    _totalWaitingCharges = 0.0;
-    _freeTimeWarningShown = false;
-    _freeTimeExpiredShown = false;
+    _resetStopTimes();
     // A new stop: the buyer's scans of an earlier stop are not this one's.
     _buyerCheckInAt.reset();
     _buyerCheckOutAt.reset();

@@ -69,13 +69,7 @@ void NavigationModalState::_synchronizeUIWithDatabaseStatus(QString status) {
       _showArrivedButton = false;
       _showSecurityCode = false;
       _showScanner = false;
-      _waitingStartTime.reset();
-      _loadingStartTime.reset();
-      _waitingElapsedSeconds = 0;
-      _loadingElapsedSeconds = 0;
-      _totalWaitingCharges = 0.0;
-      _freeTimeWarningShown = false;
-      _freeTimeExpiredShown = false;
+      _resetStopTimes();
       _scanPhase = QStringLiteral("waiting");
     });
     (void)_saveNavigationState();
@@ -219,15 +213,9 @@ void NavigationModalState::_proceedToNextDelivery() {
   _stopWaitingTimer();
   _stopLoadingTimer();
   _stopDeliveryPolling();
-  _waitingElapsedSeconds = 0;
-  _loadingElapsedSeconds = 0;
-  _waitingStartTime.reset();
-  _loadingStartTime.reset();
+  _resetStopTimes();
   _buyerCheckInAt.reset();
   _buyerCheckOutAt.reset();
-  _totalWaitingCharges = 0.0;
-  _freeTimeWarningShown = false;
-  _freeTimeExpiredShown = false;
   _scanPhase = QStringLiteral("waiting");
   // A new stop: the poll's sightings start afresh.
   _buyerCheckInSeen = false;
