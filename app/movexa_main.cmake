@@ -175,8 +175,6 @@ add_library(tellumo_app_movexa_main STATIC
   modules/movexa/pages/movexa_messages_page/movexa_messages_page.h
   modules/movexa/pages/movexa_messages_page/new_chat.cpp
   modules/movexa/pages/movexa_messages_page/new_chat.h
-  modules/movexa/navigation_modal/navigation_modal.cpp
-  modules/movexa/navigation_modal/navigation_modal.h
   modules/movexa/pages/movexa_orders_page/board_pager.cpp
   modules/movexa/pages/movexa_orders_page/board_pager.h
   modules/movexa/pages/movexa_orders_page/movexa_orders_page.cpp

@@ -17,6 +17,7 @@ bool seedState(DevState& state, std::string* error) {
   endpoints::seedBusinessProducts(state);
   endpoints::seedMovexaBoard(state);
   endpoints::seedBusinessGroups(state);
+  endpoints::seedNavigationScreen(state);
   // Seed further collections here, one block per fixture file.
   return true;
 }

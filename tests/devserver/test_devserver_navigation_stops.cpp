@@ -76,7 +76,7 @@ class TestDevserverNavigationStops final : public QObject {
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<int>("status");
     QTest::newRow("waiting time") << "PUT" << "/api/movexa/orders/7301/waiting-time"
-        << QByteArray(R"({"phase":"seller","waiting_start_time":"2026-03-01T14:00:00.000","waiting_end_time":"2026-03-01T14:20:00.000","waiting_seconds":1200})")
+        << QByteArray(R"({"phase":"seller","waiting_start_time":"2026-03-01T14:00:00.000","waiting_end_time":"2026-03-01T14:24:10.000","waiting_seconds":1450})")
         << 200;
     QTest::newRow("waiting of another driver's order") << "PUT" << "/api/movexa/orders/7101/waiting-time"
         << QByteArray(R"({"phase":"seller","waiting_start_time":"a","waiting_end_time":"b","waiting_seconds":1})")
@@ -115,8 +115,9 @@ class TestDevserverNavigationStops final : public QObject {
         [](devserver::DevState& state) { return state.navigationStopRecords.size(); });
     QCOMPARE(kept, status == 200 ? 1u : 0u);
     if (path.endsWith("waiting-time") && status == 200) {
-      // 5 minutes beyond the 15 free ones at 25.0 an hour, in whole cents.
-      QCOMPARE(reply.json()["waiting_charges"], Json(2.08));
+      // The demo driver's own terms: 850 s beyond the 10 free minutes at 30.0 an hour, in
+      // whole cents.
+      QCOMPARE(reply.json()["waiting_charges"], Json(7.08));
     }
   }
 

@@ -30,6 +30,7 @@ void addAll(Router& router) {
   addMovexaEarnings(router);
   addIdentityCapture(router);
   addMovexaProfile(router);
+  addNavigationScreen(router);
 }
 
 }  // namespace tellumo::devserver::endpoints

@@ -65,6 +65,10 @@ void addMovexaProfile(Router& router);
 // The caller's own full driver record when `key` names the caller (a driver); none otherwise.
 [[nodiscard]] std::optional<Reply> ownDriverUserData(const Request& request, DevState& state,
                                                      const std::string& key);
+void addNavigationScreen(Router& router);  // arrivals, deliveries, active orders, buyer scans
+void seedNavigationScreen(DevState& state);
+// The caller's orders as the backend's order list sends them (with `delivery` coordinates).
+[[nodiscard]] Json navigationOrderListEntries(const DevState& state, const Identity& me);
 
 // Fills the driver area's collections from its fixture.
 void seedMovexaDriver(DevState& state);

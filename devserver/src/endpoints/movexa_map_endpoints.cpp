@@ -41,9 +41,12 @@ std::string mapEndTimeIn(double minutes) {
 }
 
 Reply mapOrders(const Request& request, DevState& state) {
-  (void)mapDriverCaller(request);
+  const Identity& me = mapDriverCaller(request);
   Json list = Json::array();
   for (const Json& order : state.movexaMapOrders) list.push_back(order);
+  // The caller's own orders come too (without items: the map shows none of them); the
+  // navigation screen reads their pickup and delivery positions from here.
+  for (Json& order : navigationOrderListEntries(state, me)) list.push_back(std::move(order));
   Reply reply;
   reply.body = std::move(list);
   return reply;

@@ -185,14 +185,24 @@ class TestLastMileRules final : public QObject {
     QVERIFY(!lastmile::findBestLastMileMatch(Json::array({onTheWay(1, 120)}), run));
   }
 
+  void standingOnTheTarget_data() {
+    QTest::addColumn<double>("offMetres");
+    QTest::addRow("on it") << 0.0;
+    // A receiver's position read back from its degrees and minutes lands a hair off.
+    QTest::addRow("a millimetre off") << 0.001;
+    QTest::addRow("half a metre off") << 0.5;
+  }
   void standingOnTheTarget() {
+    QFETCH(double, offMetres);
     lastmile::ScoringInput run = headingNorth();
     run.pickupPosition = *run.currentPosition;
+    run.currentPosition->latitude += offMetres / kMetresPerDegree;
     const std::optional<Json> best =
         lastmile::findBestLastMileMatch(Json::array({onTheWay(4, 120)}), run);
     QVERIFY(best);
     // No distance to the target: the detour is infinite and takes the penalty.
     QVERIFY(std::isinf((*best)["detourPercentage"].get<double>()));
+    QCOMPARE(lastmile::detourText((*best)["detourPercentage"].get<double>()), QStringLiteral("+∞%"));
     QCOMPARE((*best)["score"].get<double>(), 100.0 - 50 + 60 + 60);
   }
 

@@ -14,6 +14,8 @@ namespace tellumo::app::lastmile {
 
 namespace {
 
+constexpr double kOnTargetMetres = 1.0;
+
 double mileDistance(LatLng a, LatLng b) {
   return geo::haversineMetres(a.latitude, a.longitude, b.latitude, b.longitude,
                               geo::kMeanEarthRadiusMetres);
@@ -121,7 +123,10 @@ std::optional<Json> findBestLastMileMatch(const Json& opportunities, const Scori
     const LatLng delivery{*deliveryLat, *deliveryLng};
     const double dP = mileDistance(here, pickup);
     const double dT = mileDistance(pickup, delivery);
-    const double direct = mileDistance(here, target);
+    double direct = mileDistance(here, target);
+    // Under a metre the driver stands on the target: a position read back from a receiver
+    // lands millimetres off, which would make the detour a huge figure instead of infinite.
+    if (direct < kOnTargetMetres) direct = 0;
     const double via = mileDistance(pickup, target);
     const double detour = (via + dP - direct) / direct * 100.0;
     const double score = scorePoints(dP, detour, dT, *price);

@@ -29,13 +29,7 @@ Json handoverPosition(const std::optional<LatLng>& here) {
 void NavigationModalState::_startDeliveryPhase() {
   _stopWaitingTimer();
   _stopLoadingTimer();
-  _waitingStartTime.reset();
-  _loadingStartTime.reset();
-  _waitingElapsedSeconds = 0;
-  _loadingElapsedSeconds = 0;
-  _totalWaitingCharges = 0.0;
-  _freeTimeWarningShown = false;
-  _freeTimeExpiredShown = false;
+  _resetStopTimes();
   _scanPhase = QStringLiteral("waiting");
   const QDateTime now = Clock::now();
   _sellerCheckOutAt = now;
@@ -206,15 +200,9 @@ void NavigationModalState::_proceedToNextPickup() {
   const int next = _currentPickupIndex + 1;
   _stopWaitingTimer();
   _stopLoadingTimer();
-  _waitingElapsedSeconds = 0;
-  _loadingElapsedSeconds = 0;
-  _waitingStartTime.reset();
-  _loadingStartTime.reset();
+  _resetStopTimes();
   _sellerCheckInAt.reset();
   _sellerCheckOutAt.reset();
-  _totalWaitingCharges = 0.0;
-  _freeTimeWarningShown = false;
-  _freeTimeExpiredShown = false;
   _scanPhase = QStringLiteral("waiting");
   setState([this, next] {
     _currentPickupIndex = next;

@@ -48,10 +48,12 @@ void NavigationModalState::_applyArrivedButtonRule(double d) {
     FrameScheduler::addPostFrameCallback([self] {
       if (self && self->mounted()) self->setState([&] { self->_showArrivedButton = true; });
     });
+    FrameScheduler::requestFrame();
   } else if (!wanted && _showArrivedButton) {
     FrameScheduler::addPostFrameCallback([self] {
       if (self && self->mounted()) self->setState([&] { self->_showArrivedButton = false; });
     });
+    FrameScheduler::requestFrame();
   }
 }
 

@@ -1,12 +1,14 @@
 #include "modules/movexa/navigation_modal/navigation_modal.h"
 
+#include <QTimer>
+
+#include <algorithm>
 #include <QVBoxLayout>
 
-#include "modules/movexa/pages/movexa_home_page/driver_ui.h"
+#include "modules/movexa/navigation_modal/navigation_modal_state.h"
+#include "modules/movexa/navigation_modal/navigation_screen_view.h"
 #include "shared/navigation/navigator.h"
-#include "shared/services/app_localizations.h"
-#include "shared/utils/json_read.h"
-#include "shared/widgets/quillon_button.h"
+#include "shared/widgets/quillon_bottom_sheet_side.h"
 
 namespace tellumo::app {
 
@@ -15,66 +17,68 @@ QPointer<NavigationModal>& navigationModalCurrent() {
   static QPointer<NavigationModal> current;
   return current;
 }
-
-QString navigationModalId(const Json& record) {
-  const Json* id = json::first(record, {"order_id", "id"});
-  return id ? json::text(*id).value_or(QString()) : QString();
-}
 }  // namespace
 
 NavigationModal::NavigationModal(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("navigation_modal"));
-  setAutoFillBackground(true);
   navigationModalCurrent() = this;
 }
 
-NavigationModal::~NavigationModal() { emit removed(); }
+NavigationModal::~NavigationModal() {
+  // The run's timers and controllers end with the page; nothing is saved here.
+  if (_state) _state->dispose();
+  closeOwnSheets();
+  emit removed();
+}
 
-void NavigationModal::build(bool light) {
-  const AppLocalizations& l10n = AppLocalizations::ofOrEnglish(this);
-  QPalette pal = palette();
-  pal.setColor(QPalette::Window, light ? Qt::white : Qt::black);
-  setPalette(pal);
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(32, 32, 32, 32);
-  layout->setSpacing(12);
-  layout->addStretch(1);
-  auto* icon = new driverui::Glyph({.glyph = QuillonGlyph::NavigationArrow,
-                                    .color = Qt::white,
-                                    .size = 28,
-                                    .tile = QColor(0xFF34C759),
-                                    .tileSize = 64,
-                                    .tileRadius = 32},
-                                   this);
-  layout->addWidget(icon, 0, Qt::AlignHCenter);
-  auto* title = new driverui::Text(l10n.tr(QStringLiteral("navigation")), 22, 700,
-                                   driverui::foreground(light), this);
-  title->setAlignment(Qt::AlignCenter);
-  layout->addWidget(title);
-  QStringList ids;
-  if (batchOrders.empty()) {
-    if (order) ids << navigationModalId(*order);
-  } else {
-    for (const auto& record : batchOrders) ids << navigationModalId(*record);
+void NavigationModal::closeOwnSheets() {
+  // Sheets the screen opened (delivery, pickup, scanner, map apps) go with it.
+  for (SideSheetRoute* sheet : SideSheetRoute::openSheets()) {
+    const bool before = std::any_of(_sheetsBefore.begin(), _sheetsBefore.end(),
+                                    [sheet](const QPointer<QWidget>& s) { return s == sheet; });
+    if (!before && !sheet->isClosing()) sheet->closeWith(nullptr);
   }
-  auto* orders =
-      new driverui::Text(l10n.tr(QStringLiteral("orderNumber")) + ids.join(QStringLiteral(", #")),
-                         16, 500, driverui::tint(light, 0.7), this);
-  orders->setObjectName(QStringLiteral("navigation_modal_orders"));
-  orders->setAlignment(Qt::AlignCenter);
-  layout->addWidget(orders);
-  auto* close = new QuillonButton({.label = l10n.tr(QStringLiteral("close")),
-                                   .onPressed = [this] { this->close(); },
-                                   .isSecondary = true,
-                                   .width = 220.0},
-                                  this);
-  close->setObjectName(QStringLiteral("navigation_modal_close"));
-  layout->addSpacing(12);
-  layout->addWidget(close, 0, Qt::AlignHCenter);
-  layout->addStretch(1);
+}
+
+void NavigationModal::build(bool /*light*/) {
+  if (_state) return;
+  for (SideSheetRoute* sheet : SideSheetRoute::openSheets()) _sheetsBefore.append(sheet);
+  _state = new NavigationModalState(this);
+  _state->order = order;
+  _state->batchOrders = batchOrders;
+  _state->onNavigationStarted = onNavigationStarted;
+  _state->onNavigationCompleted = onNavigationCompleted;
+  _state->context = this;
+  QPointer<NavigationModal> self(this);
+  _state->closeScreen = [self] {
+    if (self) self->close();
+  };
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  _view = new NavigationScreenView(_state, this);
+  layout->addWidget(_view);
+  connect(_state, &NavigationModalState::changed, this, &NavigationModal::scheduleRefresh);
+  _state->initState();
+  _view->refresh();
+}
+
+void NavigationModal::scheduleRefresh() {
+  // Several state changes of one step draw once.
+  if (_refreshQueued) return;
+  _refreshQueued = true;
+  QTimer::singleShot(0, this, [this] {
+    _refreshQueued = false;
+    if (_view) _view->refresh();
+  });
+}
+
+void NavigationModal::refreshNow() {
+  if (_view) _view->refresh();
 }
 
 void NavigationModal::close() {
+  if (_state) _state->dispose();
+  closeOwnSheets();
   if (Navigator* navigator = Navigator::of(this); navigator && navigator->currentPage() == this) {
     navigator->pop();
     return;

@@ -70,14 +70,19 @@ double NavigationModalState::progressOf(const QVariantAnimation* controller) {
 }
 
 QCoro::Task<std::optional<QString>> NavigationModalState::_checkOrderStatus(QString orderId) {
-  if (!hooks.checkOrderStatus) co_return std::nullopt;
-  QCoro::Task<std::optional<QString>> check = hooks.checkOrderStatus(orderId);
+  QCoro::Task<std::optional<QString>> check = hooks.checkOrderStatus
+                                                  ? hooks.checkOrderStatus(orderId)
+                                                  : _checkOrderStatusOnBackend(orderId);
   std::optional<QString> status = co_await std::move(check);
   co_return status;
 }
 
 void NavigationModalState::_checkLastMileOpportunities() {
-  if (hooks.checkLastMileOpportunities) hooks.checkLastMileOpportunities();
+  if (hooks.checkLastMileOpportunities) {
+    hooks.checkLastMileOpportunities();
+    return;
+  }
+  (void)_checkLastMileNow();
 }
 
 QString NavigationModalState::screenOrderId() const {

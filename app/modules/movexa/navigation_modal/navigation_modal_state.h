@@ -17,6 +17,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "modules/movexa/navigation_modal/guidance_start.h"
 #include "modules/movexa/navigation_modal/navigation_types.h"
 #include "shared/widgets/map/geo_types.h"
 #include "tellumo/engine/json.h"
@@ -260,6 +261,8 @@ class NavigationModalState final : public QObject {
   void _startLoadingTimer();
   void _stopLoadingTimer();
   void _stopWaitingTimer();
+  // A new stop: its waiting and loading start from nothing (the timers stopped first).
+  void _resetStopTimes();
   void _calculateWaitingCharges();
   QCoro::Task<> _saveWaitingTimeToOrder(QString phase);
   QCoro::Task<> _saveLoadingTimeToOrder(QString phase);
@@ -420,6 +423,124 @@ class NavigationModalState final : public QObject {
 
   // The position service the loop asks.
   Geolocation* _geolocation = nullptr;
+
+  // ===== The screen: its start, both restores, arrivals and waiting, the delivery hand-over,
+  // the status sync and the end of a run, Go! and the extras. Bodies in navigation_screen_*.cpp
+  // and navigation_delivery_sheet.cpp; the widget that draws all of it is NavigationModal.
+
+  // --- Life cycle.
+  // The start before the first frame; schedules the start routine after it.
+  void initState();
+  [[nodiscard]] QString _getNavigationPhaseText() const;
+  // Leaves the screen (pops its page); set by the widget.
+  std::function<void()> closeScreen;
+
+  // --- Start of a run.
+  QCoro::Task<> _loadCoordinatesAndInitialize();
+  void _extractOrderLocations();
+  QCoro::Task<> _checkAndLoadActiveNavigation();
+  // The fresh order list merged into a batch's orders, or into a single order.
+  void _mergeFreshBatchData(const Json& list);
+  void _mergeFreshSingleData(const Json& list);
+  // After the next frame, the route of a run not yet started nor completed.
+  void _scheduleStartRoute();
+  // The start-up status rule, after the frame; nothing once restored.
+  void _applyStartupStatusRule(const QString& status);
+  // The end of a run in one update: phase completed, guidance and stop controls off.
+  void _enterCompletedPhase();
+  // Without a driver id the screen names no driver and says so once.
+  void _reportMissingDriverId();
+  // `_getDriverId`, saying so once when there is none.
+  [[nodiscard]] QCoro::Task<std::optional<qint64>> _getDriverIdOrSaySo();
+  bool _missingDriverIdReported = false;
+
+  // --- Multi-order set-up.
+  QCoro::Task<> _initializeMultiOrderMode();
+  void _determineOptimalNextPhase();
+  QCoro::Task<> _checkAndCombineActiveOrders();
+  QCoro::Task<> _combineWithActiveOrders(Json orders);
+  QCoro::Task<> _checkForExistingNavigation();
+  QCoro::Task<> _loadExistingNavigationState(Json navigation);
+  QCoro::Task<> _mergeWithExistingNavigation(Json navigation);
+  [[nodiscard]] QCoro::Task<std::optional<Json>> _getOrderData(Json orderId);
+
+  // --- Restore of a saved run.
+  QCoro::Task<> _loadNavigationState();
+  QCoro::Task<> _loadQuickNavigationState();
+  void _restoreTimerState(const Json& record);
+  // The local copy of this order brought a started run back; the start-up status rule then keeps
+  // it started (the backend, which would say so too, may not have answered).
+  bool _restoredFromLocalCopy = false;
+  // One UI update with the backend record.
+  void _applyNavigationRecord(const Json& navigation);
+  // The delivery position of `orderId` from the order list; `second` logs only zero positions
+  // and errors.
+  QCoro::Task<> _reloadDeliveryCoordinates(Json orderId, bool second = false);
+  void _startResumedWaitingTimer();
+  void _startResumedLoadingTimer();
+
+  // --- Arrival and waiting.
+  QCoro::Task<> _loadWaitingTimeSettings();
+  QCoro::Task<> _markAsArrived();
+  QCoro::Task<> _markArrivedAtDelivery();
+  void _startWaitingTimer();
+  // One second of waiting (the new and the resumed timer).
+  void _onWaitingTick(bool resumed);
+  QCoro::Task<> _saveWaitingStartToOrder(QString phase);
+  QCoro::Task<> _saveArrivalStatus();
+  QCoro::Task<> _saveArrivalAtDeliveryStatus();
+  QCoro::Task<> _saveMultiOrderDeliveryArrival();
+  [[nodiscard]] QString _extractSecurityCodeFromCurrentOrder();
+  void _showWaitingTimeWarning();
+  void _showFreeTimeExpiredNotification();
+  QCoro::Task<> _closeNavigation(QPointer<QWidget> buildContext);
+  // "Resume Scan": the scan sheet of the current stop again.
+  void _reopenActiveScanBottomSheet();
+  QCoro::Task<> _saveLoadingProgressToOrder(QString phase);
+  // The running waiting ("waiting-time") or loading ("loading-time") of the stop, for the phase.
+  QCoro::Task<> _reportRunningTime(QString kind, QString phase);
+  // The run's order id (the screen's) as the reports send it (0 without one).
+  [[nodiscard]] Json _runOrderIdForReports() const;
+  // The waiting timer's period; tests shorten it.
+  int _waitingTickIntervalMs = 1000;
+
+  // --- Delivery hand-over.
+  QCoro::Task<> _showDeliveryBottomSheet();
+  [[nodiscard]] QString _generateDeliveryQRData() const;
+  [[nodiscard]] QWidget* _buildVehicleSectionCardForDelivery(const Json& order, bool light);
+  void _startDeliveryPolling();
+  void _stopDeliveryPolling();
+  QCoro::Task<> _checkDeliveryBuyerScanStatus();
+  // Closes the open delivery sheet (its Close button).
+  std::function<void()> _closeDeliverySheet;
+  // The poll's period and its request's time-out; tests shorten them.
+  int _deliveryPollIntervalMs = 3000;
+  int _deliveryPollTimeoutMs = 5000;
+
+  // --- Status sync and the end of a run.
+  [[nodiscard]] QCoro::Task<std::optional<QString>> _checkOrderStatusOnBackend(QString orderId);
+  void _synchronizeUIWithDatabaseStatus(QString status);
+  // The failure's text; none on success.
+  [[nodiscard]] QCoro::Task<std::optional<QString>> _markOrderAsDelivered(Json orderId);
+  QCoro::Task<> _saveMultiOrderDeliveryCompletion();
+  void _proceedToNextDelivery();
+  // The status check's order: "delivered" moves a run on only for the current stop.
+  QString _statusCheckOrderId;
+  bool _completionCallbackSent = false;
+  int _completionCloseDelayMs = 2000;
+
+  // --- Go! and the extras.
+  QCoro::Task<> _startNavigation();
+  [[nodiscard]] LatLng _getDestinationForCurrentPhase() const;
+  QCoro::Task<> _showMapAppSheet();
+  QCoro::Task<> _launchExternalMapApp(QString chosenMapApp, LatLng destination);
+  QCoro::Task<> _checkLastMileNow();
+  void _declineLastMileOrder();
+  QCoro::Task<> _showBidBottomSheet();
+  GuidanceStartGuard _goGuard;
+  int _goCameraDelayMs = 500;
+
+  // ===== End of the screen.
 
  Q_SIGNALS:
   // A state change: the screen rebuilds.

@@ -277,6 +277,8 @@ QCoro::Task<bool> NavigationModalState::_recordCheckInScan(bool buyer) {
   CheckinCheckoutTimes times;
   (buyer ? times.buyerCheckIn : times.sellerCheckIn) = now;
   (void)_saveCheckinCheckout(times);
+  // The check-in changes the stop: a run ended before the sheet closes must not lose it.
+  (void)_saveNavigationState();
   _scanMessageNotifier->setValue(kCheckInOk);
   _scanProcessingNotifier->setValue(false);
   _resetScanSuccess();
@@ -334,6 +336,16 @@ void NavigationModalState::_stopWaitingTimer() {
   _calculateWaitingCharges();
   consoleLine(QStringLiteral("[NAV] Waiting time: ") + _formatWaitingTime(_waitingElapsedSeconds) +
               QStringLiteral(", charge ") + QString::number(_totalWaitingCharges, 'f', 2));
+}
+
+void NavigationModalState::_resetStopTimes() {
+  _waitingStartTime.reset();
+  _loadingStartTime.reset();
+  _waitingElapsedSeconds = 0;
+  _loadingElapsedSeconds = 0;
+  _totalWaitingCharges = 0.0;
+  _freeTimeWarningShown = false;
+  _freeTimeExpiredShown = false;
 }
 
 void NavigationModalState::_calculateWaitingCharges() {

@@ -189,6 +189,7 @@ void NavigationModalState::_restoreActiveScanSheetIfNeeded() {
       (void)self->_showPickupBottomSheet();
     }
   });
+  FrameScheduler::requestFrame();
 }
 
 void NavigationModalState::_updateLiveActivity(bool force) {

@@ -80,6 +80,8 @@ class TileMapView final : public QWidget {
 
   [[nodiscard]] bool isReady() const { return _ready; }
   [[nodiscard]] const MapViewOptions& options() const { return _options; }
+  // The gestures the view answers from now on (the camera stays as it is).
+  void setGestures(MapGestures gestures) { _options.gestures = gestures; }
   // The camera as it is; meaningful once the view is ready.
   [[nodiscard]] const MapCamera& camera() const { return _camera; }
 

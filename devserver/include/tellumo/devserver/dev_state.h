@@ -165,6 +165,11 @@ struct DevState {
   // The verification requests seen, newest last: {"path", "body"} for verify-document,
   // {"path", "fields" (names of the form's parts), "idImageUrl"} for verify-face.
   std::vector<Json> identityRequests;
+  // The navigation screen's stops: arrival, delivered and run reports ({"kind", "driver_id",
+  // "body"}), oldest first, and what the backend's order list adds to the drivers' records
+  // (pickup positions, departments), by order id.
+  std::vector<Json> navigationStopReports;
+  std::map<std::string, Json> navigationOrderDetails;
 };
 
 // Fills the state from its fixtures; false with `error` set when they do not fit.
