@@ -250,6 +250,9 @@ GroupChatPage::GroupChatPage(MovexaMessagesPage* tab, const Json& group, bool is
                              int openCount, QWidget* parent)
     : QWidget(parent), _tab(tab), _isLight(isLight), _openCount(openCount) {
   setObjectName(QStringLiteral("group_chat_page"));
+  // The page fills all of itself (paintEvent): what lies beneath it, the tab with its list, is
+  // not painted again at every frame of a scroll.
+  setAttribute(Qt::WA_OpaquePaintEvent);
   const AppLocalizations& t = AppLocalizations::ofOrEnglish(tab);
   _groupId = dm::groupChatIdOf(group);
   _displayName = json::textOr(json::first(group, {"name"}), t.unnamedGroup());
