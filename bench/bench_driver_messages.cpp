@@ -353,6 +353,12 @@ struct Pass {
   double meanMs = 0;
   double slowestMs = 0;
   int frames = 0;
+  // The frame split in two: what reaches the screen (the move, the rows it builds, the layout
+  // and the repaint of what changed in the shown window) and a render of the whole window,
+  // hidden parts and all, into an image.
+  double screenMs = 0;
+  double screenSlowestMs = 0;
+  double renderMs = 0;
 };
 
 // Moves `bar` by `step` a frame until it has stayed at its end for three frames.
@@ -367,13 +373,20 @@ Pass scrollPass(MessagesScene& s, QScrollBar* bar, int step) {
     bar->setValue(std::clamp(bar->value() + step, bar->minimum(), bar->maximum()));
     QApplication::processEvents();
     settleWidgets();
+    const double screenMs = frame.nsecsElapsed() / 1e6;
+    pass.screenMs += screenMs;
+    pass.screenSlowestMs = std::max(pass.screenSlowestMs, screenMs);
     s.paint();
-    pass.slowestMs = std::max(pass.slowestMs, frame.nsecsElapsed() / 1e6);
+    const double frameMs = frame.nsecsElapsed() / 1e6;
+    pass.renderMs += frameMs - screenMs;
+    pass.slowestMs = std::max(pass.slowestMs, frameMs);
     ++pass.frames;
     const bool atEnd = bar->value() == (step > 0 ? bar->maximum() : bar->minimum());
     stillAtEnd = atEnd ? stillAtEnd + 1 : 0;
   }
   pass.meanMs = all.nsecsElapsed() / 1e6 / pass.frames;
+  pass.screenMs /= pass.frames;
+  pass.renderMs /= pass.frames;
   return pass;
 }
 
@@ -382,6 +395,7 @@ void BM_TabScroll(benchmark::State& state) {
   double meanMs = 0;
   double slowestMs = 0;
   double frames = 0;
+  Pass split;
   double built = 0;
   for (auto _ : state) {
     state.PauseTiming();
@@ -409,10 +423,18 @@ void BM_TabScroll(benchmark::State& state) {
     meanMs += pass.meanMs;
     slowestMs = std::max(slowestMs, pass.slowestMs);
     frames += pass.frames;
+    split.screenMs += pass.screenMs;
+    split.renderMs += pass.renderMs;
+    split.screenSlowestMs = std::max(split.screenSlowestMs, pass.screenSlowestMs);
   }
   state.counters["frame_mean_ms"] = benchmark::Counter(meanMs, benchmark::Counter::kAvgIterations);
   state.counters["frame_slowest_ms"] = slowestMs;
   state.counters["frames"] = benchmark::Counter(frames, benchmark::Counter::kAvgIterations);
+  state.counters["screen_mean_ms"] =
+      benchmark::Counter(split.screenMs, benchmark::Counter::kAvgIterations);
+  state.counters["screen_slowest_ms"] = split.screenSlowestMs;
+  state.counters["render_mean_ms"] =
+      benchmark::Counter(split.renderMs, benchmark::Counter::kAvgIterations);
 }
 
 // The tab the chat belongs to, loaded once for the chat benchmarks.
@@ -481,6 +503,7 @@ void BM_GroupChatScroll(benchmark::State& state) {
   double meanMs = 0;
   double slowestMs = 0;
   double frames = 0;
+  Pass split;
   int opened = 1000;
   for (auto _ : state) {
     state.PauseTiming();
@@ -511,10 +534,18 @@ void BM_GroupChatScroll(benchmark::State& state) {
     meanMs += pass.meanMs;
     slowestMs = std::max(slowestMs, pass.slowestMs);
     frames += pass.frames;
+    split.screenMs += pass.screenMs;
+    split.renderMs += pass.renderMs;
+    split.screenSlowestMs = std::max(split.screenSlowestMs, pass.screenSlowestMs);
   }
   state.counters["frame_mean_ms"] = benchmark::Counter(meanMs, benchmark::Counter::kAvgIterations);
   state.counters["frame_slowest_ms"] = slowestMs;
   state.counters["frames"] = benchmark::Counter(frames, benchmark::Counter::kAvgIterations);
+  state.counters["screen_mean_ms"] =
+      benchmark::Counter(split.screenMs, benchmark::Counter::kAvgIterations);
+  state.counters["screen_slowest_ms"] = split.screenSlowestMs;
+  state.counters["render_mean_ms"] =
+      benchmark::Counter(split.renderMs, benchmark::Counter::kAvgIterations);
 }
 
 BENCHMARK(BM_TabFirstFrame)->Arg(0)->Arg(500)->UseManualTime()->Iterations(8)->Unit(

@@ -4,7 +4,9 @@
 // - reply to shown: the body of the messages reply parsed and handed to a sheet that shows the
 //   empty chat, the list laid out and painted (the counters split parsing from the sheet);
 // - scroll: one pass from the newest message up to the oldest at 100 px a frame, each frame the
-//   new position, whatever it builds, the layout and the paint; mean and slowest frame.
+//   new position, whatever it builds, the layout and the paint; mean and slowest frame;
+// - memory: the heap an open sheet holds once its list is shown, and once the pass has built
+//   every row.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -16,6 +18,7 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <malloc.h>
 #include <memory>
 
 #include "bench_run.h"
@@ -65,6 +68,8 @@ void spinFor(int ms) {
   wait.start();
   while (wait.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 5);
 }
+
+double heapMB() { return double(mallinfo2().uordblks) / (1024.0 * 1024.0); }
 
 void settleWidgets() {
   QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -275,8 +280,12 @@ void BM_GroupChatScroll(benchmark::State& state) {
   double meanMs = 0;
   double slowestMs = 0;
   double frames = 0;
+  double shownMB = 0;
+  double wholeMB = 0;
   for (auto _ : state) {
     state.PauseTiming();
+    settleWidgets();
+    const double heapBefore = heapMB();
     std::unique_ptr<GroupChatSheet> sheet = newSheet(s);
     GroupChatSheet* shown = sheet.get();
     if (!spinUntil([shown] { return listShown(*shown); })) {
@@ -292,6 +301,7 @@ void BM_GroupChatScroll(benchmark::State& state) {
       state.SkipWithError("the chat did not open at its end");
       break;
     }
+    shownMB = std::max(shownMB, heapMB() - heapBefore);
     state.ResumeTiming();
     QElapsedTimer pass;
     pass.start();
@@ -311,6 +321,7 @@ void BM_GroupChatScroll(benchmark::State& state) {
     }
     const double passMs = pass.nsecsElapsed() / 1e6;
     state.PauseTiming();
+    wholeMB = std::max(wholeMB, heapMB() - heapBefore);
     // The oldest message is at the top once the pass has ended.
     bool reached = false;
     for (const QLabel* text : sheet->findChildren<QLabel*>(QStringLiteral("chat_text"))) {
@@ -330,6 +341,8 @@ void BM_GroupChatScroll(benchmark::State& state) {
       benchmark::Counter(meanMs, benchmark::Counter::kAvgIterations);
   state.counters["frame_slowest_ms"] = slowestMs;
   state.counters["frames"] = benchmark::Counter(frames, benchmark::Counter::kAvgIterations);
+  state.counters["shown_MB"] = shownMB;
+  state.counters["all_rows_MB"] = wholeMB;
 }
 
 BENCHMARK(BM_GroupChatOpen)->Arg(100)->Arg(5000)->UseManualTime()->Iterations(8)->Unit(

@@ -1,12 +1,15 @@
 // Route guidance: one tick of the position loop (progress, the distance to the next maneuver,
 // the guidance text and the route's polylines) on routes of 1,000 to 50,000 points with random
-// colours; and the recalculations per kilometre of a noisy drive with two 300-m excursions, with
-// the route service answering and with it refused.
+// colours; frames of the navigation map turned to the driver's heading (1400 x 900, zoom 17)
+// with the 50,000-point route in its guidance colours, at rest and while it turns (counters: tile
+// requests and decodes during the timed frames); and the recalculations per kilometre of a noisy
+// drive with two 300-m excursions, with the route service answering and with it refused.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QImage>
 #include <QTemporaryDir>
 
 #include <cmath>
@@ -21,6 +24,7 @@
 #include "shared/widgets/map/map_controller.h"
 #include "shared/widgets/map/map_layers.h"
 #include "shared/widgets/map/tile_map_view.h"
+#include "shared/widgets/map/tile_store.h"
 #include "tellumo/devserver/dev_server.h"
 #include "tellumo/devserver/dev_state.h"
 #include "tellumo/devserver/fault.h"
@@ -42,7 +46,9 @@ struct Scene {
   tellumo::devserver::DevServer server{quietServer()};
   QTemporaryDir prefs;
   QTemporaryDir config;
+  QTemporaryDir tiles;
   std::unique_ptr<TileMapView> map;
+  QImage frame{QSize(1400, 900), QImage::Format_RGB32};
 };
 
 Scene& scene() {
@@ -62,6 +68,11 @@ Scene& scene() {
     made->map = std::make_unique<TileMapView>(
         MapViewOptions{.initialCentre = kStart, .initialZoom = 17, .minZoom = 8, .maxZoom = 18});
     made->map->resize(1400, 900);
+    TileLayerOptions tiles;
+    tiles.urlTemplate = base + "/tiles/{s}/rastertiles/voyager/{z}/{x}/{y}{r}.png";
+    tiles.cacheFolder = made->tiles.path();
+    tiles.fadeInMs = 0;
+    made->map->setTileLayer(tiles);
     made->map->show();
     QElapsedTimer waited;
     waited.start();
@@ -117,6 +128,75 @@ void BM_NavigationTick(benchmark::State& bench) {
   bench.counters["polylines"] = double(lines) / double(bench.iterations());
   bench.counters["recalculations"] = state._routeBuild;
 }
+
+void waitForTiles(TileMapView& view) {
+  QElapsedTimer waited;
+  waited.start();
+  while (view.tileStore()->pendingCount() > 0 && waited.elapsed() < 30000) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  }
+}
+
+void waitForRest(TileMapView& view) {
+  QElapsedTimer waited;
+  waited.start();
+  while (!view.lastFrameAtRest() && waited.elapsed() < 5000) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  }
+}
+
+// The navigation map during guidance: zoom 17 on the driver a third of the way along a
+// 50,000-point route in its guidance colours, turned to the heading. At rest every frame is the
+// same picture; while turning each frame is 3 degrees further round, swinging 30 degrees either
+// side of the heading.
+void turnedMapFrames(benchmark::State& bench, bool turning) {
+  Scene& s = scene();
+  NavigationModalState state;
+  state._routePoints = windingRoute(50000);
+  state._generateTrafficColors();
+  state._navigationStarted = true;
+  state._routeProgressIndex = 50000 / 3;
+  const std::vector<MapPolyline> lines = state._buildTrafficAwarePolylines();
+  s.map->setPolylines(lines);
+  const LatLng here = state._routePoints[50000 / 3];
+  const double heading = state._calculateBearing(here, state._routePoints[50000 / 3 + 1]);
+  const auto bearingAt = [heading](int step) {
+    const int phase = step % 40;
+    return heading + (phase < 20 ? phase - 10 : 30 - phase) * 3.0;
+  };
+  if (!s.map->move(here, 17)) bench.SkipWithError("the map is not shown");
+  // Every angle of the swing once, so the tiles a turn uncovers are in memory.
+  for (int step = 0; step < 40; ++step) {
+    (void)s.map->rotate(bearingAt(step));
+    waitForTiles(*s.map);
+    s.map->render(&s.frame);
+  }
+  (void)s.map->rotate(heading);
+  waitForTiles(*s.map);
+  waitForRest(*s.map);
+  s.map->render(&s.frame);
+  const TileStore::Stats before = s.map->tileStore()->stats();
+  int step = 0;
+  double slowestMs = 0;
+  QElapsedTimer frameClock;
+  for (auto _ : bench) {
+    frameClock.start();
+    if (turning && !s.map->rotate(bearingAt(step++))) bench.SkipWithError("no camera");
+    s.map->render(&s.frame);
+    benchmark::DoNotOptimize(s.frame.constBits());
+    slowestMs = std::max(slowestMs, frameClock.nsecsElapsed() / 1e6);
+  }
+  const TileStore::Stats after = s.map->tileStore()->stats();
+  bench.counters["requests"] = after.networkRequests - before.networkRequests;
+  bench.counters["decodes"] = after.decodes - before.decodes;
+  bench.counters["polylines"] = double(lines.size());
+  bench.counters["slowest_ms"] = slowestMs;
+  s.map->setPolylines({});
+  (void)s.map->rotate(0);
+}
+
+void BM_TurnedMapFrame(benchmark::State& bench) { turnedMapFrames(bench, false); }
+void BM_TurningMapFrame(benchmark::State& bench) { turnedMapFrames(bench, true); }
 
 void waitForRoute(NavigationModalState& state) {
   QElapsedTimer waited;
@@ -189,6 +269,8 @@ void BM_NoisyDrive(benchmark::State& bench) {
 }  // namespace
 
 BENCHMARK(BM_NavigationTick)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TurnedMapFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TurningMapFrame)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NoisyDrive)->ArgName("refused")->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {

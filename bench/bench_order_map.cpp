@@ -26,6 +26,7 @@
 #include "shared/platform/channel_client.h"
 #include "shared/services/app_settings.h"
 #include "shared/services/preference_store.h"
+#include "shared/utils/clock.h"
 #include "shared/widgets/map/tile_map_view.h"
 #include "shared/widgets/map/tile_store.h"
 #include "shared/widgets/map/web_mercator.h"
@@ -352,22 +353,27 @@ void BM_MapTabFrame(benchmark::State& state) {
   state.counters["pills_in_view"] = pills;
 }
 
-// The first frame after a rebuild, when every marker in view draws its picture again.
+// The first frame after a rebuild, in the same second or a second later, when every pill's
+// countdown reads one second less.
 void BM_MapTabFrameAfterRebuild(benchmark::State& state) {
   const int orders = int(state.range(0));
   const int auctions = int(state.range(1));
   const bool spread = state.range(2) != 0;
+  const bool later = state.range(3) != 0;
   MovexaMapsPage* page = pageWith(state, orders, auctions, spread);
   if (!page) return;
   MapScene& s = mapScene();
   TileMapView& view = *page->mapView();
   if (!view.move(kTown, 13)) state.SkipWithError("no camera");
   waitForTiles(view);
+  Clock::setNow(Clock::now());
+  rebuildByTap(view);
   page->render(&s.frame);
   double slowestMs = 0;
   QElapsedTimer clock;
   for (auto _ : state) {
     state.PauseTiming();
+    if (later) Clock::advance(1000);
     rebuildByTap(view);
     state.ResumeTiming();
     clock.start();
@@ -375,6 +381,7 @@ void BM_MapTabFrameAfterRebuild(benchmark::State& state) {
     benchmark::DoNotOptimize(s.frame.constBits());
     slowestMs = std::max(slowestMs, clock.nsecsElapsed() / 1e6);
   }
+  Clock::reset();
   state.counters["slowest_ms"] = slowestMs;
 }
 
@@ -515,8 +522,8 @@ void frameCases(benchmark::internal::Benchmark* b) {
 }
 
 void rebuildFrameCases(benchmark::internal::Benchmark* b) {
-  b->ArgNames({"orders", "auctions", "spread"});
-  b->Args({300, 1000, 0})->Args({3000, 5000, 0});
+  b->ArgNames({"orders", "auctions", "spread", "later"});
+  for (int later : {0, 1}) b->Args({300, 1000, 0, later})->Args({3000, 5000, 0, later});
 }
 
 BENCHMARK(BM_MarkerBuild)->Apply(buildCases)->Unit(benchmark::kMillisecond);

@@ -3,10 +3,36 @@
 #include <QBoxLayout>
 #include <QScrollBar>
 #include <QTimer>
+#include <QVBoxLayout>
 #include <QWidget>
 #include <algorithm>
 
 namespace tellumo::app {
+
+namespace {
+
+// A block of rows that takes the height its rows need at its width, worked out when its width
+// or rows change. The column sees blocks of known height and no height-for-width.
+class IncrementalRowsBlock final : public QWidget {
+ public:
+  [[nodiscard]] bool hasHeightForWidth() const override { return false; }
+
+ protected:
+  bool event(QEvent* event) override {
+    if (event->type() == QEvent::LayoutRequest || event->type() == QEvent::Resize) fit();
+    return QWidget::event(event);
+  }
+
+ private:
+  void fit() {
+    const int needed = layout() ? layout()->totalHeightForWidth(width()) : -1;
+    if (needed > 0 && (needed != minimumHeight() || needed != maximumHeight())) {
+      setFixedHeight(needed);
+    }
+  }
+};
+
+}  // namespace
 
 IncrementalRows::IncrementalRows(QBoxLayout* column, QScrollBar* bar, Options options,
                                  Builder build)
@@ -34,10 +60,36 @@ IncrementalRows::IncrementalRows(QBoxLayout* column, QScrollBar* bar, Options op
 
 void IncrementalRows::buildUpTo(int rows) {
   const int target = std::min(rows, _options.count);
+  if (_options.rowsPerBlock > 1) {
+    while (_built < target) buildBlock();
+    return;
+  }
   for (; _built < target; ++_built) {
     const int at = _options.towardStart ? _options.insertAt : _options.insertAt + _built;
     _column->insertWidget(at, _build(_built));
   }
+}
+
+void IncrementalRows::buildBlock() {
+  // Made inside the column's window: a row moved between two windows walks the focus chain of
+  // the window it leaves, every widget of a long list.
+  auto* block = new IncrementalRowsBlock();
+  block->setParent(_column->parentWidget());
+  auto* rows = new QVBoxLayout(block);
+  rows->setContentsMargins(0, 0, 0, 0);
+  rows->setSpacing(_column->spacing());
+  const int end = std::min(_built + _options.rowsPerBlock, _options.count);
+  for (; _built < end; ++_built) {
+    QWidget* row = _build(_built);
+    if (_options.towardStart) {
+      rows->insertWidget(0, row);
+    } else {
+      rows->addWidget(row);
+    }
+  }
+  const int at = _options.towardStart ? _options.insertAt : _options.insertAt + _blocks;
+  _column->insertWidget(at, block);
+  ++_blocks;
 }
 
 void IncrementalRows::scheduleCheck() {

@@ -14,7 +14,10 @@ namespace tellumo::app {
 // scroll bar comes within a page of the end of what is built. A list of thousands of rows costs
 // what one screenful costs, until the user scrolls down to the rest. A column that grows toward
 // its start (a chat, built from its newest row up) adds each row above the ones built and keeps
-// the end of the list where it is on screen while rows appear above.
+// the end of the list where it is on screen while rows appear above. Rows can come in blocks of
+// a fixed number, each block one widget of the height its rows need at its width: adding one
+// then moves a few dozen widgets, not every row of a long list, and the column never measures
+// the wrapped texts of rows already built again.
 class IncrementalRows final : public QObject {
  public:
   using Builder = std::function<QWidget*(int index)>;
@@ -24,6 +27,7 @@ class IncrementalRows final : public QObject {
     int batch = 20;    // rows added each time the end comes near
     int insertAt = 0;  // the layout position of row 0
     bool towardStart = false;  // row 0 is the last in the column; batches come near the top
+    int rowsPerBlock = 0;      // above 1: rows are laid out in blocks of this many
   };
 
   // Lives as long as `column`'s widget; watches `bar`, which may be of an enclosing scroll area.
@@ -37,12 +41,14 @@ class IncrementalRows final : public QObject {
  private:
   void scheduleCheck();
   void check();
+  void buildBlock();
 
   QBoxLayout* _column;
   QPointer<QScrollBar> _bar;
   Options _options;
   Builder _build;
   int _built = 0;
+  int _blocks = 0;
   bool _checkPending = false;
   // How far the view is from the end of the scroll range (toward-start columns).
   int _fromEnd = 0;

@@ -14,7 +14,7 @@ namespace {
 
 // A scrolled column of rows 40 px high, built by IncrementalRows under a trailing stretch.
 struct RowsView {
-  explicit RowsView(int count, bool towardStart = false) {
+  explicit RowsView(int count, bool towardStart = false, int rowsPerBlock = 0) {
     scroll.resize(300, 400);
     scroll.setWidgetResizable(true);
     auto* body = new QWidget;
@@ -22,7 +22,11 @@ struct RowsView {
     column->setSpacing(0);
     column->setContentsMargins(0, 0, 0, 0);
     rows = new IncrementalRows(column, scroll.verticalScrollBar(),
-                               {.count = count, .first = 12, .batch = 12, .towardStart = towardStart},
+                               {.count = count,
+                                .first = 12,
+                                .batch = 12,
+                                .towardStart = towardStart,
+                                .rowsPerBlock = rowsPerBlock},
                                [this](int index) {
                                  built << index;
                                  auto* row = new QWidget;
@@ -34,13 +38,26 @@ struct RowsView {
     scroll.setWidget(body);
     scroll.show();
   }
-  // The row widgets in layout order, by their index.
+  // The row widgets in layout order, by their index (rows of a block in the block's order).
   QList<int> order() const {
     QList<int> out;
     for (int i = 0; i < column->count(); ++i) {
-      if (QWidget* w = column->itemAt(i)->widget()) out << w->objectName().mid(4).toInt();
+      QWidget* w = column->itemAt(i)->widget();
+      if (!w) continue;
+      if (!w->layout()) {
+        out << w->objectName().mid(4).toInt();
+        continue;
+      }
+      for (int j = 0; j < w->layout()->count(); ++j) {
+        out << w->layout()->itemAt(j)->widget()->objectName().mid(4).toInt();
+      }
     }
     return out;
+  }
+  // Where row `index` is in the scroll area's viewport.
+  int topInView(int index) {
+    QWidget* row = scroll.findChild<QWidget*>(QStringLiteral("row_%1").arg(index));
+    return row ? row->mapTo(scroll.viewport(), QPoint(0, 0)).y() : -1;
   }
   QScrollArea scroll;
   QVBoxLayout* column = nullptr;
@@ -64,6 +81,7 @@ class TestIncrementalRows : public QObject {
   void shortListIsBuiltWhole();
   void takenOutColumnStopsGrowing();
   void towardStartGrowsUpAndKeepsTheViewStill();
+  void blocksKeepTheOrderAndTheView();
 };
 
 void TestIncrementalRows::buildsAScreenfulThenFollowsTheScrolling() {
@@ -137,6 +155,31 @@ void TestIncrementalRows::towardStartGrowsUpAndKeepsTheViewStill() {
   for (int i = 99; i >= 0; --i) newestLast << i;
   QCOMPARE(view.order(), newestLast);
   QCOMPARE(view.built, upTo(100));
+  QVERIFY(view.column->itemAt(view.column->count() - 1)->spacerItem());
+}
+
+void TestIncrementalRows::blocksKeepTheOrderAndTheView() {
+  RowsView view(50, true, 12);
+  QVERIFY(QTest::qWaitForWindowExposed(&view.scroll));
+  QScrollBar* bar = view.scroll.verticalScrollBar();
+  // Whole blocks: two of twelve rows fill the page, newest at the bottom, in view.
+  QTRY_COMPARE(view.rows->built(), 24);
+  QTRY_COMPARE(bar->maximum(), 24 * 40 - view.scroll.viewport()->height());
+  QCOMPARE(bar->value(), bar->maximum());
+  QTRY_COMPARE(view.topInView(0), view.scroll.viewport()->height() - 40);
+
+  // A block added above leaves the row at the top where it was.
+  bar->setValue(0);
+  QTRY_COMPARE(view.rows->built(), 36);
+  QTRY_COMPARE(view.topInView(23), 0);
+
+  // The last block holds what is left; every row once, oldest at the top.
+  QTRY_VERIFY((bar->setValue(0), view.rows->built() == 50));
+  QList<int> newestLast;
+  for (int i = 49; i >= 0; --i) newestLast << i;
+  QTRY_COMPARE(view.order(), newestLast);
+  QCOMPARE(view.built, upTo(50));
+  QTRY_COMPARE(bar->maximum(), 50 * 40 - view.scroll.viewport()->height());
   QVERIFY(view.column->itemAt(view.column->count() - 1)->spacerItem());
 }
 

@@ -159,6 +159,7 @@ class TestTileMapView final : public QObject {
   void markersBlendAsAPainterDrawsThem_data();
   void markersBlendAsAPainterDrawsThem();
   void markersOfOneLookShareAPicture();
+  void markerDetailsRedrawWithoutTheirBody();
   void routeDrawnInMatchesAFreshDraw_data();
   void routeDrawnInMatchesAFreshDraw();
 
@@ -891,6 +892,71 @@ void TestTileMapView::markersOfOneLookShareAPicture() {
   QCOMPARE(paints, 1);
   own->setMarkers(markersWith(5, 3.3, false));
   QCOMPARE(largestChannelDifference(second, own->grab().toImage()), 0);
+  QVERIFY(largestChannelDifference(first, second) > 0);
+}
+
+// A marker's detail is drawn over its body; a detail whose look changes is drawn again
+// while the body keeps its picture, and the frame is the one a single drawing of both gives.
+void TestTileMapView::markerDetailsRedrawWithoutTheirBody() {
+  const QSize size(300, 200);
+  auto split = shownView({}, kCityCentre, 15, size);
+  auto whole = shownView({}, kCityCentre, 15, size);
+  int bodyPaints = 0;
+  int detailPaints = 0;
+  const auto body = [](QPainter& painter, const QRectF& box, int kind) {
+    painter.setBrush(QColor::fromHsv(kind * 90, 180, 240));
+    painter.setPen(QPen(Qt::black, 1));
+    painter.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
+  };
+  const auto detail = [](QPainter& painter, const QRectF& box, int second) {
+    painter.setPen(Qt::black);
+    painter.drawText(box, Qt::AlignCenter, QString::number(second));
+  };
+  const auto markersAt = [&](int second, bool parts) {
+    std::vector<MapMarker> markers;
+    for (int i = 0; i < 24; ++i) {
+      const int kind = i % 3;
+      const int shown = second + i % 2;
+      MapMarker marker;
+      marker.position = split->toPosition(QPointF(20 + i * 11, 20 + (i * 41) % 160));
+      marker.size = {30, 16};
+      if (parts) {
+        marker.look = QStringLiteral("body %1").arg(kind);
+        marker.paint = [&bodyPaints, body, kind](QPainter& painter, const QRectF& box) {
+          ++bodyPaints;
+          body(painter, box, kind);
+        };
+        marker.detailLook = QStringLiteral("second %1").arg(shown);
+        marker.detail = [&detailPaints, detail, shown](QPainter& painter, const QRectF& box) {
+          ++detailPaints;
+          detail(painter, box, shown);
+        };
+      } else {
+        marker.paint = [body, detail, kind, shown](QPainter& painter, const QRectF& box) {
+          body(painter, box, kind);
+          detail(painter, box, shown);
+        };
+      }
+      markers.push_back(std::move(marker));
+    }
+    return markers;
+  };
+  split->setMarkers(markersAt(10, true));
+  const QImage first = split->grab().toImage();
+  QCOMPARE(bodyPaints, 3);
+  QCOMPARE(detailPaints, 2);
+  whole->setMarkers(markersAt(10, false));
+  // Text edges blended twice over against once.
+  QVERIFY(largestChannelDifference(first, whole->grab().toImage()) <= 2);
+
+  // A second later: only the one new detail is drawn.
+  bodyPaints = detailPaints = 0;
+  split->setMarkers(markersAt(11, true));
+  const QImage second = split->grab().toImage();
+  QCOMPARE(bodyPaints, 0);
+  QCOMPARE(detailPaints, 1);
+  whole->setMarkers(markersAt(11, false));
+  QVERIFY(largestChannelDifference(second, whole->grab().toImage()) <= 2);
   QVERIFY(largestChannelDifference(first, second) > 0);
 }
 

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <QScrollBar>
 #include "support/test_main.h"
 
 #include "modules/movexa/pages/movexa_messages_page/attachment_views.h"
@@ -63,13 +64,13 @@ class TestMovexaMessagesChat final : public QObject {
   }
 
   // Opens the group chat as its row does and waits for its messages.
-  app::GroupChatPage* openGroup(const Json& group) {
+  app::GroupChatPage* openGroup(const Json& group, bool isLight = true) {
     QPointer<app::GroupChatPage> page;
     connect(
         _page.get(), &app::MovexaMessagesPage::groupChatOpened, this,
         [&page](QWidget* p) { page = qobject_cast<app::GroupChatPage*>(p); },
         Qt::SingleShotConnection);
-    (void)_page->_showGroupChatBottomSheet(group, true);
+    (void)_page->_showGroupChatBottomSheet(group, isLight);
     [&] { QTRY_VERIFY(page); }();
     [&] { QTRY_VERIFY_WITH_TIMEOUT(page && !page->isLoadingMessages(), 20000); }();
     return page;
@@ -352,6 +353,30 @@ class TestMovexaMessagesChat final : public QObject {
     QVERIFY(shown[2]->isMine());
     // Without an `id` the key takes the position from the bottom.
     QVERIFY(page->findChild<QWidget*>(QStringLiteral("grp_msg_1_1")));
+  }
+
+  // The group page is painted as opaque, so what lies beneath it is not painted at each frame of
+  // a scroll: it must cover every pixel of itself, in both themes, scrolled or not.
+  void groupChatPageCoversAllOfItself() {
+    for (const bool isLight : {true, false}) {
+      app::GroupChatPage* page = openGroup(_page->groups().front(), isLight);
+      page->resize(420, 640);
+      QTRY_VERIFY(!groupBubbles(page).isEmpty());
+      QVERIFY(page->testAttribute(Qt::WA_OpaquePaintEvent));
+      QScrollBar* bar = page->scrollArea()->verticalScrollBar();
+      for (const int value : {bar->maximum(), bar->minimum()}) {
+        bar->setValue(value);
+        QImage image(page->size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::magenta);
+        page->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        int uncovered = 0;
+        for (int y = 0; y < image.height(); ++y) {
+          const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+          for (int x = 0; x < image.width(); ++x) uncovered += row[x] == qRgb(255, 0, 255);
+        }
+        QCOMPARE(uncovered, 0);
+      }
+    }
   }
 
   void groupChatLoadFailureShowsTheEmptyState() {

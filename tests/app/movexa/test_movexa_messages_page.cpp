@@ -88,6 +88,40 @@ class TestMovexaMessagesPage final : public QObject {
     app::MovexaMessagesPage::setAnimationScaleForTesting(1);
   }
 
+  // Rows of a list enter together: one built part-way through its list's entrance joins it
+  // there, one built after its own entrance would have ended is at rest, without a fading picture.
+  void entranceJoinsTheList_data() {
+    QTest::addColumn<int>("elapsedMs");
+    QTest::addColumn<bool>("animates");
+    QTest::newRow("with the list") << 0 << true;
+    QTest::newRow("part-way") << 300 << true;
+    QTest::newRow("after it ended") << 600 << false;
+    QTest::newRow("long after") << 60000 << false;
+  }
+  void entranceJoinsTheList() {
+    QFETCH(int, elapsedMs);
+    QFETCH(bool, animates);
+    app::MovexaMessagesPage::setAnimationScaleForTesting(1);
+    auto* child = new QWidget;
+    app::AnimatedChatCard card(child, 500, nullptr, QPoint(0, 30), elapsedMs);
+    card.resize(200, 60);
+    QCOMPARE(child->graphicsEffect() != nullptr, animates);
+    if (!animates) {
+      QCOMPARE(card.progress(), 1.0);
+      QCOMPARE(child->pos(), QPoint(0, 0));
+      return;
+    }
+    // Part-way in, the row is already partly in place; at the start, not yet.
+    if (elapsedMs > 0) {
+      QVERIFY(card.progress() > 0.5 && card.progress() < 1);
+    } else {
+      QCOMPARE(card.progress(), 0.0);
+    }
+    QTRY_COMPARE(card.progress(), 1.0);
+    QVERIFY(!child->graphicsEffect());
+    QCOMPARE(child->pos(), QPoint(0, 0));
+  }
+
   void listLeavesOutBlockedPartners() {
     auto page = openPage();
     // The stand-in's blocked caller wrote last, but is neither listed nor counted.

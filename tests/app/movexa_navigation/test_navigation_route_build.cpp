@@ -6,6 +6,10 @@
 
 #include <QSignalSpy>
 
+#include <algorithm>
+#include <limits>
+#include <optional>
+
 #include "modules/movexa/navigation_modal/route_geometry.h"
 #include "navigation_test_support.h"
 #include "shared/widgets/map/map_layers.h"
@@ -50,6 +54,33 @@ QString polylineRuns(const std::vector<MapPolyline>& lines) {
                  .arg(line.opacity < 1 ? QStringLiteral("~") : QString());
   }
   return parts.join(u' ');
+}
+
+// Every member of each line, points included: lines kept from an earlier call must be the
+// lines a fresh state builds.
+QString polylinesInFull(const std::vector<MapPolyline>& lines) {
+  QStringList parts;
+  for (const MapPolyline& line : lines) {
+    QStringList points;
+    for (const LatLng& p : line.points) {
+      points << QString::number(p.latitude, 'g', 17) + u',' + QString::number(p.longitude, 'g', 17);
+    }
+    parts << QStringLiteral("%1@%2/%3[%4]")
+                 .arg(line.width)
+                 .arg(line.colour.name(QColor::HexArgb))
+                 .arg(line.opacity)
+                 .arg(points.join(u' '));
+  }
+  return parts.join(u'\n');
+}
+
+// A route that doubles back on itself, so points of both ways lie equally near some places.
+std::vector<LatLng> doublingBackRoute() {
+  std::vector<LatLng> points;
+  for (int i = 0; i <= 60; ++i) points.push_back({52.0 + i * 0.0002, 4.0 + (i % 7) * 0.00003});
+  for (int i = 60; i >= 0; --i) points.push_back({52.0 + i * 0.0002, 4.0006});
+  for (int i = 0; i <= 40; ++i) points.push_back({52.0 + i * 0.00005, 4.0003 + i * 0.0004});
+  return points;
 }
 
 }  // namespace
@@ -437,6 +468,88 @@ class TestNavigationRouteBuild final : public QObject {
       QCOMPARE(line.cap, Qt::RoundCap);
       QCOMPARE(line.join, Qt::RoundJoin);
       QCOMPARE(line.borderWidth, 0.0);
+    }
+  }
+
+  // The lines are kept from one call to the next; whatever came before, each call gives the
+  // lines a fresh state builds from the same inputs.
+  void polylinesFollowTheirInputs() {
+    NavigationModalState kept;
+    for (int i = 0; i < 400; ++i) {
+      kept._routePoints.push_back({52.0 + i * 0.0001, 4.0 + (i % 5) * 0.00002});
+    }
+    const QColor palette[] = {navigation::routeBlue(), navigation::heavyRed(),
+                              navigation::denseYellow(), navigation::slowOrange()};
+    for (int i = 0; i < 399; ++i) kept._trafficColors.push_back(palette[(i * i / 7 + i / 13) % 4]);
+    kept._navigationStarted = true;
+    const auto step = [&kept](const char* what) {
+      NavigationModalState fresh;
+      fresh._routePoints = kept._routePoints;
+      fresh._trafficColors = kept._trafficColors;
+      fresh._navigationStarted = kept._navigationStarted;
+      fresh._routeProgressIndex = kept._routeProgressIndex;
+      const QString expected = polylinesInFull(fresh._buildTrafficAwarePolylines());
+      QVERIFY2(polylinesInFull(kept._buildTrafficAwarePolylines()) == expected, what);
+    };
+    step("start");
+    for (int p = 1; p <= 10; ++p) {
+      kept._routeProgressIndex = p;
+      step("one point on");
+    }
+    for (int p : {57, 23, 399, 398, 500, 0, -4, 250}) {
+      kept._routeProgressIndex = p;
+      step("a jump");
+    }
+    kept._trafficColors[260] = kept._trafficColors[260] == palette[0] ? palette[1] : palette[0];
+    step("a colour changed");
+    kept._routePoints[300].latitude += 0.00001;
+    step("a point moved");
+    kept._trafficColors.resize(200);
+    step("fewer colours");
+    kept._navigationStarted = false;
+    step("guidance ended");
+    kept._trafficColors.clear();
+    step("no colours");
+    kept._routePoints.clear();
+    step("no route");
+  }
+
+  // The nearest point, segment and next point beyond 5 m are the ones a plain search over the
+  // whole route finds (the first of equals), wherever the last progress was.
+  void nearestSearchesMatchAPlainSearch() {
+    NavigationModalState state;
+    state._routePoints = doublingBackRoute();
+    const std::vector<LatLng>& route = state._routePoints;
+    const std::vector<LatLng> places = {{52.0061, 4.0003}, {52.003, 4.0003},  {52.0, 4.0},
+                                        {52.012, 4.0006},  {52.1, 4.2},       {51.9, 3.9},
+                                        {52.0011, 4.0123}, route[70],         route[150],
+                                        {52.00205, 4.0}};
+    for (const LatLng& here : places) {
+      std::size_t nearest = 0;
+      double nearestMetres = std::numeric_limits<double>::infinity();
+      std::optional<std::size_t> beyondFive;
+      double beyondFiveMetres = std::numeric_limits<double>::infinity();
+      for (std::size_t i = 0; i < route.size(); ++i) {
+        const double d = navigation::calculateDistance(here, route[i]);
+        if (d < nearestMetres) nearestMetres = d, nearest = i;
+        if (d > 5 && d < beyondFiveMetres) beyondFiveMetres = d, beyondFive = i;
+      }
+      double segmentMetres = std::numeric_limits<double>::infinity();
+      for (std::size_t i = 0; i + 1 < route.size(); ++i) {
+        NavigationModalState single;
+        single._routePoints = {route[i], route[i + 1]};
+        segmentMetres = std::min(segmentMetres, single._distanceFromRoute(here));
+      }
+      QVERIFY(beyondFive);
+      const double next = navigation::calculateDistance(here, route[*beyondFive]);
+      for (int hint : {0, 30, 90, int(route.size()) - 1, -3, 1000}) {
+        state._routeProgressIndex = hint;
+        state._currentLocation = here;
+        QCOMPARE(state._nearestRoutePointIndex(here), nearest);
+        QCOMPARE(state._distanceFromRoute(here), segmentMetres);
+        QCOMPARE(state._calculateDistanceToNextManeuver(),
+                 next > 50000 ? next : std::clamp(next, 10.0, 20000.0));
+      }
     }
   }
 };

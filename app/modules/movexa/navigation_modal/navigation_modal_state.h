@@ -32,6 +32,7 @@ class AppLocalizations;
 class BoolValueNotifier;
 enum class QuillonGlyph;
 struct MapPolyline;
+struct NavigationLineCache;
 class Geolocation;
 class MapController;
 class QrScannerController;
@@ -150,7 +151,9 @@ class NavigationModalState final : public QObject {
 
   // --- Route building: the builder for the present situation, and the map's lines.
   QCoro::Task<> _generateRoute();
-  [[nodiscard]] std::vector<MapPolyline> _buildTrafficAwarePolylines() const;
+  // Kept from one call to the next: a call with the same inputs builds nothing, and one whose
+  // progress moved builds only the lines around the driver.
+  [[nodiscard]] const std::vector<MapPolyline>& _buildTrafficAwarePolylines() const;
   QCoro::Task<> _generateRouteWithoutGPS();
   QCoro::Task<> _generateMultiOrderRouteWithoutGPS();
   QCoro::Task<> _generateFullPreviewRoute();
@@ -557,6 +560,7 @@ class NavigationModalState final : public QObject {
   void _applyArrivedButtonRule(double d);
 
   bool _disposed = false;
+  mutable std::shared_ptr<NavigationLineCache> _lineCache;
 
  public:
   // The route build that started last; an earlier one that ends later writes nothing.

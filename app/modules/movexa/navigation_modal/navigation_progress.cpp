@@ -5,11 +5,13 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 #include "modules/movexa/navigation_modal/navigation_modal_state.h"
 #include "modules/movexa/navigation_modal/route_geometry.h"
 #include "shared/services/app_settings.h"
 #include "shared/services/console_log.h"
+#include "shared/utils/geo_distance.h"
 #include "shared/widgets/map/map_controller.h"
 #include "shared/widgets/map/tile_map_view.h"
 #include "shared/widgets/quillon_haptics.h"
@@ -19,6 +21,8 @@ namespace tellumo::app {
 namespace {
 
 constexpr double kOffRouteMetres = 200;
+// Points either side of the last progress measured first in a search for the nearest.
+constexpr int kHintReach = 8;
 
 // Metres from `p` to the segment a-b: the foot of the perpendicular in a local flat frame around
 // `p`, measured back on the sphere; an end point when the foot falls outside.
@@ -39,6 +43,73 @@ double progressSegmentDistance(LatLng p, LatLng a, LatLng b) {
   return navigation::calculateDistance(p, foot);
 }
 
+// Which points or segments cannot come nearer to `here` than a distance already found, told
+// from degrees alone: no point is nearer than its latitude difference along a meridian, nor
+// than its meridian passes `here`. A search over a long route measures only the few that can.
+class NearnessBound {
+ public:
+  explicit NearnessBound(LatLng here)
+      : _here(here), _cosLatitude(std::cos(here.latitude * kRadiansPerDegree)) {}
+
+  void setBest(double metres) {
+    // A hair past the distance, so rounding never skips an equal one.
+    const double angle = (metres * (1 + 1e-7) + 1e-6) / geo::kMeanEarthRadiusMetres;
+    _latitudeLimit = angle / kRadiansPerDegree;
+    const double s = angle < kHalfPi ? std::sin(angle) / _cosLatitude : 2;
+    _longitudeLimit =
+        s < 1 ? std::asin(s) / kRadiansPerDegree : std::numeric_limits<double>::infinity();
+  }
+  // Whether everything within the box of `a` and `b` is farther than the best.
+  [[nodiscard]] bool beyond(LatLng a, LatLng b) const {
+    const double latitudeGap = gap(_here.latitude, a.latitude, b.latitude);
+    if (latitudeGap > _latitudeLimit) return true;
+    const double longitudeGap = gap(_here.longitude, a.longitude, b.longitude);
+    return longitudeGap <= 90 && longitudeGap > _longitudeLimit;
+  }
+  [[nodiscard]] bool beyond(LatLng a) const { return beyond(a, a); }
+
+ private:
+  static constexpr double kRadiansPerDegree = 3.14159265358979323846 / 180;
+  static constexpr double kHalfPi = 3.14159265358979323846 / 2;
+  static double gap(double at, double a, double b) {
+    const double low = std::min(a, b);
+    const double high = std::max(a, b);
+    return at < low ? low - at : (at > high ? at - high : 0);
+  }
+  LatLng _here;
+  double _cosLatitude;
+  double _latitudeLimit = std::numeric_limits<double>::infinity();
+  double _longitudeLimit = std::numeric_limits<double>::infinity();
+};
+
+// The first of the points nearest to `here` among those whose distance `counts`. Points around
+// `hint` (where the driver was) are measured first, so the bound skips nearly all the others.
+template <typename Counts>
+std::optional<std::size_t> nearestPointIndex(const std::vector<LatLng>& points, LatLng here,
+                                             int hint, Counts counts) {
+  std::optional<std::size_t> best;
+  double bestDistance = std::numeric_limits<double>::infinity();
+  NearnessBound bound(here);
+  const auto consider = [&](std::size_t i) {
+    if (bound.beyond(points[i])) return;
+    const double d = navigation::calculateDistance(here, points[i]);
+    if (!counts(d)) return;
+    if (d < bestDistance || (d == bestDistance && best && i < *best)) {
+      bestDistance = d;
+      best = i;
+      bound.setBest(d);
+    }
+  };
+  const int n = int(points.size());
+  if (n == 0) return best;
+  const int centre = std::clamp(hint, 0, n - 1);
+  for (int i = std::max(0, centre - kHintReach); i <= std::min(n - 1, centre + kHintReach); ++i) {
+    consider(std::size_t(i));
+  }
+  for (std::size_t i = 0; i < points.size(); ++i) consider(i);
+  return best;
+}
+
 LatLng progressTarget(bool multi, const std::vector<LatLng>& list, int index, LatLng single) {
   if (multi && index >= 0 && index < int(list.size())) {
     const LatLng entry = list[std::size_t(index)];
@@ -50,24 +121,32 @@ LatLng progressTarget(bool multi, const std::vector<LatLng>& list, int index, La
 }  // namespace
 
 std::size_t NavigationModalState::_nearestRoutePointIndex(LatLng p) const {
-  std::size_t best = 0;
-  double bestDistance = std::numeric_limits<double>::infinity();
-  for (std::size_t i = 0; i < _routePoints.size(); ++i) {
-    const double d = _calculateDistance(p, _routePoints[i]);
-    if (d < bestDistance) {
-      bestDistance = d;
-      best = i;
-    }
-  }
-  return best;
+  return nearestPointIndex(_routePoints, p, _routeProgressIndex, [](double) { return true; })
+      .value_or(0);
 }
 
 double NavigationModalState::_distanceFromRoute(LatLng p) const {
   if (_routePoints.size() == 1) return _calculateDistance(p, _routePoints[0]);
   double best = std::numeric_limits<double>::infinity();
-  for (std::size_t i = 0; i + 1 < _routePoints.size(); ++i) {
-    best = std::min(best, progressSegmentDistance(p, _routePoints[i], _routePoints[i + 1]));
+  NearnessBound bound(p);
+  const auto consider = [&](std::size_t i) {
+    if (bound.beyond(_routePoints[i], _routePoints[i + 1])) return;
+    const double d = progressSegmentDistance(p, _routePoints[i], _routePoints[i + 1]);
+    if (d < best) {
+      best = d;
+      bound.setBest(d);
+    }
+  };
+  // The segments around the last progress first, as in nearestPointIndex.
+  const int segments = int(_routePoints.size()) - 1;
+  if (segments > 0) {
+    const int centre = std::clamp(_routeProgressIndex, 0, segments - 1);
+    for (int i = std::max(0, centre - kHintReach); i <= std::min(segments - 1, centre + kHintReach);
+         ++i) {
+      consider(std::size_t(i));
+    }
   }
+  for (std::size_t i = 0; i + 1 < _routePoints.size(); ++i) consider(i);
   return best;
 }
 
@@ -146,8 +225,8 @@ void NavigationModalState::_updateCurrentDistanceAndTime() {
     const QString status = _orderStatus();
     const LatLng deliveryTarget = progressTarget(_isMultiOrderMode, _deliveryLocations,
                                                  _currentDeliveryIndex, _deliveryLocation);
-    const LatLng pickupTarget = progressTarget(_isMultiOrderMode, _pickupLocations,
-                                               _currentPickupIndex, _pickupLocation);
+    const LatLng pickupTarget =
+        progressTarget(_isMultiOrderMode, _pickupLocations, _currentPickupIndex, _pickupLocation);
     LatLng destination = _pickupLocation;
     if (status == u"picked_up" || isDeliveryPhase(_currentPhase)) {
       destination = deliveryTarget;
@@ -156,10 +235,9 @@ void NavigationModalState::_updateCurrentDistanceAndTime() {
       destination = pickupTarget;
     }
     const double d = _calculateDistance(here, destination);
-    const bool roadFigures = d >= 5000 && _totalDistance != u"Loading..." &&
-                             _estimatedArrival != u"Loading..." &&
-                             !_totalDistance.contains(u"offline") &&
-                             _navigationMode == NavigationMode::online;
+    const bool roadFigures =
+        d >= 5000 && _totalDistance != u"Loading..." && _estimatedArrival != u"Loading..." &&
+        !_totalDistance.contains(u"offline") && _navigationMode == NavigationMode::online;
     if (roadFigures) {
       if (_navigationStarted) _scheduleInstructionCheck();
       return;
@@ -212,13 +290,9 @@ double NavigationModalState::_calculateDistanceToNextManeuver() const {
   if (_routePoints.empty() || !_currentLocation) return 0;
   const LatLng here = *_currentLocation;
   std::optional<LatLng> next;
-  double best = std::numeric_limits<double>::infinity();
-  for (const LatLng& p : _routePoints) {
-    const double d = _calculateDistance(here, p);
-    if (d > 5 && d < best) {
-      best = d;
-      next = p;
-    }
+  if (const auto index = nearestPointIndex(_routePoints, here, _routeProgressIndex,
+                                           [](double d) { return d > 5; })) {
+    next = _routePoints[*index];
   }
   if (!next) {
     const auto at = [](const std::vector<LatLng>& list, int index, LatLng fallback) {

@@ -27,6 +27,8 @@ namespace tellumo::app {
 // marker whose look changes is set again with setMarkers. Painted markers with the
 // same non-empty `look` draw the same: one picture serves them all and outlives
 // setMarkers while the look stays in use, so a rebuild draws only new looks.
+// `detail` paints over the body, into the same box, with a look of its own: a part
+// that changes often (a countdown) is drawn again while the body keeps its picture.
 struct MapMarker {
   QString key;
   LatLng position;
@@ -36,6 +38,8 @@ struct MapMarker {
   QPixmap picture;
   std::function<void(QPainter&, const QRectF&)> paint;
   QString look;
+  std::function<void(QPainter&, const QRectF&)> detail;
+  QString detailLook;
 };
 
 struct MapPolyline {

@@ -66,14 +66,23 @@ std::shared_ptr<const MarkerStamp> MarkerStamp::fromPaint(
 MarkerStamp::MarkerStamp(QImage pixels, QPoint boxOffset, qreal dpr)
     : _pixels(std::move(pixels)), _boxOffset(boxOffset), _dpr(dpr) {
   // Only the part that is not fully transparent is kept: most of a padded box is empty.
-  int top = _pixels.height(), bottom = -1, left = _pixels.width(), right = -1;
-  for (int y = 0; y < _pixels.height(); ++y) {
-    const auto* row = reinterpret_cast<const uint*>(_pixels.constScanLine(y));
-    for (int x = 0; x < _pixels.width(); ++x) {
-      if ((row[x] >> 24) == 0) continue;
-      top = std::min(top, y), bottom = y;
-      left = std::min(left, x), right = std::max(right, x);
-    }
+  // One pass finds each row's span; the rows' spans give the part's bounds.
+  const int width = _pixels.width();
+  const int height = _pixels.height();
+  const uchar* bits = _pixels.constBits();
+  const qsizetype stride = _pixels.bytesPerLine();
+  std::vector<Span> spans(static_cast<std::size_t>(height));
+  int top = height, bottom = -1, left = width, right = -1;
+  for (int y = 0; y < height; ++y) {
+    const auto* row = reinterpret_cast<const uint*>(bits + y * stride);
+    int first = 0;
+    while (first < width && (row[first] >> 24) == 0) ++first;
+    if (first == width) continue;
+    int last = width - 1;
+    while ((row[last] >> 24) == 0) --last;
+    spans[std::size_t(y)] = Span{first, last};
+    top = std::min(top, y), bottom = y;
+    left = std::min(left, first), right = std::max(right, last);
   }
   if (bottom < 0) {
     _pixels = QImage(1, 1, QImage::Format_ARGB32_Premultiplied);
@@ -86,15 +95,11 @@ MarkerStamp::MarkerStamp(QImage pixels, QPoint boxOffset, qreal dpr)
     _pixels = _pixels.copy(used);
     _boxOffset -= used.topLeft();
   }
-  _rows.resize(std::size_t(_pixels.height()));
-  for (int y = 0; y < _pixels.height(); ++y) {
-    const auto* row = reinterpret_cast<const uint*>(_pixels.constScanLine(y));
-    Span& span = _rows[std::size_t(y)];
-    for (int x = 0; x < _pixels.width(); ++x) {
-      if ((row[x] >> 24) == 0) continue;
-      if (span.last < span.first) span.first = x;
-      span.last = x;
-    }
+  _rows.resize(std::size_t(used.height()));
+  for (int y = 0; y < used.height(); ++y) {
+    const Span& span = spans[std::size_t(top + y)];
+    // Rows left empty keep an empty span.
+    if (span.last >= span.first) _rows[std::size_t(y)] = Span{span.first - left, span.last - left};
   }
 }
 

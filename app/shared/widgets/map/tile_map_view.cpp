@@ -61,21 +61,28 @@ void TileMapView::setMarkers(std::vector<MapMarker> markers) {
   // Pictures of looks still shown are kept; the rest go.
   QHash<QString, std::shared_ptr<const MarkerStamp>> looks;
   if (!_lookStamps.isEmpty()) {
+    const auto keep = [&](const QString& look) {
+      if (look.isEmpty()) return;
+      const auto found = _lookStamps.constFind(look);
+      if (found != _lookStamps.cend()) looks.insert(look, *found);
+    };
     for (const MapMarker& marker : _markers) {
-      if (marker.look.isEmpty()) continue;
-      const auto found = _lookStamps.constFind(marker.look);
-      if (found != _lookStamps.cend()) looks.insert(marker.look, *found);
+      keep(marker.look);
+      keep(marker.detailLook);
     }
   }
   _lookStamps = std::move(looks);
   _markerUnits.clear();
   _markerUnits.reserve(_markers.size());
   _markerStamps.assign(_markers.size(), nullptr);
+  _detailStamps.assign(_markers.size(), nullptr);
   _pictureStamps.clear();
   _paintedMarkers = false;
   for (const MapMarker& marker : _markers) {
     _markerUnits.push_back(mercator::toUnit(marker.position));
-    if (!marker.widget && (!marker.picture.isNull() || marker.paint)) _paintedMarkers = true;
+    if (!marker.widget && (!marker.picture.isNull() || marker.paint || marker.detail)) {
+      _paintedMarkers = true;
+    }
     if (marker.widget) {
       marker.widget->setParent(this);
       marker.widget->show();

@@ -159,6 +159,10 @@ class TileMapView final : public QWidget {
   // (0, 0)), inside `deviceClip` only.
   void stampMarkers(QImage& target, const MapCamera& camera, const QRect& deviceClip);
   [[nodiscard]] const MarkerStamp* stampOf(std::size_t index, qreal dpr);
+  [[nodiscard]] const MarkerStamp* detailStampOf(std::size_t index, qreal dpr);
+  [[nodiscard]] std::shared_ptr<const MarkerStamp> paintedStamp(
+      const std::function<void(QPainter&, const QRectF&)>& paint, const QString& look,
+      QSizeF size, qreal dpr);
   [[nodiscard]] bool hasLines() const { return !_circles.empty() || !_lines.empty(); }
   // A frame at rest: everything from the cached picture, drawn for this zoom.
   void paintOverlay(QPainter& painter);
@@ -221,6 +225,7 @@ class TileMapView final : public QWidget {
   Overlay _overlay;
   QImage _frame;        // a frame of a zoom or turn is put together here
   std::vector<std::shared_ptr<const MarkerStamp>> _markerStamps;     // per marker, on first use
+  std::vector<std::shared_ptr<const MarkerStamp>> _detailStamps;     // their details, as well
   QHash<qint64, std::shared_ptr<const MarkerStamp>> _pictureStamps;  // shared pictures, by key
   QHash<QString, std::shared_ptr<const MarkerStamp>> _lookStamps;    // painted looks in use
   struct StampAt {

@@ -565,16 +565,18 @@ void TileMapView::stampMarkers(QImage& target, const MapCamera& camera, const QR
                      p.y() - marker.anchor.y() * marker.size.height(), marker.size.width(),
                      marker.size.height());
     if (!box.intersects(area)) continue;
-    const MarkerStamp* stamp = stampOf(i, dpr);
-    if (!stamp) continue;
     // On whole device pixels the picture is copied, not resampled.
     const QPoint at(static_cast<int>(std::lround(box.left() * dpr)),
                     static_cast<int>(std::lround(box.top() * dpr)));
-    const QRect reach = stamp->deviceBounds(at);
-    if (&target == &_overlay.image) markOverlay(reach.intersected(deviceClip));
-    const int first = std::max(0, (reach.top() - deviceClip.top()) / kStampBandRows);
-    const int last = std::min(bands - 1, (reach.bottom() - deviceClip.top()) / kStampBandRows);
-    for (int b = std::max(0, first); b <= last; ++b) _stampBands[b].push_back({stamp, at});
+    // The body, then its detail over it.
+    for (const MarkerStamp* stamp : {stampOf(i, dpr), detailStampOf(i, dpr)}) {
+      if (!stamp) continue;
+      const QRect reach = stamp->deviceBounds(at);
+      if (&target == &_overlay.image) markOverlay(reach.intersected(deviceClip));
+      const int first = std::max(0, (reach.top() - deviceClip.top()) / kStampBandRows);
+      const int last = std::min(bands - 1, (reach.bottom() - deviceClip.top()) / kStampBandRows);
+      for (int b = first; b <= last; ++b) _stampBands[b].push_back({stamp, at});
+    }
   }
   uchar* bits = target.bits();
   const qsizetype stride = target.bytesPerLine();
@@ -605,6 +607,7 @@ void TileMapView::stampMarkers(QImage& target, const MapCamera& camera, const QR
 const MarkerStamp* TileMapView::stampOf(std::size_t index, qreal dpr) {
   if (_stampDpr != dpr) {
     std::fill(_markerStamps.begin(), _markerStamps.end(), nullptr);
+    std::fill(_detailStamps.begin(), _detailStamps.end(), nullptr);
     _pictureStamps.clear();
     _lookStamps.clear();
     _stampDpr = dpr;
@@ -619,14 +622,27 @@ const MarkerStamp* TileMapView::stampOf(std::size_t index, qreal dpr) {
     if (found == _pictureStamps.end())
       found = _pictureStamps.insert(key, MarkerStamp::fromPicture(marker.picture, dpr));
     slot = *found;
-  } else if (marker.paint && !marker.look.isEmpty()) {
-    std::shared_ptr<const MarkerStamp>& shared = _lookStamps[marker.look];
-    if (!shared) shared = MarkerStamp::fromPaint(marker.paint, marker.size, dpr);
-    slot = shared;
   } else if (marker.paint) {
-    slot = MarkerStamp::fromPaint(marker.paint, marker.size, dpr);
+    slot = paintedStamp(marker.paint, marker.look, marker.size, dpr);
   }
   return slot.get();
+}
+
+const MarkerStamp* TileMapView::detailStampOf(std::size_t index, qreal dpr) {
+  // After stampOf, which has matched the stamps to `dpr`.
+  std::shared_ptr<const MarkerStamp>& slot = _detailStamps[index];
+  const MapMarker& marker = _markers[index];
+  if (!slot && marker.detail) slot = paintedStamp(marker.detail, marker.detailLook, marker.size, dpr);
+  return slot.get();
+}
+
+std::shared_ptr<const MarkerStamp> TileMapView::paintedStamp(
+    const std::function<void(QPainter&, const QRectF&)>& paint, const QString& look, QSizeF size,
+    qreal dpr) {
+  if (look.isEmpty()) return MarkerStamp::fromPaint(paint, size, dpr);
+  std::shared_ptr<const MarkerStamp>& shared = _lookStamps[look];
+  if (!shared) shared = MarkerStamp::fromPaint(paint, size, dpr);
+  return shared;
 }
 
 }  // namespace tellumo::app

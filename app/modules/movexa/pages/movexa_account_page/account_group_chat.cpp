@@ -33,8 +33,7 @@ namespace ui = driverui;
 namespace {
 
 // Rows are built in blocks of this many, newest first: two blocks at once (two sheet heights of
-// one-line messages), then one more each time the driver scrolls near the top. The column holds
-// blocks rather than rows, so adding one above moves a few hundred widgets, not thousands.
+// one-line messages), then one more each time the driver scrolls near the top.
 constexpr int kChatBlockRows = 20;
 constexpr int kChatFirstBlocks = 2;
 
@@ -91,28 +90,6 @@ class ChatAvatar final : public QWidget {
  private:
   QString _letter;
   bool _light;
-};
-
-// A block of rows that takes the height its rows need at its width, worked out when its width
-// or rows change. The list sees blocks of known height, so a block added above does not make it
-// measure every wrapped text in the chat again.
-class ChatBlock final : public QWidget {
- public:
-  [[nodiscard]] bool hasHeightForWidth() const override { return false; }
-
- protected:
-  bool event(QEvent* event) override {
-    if (event->type() == QEvent::LayoutRequest || event->type() == QEvent::Resize) fit();
-    return QWidget::event(event);
-  }
-
- private:
-  void fit() {
-    const int needed = layout() ? layout()->totalHeightForWidth(width()) : -1;
-    if (needed > 0 && (needed != minimumHeight() || needed != maximumHeight())) {
-      setFixedHeight(needed);
-    }
-  }
 };
 
 QString chatText(const Json& value) {
@@ -395,25 +372,18 @@ void GroupChatSheet::rebuildBody() {
   // Only the newest rows are built, older ones as the driver scrolls up; rows sent later are
   // added below them by appendRow.
   IncrementalRows::Options options;
-  options.count = (count + kChatBlockRows - 1) / kChatBlockRows;
-  options.first = kChatFirstBlocks;
-  options.batch = 1;
+  options.count = count;
+  options.first = kChatFirstBlocks * kChatBlockRows;
+  options.batch = kChatBlockRows;
   options.towardStart = true;
+  options.rowsPerBlock = kChatBlockRows;
   _rowsBuilder =
       new IncrementalRows(_rows, _scroll->verticalScrollBar(), options, [this, count](int built) {
-        // Block `built` counted from the newest: the entries [first, end).
-        const int end = count - built * kChatBlockRows;
-        const int first = std::max(0, end - kChatBlockRows);
-        auto* block = new ChatBlock();
-        auto* blockRows = new QVBoxLayout(block);
-        blockRows->setContentsMargins(0, 0, 0, 0);
-        blockRows->setSpacing(0);
-        for (int index = first; index < end; ++index) {
-          QWidget* row = buildRow(index);
-          _rowWidgets[std::size_t(index)] = row;
-          blockRows->addWidget(row);
-        }
-        return block;
+        // Rows are counted from the newest.
+        const int index = count - 1 - built;
+        QWidget* row = buildRow(index);
+        _rowWidgets[std::size_t(index)] = row;
+        return row;
       });
 }
 

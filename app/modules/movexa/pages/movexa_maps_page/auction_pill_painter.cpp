@@ -2,6 +2,7 @@
 
 #include <QFont>
 #include <QFontMetricsF>
+#include <QGuiApplication>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -9,6 +10,7 @@
 #include <QImage>
 
 #include <algorithm>
+#include <cmath>
 
 #include "shared/widgets/quillon_blur.h"
 
@@ -68,94 +70,181 @@ double keptAdvance(const QFont& font, int which, const QString& text) {
   return *found;
 }
 
-}  // namespace
+// Line heights of the same three fonts, measured once per family.
+double keptHeight(const QFont& font, int which) {
+  static QString families[3];
+  static double heights[3];
+  const QString family = font.family();
+  if (family != families[which]) {
+    families[which] = family;
+    heights[which] = QFontMetricsF(font).height();
+  }
+  return heights[which];
+}
 
-void paintAuctionPill(QPainter& painter, const QRectF& box, const AuctionPill& pill) {
-  const QFont amountFont = pillFont(12, 700);
-  const QFont lineFont = pillFont(9, pill.ownBid ? 600 : 500);
-  const QFontMetricsF amountMetrics(amountFont);
-  const QFontMetricsF lineMetrics(lineFont);
-  const QString second = pill.ownBid ? *pill.ownBid
-                                     : pill.countdown + QStringLiteral(" · ") +
-                                           QString::number(pill.bids) + QStringLiteral("x");
-  const double iconWidth = pill.ownBid ? 9 + 2 : 0;
-  const double secondWidth = keptAdvance(lineFont, pill.ownBid ? 2 : 1, second);
-  const double contentWidth =
-      std::max(keptAdvance(amountFont, 0, pill.amount), iconWidth + secondWidth);
-  const double contentHeight = amountMetrics.height() + lineMetrics.height();
-  const QSizeF pillSize(contentWidth + 20, contentHeight + 8);
+// Where a pill's parts go in its box; both parts are painted from the same layout.
+struct PillLayout {
+  QFont amountFont;
+  QFont lineFont;
+  QString second;
+  double iconWidth = 0;
+  double secondWidth = 0;
+  double amountHeight = 0;
+  double lineHeight = 0;
+  QSizeF pillSize;
+  double scale = 1;
+};
+
+PillLayout pillLayout(const QRectF& box, const AuctionPill& pill) {
+  PillLayout layout;
+  layout.amountFont = pillFont(12, 700);
+  layout.lineFont = pillFont(9, pill.ownBid ? 600 : 500);
+  layout.second = pill.ownBid ? *pill.ownBid
+                              : pill.countdown + QStringLiteral(" · ") +
+                                    QString::number(pill.bids) + QStringLiteral("x");
+  layout.iconWidth = pill.ownBid ? 9 + 2 : 0;
+  layout.secondWidth = keptAdvance(layout.lineFont, pill.ownBid ? 2 : 1, layout.second);
+  const double contentWidth = std::max(keptAdvance(layout.amountFont, 0, pill.amount),
+                                       layout.iconWidth + layout.secondWidth);
+  layout.amountHeight = keptHeight(layout.amountFont, 0);
+  layout.lineHeight = keptHeight(layout.lineFont, pill.ownBid ? 2 : 1);
+  layout.pillSize = QSizeF(contentWidth + 20, layout.amountHeight + layout.lineHeight + 8);
   // Room for the shadow and the badge around the pill; the whole is scaled down to fit.
-  const QSizeF outer(pillSize.width() + 12, pillSize.height() + 12);
-  const double scale = std::min({1.0, box.width() / outer.width(), box.height() / outer.height()});
+  const QSizeF outer(layout.pillSize.width() + 12, layout.pillSize.height() + 12);
+  layout.scale = std::min({1.0, box.width() / outer.width(), box.height() / outer.height()});
+  return layout;
+}
 
+QRectF pillRect(const PillLayout& layout) {
+  return QRectF(-layout.pillSize.width() / 2, -layout.pillSize.height() / 2,
+                layout.pillSize.width(), layout.pillSize.height());
+}
+
+void beginPill(QPainter& painter, const QRectF& box, const PillLayout& layout) {
   painter.save();
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setRenderHint(QPainter::TextAntialiasing);
   painter.translate(box.center());
-  painter.scale(scale, scale);
-  const QRectF rect(-pillSize.width() / 2, -pillSize.height() / 2, pillSize.width(),
-                    pillSize.height());
+  painter.scale(layout.scale, layout.scale);
+}
+
+QRectF pillLineRect(const PillLayout& layout) {
+  const QRectF rect = pillRect(layout);
+  return QRectF(rect.left() + 10, rect.top() + 4 + layout.amountHeight, rect.width() - 20,
+                layout.lineHeight);
+}
+
+// The countdown line of a pill without an own bid, in a painter set up by beginPill.
+void paintCountdownLine(QPainter& painter, const PillLayout& layout) {
+  const QRectF lineRect = pillLineRect(layout);
+  painter.setFont(layout.lineFont);
+  QColor faint(Qt::black);
+  faint.setAlphaF(0.54f);
+  painter.setPen(faint);
+  // The pill is as wide as its second line: it is cut only when scaled text measures wider.
+  painter.drawText(lineRect, Qt::AlignCenter,
+                   layout.secondWidth <= lineRect.width()
+                       ? layout.second
+                       : QFontMetricsF(layout.lineFont)
+                             .elidedText(layout.second, Qt::ElideRight, lineRect.width()));
+}
+
+void paintPillBody(QPainter& painter, const PillLayout& layout, const AuctionPill& pill) {
+  const QRectF rect = pillRect(layout);
   QPainterPath shape;
   shape.addRoundedRect(rect, 20, 20);
   QColor shadow = pill.ownBid ? kPillGreen : QColor(Qt::black);
   shadow.setAlphaF(pill.ownBid ? 0.25f : 0.18f);
-  paintKeptBlur(painter, pillSize, pill.ownBid ? 1 : 0, shape.translated(0, 2), shadow, 4);
+  paintKeptBlur(painter, layout.pillSize, pill.ownBid ? 1 : 0, shape.translated(0, 2), shadow, 4);
   painter.fillPath(shape, pill.ownBid ? QColor(0xE6, 0xF9, 0xED) : QColor(Qt::white));
   if (pill.ownBid) painter.strokePath(shape, QPen(kPillGreen, 1.5));
 
   const double top = rect.top() + 4;
-  painter.setFont(amountFont);
+  painter.setFont(layout.amountFont);
   painter.setPen(pill.ownBid ? QColor(0x1A, 0x7A, 0x35) : QColor(Qt::black));
-  painter.drawText(QRectF(rect.left(), top, rect.width(), amountMetrics.height()), Qt::AlignCenter,
+  painter.drawText(QRectF(rect.left(), top, rect.width(), layout.amountHeight), Qt::AlignCenter,
                    pill.amount);
-  const QRectF lineRect(rect.left() + 10, top + amountMetrics.height(), rect.width() - 20,
-                        lineMetrics.height());
-  painter.setFont(lineFont);
-  if (pill.ownBid) {
-    const double textWidth = secondWidth;
-    const double left = lineRect.center().x() - (iconWidth + textWidth) / 2;
-    const QRectF icon(left, lineRect.center().y() - 4.5, 9, 9);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(kPillGreen);
-    painter.drawEllipse(icon);
-    painter.setPen(QPen(Qt::white, 1.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    painter.drawPolyline(
-        QPolygonF({icon.topLeft() + QPointF(2.3, 4.6), icon.topLeft() + QPointF(3.8, 6.1),
-                   icon.topLeft() + QPointF(6.7, 3.0)}));
-    painter.setPen(kPillGreen);
-    painter.drawText(QRectF(left + iconWidth, lineRect.top(), textWidth + 1, lineRect.height()),
-                     Qt::AlignLeft | Qt::AlignVCenter, second);
-    // The badge at the top right, 5 beyond the pill's edges.
-    const QRectF badge(rect.right() - 14 + 5, rect.top() - 5, 14, 14);
-    QPainterPath badgePath;
-    badgePath.addEllipse(badge);
-    QColor glow = kPillGreen;
-    glow.setAlphaF(0.4f);
-    paintKeptBlur(painter, pillSize, 2, badgePath, glow, 2);
-    painter.setPen(QPen(Qt::white, 1.5));
-    painter.setBrush(kPillGreen);
-    painter.drawEllipse(badge);
-    painter.setPen(QPen(Qt::white, 1.4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    painter.drawPolyline(
-        QPolygonF({badge.topLeft() + QPointF(4.2, 7.2), badge.topLeft() + QPointF(6.2, 9.2),
-                   badge.topLeft() + QPointF(9.8, 5.2)}));
-  } else {
-    QColor faint(Qt::black);
-    faint.setAlphaF(0.54f);
-    painter.setPen(faint);
-    // The pill is as wide as its second line: it is cut only when scaled text measures wider.
-    painter.drawText(lineRect, Qt::AlignCenter,
-                     secondWidth <= lineRect.width()
-                         ? second
-                         : lineMetrics.elidedText(second, Qt::ElideRight, lineRect.width()));
-  }
+  if (!pill.ownBid) return;
+  const QRectF lineRect = pillLineRect(layout);
+  painter.setFont(layout.lineFont);
+  const double textWidth = layout.secondWidth;
+  const double left = lineRect.center().x() - (layout.iconWidth + textWidth) / 2;
+  const QRectF icon(left, lineRect.center().y() - 4.5, 9, 9);
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(kPillGreen);
+  painter.drawEllipse(icon);
+  painter.setPen(QPen(Qt::white, 1.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+  painter.drawPolyline(QPolygonF({icon.topLeft() + QPointF(2.3, 4.6),
+                                  icon.topLeft() + QPointF(3.8, 6.1),
+                                  icon.topLeft() + QPointF(6.7, 3.0)}));
+  painter.setPen(kPillGreen);
+  painter.drawText(
+      QRectF(left + layout.iconWidth, lineRect.top(), textWidth + 1, lineRect.height()),
+      Qt::AlignLeft | Qt::AlignVCenter, layout.second);
+  // The badge at the top right, 5 beyond the pill's edges.
+  const QRectF badge(rect.right() - 14 + 5, rect.top() - 5, 14, 14);
+  QPainterPath badgePath;
+  badgePath.addEllipse(badge);
+  QColor glow = kPillGreen;
+  glow.setAlphaF(0.4f);
+  paintKeptBlur(painter, layout.pillSize, 2, badgePath, glow, 2);
+  painter.setPen(QPen(Qt::white, 1.5));
+  painter.setBrush(kPillGreen);
+  painter.drawEllipse(badge);
+  painter.setPen(QPen(Qt::white, 1.4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+  painter.drawPolyline(QPolygonF({badge.topLeft() + QPointF(4.2, 7.2),
+                                  badge.topLeft() + QPointF(6.2, 9.2),
+                                  badge.topLeft() + QPointF(9.8, 5.2)}));
+}
+
+}  // namespace
+
+void paintAuctionPill(QPainter& painter, const QRectF& box, const AuctionPill& pill) {
+  const PillLayout layout = pillLayout(box, pill);
+  beginPill(painter, box, layout);
+  paintPillBody(painter, layout, pill);
+  if (!pill.ownBid) paintCountdownLine(painter, layout);
   painter.restore();
 }
 
-QString auctionPillLook(const AuctionPill& pill) {
+void paintAuctionPillBody(QPainter& painter, const QRectF& box, const AuctionPill& pill) {
+  const PillLayout layout = pillLayout(box, pill);
+  beginPill(painter, box, layout);
+  paintPillBody(painter, layout, pill);
+  painter.restore();
+}
+
+void paintAuctionPillCountdown(QPainter& painter, const QRectF& box, const AuctionPill& pill) {
+  if (pill.ownBid) return;
+  const PillLayout layout = pillLayout(box, pill);
+  beginPill(painter, box, layout);
+  paintCountdownLine(painter, layout);
+  painter.restore();
+}
+
+AuctionPillLooks auctionPillLooks(const AuctionPill& pill) {
   const QChar gap(0x1F);
-  if (pill.ownBid) return pill.amount + gap + QLatin1Char('b') + gap + *pill.ownBid;
-  return pill.amount + gap + pill.countdown + gap + QString::number(pill.bids);
+  if (pill.ownBid) return {pill.amount + gap + QLatin1Char('b') + gap + *pill.ownBid, QString()};
+  // Looks are taken for every pill at every rebuild: the fonts are made once per application font.
+  static QFont applicationFont;
+  static QFont amountFont = pillFont(12, 700);
+  static QFont lineFont = pillFont(9, 500);
+  if (!(QGuiApplication::font() == applicationFont)) {
+    applicationFont = QGuiApplication::font();
+    amountFont = pillFont(12, 700);
+    lineFont = pillFont(9, 500);
+  }
+  QString second = pill.countdown;
+  second += QStringLiteral(" · ");
+  second += QString::number(pill.bids);
+  second += QLatin1Char('x');
+  // The pill's width follows the countdown's, as pillLayout sets it: both parts keep it in their
+  // looks (in 1/64 px, past any difference a painter shows).
+  const double width = std::max(keptAdvance(amountFont, 0, pill.amount),
+                                keptAdvance(lineFont, 1, second));
+  const QString widthText = QString::number(std::llround(width * 64));
+  return {pill.amount + gap + QLatin1Char('p') + gap + widthText,
+          QLatin1Char('c') + gap + second + gap + widthText};
 }
 
 }  // namespace tellumo::app

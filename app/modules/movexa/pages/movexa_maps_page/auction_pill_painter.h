@@ -22,7 +22,19 @@ struct AuctionPill {
 // light and dark mode.
 void paintAuctionPill(QPainter& painter, const QRectF& box, const AuctionPill& pill);
 
-// What tells two pills apart: pills with the same look paint the same pixels in a box.
-[[nodiscard]] QString auctionPillLook(const AuctionPill& pill);
+// The pill in two parts, the one painted over the other: the body (shadow, fill, amount; with an
+// own bid, all of it) and the countdown line. The body's look leaves the countdown out, so a
+// rebuild a second later keeps the body's picture and draws only the new line.
+void paintAuctionPillBody(QPainter& painter, const QRectF& box, const AuctionPill& pill);
+void paintAuctionPillCountdown(QPainter& painter, const QRectF& box, const AuctionPill& pill);
+
+// What tells two pills' parts apart: parts with the same look paint the same pixels in a box
+// of one size.
+// A pill with an own bid has no countdown part (an empty look).
+struct AuctionPillLooks {
+  QString body;
+  QString countdown;
+};
+[[nodiscard]] AuctionPillLooks auctionPillLooks(const AuctionPill& pill);
 
 }  // namespace tellumo::app

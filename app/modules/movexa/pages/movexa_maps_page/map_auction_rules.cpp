@@ -1,5 +1,7 @@
 #include "modules/movexa/pages/movexa_maps_page/map_auction_rules.h"
 
+#include <QHash>
+
 #include "modules/movexa/pages/movexa_maps_page/map_order_rules.h"
 #include "modules/movexa/pages/movexa_maps_page/wagon_match_rules.h"
 #include "shared/utils/json_read.h"
@@ -27,6 +29,21 @@ std::optional<LatLng> auctionUsablePosition(const Json& record, const char* latK
   return LatLng{*lat, *lng};
 }
 
+// End times as epoch ms (nullopt: unreadable). A rebuild reads every auction's end time twice a
+// second, and reading a date text costs more than the rest of its pill.
+std::optional<qint64> endEpochMs(const QString& text) {
+  static QHash<QString, std::optional<qint64>> kept;
+  const auto found = kept.constFind(text);
+  if (found != kept.cend()) return *found;
+  if (kept.size() > 20000) kept.clear();
+  QDateTime end = QDateTime::fromString(text, Qt::ISODateWithMs);
+  if (!end.isValid()) end = QDateTime::fromString(text, Qt::ISODate);
+  const std::optional<qint64> ms =
+      end.isValid() ? std::optional<qint64>(end.toMSecsSinceEpoch()) : std::nullopt;
+  kept.insert(text, ms);
+  return ms;
+}
+
 }  // namespace
 
 qint64 auctionRemainingMs(const Json& auction, const QDateTime& now) {
@@ -36,10 +53,9 @@ qint64 auctionRemainingMs(const Json& auction, const QDateTime& now) {
 qint64 auctionRemainingMs(const Json& auction, qint64 nowEpochMs) {
   const QString text = json::text(auctionMember(auction, "end_time")).value_or(QString()).trimmed();
   if (text.isEmpty()) return 48 * kAuctionHourMs;
-  QDateTime end = QDateTime::fromString(text, Qt::ISODateWithMs);
-  if (!end.isValid()) end = QDateTime::fromString(text, Qt::ISODate);
-  if (!end.isValid()) return 24 * kAuctionHourMs;
-  return std::max<qint64>(0, end.toMSecsSinceEpoch() - nowEpochMs);
+  const std::optional<qint64> end = endEpochMs(text);
+  if (!end) return 24 * kAuctionHourMs;
+  return std::max<qint64>(0, *end - nowEpochMs);
 }
 
 QString formatCountdown(qint64 remainingMs) {

@@ -107,8 +107,16 @@ void MovexaMapsPage::rebuildMarkers() {
     }
     pill.countdown = movexamap::formatCountdown(movexamap::auctionRemainingMs(auction, nowMs));
     pill.bids = static_cast<int>(json::integer(auction.value("total_bids", Json(0))).value_or(0));
-    marker.look = auctionPillLook(pill);
-    marker.paint = [pill](QPainter& p, const QRectF& box) { paintAuctionPill(p, box, pill); };
+    // The countdown changes at every rebuild; the rest of the pill keeps its picture.
+    AuctionPillLooks looks = auctionPillLooks(pill);
+    marker.look = std::move(looks.body);
+    marker.paint = [pill](QPainter& p, const QRectF& box) { paintAuctionPillBody(p, box, pill); };
+    if (!pill.ownBid) {
+      marker.detailLook = std::move(looks.countdown);
+      marker.detail = [pill](QPainter& p, const QRectF& box) {
+        paintAuctionPillCountdown(p, box, pill);
+      };
+    }
     _auctionRecords.insert(marker.key, record);
     markers.push_back(std::move(marker));
   }

@@ -250,6 +250,9 @@ GroupChatPage::GroupChatPage(MovexaMessagesPage* tab, const Json& group, bool is
                              int openCount, QWidget* parent)
     : QWidget(parent), _tab(tab), _isLight(isLight), _openCount(openCount) {
   setObjectName(QStringLiteral("group_chat_page"));
+  // The page fills all of itself (paintEvent): what lies beneath it, the tab with its list, is
+  // not painted again at every frame of a scroll.
+  setAttribute(Qt::WA_OpaquePaintEvent);
   const AppLocalizations& t = AppLocalizations::ofOrEnglish(tab);
   _groupId = dm::groupChatIdOf(group);
   _displayName = json::textOr(json::first(group, {"name"}), t.unnamedGroup());
@@ -374,6 +377,7 @@ void GroupChatPage::_showMessages() {
     _stack->setCurrentWidget(_empty);
     return;
   }
+  _entrance.start();
   auto* list = new QWidget();
   _rows = new QVBoxLayout(list);
   _rows->setContentsMargins(0, 8, 0, 8);
@@ -389,6 +393,8 @@ void GroupChatPage::_showMessages() {
   options.batch = 20;
   options.insertAt = 1;
   options.towardStart = true;
+  // A block added above moves its twenty rows, not every message of a long chat.
+  options.rowsPerBlock = 20;
   _rowsBuilder = new IncrementalRows(_rows, _scroll->verticalScrollBar(), options,
                                      [this](int index) { return _buildRow(index); });
   _scroll->verticalScrollBar()->setValue(_scroll->verticalScrollBar()->maximum());
@@ -400,8 +406,10 @@ QWidget* GroupChatPage::_buildRow(int indexFromBottom) {
   const bool mine = dm::isOwnGroupMessage(message, _tab->currentUserId(), _tab->myUsername());
   QWidget* bubble = _tab->_buildGroupMessageBubble(message, mine, _isLight);
   const QString id = json::textOr(json::first(message, {"id"}), QString::number(indexFromBottom));
-  auto* animated = new AnimatedChatCard(bubble, dm::bubbleEntranceMs(indexFromBottom), nullptr,
-                                        QPoint(mine ? 30 : -30, 0));
+  // Made in the page's window, where the bubble already is: taking a widget out of a window
+  // walks that window's focus chain, every widget of a long chat.
+  auto* animated = new AnimatedChatCard(bubble, dm::bubbleEntranceMs(indexFromBottom), this,
+                                        QPoint(mine ? 30 : -30, 0), _entrance.elapsed());
   animated->setObjectName(QStringLiteral("grp_msg_%1_%2").arg(_openCount).arg(id));
   return animated;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QWidget>
 #include <optional>
@@ -119,6 +120,8 @@ class GroupChatPage final : public QWidget {
   quint64 _loadGeneration = 0;
   bool _loading = true;
   Json _messages = Json::array();
+  // When the shown messages began their entrance.
+  QElapsedTimer _entrance;
 
   QStackedWidget* _stack = nullptr;
   QWidget* _spinner = nullptr;

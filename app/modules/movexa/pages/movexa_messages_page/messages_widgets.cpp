@@ -293,11 +293,12 @@ NuboEntryCard::NuboEntryCard(bool isLight, std::function<void()> onTap, QWidget*
 
 // ---- entrance
 
-AnimatedChatCard::AnimatedChatCard(QWidget* child, int durationMs, QWidget* parent, QPoint from)
+AnimatedChatCard::AnimatedChatCard(QWidget* child, int durationMs, QWidget* parent, QPoint from,
+                                   qint64 elapsedMs)
     : QWidget(parent), _child(child), _durationMs(durationMs), _from(from) {
   child->setParent(this);
   const int duration = int(durationMs * MovexaMessagesPage::animationScale());
-  if (duration <= 0) {
+  if (duration <= 0 || elapsedMs >= duration) {
     place();
     return;
   }
@@ -323,6 +324,7 @@ AnimatedChatCard::AnimatedChatCard(QWidget* child, int durationMs, QWidget* pare
     place();
   });
   animation->start(QAbstractAnimation::DeleteWhenStopped);
+  if (elapsedMs > 0) animation->setCurrentTime(int(elapsedMs));
   place();
 }
 

@@ -99,12 +99,14 @@ class NuboEntryCard final : public QWidget {
 };
 
 // A row's entrance: fades in and moves into place from `from` (30 pixels below by default) over
-// its duration.
+// its duration. The rows of a list enter together: a row built `elapsedMs` after its list's
+// entrance began joins it part-way, and one built after its own entrance would have ended is
+// simply there (a row scrolled into view later costs no fading picture per frame).
 class AnimatedChatCard final : public QWidget {
   Q_OBJECT
  public:
   AnimatedChatCard(QWidget* child, int durationMs, QWidget* parent = nullptr,
-                   QPoint from = QPoint(0, 30));
+                   QPoint from = QPoint(0, 30), qint64 elapsedMs = 0);
   [[nodiscard]] QSize sizeHint() const override;
   [[nodiscard]] QSize minimumSizeHint() const override;
   [[nodiscard]] int durationMs() const { return _durationMs; }

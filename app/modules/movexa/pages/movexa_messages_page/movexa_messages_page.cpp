@@ -262,6 +262,7 @@ void MovexaMessagesPage::_buildMessagesList(bool isLight) {
     delete item;
   }
   _items = dm::listItems(_groups, _conversations, _pinnedChats, _blockedUsers);
+  _listEntrance.start();
   QPointer<MovexaMessagesPage> self(this);
   auto* nubo = new NuboEntryCard(isLight, [self, isLight] {
     if (self) (void)self->_openNuboAiChat(isLight);
@@ -283,7 +284,10 @@ void MovexaMessagesPage::_buildMessagesList(bool isLight) {
 }
 
 QWidget* MovexaMessagesPage::_buildAnimatedChatCard(QWidget* card, int index) {
-  auto* animated = new AnimatedChatCard(card, dm::entranceDurationMs(index));
+  // Made in the page's window, where the card already is: taking a widget out of a window walks
+  // that window's focus chain, every widget of a long list.
+  auto* animated = new AnimatedChatCard(card, dm::entranceDurationMs(index), this, QPoint(0, 30),
+                                        _listEntrance.isValid() ? _listEntrance.elapsed() : 0);
   animated->setObjectName(QStringLiteral("chat_anim_%1_%2").arg(_listGeneration).arg(index));
   return animated;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QPointer>
 #include <QSet>
@@ -246,6 +247,8 @@ class MovexaMessagesPage final : public QWidget {
   QString _currentUserId;
   std::optional<QString> _myUsername;
   int _listGeneration = 0;
+  // When the list's rows began their entrance.
+  QElapsedTimer _listEntrance;
   int _groupChatOpenCount = 0;
   int _groupLoads = 0;
   int _conversationOpenCount = 0;
