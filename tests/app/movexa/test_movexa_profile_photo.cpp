@@ -96,6 +96,8 @@ class TestMovexaProfilePhoto final : public QObject {
   void anUploadedPhotoReloadsTheDriver() {
     openPage();
     const int refreshes = app::refreshUserDataNotifier().value();
+    // The earnings merge lands after the page has shown: its pending payout is what must stay.
+    QTRY_COMPARE_WITH_TIMEOUT((*_page->accountMap())["pendingPayout"], Json(412.75), 20000);
     const Json before = *_page->accountMap();
     app::ProfileImageUploadModal* sheet = openSheet();
     QVERIFY(sheet);
@@ -125,7 +127,8 @@ class TestMovexaProfilePhoto final : public QObject {
     QCOMPARE(map["userId"], Json("demo.driver"));
     QCOMPARE(map["address"]["street"], Json("Prinsengracht 263"));
     QCOMPARE(map["totalDeliveries"], Json(868));
-    QCOMPARE(map["pendingPayout"], before["pendingPayout"]);
+    QTRY_COMPARE_WITH_TIMEOUT((*_page->accountMap())["pendingPayout"], before["pendingPayout"],
+                              20000);
     QTRY_VERIFY_WITH_TIMEOUT(!_page->groups().empty(), 20000);
     QVERIFY(!_page->isLoading());
     // The record carries bank details; none of it reaches the console.
