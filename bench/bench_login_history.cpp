@@ -10,6 +10,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include "bench_run.h"
 #include "bench_seller.h"
 #include "modules/business/pages/business_account/business_account_page.h"
 #include "shared/widgets/lazy_rows.h"
