@@ -70,6 +70,26 @@ QWidget* sessionsNotice(QuillonGlyph glyph, const QColor& colour, const QString&
   return host;
 }
 
+// Both sheets: the drag handle, the heading, and the body below that each fills.
+QVBoxLayout* sessionsSheetBody(QWidget* sheet, QuillonGlyph glyph, const QString& title,
+                               const QString& subtitle) {
+  auto* column = new QVBoxLayout(sheet);
+  column->setContentsMargins(20, 8, 20, 20);
+  column->setSpacing(12);
+  column->addWidget(new DragHandle(), 0, Qt::AlignHCenter);
+  column->addWidget(sp::sheetHeading(glyph, title, subtitle));
+  auto* body = new QVBoxLayout();
+  body->setContentsMargins(0, 0, 0, 0);
+  column->addLayout(body, 1);
+  return body;
+}
+
+// Both sheets open at the same share of the window.
+void showSessionsSheet(QWidget* sheet, QWidget* anchor) {
+  const double height = (anchor->window() ? anchor->window()->height() : 900) * kSessionSheetShare;
+  (void)QuillonBottomSheet::show(sheet, anchor, QuillonSheetOptions{.maxHeight = height});
+}
+
 QWidget* sessionsSpinner() {
   auto* host = new QWidget();
   host->setObjectName(QStringLiteral("sessions_loading"));
@@ -89,15 +109,8 @@ class ActiveSessionsSheet final : public sp::SheetBox {
       : sp::SheetBox(context, kSessionSheetShare), _page(page), _isLight(isLight) {
     setObjectName(QStringLiteral("active_sessions_sheet"));
     const AppLocalizations& l10n = AppLocalizations::ofOrEnglish(page);
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(20, 8, 20, 20);
-    column->setSpacing(12);
-    column->addWidget(new DragHandle(), 0, Qt::AlignHCenter);
-    column->addWidget(
-        sp::sheetHeading(QuillonGlyph::Laptop, l10n.activeSessions(), l10n.manageSignedIn()));
-    _body = new QVBoxLayout();
-    _body->setContentsMargins(0, 0, 0, 0);
-    column->addLayout(_body, 1);
+    _body = sessionsSheetBody(this, QuillonGlyph::Laptop, l10n.activeSessions(),
+                              l10n.manageSignedIn());
     build();
     (void)load();
   }
@@ -177,15 +190,8 @@ class LoginHistorySheet final : public sp::SheetBox {
       : sp::SheetBox(context, kSessionSheetShare), _page(page), _isLight(isLight) {
     setObjectName(QStringLiteral("login_history_sheet"));
     const AppLocalizations& l10n = AppLocalizations::ofOrEnglish(page);
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(20, 8, 20, 20);
-    column->setSpacing(12);
-    column->addWidget(new DragHandle(), 0, Qt::AlignHCenter);
-    column->addWidget(
-        sp::sheetHeading(QuillonGlyph::Clock, l10n.loginHistory(), l10n.recentLoginActivity()));
-    _body = new QVBoxLayout();
-    _body->setContentsMargins(0, 0, 0, 0);
-    column->addLayout(_body, 1);
+    _body = sessionsSheetBody(this, QuillonGlyph::Clock, l10n.loginHistory(),
+                              l10n.recentLoginActivity());
     _body->addWidget(sessionsSpinner(), 1);
     (void)load();
   }
@@ -344,9 +350,7 @@ QWidget* BusinessAccountPage::_buildActiveSessionItem(
 
 void BusinessAccountPage::_showActiveSessionsModal(QWidget* context, bool isLight) {
   QWidget* anchor = context ? context : this;
-  auto* sheet = new ActiveSessionsSheet(this, anchor, isLight);
-  const double height = (anchor->window() ? anchor->window()->height() : 900) * kSessionSheetShare;
-  (void)QuillonBottomSheet::show(sheet, anchor, QuillonSheetOptions{.maxHeight = height});
+  showSessionsSheet(new ActiveSessionsSheet(this, anchor, isLight), anchor);
 }
 
 QCoro::Task<std::optional<std::vector<Json>>> BusinessAccountPage::_loadActiveSessions() {
@@ -399,9 +403,7 @@ QCoro::Task<void> BusinessAccountPage::_terminateSession(
 
 void BusinessAccountPage::_showLoginHistoryModal(QWidget* context, bool isLight) {
   QWidget* anchor = context ? context : this;
-  auto* sheet = new LoginHistorySheet(this, anchor, isLight);
-  const double height = (anchor->window() ? anchor->window()->height() : 900) * kSessionSheetShare;
-  (void)QuillonBottomSheet::show(sheet, anchor, QuillonSheetOptions{.maxHeight = height});
+  showSessionsSheet(new LoginHistorySheet(this, anchor, isLight), anchor);
 }
 
 QCoro::Task<std::vector<Json>> BusinessAccountPage::_loadLoginHistory() {
