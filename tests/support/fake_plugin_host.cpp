@@ -355,11 +355,32 @@ void FakePluginHost::setLocalAuthSupported(bool supported, QStringList kinds) {
 }
 
 bool FakePluginHost::answerSilentPrompt(bool passed) {
-  if (_silentPrompts.empty()) return false;
+  return answerSilentPrompt(passed ? LocalAuthAnswer::pass : LocalAuthAnswer::refuse);
+}
+
+bool FakePluginHost::answerSilentPrompt(LocalAuthAnswer answer) {
+  if (_silentPrompts.empty() || answer == LocalAuthAnswer::silence) return false;
   Result result = std::move(_silentPrompts.front());
   _silentPrompts.pop_front();
-  result->success(passed);
+  answerLocalAuth(answer, std::move(result));
   return true;
+}
+
+void FakePluginHost::answerLocalAuth(LocalAuthAnswer answer, Result result) {
+  switch (answer) {
+    case LocalAuthAnswer::pass:
+      result->success(true);
+      break;
+    case LocalAuthAnswer::refuse:
+      result->success(false);
+      break;
+    case LocalAuthAnswer::error:
+      result->error("NotAvailable", "Biometric hardware is not available right now");
+      break;
+    case LocalAuthAnswer::silence:
+      _silentPrompts.push_back(std::move(result));
+      break;
+  }
 }
 
 void FakePluginHost::localAuthCall(const MethodCall& call, Result result) {
@@ -388,20 +409,7 @@ void FakePluginHost::localAuthCall(const MethodCall& call, Result result) {
       answer = _localAuthAnswers.front();
       _localAuthAnswers.pop_front();
     }
-    switch (answer) {
-      case LocalAuthAnswer::pass:
-        result->success(true);
-        break;
-      case LocalAuthAnswer::refuse:
-        result->success(false);
-        break;
-      case LocalAuthAnswer::error:
-        result->error("NotAvailable", "Biometric hardware is not available right now");
-        break;
-      case LocalAuthAnswer::silence:
-        _silentPrompts.push_back(std::move(result));
-        break;
-    }
+    answerLocalAuth(answer, std::move(result));
   } else if (method == "stopAuthentication") {
     result->success(true);
   } else {

@@ -106,6 +106,9 @@ class FakePluginHost final {
   const QStringList& localAuthReasons() const { return _localAuthReasons; }
   // Answers the oldest prompt left open by `silence`; false when none is open.
   bool answerSilentPrompt(bool passed);
+  // The same with any answer but `silence`: a test can hold a prompt open, look at the screen
+  // while it waits, then answer it.
+  bool answerSilentPrompt(LocalAuthAnswer answer);
   [[nodiscard]] int silentPrompts() const { return int(_silentPrompts.size()); }
 
   // Permissions: by default what the real plug-in answers on a desktop
@@ -122,6 +125,7 @@ class FakePluginHost final {
   void printingCall(const engine::MethodCall& call, Result result);
   void geolocationCall(const engine::MethodCall& call, Result result);
   void localAuthCall(const engine::MethodCall& call, Result result);
+  void answerLocalAuth(LocalAuthAnswer answer, Result result);
   void webviewCall(const engine::MethodCall& call, Result result);
   void permissionCall(const engine::MethodCall& call, Result result);
   std::string permissionStatus(const std::string& permission) const;

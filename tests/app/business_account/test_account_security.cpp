@@ -272,9 +272,13 @@ void TestAccountSecurity::biometricSwitch() {
   QFETCH(int, answer);
   QFETCH(QString, banner);
   QFETCH(bool, enabled);
-  BusinessAccountPage::setBiometricTestTimeoutForTesting(std::chrono::milliseconds(400));
+  // Only the unanswered prompt waits for the time limit; the others must not run into it while
+  // the test holds them open.
+  BusinessAccountPage::setBiometricTestTimeoutForTesting(std::chrono::milliseconds(
+      static_cast<Answer>(answer) == Answer::silence ? 400 : 12000));
   _env->plugins.setLocalAuthSupported(supported);
-  _env->plugins.queueLocalAuthAnswer(static_cast<Answer>(answer));
+  // The prompt is held open until the spinners have been seen, then given the row's answer.
+  _env->plugins.queueLocalAuthAnswer(supported ? Answer::silence : static_cast<Answer>(answer));
   BusinessAccountPage* page = openAccount();
   QWidget* sheet = openSecuritySheet();
   clickOn(secSwitchOf(sheet, "security_biometric"));
@@ -284,6 +288,10 @@ void TestAccountSecurity::biometricSwitch() {
                      ->findChildren<QWidget*>(QStringLiteral("security_toggle_spinner"))
                      .size(),
                  3);
+    if (static_cast<Answer>(answer) != Answer::silence) {
+      QTRY_COMPARE(_env->plugins.silentPrompts(), 1);
+      QVERIFY(_env->plugins.answerSilentPrompt(static_cast<Answer>(answer)));
+    }
   }
   QTRY_COMPARE_WITH_TIMEOUT(page->securityChangesFinished(), 1, 15000);
   QCOMPARE(currentBannerText(), banner);

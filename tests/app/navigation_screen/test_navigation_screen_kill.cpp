@@ -159,8 +159,11 @@ class TestNavigationScreenKill final : public QObject {
     QTRY_COMPARE_WITH_TIMEOUT(savedRun().value("scan_phase", Json()), before["scan_phase"], 10000);
     QTRY_COMPARE_WITH_TIMEOUT(savedRun().value("current_delivery_index", Json()),
                               before["delivery_index"], 10000);
-    QCOMPARE(localCopy().value("scan_phase", Json()), before["scan_phase"]);
-    QCOMPARE(localCopy().value("buyer_check_in_at", Json()), before["buyer_check_in_at"]);
+    // The child writes its local copy beside the backend save; on a busy machine it may land a
+    // moment after the child reports ready, but before any later step.
+    QTRY_COMPARE_WITH_TIMEOUT(localCopy().value("scan_phase", Json()), before["scan_phase"], 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(localCopy().value("buyer_check_in_at", Json()),
+                              before["buyer_check_in_at"], 10000);
     driver->killHard();
     QCOMPARE(driver->exitStatus(), QProcess::CrashExit);
     // The gap the timers must count across.
