@@ -11,6 +11,9 @@
 #include <QPointingDevice>
 #include <QScrollBar>
 #include <QTextEdit>
+#include <cstdlib>
+
+#include "shared/widgets/horizontal_drag.h"
 
 namespace tellumo::app {
 
@@ -108,6 +111,7 @@ bool DesktopScrollBehavior::onPress(QWidget* target, QMouseEvent* event) {
   if (!area || !canScroll(area)) return false;
   _area = area;
   _pressTarget = target;
+  _pressTakesHorizontal = takesHorizontalDrag(target, area);
   _hAtPress = area->horizontalScrollBar()->value();
   _vAtPress = area->verticalScrollBar()->value();
   return false;  // the row still sees its press
@@ -118,6 +122,16 @@ bool DesktopScrollBehavior::onMove(QMouseEvent* event) {
   const QPoint delta = event->globalPosition().toPoint() - _pressGlobal;
   if (!_dragging) {
     if (delta.manhattanLength() < QApplication::startDragDistance()) return false;
+    // A drag mainly along an axis the list cannot scroll, or sideways on a row that swipes,
+    // belongs to what lies below: the row, or the pager around the list.
+    const bool sideways = std::abs(delta.x()) > std::abs(delta.y());
+    const QScrollBar* bar =
+        sideways ? _area->horizontalScrollBar() : _area->verticalScrollBar();
+    if ((sideways && _pressTakesHorizontal) || bar->maximum() <= bar->minimum()) {
+      _area = nullptr;
+      _pressTarget = nullptr;
+      return false;
+    }
     _dragging = true;
     cancelPress(event);
   }

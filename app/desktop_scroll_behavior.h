@@ -17,7 +17,8 @@ namespace tellumo::app {
 // scroll area's viewport and moving past the drag distance scrolls the area, and the press on
 // the row below is cancelled so no click fires. Text fields, sliders, spin boxes and widgets
 // with the property "tellumoNoDragScroll" set (on themselves or an ancestor inside the list)
-// keep their own drags.
+// keep their own drags. A drag mainly along an axis the list cannot scroll is left alone, and
+// so is a sideways drag on a row that swipes.
 class DesktopScrollBehavior final : public QObject {
   Q_OBJECT
 
@@ -54,6 +55,7 @@ class DesktopScrollBehavior final : public QObject {
   QPoint _pressGlobal;
   quint64 _pressTimestamp = 0;
   bool _pressSeen = false;
+  bool _pressTakesHorizontal = false;
   int _hAtPress = 0;
   int _vAtPress = 0;
   bool _dragging = false;

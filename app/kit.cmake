@@ -44,6 +44,7 @@ add_library(tellumo_app_kit STATIC
   shared/widgets/quillon_switch.h
   shared/widgets/quillon_tap.cpp
   shared/widgets/quillon_tap.h
+  shared/widgets/horizontal_drag.h
   shared/widgets/quillon_text_field.cpp
   shared/widgets/quillon_text_field.h
   shared/widgets/quillon_text_field_factories.cpp

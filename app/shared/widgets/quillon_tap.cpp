@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include "shared/widgets/horizontal_drag.h"
 #include "shared/widgets/quillon_animated_value.h"
 #include "shared/widgets/quillon_focus_ring.h"
 #include "shared/widgets/quillon_haptics.h"
@@ -81,6 +82,11 @@ void QuillonTap::applyOptions() {
   };
   setFocusPolicy(_options.onTap ? Qt::StrongFocus : Qt::NoFocus);
   setCursor(_options.onTap ? Qt::PointingHandCursor : Qt::ArrowCursor);
+  // Lists and the driver's pager leave sideways drags that start here to this box.
+  const auto& g = _options.gestures;
+  setProperty(kHorizontalDragProperty, static_cast<bool>(g.onHorizontalDragStart ||
+                                                         g.onHorizontalDragUpdate ||
+                                                         g.onHorizontalDragEnd));
   updateScale();
 }
 

@@ -18,6 +18,7 @@
 #include "shared/widgets/network_image_view.h"
 #include "shared/widgets/quillon_button.h"
 #include "shared/widgets/quillon_haptics.h"
+#include "shared/widgets/quillon_swipe_action.h"
 #include "shared/widgets/quillon_tap.h"
 
 using namespace tellumo;
@@ -191,6 +192,55 @@ class TestMovexaFrame final : public QObject {
     QTRY_COMPARE(frame->currentIndex(), 1);
     // On Maps the page area stays.
     QVERIFY(!pager->dragEnabled());
+  }
+
+  // Real mouse events, seen by the pager's filter as the window would deliver them: a
+  // sideways drag on a swipe row swipes the row, anywhere else it moves the page area.
+  void swipeRowsKeepTheirDrags_data() {
+    QTest::addColumn<bool>("onRow");
+    QTest::newRow("on a swipe row") << true;
+    QTest::newRow("beside it") << false;
+  }
+  void swipeRowsKeepTheirDrags() {
+    QFETCH(bool, onRow);
+    QPointer<app::QuillonSwipeAction> row;
+    app::MovexaPager pager(
+        2,
+        [&row](int index) {
+          auto* page = new QWidget();
+          if (index == 0) {
+            app::QuillonSwipeActionOptions options;
+            app::QuillonSwipeSpec remove;
+            remove.label = QStringLiteral("Delete");
+            options.trailing = remove;
+            row = new app::QuillonSwipeAction(new QLabel(QStringLiteral("a row")), options, page);
+            row->setGeometry(0, 0, 400, 60);
+          }
+          return page;
+        },
+        {0});
+    pager.resize(400, 300);
+    pager.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&pager));
+    QVERIFY(row);
+    QWidget* target = onRow ? static_cast<QWidget*>(row->tap()) : pager.page(0);
+    const QPoint from = onRow ? QPoint(300, 30) : QPoint(300, 200);
+    const QPointF origin = target->mapToGlobal(QPointF(0, 0));
+    QTest::mousePress(target, Qt::LeftButton, {}, from);
+    for (int step = 1; step <= 8; ++step) {
+      const QPointF at = QPointF(from) - QPointF(15.0 * step, 0);
+      QMouseEvent move(QEvent::MouseMove, at, origin + at, Qt::NoButton, Qt::LeftButton,
+                       Qt::NoModifier);
+      QApplication::sendEvent(target, &move);
+    }
+    if (onRow) {
+      QVERIFY2(row->offset() < -60, qPrintable(QString::number(row->offset())));
+      QCOMPARE(pager.position(), 0.0);
+    } else {
+      QVERIFY(pager.position() > 0.2);
+      QCOMPARE(row->offset(), 0.0);
+    }
+    QTest::mouseRelease(target, Qt::LeftButton, {}, from - QPoint(120, 0));
   }
 
   void notifierReactions() {

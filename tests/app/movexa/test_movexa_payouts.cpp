@@ -101,6 +101,9 @@ class TestMovexaPayouts final : public QObject {
     (void)waitForTask(page->_deletePaymentMethod());
     QCOMPARE(bannerText(), QString("Payment method removed successfully!"));
     QCOMPARE((*page->accountMap())["paymentInfo"], Json());
+    // The card goes at once, not only after the next profile load.
+    QVERIFY(!page->_hasPaymentInfo());
+    QCOMPARE((*page->accountMap())["bankDetails"]["accountNumber"], Json(""));
     QCOMPARE(app::PreferenceStore::instance().getBool("movexa_payout_account_verified"), false);
     (void)waitForTask(page->_refreshAllData());
     QCOMPARE((*page->accountMap())["bankDetails"]["accountNumber"], Json(""));

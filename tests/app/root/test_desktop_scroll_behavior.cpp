@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "desktop_scroll_behavior.h"
+#include "shared/widgets/horizontal_drag.h"
 #include "shared/widgets/tellumo_sliver_refresh_control.h"
 
 using namespace tellumo::app;
@@ -36,6 +37,8 @@ class TestDesktopScrollBehavior final : public QObject {
   void controlsKeepTheirOwnDrags();
   void dragDevices_data();
   void dragDevices();
+  void sidewaysDragsOnSwipeRows_data();
+  void sidewaysDragsOnSwipeRows();
   void pullToRefreshOverDragScrolling_data();
   void pullToRefreshOverDragScrolling();
 
@@ -154,6 +157,40 @@ void TestDesktopScrollBehavior::dragDevices() {
                                QPointingDevice::PointerType(pointer),
                                QInputDevice::Capability::Position, 1, 1);
   QCOMPARE(DesktopScrollBehavior::dragsWith(&device), drags);
+}
+
+// A list that scrolls both ways: a mainly sideways drag on a row that swipes stays the row's,
+// the same drag beside it scrolls, and a mainly upward drag on the row still scrolls. A list
+// that scrolls only up and down leaves every sideways drag to what lies below.
+void TestDesktopScrollBehavior::sidewaysDragsOnSwipeRows_data() {
+  QTest::addColumn<bool>("wide");
+  QTest::addColumn<bool>("onSwipeRow");
+  QTest::addColumn<QPoint>("move");
+  QTest::addColumn<int>("scrolledX");
+  QTest::addColumn<int>("scrolledY");
+  QTest::newRow("sideways on the swipe row") << true << true << QPoint(-80, 10) << 0 << 50;
+  QTest::newRow("sideways beside it") << true << false << QPoint(-80, 10) << 80 << 40;
+  QTest::newRow("upwards on the swipe row") << true << true << QPoint(-10, -60) << 10 << 110;
+  QTest::newRow("sideways, list scrolls only down") << false << false << QPoint(-80, 10) << 0
+                                                     << 50;
+}
+
+void TestDesktopScrollBehavior::sidewaysDragsOnSwipeRows() {
+  QFETCH(bool, wide);
+  QFETCH(bool, onSwipeRow);
+  QFETCH(QPoint, move);
+  QFETCH(int, scrolledX);
+  QFETCH(int, scrolledY);
+  _area->widget()->setMinimumSize(wide ? 600 : 200, 600);
+  _row->setProperty(kHorizontalDragProperty, onSwipeRow);
+  if (wide) QTRY_VERIFY(_area->horizontalScrollBar()->maximum() > 100);
+  else QTRY_COMPARE(_area->horizontalScrollBar()->maximum(), 0);
+  _area->verticalScrollBar()->setValue(50);
+  _area->horizontalScrollBar()->setValue(0);
+  const QPoint start(150, _row->height() / 2);
+  drag(_row, start, start + move);
+  QCOMPARE(_area->horizontalScrollBar()->value(), scrolledX);
+  QCOMPARE(_area->verticalScrollBar()->value(), scrolledY);
 }
 
 void TestDesktopScrollBehavior::pullToRefreshOverDragScrolling_data() {

@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "shared/widgets/horizontal_drag.h"
+
 namespace tellumo::app {
 
 namespace {
@@ -153,6 +155,11 @@ bool MovexaPager::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::MouseButtonPress: {
       auto* mouse = static_cast<QMouseEvent*>(event);
       if (mouse->button() != Qt::LeftButton || !inside(watched)) break;
+      // A swipe row inside a page keeps its sideways drags.
+      if (takesHorizontalDrag(static_cast<QWidget*>(watched), this)) {
+        _pressed = false;
+        break;
+      }
       _pressed = true;
       _dragging = false;
       _pressGlobal = mouse->globalPosition().toPoint();

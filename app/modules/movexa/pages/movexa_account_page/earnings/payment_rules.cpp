@@ -82,6 +82,20 @@ bool hasConnectedAccount(const Json* map) {
          payHasBankDetails(*map);
 }
 
+void forgetBankAccount(Json& map) {
+  if (!map.is_object()) return;
+  map["paymentInfo"] = nullptr;
+  for (const char* key : {"stripeBankAccountId", "stripe_bank_account_id", "accountHolderName",
+                          "account_holder_name", "iban", "accountNumber", "account_number",
+                          "routingNumber", "routing_number"}) {
+    map.erase(key);
+  }
+  const auto details = map.find("bankDetails");
+  if (details != map.end() && details->is_object()) {
+    for (auto entry : details->items()) entry.value() = "";
+  }
+}
+
 BankAccountWidget::Data bankCardData(const Json& map) {
   const Json empty = Json::object();
   const Json& root = map.is_object() ? map : empty;

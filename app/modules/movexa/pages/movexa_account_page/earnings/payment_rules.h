@@ -20,6 +20,9 @@ namespace tellumo::app::payment {
 [[nodiscard]] bool hasPaymentInfo(const Json* map);
 // A payout may be asked for, and no "Add Payment Method" entry is needed.
 [[nodiscard]] bool hasConnectedAccount(const Json* map);
+// After the backend removed the payout account: the map keeps nothing that still shows it
+// (the payment info, the profile's bank fields, the bank details as a load without one).
+void forgetBankAccount(Json& map);
 [[nodiscard]] BankAccountWidget::Data bankCardData(const Json& map);
 
 // The identifier the store sends (username, email, user_id, userId, id) and the one the

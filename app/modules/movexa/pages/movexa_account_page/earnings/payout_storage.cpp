@@ -173,7 +173,7 @@ QCoro::Task<void> MovexaAccountPage::_deletePaymentMethod() {
     TopNotification::error(this, l10n().tr(QStringLiteral("failedToRemovePaymentMethod")));
     co_return;
   }
-  if (_userData) (*_userData)["paymentInfo"] = nullptr;
+  if (_userData) payment::forgetBankAccount(*_userData);
   (void)PreferenceStore::instance().setBool(kPayoutVerifiedKey, false);
   scheduleRebuild();
   TopNotification::success(this, QStringLiteral("Payment method removed successfully!"));
