@@ -18,7 +18,7 @@
 #include "bench_seller.h"
 #include "modules/business/pages/messenger_page/messenger_page.h"
 #include "shared/services/api_client.h"
-#include "tellumo/engine/json_text.h"
+#include "tellumo/engine/json_fast_text.h"
 
 using namespace tellumo;
 using namespace tellumo::app;
@@ -132,7 +132,8 @@ void BM_MessengerReplyToList(benchmark::State& state) {
     ApiResponse reply;
     reply.status = 200;
     reply.body = s.body;
-    reply.json = parseJson(std::string_view(s.body.constData(), std::size_t(s.body.size()))).value;
+    reply.json =
+        readJsonText(std::string_view(s.body.constData(), std::size_t(s.body.size()))).value;
     const qint64 parsed = clock.nsecsElapsed();
     s.page->_applyMessagesReply(std::move(reply));
     bench::settleWidgets();

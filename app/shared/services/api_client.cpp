@@ -17,6 +17,7 @@
 #include "shared/services/console_log.h"
 #include "shared/services/network_access.h"
 #include "tellumo/engine/json_fast_text.h"
+#include "tellumo/engine/large_pages.h"
 
 namespace tellumo::app {
 
@@ -332,7 +333,10 @@ QCoro::Task<ApiResponse> ApiClient::send(ApiRequest request) {
     }
     if (arrived->isEmpty()) {
       const qint64 announced = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
-      if (announced > 0 && announced <= gMaxReplyBytes) arrived->reserve(announced);
+      if (announced > 0 && announced <= gMaxReplyBytes) {
+        arrived->reserve(announced);
+        adviseLargePages(arrived->data(), std::size_t(arrived->capacity()));
+      }
     }
     const qsizetype at = arrived->size();
     const qint64 available = reply->bytesAvailable();

@@ -59,11 +59,12 @@ void LazyRows::buildNearViewport() {
   if (!_scroll || !isVisible() || _options.count == 0 || pitch() <= 0) return;
   QWidget* viewport = _scroll->viewport();
   if (!viewport->isAncestorOf(this)) return;
-  // Where the viewport lies in this column, widened by its height on both sides.
+  // Where the viewport lies in this column, widened by the reach on both sides.
   const int shownTop = -mapTo(viewport, QPoint(0, 0)).y();
-  const int reach = std::max(viewport->height(), 1);
+  const int shown = std::max(viewport->height(), 1);
+  const int reach = int(std::max(0.0, _options.reach) * shown);
   const int top = shownTop - reach;
-  const int bottom = shownTop + 2 * reach;
+  const int bottom = shownTop + shown + reach;
   if (bottom < 0) return;
   const int first = std::max(0, top / pitch());
   const int last = std::min(_options.count - 1, bottom / pitch());

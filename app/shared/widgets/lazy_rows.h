@@ -18,10 +18,14 @@ struct LazyRowsOptions {
   int spacing = 0;
   // Rows built at once from the top, so a short list is whole as soon as it exists.
   int eagerRows = 24;
+  // How far beyond the viewport rows are built ahead, in viewport heights. A page that builds
+  // its column again on every change pays for each row ahead each time; rows still come
+  // before they are scrolled into view.
+  double reach = 1.0;
 };
 
 // A column of rows of one height inside a scroll area that builds a row only when it comes
-// within a viewport's height of what is shown: a long list costs what is on screen, and a
+// within reach of what is shown (a viewport's height unless told otherwise): a long list costs what is on screen, and a
 // rebuild of the page costs the rows in view. Built rows stay while the column lives. The
 // height is the tallest row built so far.
 class LazyRows final : public QWidget {
@@ -38,7 +42,7 @@ class LazyRows final : public QWidget {
   [[nodiscard]] QSize sizeHint() const override;
   [[nodiscard]] QSize minimumSizeHint() const override { return sizeHint(); }
 
-  // Builds the rows within a viewport's height above and below the viewport.
+  // Builds the rows within the reach above and below the viewport.
   void buildNearViewport();
 
  protected:

@@ -9,6 +9,7 @@
 #include "tellumo/devserver/dev_state.h"
 #include "tellumo/devserver/router.h"
 #include "tellumo/engine/json_fast_text.h"
+#include "tellumo/engine/large_pages.h"
 
 namespace tellumo::devserver::endpoints {
 
@@ -126,6 +127,7 @@ Reply productsList(const Request& request, DevState& state) {
   // moves every byte again and takes fresh pages each time.
   std::string body;
   body.reserve(size);
+  adviseLargePages(body.data(), body.capacity());
   body += R"({"success":true,"products":[)";
   bool first = true;
   for (const Json& product : state.businessProducts) {

@@ -101,6 +101,16 @@ void TestMessengerRules::messageMapKeepsTypes() {
       R"("isRead":1,"order_id":"17","fileUrl":"uploads/x.pdf","file_size":412,"extra":true})"));
   QCOMPARE(map.size(), 18u);
   QVERIFY(!map.contains("extra"));
+  // The members keep one order whatever order the record had; lookups find each of them.
+  QStringList keys;
+  for (const auto& [key, value] : map.items()) keys << QString::fromStdString(key);
+  QCOMPARE(keys, (QStringList{"id", "sender", "receiver", "message", "message_text", "sentAt",
+                              "isRead", "message_type", "type", "sender_type", "receiver_type",
+                              "order_id", "fileUrl", "file_url", "file_name", "file_type",
+                              "file_size", "file_mimetype"}));
+  for (const QString& key : keys) QVERIFY(map.find(key.toStdString()) != map.end());
+  QCOMPARE(map["sender"], Json("a"));
+  QCOMPARE(map["sentAt"], Json("2026-01-01T10:00:00Z"));
   QVERIFY(map["id"].is_number_integer());
   QVERIFY(map["isRead"].is_number_integer());
   QVERIFY(map["order_id"].is_string());

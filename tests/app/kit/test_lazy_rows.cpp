@@ -27,7 +27,7 @@ struct LazyScene {
   LazyRows* rows = nullptr;
   QList<int> built;
 
-  LazyScene(int count, std::function<int(int)> heightOf) {
+  LazyScene(int count, std::function<int(int)> heightOf, double reach = 1.0) {
     scroll.resize(400, 300);
     scroll.setWidgetResizable(true);
     auto* content = new QWidget();
@@ -45,7 +45,8 @@ struct LazyScene {
                                                  .separator = [](int) -> QWidget* {
                                                    return new LazyTestRow(2);
                                                  },
-                                                 .eagerRows = 6});
+                                                 .eagerRows = 6,
+                                                 .reach = reach});
     column->addWidget(rows);
     column->addStretch(1);
     scroll.setWidget(content);
@@ -60,6 +61,7 @@ class TestLazyRows : public QObject {
  private slots:
   void buildsWhatComesNearTheViewport();
   void shortListIsWholeAndTallestRowSetsThePitch();
+  void shortReachBuildsLittleAheadYetEveryShownRow();
 };
 
 void TestLazyRows::buildsWhatComesNearTheViewport() {
@@ -105,6 +107,32 @@ void TestLazyRows::shortListIsWholeAndTallestRowSetsThePitch() {
     QVERIFY(scene.rows->rowAt(i)->isVisible());
   }
   QCOMPARE(scene.built.size(), 5);
+}
+
+void TestLazyRows::shortReachBuildsLittleAheadYetEveryShownRow() {
+  // A quarter of the 300 px viewport ahead: 75 px below it, 32 px apiece.
+  LazyScene scene(1000, [](int) { return 30; }, 0.25);
+  scene.scroll.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&scene.scroll));
+  // The header takes 100 px: rows 0-6 show, rows 7 and 8 lie within the reach.
+  QVERIFY(scene.rows->rowAt(8));
+  QVERIFY(!scene.rows->rowAt(9));
+  QCOMPARE(scene.built.size(), 9);
+  // Scrolling builds each row before it shows, a step at a time as a wheel moves.
+  QScrollBar* bar = scene.scroll.verticalScrollBar();
+  for (int value = 0; value <= 100 + 40 * 32; value += 90) {
+    bar->setValue(value);
+    const int shownTop = value - 100;
+    for (int i = std::max(0, shownTop / 32); i <= (shownTop + 299) / 32; ++i) {
+      QVERIFY2(scene.rows->rowAt(i) && scene.rows->rowAt(i)->isVisible(),
+               qPrintable(QStringLiteral("row %1 at %2").arg(i).arg(value)));
+    }
+  }
+  bar->setValue(100 + 600 * 32);
+  QVERIFY(scene.rows->rowAt(600) && scene.rows->rowAt(600)->isVisible());
+  QVERIFY(scene.rows->rowAt(600 + 11));
+  QVERIFY(!scene.rows->rowAt(600 + 13));
+  QVERIFY(!scene.rows->rowAt(600 - 4));
 }
 
 TELLUMO_TEST_MAIN(TestLazyRows)

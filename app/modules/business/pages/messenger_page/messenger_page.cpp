@@ -394,13 +394,17 @@ void MessengerPage::_rebuildList() {
   nuboSection->setOuter(_listBox, 1, true);
   _list->addWidget(nuboSection);
   _sections << nuboSection;
-  // Cards are built as they come near the viewport: a refresh costs the cards in view.
+  // Cards are built as they come near the viewport: a refresh costs the cards in view. Every
+  // reply builds the list again, so few are built ahead; scrolling builds the next ones
+  // before they show.
   _list->addWidget(new LazyRows(
       _scroll,
       LazyRowsOptions{
           .count = conversationCount(),
           .build = [this, isLight](int index) { return _buildConversationRow(index, isLight); },
-          .spacing = _list->spacing()}));
+          .spacing = _list->spacing(),
+          .eagerRows = 10,
+          .reach = 0.25}));
   nuboSection->setProgress(_entranceProgress());
   // Every partner is looked up once, whether or not the card is built yet.
   const QString unknown = AppLocalizations::ofOrEnglish(this).unknown();

@@ -116,6 +116,23 @@ int messageSourceOf(std::string_view key) {
   return -1;
 }
 
+// The map's members in their order, all null. Each map starts as a copy of it: its members
+// and its lookup index are allocated once at their size, not grown key by key, and no key is
+// hashed again (ten thousand messages make ten thousand maps per reply).
+const Json& messageMapShape() {
+  static const Json shape = [] {
+    Json map = Json::object();
+    for (const char* key :
+         {"id", "sender", "receiver", "message", "message_text", "sentAt", "isRead",
+          "message_type", "type", "sender_type", "receiver_type", "order_id", "fileUrl",
+          "file_url", "file_name", "file_type", "file_size", "file_mimetype"}) {
+      map[key] = nullptr;
+    }
+    return map;
+  }();
+  return shape;
+}
+
 }  // namespace
 
 Json toMessageMap(Json rec) {
@@ -132,25 +149,28 @@ Json toMessageMap(Json rec) {
     Json& value = taken[source];
     return value.is_null() ? Json(fallback) : std::move(value);
   };
-  Json map = Json::object();
-  map["id"] = std::move(taken[kId]);
-  map["sender"] = std::move(taken[kSender]);
-  map["receiver"] = std::move(taken[kReceiver]);
-  map["message"] = taken[kMessage];
-  map["message_text"] = std::move(taken[kMessage]);
-  map["sentAt"] = std::move(taken[kSentAt]);
-  map["isRead"] = taken[kIsRead].is_null() ? Json(false) : std::move(taken[kIsRead]);
-  map["message_type"] = orDefault(kMessageType, "text");
-  map["type"] = orDefault(kType, "user");
-  map["sender_type"] = orDefault(kSenderType, "user");
-  map["receiver_type"] = orDefault(kReceiverType, "user");
-  map["order_id"] = std::move(taken[kOrderId]);
-  map["fileUrl"] = taken[kFileUrl];
-  map["file_url"] = std::move(taken[kFileUrl]);
-  map["file_name"] = std::move(taken[kFileName]);
-  map["file_type"] = std::move(taken[kFileType]);
-  map["file_size"] = std::move(taken[kFileSize]);
-  map["file_mimetype"] = std::move(taken[kFileMimetype]);
+  Json map = messageMapShape();
+  // Filled in the shape's order.
+  auto member = map.get_ref<Json::object_t&>().begin();
+  const auto next = [&member](Json value) { (member++)->second = std::move(value); };
+  next(std::move(taken[kId]));
+  next(std::move(taken[kSender]));
+  next(std::move(taken[kReceiver]));
+  next(taken[kMessage]);
+  next(std::move(taken[kMessage]));
+  next(std::move(taken[kSentAt]));
+  next(taken[kIsRead].is_null() ? Json(false) : std::move(taken[kIsRead]));
+  next(orDefault(kMessageType, "text"));
+  next(orDefault(kType, "user"));
+  next(orDefault(kSenderType, "user"));
+  next(orDefault(kReceiverType, "user"));
+  next(std::move(taken[kOrderId]));
+  next(taken[kFileUrl]);
+  next(std::move(taken[kFileUrl]));
+  next(std::move(taken[kFileName]));
+  next(std::move(taken[kFileType]));
+  next(std::move(taken[kFileSize]));
+  next(std::move(taken[kFileMimetype]));
   return map;
 }
 

@@ -197,8 +197,10 @@ void ProductsPage::_rebuild() {
             },
             // The header and summary fill the top of the screen: a few rows show under them,
             // and those near the viewport are built when it shows. A settings change rebuilds
-            // the page, so every row built ahead is paid for again.
-            .eagerRows = 8});
+            // the page, so every row built ahead is paid for again: a short reach keeps that
+            // to the rows in view, and scrolling builds the next ones before they show.
+            .eagerRows = 8,
+            .reach = 0.25});
     auto* card = new QuillonCard(
         rows, QuillonCardOptions{.padding = QMargins(0, 4, 0, 4),
                                  .color = QuillonTheme::withAlpha(isLight ? Qt::black : Qt::white,
