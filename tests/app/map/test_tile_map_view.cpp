@@ -927,6 +927,8 @@ void TestTileMapView::markerDetailsRedrawWithoutTheirBody() {
           body(painter, box, kind);
         };
         marker.detailLook = QStringLiteral("second %1").arg(shown);
+        // Half of them keep only the part of the box their detail draws in.
+        if (i % 4 >= 2) marker.detailArea = QRectF(2, 1, 26, 14);
         marker.detail = [&detailPaints, detail, shown](QPainter& painter, const QRectF& box) {
           ++detailPaints;
           detail(painter, box, shown);

@@ -4,6 +4,7 @@
 #include <QPixmap>
 #include <QPointF>
 #include <QPointer>
+#include <QRectF>
 #include <QSizeF>
 #include <QString>
 #include <QWidget>
@@ -28,7 +29,8 @@ namespace tellumo::app {
 // same non-empty `look` draw the same: one picture serves them all and outlives
 // setMarkers while the look stays in use, so a rebuild draws only new looks.
 // `detail` paints over the body, into the same box, with a look of its own: a part
-// that changes often (a countdown) is drawn again while the body keeps its picture.
+// that changes often (a countdown) is drawn again while the body keeps its picture;
+// `detailArea` (box coordinates), when set, is all of the box the detail draws in.
 struct MapMarker {
   QString key;
   LatLng position;
@@ -40,6 +42,7 @@ struct MapMarker {
   QString look;
   std::function<void(QPainter&, const QRectF&)> detail;
   QString detailLook;
+  QRectF detailArea;
 };
 
 struct MapPolyline {

@@ -42,35 +42,48 @@ std::shared_ptr<const MarkerStamp> MarkerStamp::fromPicture(const QPixmap& pictu
     painter.setRenderHint(QPainter::Antialiasing);
     painter.drawPixmap(QPointF(0, 0), picture);
   }
-  return std::shared_ptr<const MarkerStamp>(new MarkerStamp(std::move(image), QPoint(0, 0), dpr));
+  return std::shared_ptr<const MarkerStamp>(new MarkerStamp(image, image.rect(), QPoint(0, 0), dpr));
 }
 
-std::shared_ptr<const MarkerStamp> MarkerStamp::fromPaint(
-    const std::function<void(QPainter&, const QRectF&)>& paint, QSizeF size, qreal dpr) {
+namespace {
+
+// The device pixels a paint is taken in, relative to its box's top-left corner: whole
+// pixels, so what is painted lands on the same pixels as in the whole box.
+QRect markerStampTaken(QSizeF size, qreal dpr, const QRectF& area) {
+  if (!area.isEmpty()) return QRectF(area.topLeft() * dpr, area.size() * dpr).toAlignedRect();
   const int pad = static_cast<int>(std::ceil(kMarkerStampPadding * dpr));
-  const QSize pixels(static_cast<int>(std::ceil(size.width() * dpr)) + 2 * pad,
-                     static_cast<int>(std::ceil(size.height() * dpr)) + 2 * pad);
-  QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+  return QRect(-pad, -pad, static_cast<int>(std::ceil(size.width() * dpr)) + 2 * pad,
+               static_cast<int>(std::ceil(size.height() * dpr)) + 2 * pad);
+}
+
+}  // namespace
+
+std::shared_ptr<const MarkerStamp> MarkerStamp::fromPaint(
+    const std::function<void(QPainter&, const QRectF&)>& paint, QSizeF size, qreal dpr,
+    const QRectF& area) {
+  const QRect taken = markerStampTaken(size, dpr, area);
+  QImage image(taken.size(), QImage::Format_ARGB32_Premultiplied);
   image.fill(Qt::transparent);
   image.setDevicePixelRatio(dpr);
   {
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.translate(pad / dpr, pad / dpr);
+    painter.translate(-taken.left() / dpr, -taken.top() / dpr);
     paint(painter, QRectF(QPointF(0, 0), size));
   }
   return std::shared_ptr<const MarkerStamp>(
-      new MarkerStamp(std::move(image), QPoint(pad, pad), dpr));
+      new MarkerStamp(image, image.rect(), -taken.topLeft(), dpr));
 }
 
-MarkerStamp::MarkerStamp(QImage pixels, QPoint boxOffset, qreal dpr)
-    : _pixels(std::move(pixels)), _boxOffset(boxOffset), _dpr(dpr) {
+MarkerStamp::MarkerStamp(const QImage& pixels, const QRect& part, QPoint boxOffset, qreal dpr)
+    : _boxOffset(boxOffset), _dpr(dpr) {
   // Only the part that is not fully transparent is kept: most of a padded box is empty.
   // One pass finds each row's span; the rows' spans give the part's bounds.
-  const int width = _pixels.width();
-  const int height = _pixels.height();
-  const uchar* bits = _pixels.constBits();
-  const qsizetype stride = _pixels.bytesPerLine();
+  const int width = part.width();
+  const int height = part.height();
+  const uchar* bits = pixels.constBits() + qsizetype(part.top()) * pixels.bytesPerLine() +
+                      qsizetype(part.left()) * 4;
+  const qsizetype stride = pixels.bytesPerLine();
   std::vector<Span> spans(static_cast<std::size_t>(height));
   int top = height, bottom = -1, left = width, right = -1;
   for (int y = 0; y < height; ++y) {
@@ -91,10 +104,13 @@ MarkerStamp::MarkerStamp(QImage pixels, QPoint boxOffset, qreal dpr)
     return;
   }
   const QRect used(QPoint(left, top), QPoint(right, bottom));
-  if (used != _pixels.rect()) {
-    _pixels = _pixels.copy(used);
+  if (used == pixels.rect() && part == pixels.rect()) {
+    _pixels = pixels;
+  } else {
+    _pixels = pixels.copy(used.translated(part.topLeft()));
     _boxOffset -= used.topLeft();
   }
+  _pixels.setDevicePixelRatio(dpr);
   _rows.resize(std::size_t(used.height()));
   for (int y = 0; y < used.height(); ++y) {
     const Span& span = spans[std::size_t(top + y)];

@@ -24,9 +24,12 @@ class MarkerStamp final {
   [[nodiscard]] static std::shared_ptr<const MarkerStamp> fromPicture(const QPixmap& picture,
                                                                       qreal dpr);
   // What `paint` draws into a box of `size` logical pixels, with room around
-  // the box for what it draws beyond (a pen's half, a shadow).
+  // the box for what it draws beyond (a pen's half, a shadow). With an `area`
+  // (box coordinates) only that part is kept: a paint that covers a small part
+  // of its box is cheaper to take.
   [[nodiscard]] static std::shared_ptr<const MarkerStamp> fromPaint(
-      const std::function<void(QPainter&, const QRectF&)>& paint, QSizeF size, qreal dpr);
+      const std::function<void(QPainter&, const QRectF&)>& paint, QSizeF size, qreal dpr,
+      const QRectF& area = QRectF());
 
   [[nodiscard]] qreal devicePixelRatio() const { return _dpr; }
   // The device pixels the stamp covers with the box's top-left corner on `boxAt`.
@@ -44,7 +47,9 @@ class MarkerStamp final {
     int last = -1;
   };
 
-  MarkerStamp(QImage pixels, QPoint boxOffset, qreal dpr);
+  // The stamp of `part` of `pixels`; the box's top-left corner lies `boxOffset`
+  // from the part's top-left pixel.
+  MarkerStamp(const QImage& pixels, const QRect& part, QPoint boxOffset, qreal dpr);
 
   QImage _pixels;     // ARGB32_Premultiplied
   QPoint _boxOffset;  // device pixel of `_pixels` on the box's top-left corner

@@ -158,11 +158,12 @@ class TileMapView final : public QWidget {
   // Painted markers blended into `target` as `camera` sees them (its view at
   // (0, 0)), inside `deviceClip` only.
   void stampMarkers(QImage& target, const MapCamera& camera, const QRect& deviceClip);
+  void matchStamps(qreal dpr);
   [[nodiscard]] const MarkerStamp* stampOf(std::size_t index, qreal dpr);
   [[nodiscard]] const MarkerStamp* detailStampOf(std::size_t index, qreal dpr);
   [[nodiscard]] std::shared_ptr<const MarkerStamp> paintedStamp(
       const std::function<void(QPainter&, const QRectF&)>& paint, const QString& look,
-      QSizeF size, qreal dpr);
+      QSizeF size, qreal dpr, const QRectF& area = QRectF());
   [[nodiscard]] bool hasLines() const { return !_circles.empty() || !_lines.empty(); }
   // A frame at rest: everything from the cached picture, drawn for this zoom.
   void paintOverlay(QPainter& painter);

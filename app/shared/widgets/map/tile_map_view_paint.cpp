@@ -604,14 +604,17 @@ void TileMapView::stampMarkers(QImage& target, const MapCamera& camera, const QR
   }
 }
 
+void TileMapView::matchStamps(qreal dpr) {
+  if (_stampDpr == dpr) return;
+  std::fill(_markerStamps.begin(), _markerStamps.end(), nullptr);
+  std::fill(_detailStamps.begin(), _detailStamps.end(), nullptr);
+  _pictureStamps.clear();
+  _lookStamps.clear();
+  _stampDpr = dpr;
+}
+
 const MarkerStamp* TileMapView::stampOf(std::size_t index, qreal dpr) {
-  if (_stampDpr != dpr) {
-    std::fill(_markerStamps.begin(), _markerStamps.end(), nullptr);
-    std::fill(_detailStamps.begin(), _detailStamps.end(), nullptr);
-    _pictureStamps.clear();
-    _lookStamps.clear();
-    _stampDpr = dpr;
-  }
+  matchStamps(dpr);
   std::shared_ptr<const MarkerStamp>& slot = _markerStamps[index];
   if (slot) return slot.get();
   const MapMarker& marker = _markers[index];
@@ -632,16 +635,17 @@ const MarkerStamp* TileMapView::detailStampOf(std::size_t index, qreal dpr) {
   // After stampOf, which has matched the stamps to `dpr`.
   std::shared_ptr<const MarkerStamp>& slot = _detailStamps[index];
   const MapMarker& marker = _markers[index];
-  if (!slot && marker.detail) slot = paintedStamp(marker.detail, marker.detailLook, marker.size, dpr);
+  if (!slot && marker.detail)
+    slot = paintedStamp(marker.detail, marker.detailLook, marker.size, dpr, marker.detailArea);
   return slot.get();
 }
 
 std::shared_ptr<const MarkerStamp> TileMapView::paintedStamp(
     const std::function<void(QPainter&, const QRectF&)>& paint, const QString& look, QSizeF size,
-    qreal dpr) {
-  if (look.isEmpty()) return MarkerStamp::fromPaint(paint, size, dpr);
+    qreal dpr, const QRectF& area) {
+  if (look.isEmpty()) return MarkerStamp::fromPaint(paint, size, dpr, area);
   std::shared_ptr<const MarkerStamp>& shared = _lookStamps[look];
-  if (!shared) shared = MarkerStamp::fromPaint(paint, size, dpr);
+  if (!shared) shared = MarkerStamp::fromPaint(paint, size, dpr, area);
   return shared;
 }
 

@@ -2,15 +2,22 @@
 
 #include <QFont>
 #include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPainterPath>
+#include <QRawFont>
+#include <QTextLayout>
 
 #include <QHash>
 #include <QImage>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdint>
+#include <memory>
+#include <vector>
 
 #include "shared/widgets/quillon_blur.h"
 
@@ -70,6 +77,128 @@ double keptAdvance(const QFont& font, int which, const QString& text) {
   return *found;
 }
 
+// The glyphs of one font that pill lines are put together from. Where the font neither kerns nor
+// joins two neighbours, shaping places each glyph one advance after the other; a line made only
+// of such pairs is laid out here without shaping, with the same glyphs at the same positions.
+class PillGlyphs {
+ public:
+  explicit PillGlyphs(const QFont& font)
+      : _font(font), _raw(QRawFont::fromFont(font)), _metrics(font) {}
+
+  [[nodiscard]] const QFont& font() const { return _font; }
+  [[nodiscard]] double ascent() const { return _metrics.ascent(); }
+  [[nodiscard]] double height() const { return _metrics.height(); }
+
+  // False when the text has to be shaped. The run's glyphs stand `origin` further on.
+  bool place(const QString& text, QGlyphRun* run, double* width, QPointF origin = {}) {
+    if (!_raw.isValid() || text.isEmpty()) return false;
+    QList<quint32> indexes;
+    QList<QPointF> positions;
+    if (run) {
+      indexes.reserve(text.size());
+      positions.reserve(text.size());
+    }
+    double x = 0;
+    char16_t before = 0;
+    for (const QChar c : text) {
+      const char16_t code = c.unicode();
+      if (code >= kCodes) return false;
+      const Glyph& g = glyph(code);
+      if (!g.usable || (before && !plainPair(before, code))) return false;
+      if (run) {
+        indexes.append(g.index);
+        positions.append(QPointF(origin.x() + x, origin.y()));
+      }
+      x += g.advance;
+      before = code;
+    }
+    if (run) {
+      run->setRawFont(_raw);
+      run->setGlyphIndexes(indexes);
+      run->setPositions(positions);
+    }
+    *width = x;
+    return true;
+  }
+
+ private:
+  static constexpr char16_t kCodes = 256;  // digits, Latin letters, the middle dot
+  struct Glyph {
+    bool known = false;
+    bool usable = false;
+    quint32 index = 0;
+    double advance = 0;
+  };
+
+  const Glyph& glyph(char16_t code) {
+    Glyph& g = _glyphs[code];
+    if (g.known) return g;
+    g.known = true;
+    const QString single = QString(QChar(code));
+    const QList<quint32> indexes = _raw.glyphIndexesForString(single);
+    if (indexes.size() != 1 || indexes.front() == 0) return g;
+    const QList<QPointF> advances =
+        _raw.advancesForGlyphIndexes(indexes, QRawFont::SeparateAdvances);
+    if (advances.size() != 1) return g;
+    g.index = indexes.front();
+    g.advance = advances.front().x();
+    // Shaping takes this glyph of this font for the character, with this advance.
+    g.usable = shapedAs(single, {g.index}, {0}, g.advance);
+    return g;
+  }
+
+  bool plainPair(char16_t first, char16_t second) {
+    if (_pairs.empty()) _pairs.assign(std::size_t(kCodes) * kCodes, 0);
+    std::int8_t& known = _pairs[std::size_t(first) * kCodes + second];
+    if (known == 0) {
+      const Glyph& a = _glyphs[first];
+      const Glyph& b = _glyphs[second];
+      known = shapedAs(QString(QChar(first)) + QChar(second), {a.index, b.index}, {0, a.advance},
+                       a.advance + b.advance)
+                  ? 1
+                  : -1;
+    }
+    return known > 0;
+  }
+
+  // Whether shaping gives the text these glyphs of this font at these offsets, and the width
+  // they add up to.
+  bool shapedAs(const QString& text, const QList<quint32>& indexes, const QList<double>& offsets,
+                double width) {
+    QTextLayout layout(text, _font);
+    layout.beginLayout();
+    const QTextLine line = layout.createLine();
+    layout.endLayout();
+    if (!line.isValid()) return false;
+    const QList<QGlyphRun> runs = layout.glyphRuns();
+    if (runs.size() != 1 || runs.front().rawFont() != _raw) return false;
+    const QGlyphRun& run = runs.front();
+    const QList<QPointF> positions = run.positions();
+    if (run.glyphIndexes() != indexes || positions.size() != offsets.size()) return false;
+    for (qsizetype i = 0; i < positions.size(); ++i) {
+      if (positions[i].x() - positions.front().x() != offsets[i]) return false;
+    }
+    return _metrics.horizontalAdvance(text) == width;
+  }
+
+  QFont _font;
+  QRawFont _raw;
+  QFontMetricsF _metrics;
+  std::array<Glyph, kCodes> _glyphs{};
+  std::vector<std::int8_t> _pairs;  // 1 plain, -1 kerned or joined, 0 not yet measured
+};
+
+// The few fonts pills use, each looked up once.
+PillGlyphs& pillGlyphs(const QFont& font) {
+  static std::vector<std::unique_ptr<PillGlyphs>> kept;
+  for (const auto& glyphs : kept) {
+    if (glyphs->font() == font) return *glyphs;
+  }
+  if (kept.size() >= 8) kept.erase(kept.begin());  // the application font changed
+  kept.push_back(std::make_unique<PillGlyphs>(font));
+  return *kept.back();
+}
+
 // Line heights of the same three fonts, measured once per family.
 double keptHeight(const QFont& font, int which) {
   static QString families[3];
@@ -103,7 +232,8 @@ PillLayout pillLayout(const QRectF& box, const AuctionPill& pill) {
                               : pill.countdown + QStringLiteral(" · ") +
                                     QString::number(pill.bids) + QStringLiteral("x");
   layout.iconWidth = pill.ownBid ? 9 + 2 : 0;
-  layout.secondWidth = keptAdvance(layout.lineFont, pill.ownBid ? 2 : 1, layout.second);
+  layout.secondWidth = pill.ownBid ? keptAdvance(layout.lineFont, 2, layout.second)
+                                    : pillLineAdvance(layout.lineFont, layout.second);
   const double contentWidth = std::max(keptAdvance(layout.amountFont, 0, pill.amount),
                                        layout.iconWidth + layout.secondWidth);
   layout.amountHeight = keptHeight(layout.amountFont, 0);
@@ -142,11 +272,13 @@ void paintCountdownLine(QPainter& painter, const PillLayout& layout) {
   faint.setAlphaF(0.54f);
   painter.setPen(faint);
   // The pill is as wide as its second line: it is cut only when scaled text measures wider.
-  painter.drawText(lineRect, Qt::AlignCenter,
-                   layout.secondWidth <= lineRect.width()
-                       ? layout.second
-                       : QFontMetricsF(layout.lineFont)
-                             .elidedText(layout.second, Qt::ElideRight, lineRect.width()));
+  if (layout.secondWidth <= lineRect.width()) {
+    drawPillLineText(painter, lineRect, layout.lineFont, layout.second);
+  } else {
+    painter.drawText(lineRect, Qt::AlignCenter,
+                     QFontMetricsF(layout.lineFont)
+                         .elidedText(layout.second, Qt::ElideRight, lineRect.width()));
+  }
 }
 
 void paintPillBody(QPainter& painter, const PillLayout& layout, const AuctionPill& pill) {
@@ -240,11 +372,51 @@ AuctionPillLooks auctionPillLooks(const AuctionPill& pill) {
   second += QLatin1Char('x');
   // The pill's width follows the countdown's, as pillLayout sets it: both parts keep it in their
   // looks (in 1/64 px, past any difference a painter shows).
-  const double width = std::max(keptAdvance(amountFont, 0, pill.amount),
-                                keptAdvance(lineFont, 1, second));
+  const double width =
+      std::max(keptAdvance(amountFont, 0, pill.amount), pillLineAdvance(lineFont, second));
   const QString widthText = QString::number(std::llround(width * 64));
   return {pill.amount + gap + QLatin1Char('p') + gap + widthText,
           QLatin1Char('c') + gap + second + gap + widthText};
+}
+
+QRectF auctionPillCountdownArea(const QSizeF& boxSize) {
+  // The line's band in a pill at full size; a pill scaled down to fit keeps it nearer the centre.
+  const QFont amountFont = pillFont(12, 700);
+  const QFont lineFont = pillFont(9, 500);
+  const double amountHeight = keptHeight(amountFont, 0);
+  const double lineHeight = keptHeight(lineFont, 1);
+  const double pillHeight = amountHeight + lineHeight + 8;
+  const double top = -pillHeight / 2 + 4 + amountHeight;
+  const double bottom = top + lineHeight;
+  constexpr double kEdge = 2;
+  const double centre = boxSize.height() / 2;
+  return QRectF(QPointF(-kEdge, centre + std::min(0.0, top) - kEdge),
+                QPointF(boxSize.width() + kEdge, centre + std::max(0.0, bottom) + kEdge));
+}
+
+void drawPillLineText(QPainter& painter, const QRectF& rect, const QFont& font,
+                      const QString& text) {
+  PillGlyphs& glyphs = pillGlyphs(font);
+  QGlyphRun run;
+  double width = 0;
+  if (!glyphs.place(text, nullptr, &width)) {
+    painter.setFont(font);
+    painter.drawText(rect, Qt::AlignCenter, text);
+    return;
+  }
+  // Where drawText puts a single line centred in the rectangle: its start cut to 1/64 px
+  // (towards zero), each glyph whole 1/64 steps from there.
+  const auto fixed = [](double value) { return std::trunc(value * 64) / 64; };
+  const QPointF origin(fixed(rect.left() + (rect.width() - width) / 2),
+                       fixed(rect.top() + (rect.height() - glyphs.height()) / 2) + glyphs.ascent());
+  (void)glyphs.place(text, &run, &width, origin);
+  painter.drawGlyphRun(QPointF(0, 0), run);
+}
+
+double pillLineAdvance(const QFont& font, const QString& text) {
+  double width = 0;
+  if (pillGlyphs(font).place(text, nullptr, &width)) return width;
+  return QFontMetricsF(font).horizontalAdvance(text);
 }
 
 }  // namespace tellumo::app

@@ -5,6 +5,7 @@
 
 #include <optional>
 
+class QFont;
 class QPainter;
 
 namespace tellumo::app {
@@ -36,5 +37,18 @@ struct AuctionPillLooks {
   QString countdown;
 };
 [[nodiscard]] AuctionPillLooks auctionPillLooks(const AuctionPill& pill);
+
+// What the countdown part of any pill in a box of `boxSize` may cover (box coordinates), with
+// room for the text's soft edges: the rest of the box stays clear.
+[[nodiscard]] QRectF auctionPillCountdownArea(const QSizeF& boxSize);
+
+// A pill's line of text as painter.drawText(rect, Qt::AlignCenter, text) draws it, the same
+// pixels, without shaping the text: a rebuild a second later brings a new countdown for every
+// pill. Glyphs and advances are looked up once per font; a text whose glyphs a font would kern
+// or join is shaped as usual.
+void drawPillLineText(QPainter& painter, const QRectF& rect, const QFont& font,
+                      const QString& text);
+// Its width as QFontMetricsF::horizontalAdvance gives it.
+[[nodiscard]] double pillLineAdvance(const QFont& font, const QString& text);
 
 }  // namespace tellumo::app

@@ -2,6 +2,10 @@
 
 #include <QHash>
 
+#include <limits>
+#include <string>
+#include <unordered_map>
+
 #include "modules/movexa/pages/movexa_maps_page/map_order_rules.h"
 #include "modules/movexa/pages/movexa_maps_page/wagon_match_rules.h"
 #include "shared/utils/json_read.h"
@@ -12,6 +16,8 @@ namespace tellumo::app::movexamap {
 namespace {
 
 constexpr qint64 kAuctionHourMs = 3600LL * 1000;
+// Kept for an end time that is blank: no end time at all.
+constexpr qint64 kNoEndTime = std::numeric_limits<qint64>::min();
 
 const Json& auctionMember(const Json& record, const char* key) {
   static const Json none;
@@ -51,9 +57,28 @@ qint64 auctionRemainingMs(const Json& auction, const QDateTime& now) {
 }
 
 qint64 auctionRemainingMs(const Json& auction, qint64 nowEpochMs) {
-  const QString text = json::text(auctionMember(auction, "end_time")).value_or(QString()).trimmed();
-  if (text.isEmpty()) return 48 * kAuctionHourMs;
-  const std::optional<qint64> end = endEpochMs(text);
+  const Json& value = auctionMember(auction, "end_time");
+  std::optional<qint64> end;
+  if (value.is_string()) {
+    // The record's own text is the key: no conversion for an end time read before.
+    static std::unordered_map<std::string, std::optional<qint64>> kept;
+    const std::string& raw = value.get_ref<const std::string&>();
+    auto found = kept.find(raw);
+    if (found == kept.end()) {
+      if (kept.size() > 20000) kept.clear();
+      const QString text = QString::fromStdString(raw).trimmed();
+      // nullopt inside: unreadable; an empty text reads as none at all.
+      found = kept.emplace(raw, text.isEmpty() ? std::optional<qint64>(kNoEndTime)
+                                               : endEpochMs(text))
+                  .first;
+    }
+    end = found->second;
+    if (end == kNoEndTime) return 48 * kAuctionHourMs;
+  } else {
+    const QString text = json::text(value).value_or(QString()).trimmed();
+    if (text.isEmpty()) return 48 * kAuctionHourMs;
+    end = endEpochMs(text);
+  }
   if (!end) return 24 * kAuctionHourMs;
   return std::max<qint64>(0, *end - nowEpochMs);
 }
@@ -64,9 +89,20 @@ QString formatCountdown(qint64 remainingMs) {
   const qint64 hours = total / 3600;
   const qint64 minutes = total % 3600 / 60;
   const qint64 seconds = total % 60;
-  if (hours > 0) return QStringLiteral("%1h %2m %3s").arg(hours).arg(minutes).arg(seconds);
-  if (minutes > 0) return QStringLiteral("%1m %2s").arg(minutes).arg(seconds);
-  return QStringLiteral("%1s").arg(seconds);
+  // Every pill's countdown at every rebuild: put together without parsing a pattern.
+  QString text;
+  text.reserve(16);
+  if (hours > 0) {
+    text += QString::number(hours);
+    text += QLatin1String("h ");
+  }
+  if (hours > 0 || minutes > 0) {
+    text += QString::number(minutes);
+    text += QLatin1String("m ");
+  }
+  text += QString::number(seconds);
+  text += QLatin1Char('s');
+  return text;
 }
 
 LatLng auctionCoordinates(const Json& auction, const AuctionFallback& fallback) {

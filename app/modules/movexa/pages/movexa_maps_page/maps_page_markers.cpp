@@ -92,12 +92,14 @@ void MovexaMapsPage::rebuildMarkers() {
     }
   }
   if (previewing) auctions.clear();
+  const QSizeF pillBox(80, 50);
+  const QRectF countdownArea = auctionPillCountdownArea(pillBox);
   for (const Json* record : auctions) {
     const Json& auction = *record;
     MapMarker marker;
     marker.key = QStringLiteral("auction_") + movexamap::idText(auction.value("id", Json()));
     marker.position = movexamap::auctionCoordinates(auction, fallback);
-    marker.size = {80, 50};
+    marker.size = pillBox;
     AuctionPill pill;
     pill.amount = amountText(movexamap::toDouble(auction.value("order_total", Json())));
     const Json bid = auction.value("my_bid", Json());
@@ -113,6 +115,7 @@ void MovexaMapsPage::rebuildMarkers() {
     marker.paint = [pill](QPainter& p, const QRectF& box) { paintAuctionPillBody(p, box, pill); };
     if (!pill.ownBid) {
       marker.detailLook = std::move(looks.countdown);
+      marker.detailArea = countdownArea;
       marker.detail = [pill](QPainter& p, const QRectF& box) {
         paintAuctionPillCountdown(p, box, pill);
       };
