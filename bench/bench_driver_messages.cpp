@@ -251,6 +251,53 @@ MessagesScene& serving(int conversations, int groups = kGroups, int chat = 2000)
   return s;
 }
 
+// The stand-in's profile routes, each counted on its own.
+constexpr const char* kProfileRoutes[] = {
+    "/api/users/profile/:user", "/api/users/profile-by-email/:email",
+    "/api/driver/user-data/:name", "/api/driver/user-data-by-email/:email"};
+
+int profileRequestsServed(MessagesScene& s) {
+  int total = 0;
+  for (const char* route : kProfileRoutes) total += s.server.requestCount(route);
+  return total;
+}
+
+// Per partner of the long list, the profile requests the stand-in has seen that name them:
+// lookups (the first request of the partner's chain) and requests (the chain's fall-backs too).
+struct PartnerRequests {
+  std::vector<int> lookups;
+  std::vector<int> requests;
+};
+
+PartnerRequests partnerRequestsServed(MessagesScene& s, int conversations) {
+  PartnerRequests seen;
+  for (int i = 0; i < conversations; ++i) {
+    const std::string name = partnerName(i);
+    const int users = s.server.requestCount("/api/users/profile/" + name);
+    const int drivers = s.server.requestCount("/api/driver/user-data/" + name);
+    seen.lookups.push_back(std::string_view(partnerKind(i)) == "movexa" ? drivers : users);
+    seen.requests.push_back(users + drivers);
+  }
+  return seen;
+}
+
+// Waits until no profile request has come in for half a second.
+void waitForProfileRequests(MessagesScene& s) {
+  int seen = profileRequestsServed(s);
+  QElapsedTimer quiet;
+  quiet.start();
+  spinUntil(
+      [&] {
+        const int now = profileRequestsServed(s);
+        if (now != seen) {
+          seen = now;
+          quiet.restart();
+        }
+        return quiet.elapsed() >= 500;
+      },
+      20000);
+}
+
 bool listLoaded(const MovexaMessagesPage& page) {
   return !page.isLoading() && page.groupLoads() > 0;
 }
@@ -397,8 +444,17 @@ void BM_TabScroll(benchmark::State& state) {
   double frames = 0;
   Pass split;
   double built = 0;
+  // Profile requests per partner in one tab: every row has been shown once the pass ends.
+  const int partners = int(state.range(0));
+  int partnersLookedUp = 0;
+  int mostLookups = 0;
+  int mostRequests = 0;
+  double profileRequests = 0;
   for (auto _ : state) {
     state.PauseTiming();
+    waitForProfileRequests(s);
+    const PartnerRequests before = partnerRequestsServed(s, partners);
+    const int servedBefore = profileRequestsServed(s);
     MovexaMessagesPage* page = newTab(s);
     if (!spinUntil([page] { return listLoaded(*page); })) {
       state.SkipWithError("the tab did not load");
@@ -414,6 +470,20 @@ void BM_TabScroll(benchmark::State& state) {
     const auto* rows = page->findChild<LazyRows*>();
     const bool whole = rows && rows->builtRows() == rows->count();
     built += rows ? rows->builtRows() : 0;
+    // Back to the top and down again: rows shown a second time ask for nothing new.
+    (void)scrollPass(s, bar, -4 * kPixelsPerFrame);
+    (void)scrollPass(s, bar, 4 * kPixelsPerFrame);
+    waitForProfileRequests(s);
+    const PartnerRequests after = partnerRequestsServed(s, partners);
+    partnersLookedUp = 0;
+    for (int i = 0; i < partners; ++i) {
+      const int lookups = after.lookups[std::size_t(i)] - before.lookups[std::size_t(i)];
+      const int requests = after.requests[std::size_t(i)] - before.requests[std::size_t(i)];
+      if (lookups > 0) ++partnersLookedUp;
+      mostLookups = std::max(mostLookups, lookups);
+      mostRequests = std::max(mostRequests, requests);
+    }
+    profileRequests += profileRequestsServed(s) - servedBefore;
     s.clear();
     if (!whole) {
       state.SkipWithError("the pass did not reach the last row");
@@ -435,6 +505,14 @@ void BM_TabScroll(benchmark::State& state) {
   state.counters["screen_slowest_ms"] = split.screenSlowestMs;
   state.counters["render_mean_ms"] =
       benchmark::Counter(split.renderMs, benchmark::Counter::kAvgIterations);
+  if (partners > 0) {
+    // Of the last tab: partners looked up, and the most lookups and requests of one partner.
+    state.counters["partners_looked_up"] = partnersLookedUp;
+    state.counters["lookups_per_partner_max"] = mostLookups;
+    state.counters["profile_requests_per_partner_max"] = mostRequests;
+    state.counters["profile_requests_per_partner"] = benchmark::Counter(
+        profileRequests / partners, benchmark::Counter::kAvgIterations);
+  }
 }
 
 // The tab the chat belongs to, loaded once for the chat benchmarks.

@@ -129,6 +129,8 @@ ScreenScene& screenScene() {
            waited.elapsed() < 30000) {
       QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     }
+    // The last tiles' fade-in ends before paints are counted.
+    screenSettle(1000);
     if (map) map->installEventFilter(&made->mapPaints);
     return made;
   }();
@@ -144,6 +146,9 @@ void screenFrame() {
 void BM_WaitingTick(benchmark::State& bench) {
   ScreenScene& s = screenScene();
   NavigationModalState& state = *s.modal->state();
+  // Free time beyond the run: the timed seconds bring no banner, whose slide over the map
+  // would paint it.
+  state._waitingFreeMinutes = 1000000;
   screenFrame();
   const int paintsBefore = s.mapPaints.paints;
   for (auto _ : bench) {
@@ -151,6 +156,7 @@ void BM_WaitingTick(benchmark::State& bench) {
     screenFrame();
   }
   bench.counters["map_paints"] = s.mapPaints.paints - paintsBefore;
+  bench.counters["banners"] = double(state._freeTimeWarningShown) + state._freeTimeExpiredShown;
 }
 
 void BM_PositionWithNewBearing(benchmark::State& bench) {
@@ -158,7 +164,7 @@ void BM_PositionWithNewBearing(benchmark::State& bench) {
   NavigationModalState& state = *s.modal->state();
   TileMapView* map = s.modal->view()->mapView();
   screenFrame();
-  const qint64 fetchedBefore = map->tileStore()->stats().networkRequests;
+  const TileStore::Stats before = map->tileStore()->stats();
   int step = 0;
   for (auto _ : bench) {
     const LatLng on = state._routePoints[std::size_t(10 + step % 300)];
@@ -170,7 +176,10 @@ void BM_PositionWithNewBearing(benchmark::State& bench) {
     map->repaint();
     ++step;
   }
-  bench.counters["tiles_fetched"] = double(map->tileStore()->stats().networkRequests - fetchedBefore);
+  const TileStore::Stats after = map->tileStore()->stats();
+  bench.counters["tiles_fetched"] = double(after.networkRequests - before.networkRequests);
+  // A tile decoded again is a reload from the disk cache.
+  bench.counters["tiles_decoded"] = double(after.decodes - before.decodes);
 }
 
 }  // namespace

@@ -104,6 +104,23 @@ struct ScreenEnvironment {
     plugins.queueCurrentPosition(position);
   }
 
+  // The open screen guiding to its pickup with the figures shown, waiting there for
+  // `elapsed` seconds; the timer's own ticks are an hour apart, so the test counts them.
+  void waitAtPickup(int elapsed) {
+    app::NavigationModalState& s = state();
+    s._waitingTickIntervalMs = 60 * 60 * 1000;
+    s.setState([&s] {
+      s._navigationStarted = true;
+      s._currentPhase = app::NavigationPhase::atPickup;
+      s._totalDistance = QStringLiteral("2.4 km");
+      s._estimatedArrival = QStringLiteral("7 min");
+    });
+    s._startWaitingTimer();
+    s._waitingElapsedSeconds = elapsed;
+    s.setState({});
+    modal->refreshNow();
+  }
+
   void setTheme(const QString& theme) {
     (void)app::AppSettings::instance().setSelectedTheme(theme);
   }

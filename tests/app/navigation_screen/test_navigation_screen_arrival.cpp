@@ -1,10 +1,13 @@
 // Arrival at pickups and deliveries over the stand-in: the reports with and without a position,
 // the waiting timer with its notices, the driver's waiting terms, a second tap at a stop, and
-// closing the screen with the run saved.
+// closing the screen with the run saved, and a second of waiting that leaves the map unpainted.
 #include <QtTest>
 #include "support/test_main.h"
 
 #include "navigation_screen_test_support.h"
+#include "modules/movexa/navigation_modal/navigation_screen_widgets.h"
+#include "shared/widgets/map/tile_map_view.h"
+#include "shared/widgets/map/tile_store.h"
 
 using namespace tellumo;
 using namespace tellumo::test;
@@ -24,6 +27,34 @@ std::vector<Json> arrivalRecords(ScreenEnvironment& env, const std::string& rout
 
 void arrivalCloseSheets() {
   for (app::SideSheetRoute* sheet : app::SideSheetRoute::openSheets()) delete sheet;
+}
+
+// Counts the paints a widget gets.
+class ArrivalPaintCounter final : public QObject {
+ public:
+  int paints = 0;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++paints;
+    return false;
+  }
+};
+
+// Runs the event loop until `counter` has seen no paint for `quietMs` (10 s at most).
+bool arrivalPaintsRest(const ArrivalPaintCounter& counter, int quietMs) {
+  QElapsedTimer quiet;
+  quiet.start();
+  int seen = counter.paints;
+  return QTest::qWaitFor(
+      [&] {
+        if (counter.paints != seen) {
+          seen = counter.paints;
+          quiet.restart();
+        }
+        return quiet.elapsed() >= quietMs;
+      },
+      10000);
 }
 
 }  // namespace
@@ -172,6 +203,51 @@ class TestNavigationScreenArrival final : public QObject {
     if (freeMinutes == 0) {
       QCOMPARE(s._totalWaitingCharges, s._waitingElapsedSeconds / 3600.0 * 36);
     }
+  }
+
+  // A second of waiting redraws the waiting pill and none of the map (which lies under the
+  // panel); a new bearing does turn the map, so the count below sees the map's paints.
+  void waitingTickLeavesTheMap_data() {
+    QTest::addColumn<bool>("dark");
+    QTest::addRow("light") << false;
+    QTest::addRow("dark") << true;
+  }
+  void waitingTickLeavesTheMap() {
+    QFETCH(bool, dark);
+    _env->setTheme(dark ? QStringLiteral("Dark") : QStringLiteral("Light"));
+    _env->open(_env->boardOrder(7001));
+    QVERIFY(_env->waitForStart());
+    app::NavigationModalState& s = _env->state();
+    // The start's own route comes first: its lines paint the map when they land.
+    QTRY_VERIFY_WITH_TIMEOUT(!s._isLoadingRoute && !s._routePoints.empty(), 15000);
+    _env->waitAtPickup(58);
+    auto* pill = _env->find<app::MetricPill>(QStringLiteral("navigation_waiting_pill"));
+    QVERIFY(pill);
+    app::TileMapView* map = _env->modal->view()->mapView();
+    QVERIFY(map);
+    QVERIFY(QTest::qWaitFor([map] { return map->tileStore()->pendingCount() == 0; }, 10000));
+    ArrivalPaintCounter mapPaints;
+    ArrivalPaintCounter pillPaints;
+    map->installEventFilter(&mapPaints);
+    pill->installEventFilter(&pillPaints);
+    QVERIFY(arrivalPaintsRest(mapPaints, 500));
+    mapPaints.paints = 0;
+    // Past a minute too, where the pill's text grows.
+    for (int tick = 0; tick < 4; ++tick) {
+      const QString before = pill->label();
+      const int pillBefore = pillPaints.paints;
+      s._onWaitingTick(false);
+      QVERIFY(pill->label() != before);
+      QTRY_VERIFY(pillPaints.paints > pillBefore);
+    }
+    QCOMPARE(pill->label(), app::NavigationModalState::_formatWaitingTime(62));
+    QVERIFY(arrivalPaintsRest(mapPaints, 200));
+    QCOMPARE(mapPaints.paints, 0);
+
+    s.setState([&s] { s._currentBearing = 90; });
+    QTRY_VERIFY(mapPaints.paints > 0);
+    map->removeEventFilter(&mapPaints);
+    pill->removeEventFilter(&pillPaints);
   }
 
   void waitingTerms_data() {

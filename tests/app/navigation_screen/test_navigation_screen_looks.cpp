@@ -75,17 +75,7 @@ class TestNavigationScreenLooks final : public QObject {
     QVERIFY(_env->find(QStringLiteral("navigation_go")));
     QCOMPARE(panelGround(shot(theme + QStringLiteral("_before_go"))), ground);
 
-    s._waitingTickIntervalMs = 60 * 60 * 1000;
-    s.setState([&s] {
-      s._navigationStarted = true;
-      s._currentPhase = NavigationPhase::atPickup;
-      s._totalDistance = QStringLiteral("2.4 km");
-      s._estimatedArrival = QStringLiteral("7 min");
-    });
-    s._startWaitingTimer();
-    s._waitingElapsedSeconds = 754;
-    s.setState({});
-    _env->modal->refreshNow();
+    _env->waitAtPickup(754);
     QVERIFY(_env->find(QStringLiteral("navigation_waiting_pill")));
     shot(theme + QStringLiteral("_waiting_pill"));
 

@@ -58,6 +58,9 @@ void NavigationModal::build(bool /*light*/) {
   _view = new NavigationScreenView(_state, this);
   layout->addWidget(_view);
   connect(_state, &NavigationModalState::changed, this, &NavigationModal::scheduleRefresh);
+  connect(_state, &NavigationModalState::waitingTicked, this, [this] {
+    if (_view && !_view->refreshWaiting()) scheduleRefresh();
+  });
   _state->initState();
   _view->refresh();
 }

@@ -548,6 +548,8 @@ class NavigationModalState final : public QObject {
  Q_SIGNALS:
   // A state change: the screen rebuilds.
   void changed();
+  // A second of waiting counted: only the waiting figures changed.
+  void waitingTicked();
 
  private:
   QCoro::Task<> _generateDirectDeliveryRoute();

@@ -115,15 +115,15 @@ void NavigationModalState::_onWaitingTick(bool resumed) {
     if (_waitingTimer) _waitingTimer->stop();
     return;
   }
-  navscreen::FreeTimeNotices notices;
-  setState([&] {
-    ++_waitingElapsedSeconds;
-    _calculateWaitingCharges();
-    notices = navscreen::freeTimeNotices(_waitingElapsedSeconds, _waitingFreeMinutes,
-                                         _freeTimeWarningShown, _freeTimeExpiredShown);
-    if (notices.warning) _freeTimeWarningShown = true;
-    if (notices.expired) _freeTimeExpiredShown = true;
-  });
+  // A second changes the waiting figures alone: the screen redraws its waiting pill, not
+  // the whole view (and never the map).
+  ++_waitingElapsedSeconds;
+  _calculateWaitingCharges();
+  const navscreen::FreeTimeNotices notices = navscreen::freeTimeNotices(
+      _waitingElapsedSeconds, _waitingFreeMinutes, _freeTimeWarningShown, _freeTimeExpiredShown);
+  if (notices.warning) _freeTimeWarningShown = true;
+  if (notices.expired) _freeTimeExpiredShown = true;
+  if (!_disposed) emit waitingTicked();
   if (notices.warning) _showWaitingTimeWarning();
   if (notices.expired && (!resumed || !_freeTimeExpiredNotified)) {
     _freeTimeExpiredNotified = true;

@@ -52,7 +52,8 @@ class PanelBody final : public QWidget {
   }
 };
 
-// The panel's top edge: rounded corners of 24 with a shadow above them.
+// The panel's top edge: rounded corners of 24 with a shadow above them. It lies over the map
+// beside the opaque body, so it is drawn whenever the map is: its picture is kept per size.
 class PanelTop final : public QWidget {
  public:
   PanelTop(const QColor& ground, QWidget* parent) : QWidget(parent), _ground(ground) {
@@ -61,20 +62,29 @@ class PanelTop final : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const double r = kViewStyle.panelRadius;
-    QPainterPath path;
-    const QRectF box(0, 12, width(), height() + r);
-    path.addRoundedRect(box, r, r);
-    paintBlurred(p, path, QColor(0, 0, 0, 40), 8);
-    p.setPen(Qt::NoPen);
-    p.setBrush(_ground);
-    p.drawPath(path);
+    const qreal dpr = devicePixelRatioF();
+    if (_picture.isNull() || _picture.deviceIndependentSize() != QSizeF(size()) ||
+        _picture.devicePixelRatio() != dpr) {
+      _picture = QImage((QSizeF(size()) * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
+      _picture.setDevicePixelRatio(dpr);
+      _picture.fill(Qt::transparent);
+      QPainter p(&_picture);
+      p.setRenderHint(QPainter::Antialiasing);
+      const double r = kViewStyle.panelRadius;
+      QPainterPath path;
+      const QRectF box(0, 12, width(), height() + r);
+      path.addRoundedRect(box, r, r);
+      paintBlurred(p, path, QColor(0, 0, 0, 40), 8);
+      p.setPen(Qt::NoPen);
+      p.setBrush(_ground);
+      p.drawPath(path);
+    }
+    QPainter(this).drawImage(QPointF(0, 0), _picture);
   }
 
  private:
   QColor _ground;
+  QImage _picture;
 };
 
 // The top bar's phase dot.
@@ -206,6 +216,7 @@ void NavigationScreenView::buildChrome() {
   _lastMileCard = nullptr;
   _lastMileShown = nullptr;
   _appliedRotation = 0;
+  _maskedArea = QRect();
   const bool light = _light;
   QPalette pal = palette();
   pal.setColor(QPalette::Window, light ? kViewStyle.lightGround : kViewStyle.darkGround);
@@ -277,16 +288,13 @@ void NavigationScreenView::buildChrome() {
   attribution->setAttribute(Qt::WA_TransparentForMouseEvents);
   _attribution = attribution;
 
-  _panel = new QWidget(_content);
+  // The panel's body is opaque and a sibling of the map: a change inside it (a second of
+  // waiting) repaints none of the map beneath. Its rounded top edge lies just above it.
+  _panelTop = new PanelTop(ground, _content);
+  _panel = new PanelBody(ground, _content);
   _panel->setObjectName(QStringLiteral("navigation_panel"));
   _panel->installEventFilter(this);
-  auto* panelRoot = new QVBoxLayout(_panel);
-  panelRoot->setContentsMargins(0, 0, 0, 0);
-  panelRoot->setSpacing(0);
-  panelRoot->addWidget(new PanelTop(ground, _panel));
-  auto* body = new PanelBody(ground, _panel);
-  panelRoot->addWidget(body);
-  _panelColumn = new QVBoxLayout(body);
+  _panelColumn = new QVBoxLayout(_panel);
   _panelColumn->setContentsMargins(16, 0, 16, 16);
   _panelColumn->setSpacing(12);
 
@@ -430,6 +438,14 @@ void NavigationScreenView::refresh() {
   refreshPanel();
   refreshLastMile();
   placeOverlays();
+}
+
+bool NavigationScreenView::refreshWaiting() {
+  if (!_state || !_state->mounted()) return true;
+  const NavigationModalState& s = *_state;
+  if (!_built || !s._waitingStartTime || _waitingPill->isHidden()) return false;
+  _waitingPill->setLabel(NavigationModalState::_formatWaitingTime(s._waitingElapsedSeconds));
+  return true;
 }
 
 void NavigationScreenView::refreshTopBar() {
@@ -665,21 +681,24 @@ void NavigationScreenView::refreshLastMile() {
 
 void NavigationScreenView::placeOverlays() {
   if (!_content) return;
+  // Called on every refresh: only what moved is set, and the stacking order is the order the
+  // overlays were made in (a raise repaints what lies under the raised widget: the map).
   const QRect area = _content->rect();
-  _mapHost->setGeometry(area);
-  QPainterPath rounded;
-  rounded.addRoundedRect(QRectF(area), 25, 25);
-  _mapHost->setMask(QRegion(rounded.toFillPolygon().toPolygon()));
-  const int panelHeight = _panel->layout()->heightForWidth(area.width()) > 0
-                              ? _panel->layout()->heightForWidth(area.width())
-                              : _panel->sizeHint().height();
+  if (_maskedArea != area) {
+    _maskedArea = area;
+    _mapHost->setGeometry(area);
+    QPainterPath rounded;
+    rounded.addRoundedRect(QRectF(area), 25, 25);
+    _mapHost->setMask(QRegion(rounded.toFillPolygon().toPolygon()));
+  }
+  const int forWidth = _panel->layout()->heightForWidth(area.width());
+  const int panelHeight = forWidth > 0 ? forWidth : _panel->sizeHint().height();
   _panel->setGeometry(0, area.height() - panelHeight, area.width(), panelHeight);
-  _panel->raise();
+  _panelTop->setGeometry(0, _panel->y() - _panelTop->height(), area.width(), _panelTop->height());
   const QSize att = _attribution->sizeHint();
-  _attribution->setGeometry(area.width() - att.width() - 16, _panel->y() - att.height() - 2,
+  _attribution->setGeometry(area.width() - att.width() - 16, _panelTop->y() - att.height() - 2,
                             att.width(), att.height());
   _progress->setGeometry(24, 10, std::max(0, area.width() - 48), 3);
-  _progress->raise();
   if (_lastMileCard) {
     const int height = _lastMileCard->hasHeightForWidth()
                            ? _lastMileCard->heightForWidth(area.width() - 40)
@@ -687,9 +706,8 @@ void NavigationScreenView::placeOverlays() {
     QRect box = lastMileCardGeometry(size(), height);
     box.moveTop(box.top() - _content->y());
     // A short window: the card ends above the panel rather than over its controls.
-    if (box.bottom() > _panel->y() - 8) box.moveBottom(std::max(height, _panel->y() - 8));
+    if (box.bottom() > _panelTop->y() - 8) box.moveBottom(std::max(height, _panelTop->y() - 8));
     _lastMileCard->setGeometry(box);
-    _lastMileCard->raise();
   }
 }
 

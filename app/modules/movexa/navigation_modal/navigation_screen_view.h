@@ -39,6 +39,9 @@ class NavigationScreenView final : public QWidget {
   ~NavigationScreenView() override;
 
   void refresh();
+  // A second of waiting: the waiting pill's text, nothing else. False when the pill is not
+  // up yet and the whole view wants a refresh.
+  bool refreshWaiting();
 
   [[nodiscard]] TileMapView* mapView() const;
   [[nodiscard]] QWidget* panel() const { return _panel; }
@@ -76,6 +79,7 @@ class NavigationScreenView final : public QWidget {
   QWidget* _content = nullptr;
   KeyedMapHost* _mapHost = nullptr;
   QWidget* _attribution = nullptr;
+  QWidget* _panelTop = nullptr;
   QWidget* _panel = nullptr;
   QVBoxLayout* _panelColumn = nullptr;
   InstructionCard* _instruction = nullptr;
@@ -101,6 +105,7 @@ class NavigationScreenView final : public QWidget {
   QString _markersKey;
   QString _linesKey;
   double _appliedRotation = 0;
+  QRect _maskedArea;
   bool _pulsing = false;
   QString _buttonsKey;
 };

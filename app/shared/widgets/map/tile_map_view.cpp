@@ -284,8 +284,18 @@ void TileMapView::updateTiles() {
                              static_cast<int>(std::floor(world.bottom() / tileSpan))));
   const QRect wanted =
       visible.adjusted(-layer.panBuffer, -layer.panBuffer, layer.panBuffer, layer.panBuffer);
-  QRect keep =
-      visible.adjusted(-layer.keepBuffer, -layer.keepBuffer, layer.keepBuffer, layer.keepBuffer);
+  // What any bearing shows stays: a turning map (guidance) would otherwise drop the corner
+  // tiles of one heading and decode them again at the next.
+  const QPointF middle = _camera.centreWorld();
+  const double reach = std::hypot(_camera.size.width(), _camera.size.height()) / 2;
+  const QRect anyBearing(
+      QPoint(static_cast<int>(std::floor((middle.x() - reach) / tileSpan)),
+             static_cast<int>(std::floor((middle.y() - reach) / tileSpan))),
+      QPoint(static_cast<int>(std::floor((middle.x() + reach) / tileSpan)),
+             static_cast<int>(std::floor((middle.y() + reach) / tileSpan))));
+  QRect keep = visible.united(anyBearing)
+                   .adjusted(-layer.keepBuffer, -layer.keepBuffer, layer.keepBuffer,
+                             layer.keepBuffer);
   // Longitudes wrap: across the antimeridian every column of the kept rows stays.
   if (keep.left() < 0 || keep.right() >= count) keep = QRect(0, keep.top(), count, keep.height());
   const QPointF centre = _camera.centreWorld() / tileSpan;
