@@ -149,6 +149,15 @@ class PlatePicture final : public QWidget {
   QString _band;
 };
 
+class ViewerSheet final : public QWidget {
+ public:
+  explicit ViewerSheet(int height) : _height(height) { setMinimumHeight(height); }
+  [[nodiscard]] QSize sizeHint() const override { return {560, _height}; }
+
+ private:
+  int _height;
+};
+
 QImage vehicleLocalImage(const QString& path) {
   QImageReader reader(path.startsWith(QLatin1String("file://")) ? QUrl(path).toLocalFile() : path);
   reader.setAllocationLimit(256);
@@ -406,14 +415,14 @@ QWidget* AddVehicleModal::_buildDocumentCapture(const std::optional<QString>& fi
 
 void AddVehicleModal::_showFullScreenImage(std::optional<QString> localFile,
                                            std::optional<QString> address) {
-  auto* sheet = new QWidget();
+  const QWidget* top = window();
+  // The sheet takes the height its content asks for: 90 % of the window.
+  auto* sheet = new ViewerSheet(int((top ? top->height() : 900) * 0.9));
   sheet->setObjectName(QStringLiteral("vehicle_image_viewer"));
   sheet->setAutoFillBackground(true);
   QPalette palette = sheet->palette();
   palette.setColor(QPalette::Window, Qt::black);
   sheet->setPalette(palette);
-  const QWidget* top = window();
-  sheet->setMinimumHeight(int((top ? top->height() : 900) * 0.9));
   auto* column = new QVBoxLayout(sheet);
   column->setContentsMargins(20, 40, 20, 40);
   QuillonIconButtonOptions round;
