@@ -54,6 +54,8 @@ add_library(tellumo_app_kit STATIC
   shared/widgets/quillon_theme.h
   shared/widgets/quillon_transform_effect.cpp
   shared/widgets/quillon_transform_effect.h
+  shared/widgets/quillon_zoom_view.cpp
+  shared/widgets/quillon_zoom_view.h
   shared/widgets/incremental_rows.cpp
   shared/widgets/incremental_rows.h
 )

@@ -94,6 +94,10 @@ add_library(tellumo_app_movexa_main STATIC
   modules/movexa/pages/movexa_account_page/vehicles/vehicle_sections.h
   modules/movexa/pages/movexa_account_page/vehicles/vehicle_wizard_state.cpp
   modules/movexa/pages/movexa_account_page/vehicles/vehicle_wizard_state.h
+  modules/movexa/pages/movexa_account_page/vehicles/wizard_field_rules.cpp
+  modules/movexa/pages/movexa_account_page/vehicles/wizard_field_rules.h
+  modules/movexa/pages/movexa_account_page/vehicles/wizard_motion.cpp
+  modules/movexa/pages/movexa_account_page/vehicles/wizard_motion.h
   modules/movexa/pages/movexa_main_page/ai_suggestion_check.cpp
   modules/movexa/pages/movexa_main_page/ai_suggestion_rules.cpp
   modules/movexa/pages/movexa_main_page/ai_suggestion_rules.h

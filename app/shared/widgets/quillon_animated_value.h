@@ -23,6 +23,7 @@ class QuillonAnimatedValue final : public QObject {
   void setValue(double value);
   void setDurationMs(int ms) { _durationMs = ms; }
   [[nodiscard]] int durationMs() const { return _durationMs; }
+  [[nodiscard]] const QEasingCurve& curve() const { return _curve; }
   // Distance-proportional durations suit 0..1 controllers; colour blends want the full time.
   void setProportional(bool on) { _proportional = on; }
 

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTemporaryDir>
+#include <QWheelEvent>
 #include <QtTest>
 #include "support/test_main.h"
 
@@ -14,11 +15,18 @@
 #include "modules/movexa/pages/movexa_account_page/vehicles/vehicle_list.h"
 #include "modules/movexa/pages/movexa_account_page/vehicles/vehicle_management_modal.h"
 #include "modules/movexa/pages/movexa_main_page/movexa_notifiers.h"
+#include "shared/utils/clock.h"
 #include "movexa_test_support.h"
 #include "shared/services/api_client.h"
 #include "shared/services/image_picker.h"
 #include "shared/widgets/quillon_text_field.h"
+#include "modules/movexa/pages/movexa_account_page/vehicles/wizard_motion.h"
+#include "modules/movexa/pages/movexa_home_page/driver_ui.h"
+#include "shared/widgets/quillon_animated_value.h"
+#include "shared/widgets/quillon_tap.h"
 #include "shared/widgets/quillon_value_slider.h"
+#include "shared/widgets/quillon_zoom_view.h"
+#include "shared/widgets/top_notification.h"
 
 using namespace tellumo;
 using namespace tellumo::test;
@@ -36,6 +44,38 @@ void wizardType(QWidget* root, const char* name, const QString& text) {
   QVERIFY(line);
   line->setFocus();
   QTest::keyClicks(line, text);
+}
+
+// The look animation a view of the wizard carries.
+app::QuillonAnimatedValue* wizardMotion(const QWidget* view) {
+  return view ? view->findChild<app::QuillonAnimatedValue*>("look_motion") : nullptr;
+}
+
+// The progress dot of `step` now shown.
+app::driverui::Panel* wizardDot(const QWidget* wizard, int step) {
+  for (auto* dot : wizard->findChildren<app::driverui::Panel*>()) {
+    if (dot->property("step").toInt() == step && dot->objectName().startsWith("wizard_dot")) {
+      return dot;
+    }
+  }
+  return nullptr;
+}
+
+QColor wizardTextColor(const QWidget* text) {
+  return text ? text->palette().color(QPalette::WindowText) : QColor();
+}
+
+// The tap target around `view`, which its clicks reach.
+QWidget* wizardTapAround(QWidget* view) {
+  while (view && !qobject_cast<app::QuillonTap*>(view)) view = view->parentWidget();
+  return view;
+}
+
+void wizardWheel(QWidget* w, int delta, Qt::KeyboardModifiers mods) {
+  const QPointF at(w->width() / 2.0, w->height() / 2.0);
+  QWheelEvent e(at, w->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, mods,
+                Qt::NoScrollPhase, false);
+  QApplication::sendEvent(w, &e);
 }
 
 QStringList wizardLabels(const QWidget* root, const char* name) {
@@ -483,6 +523,179 @@ class TestMovexaVehicleWizard final : public QObject {
     }
     _env->server.server().clearFault(kWizardUploadPath);
     QVERIFY(!upload(_pictures.filePath("gone.jpg")));
+  }
+  // The dots and the chips ease from the look shown before over their own time and curve; the
+  // year and VIN rules speak under their fields without changing the step checks.
+  void looksEaseAndFieldRulesSpeak() {
+    auto page = openAccount();
+    app::AddVehicleModal* wizard = openWizard(*page, "vehicle_add");
+    QVERIFY(wizard);
+    wizardType(wizard, "wizard_year", "1985");
+    auto* year = wizard->findChild<app::QuillonTextField*>("wizard_year");
+    QCOMPARE(year->errorText().value_or(""), QString("Enter valid year"));
+    click(wizard->findChild<QWidget*>("wizard_make"));
+    choose("picker_make", "Ford");
+    // A rebuilt field keeps the message of what was typed.
+    year = wizard->findChild<app::QuillonTextField*>("wizard_year");
+    QCOMPARE(year->errorText().value_or(""), QString("Enter valid year"));
+    year->lineEdit()->clear();
+    // The year after this one is the last that passes.
+    QTest::keyClicks(year->lineEdit(), QString::number(app::Clock::now().date().year() + 1));
+    QVERIFY(!year->errorText());
+    click(wizard->findChild<QWidget*>("wizard_model"));
+    choose("picker_model", "F-350 Reefer");
+    click(wizard->findChild<QWidget*>("wizard_type"));
+    choose("picker_type", "Grain Hopper");
+
+    const QColor accent = wizardTextColor(wizardDot(wizard, 2)->findChild<QWidget*>("wizard_dot_number"));
+    QCOMPARE(wizardMotion(wizardDot(wizard, 1))->value(), 1.0);
+    QVERIFY(!wizardMotion(wizardDot(wizard, 2))->isRunning());
+    next(wizard);
+    QCOMPARE(wizard->state()._currentStep, 2);
+    app::QuillonAnimatedValue* dot2 = wizardMotion(wizardDot(wizard, 2));
+    QVERIFY(dot2);
+    QCOMPARE(dot2->durationMs(), app::vehicles::stepDotMotion().durationMs);
+    QCOMPARE(dot2->durationMs(), 300);
+    QCOMPARE(dot2->curve(), app::vehicles::stepDotMotion().curve);
+    QVERIFY(dot2->curve().valueForProgress(0.25) < 0.2);
+    // It starts from the empty look, and only the dot that changed moves.
+    QVERIFY(dot2->isRunning());
+    QCOMPARE(dot2->value(), 0.0);
+    QVERIFY(!wizardMotion(wizardDot(wizard, 1))->isRunning());
+    QVERIFY(!wizardMotion(wizardDot(wizard, 3))->isRunning());
+    QTRY_COMPARE_WITH_TIMEOUT(dot2->value(), 1.0, 20000);
+    QCOMPARE(wizardDot(wizard, 2)->style().fill, accent);
+    QCOMPARE(wizardTextColor(wizardDot(wizard, 2)->findChild<QWidget*>("wizard_dot_number")),
+             wizardDot(wizard, 1)->findChild<app::driverui::Text*>()->palette().color(
+                 QPalette::WindowText));
+    QVERIFY(wizardTextColor(wizardDot(wizard, 2)->findChild<QWidget*>("wizard_dot_number")) !=
+            accent);
+
+    // The highlight moves from the USA chip to the EU chip, both ways at once.
+    QWidget* usa = wizard->findChild<QWidget*>("region_chip_USA");
+    QCOMPARE(wizardMotion(usa)->value(), 1.0);
+    click(wizard->findChild<QWidget*>("region_chip_EU"));
+    app::QuillonAnimatedValue* eu = wizardMotion(wizard->findChild<QWidget*>("region_chip_EU"));
+    app::QuillonAnimatedValue* wasOn = wizardMotion(wizard->findChild<QWidget*>("region_chip_USA"));
+    QVERIFY(eu && wasOn);
+    QCOMPARE(eu->durationMs(), 200);
+    QCOMPARE(eu->curve(), app::vehicles::regionChipMotion().curve);
+    QVERIFY(eu->curve().valueForProgress(0.25) > 0.25);  // eases out: fast, then slow
+    QVERIFY(eu->isRunning() && wasOn->isRunning());
+    QCOMPARE(eu->value(), 0.0);
+    QCOMPARE(wasOn->value(), 1.0);
+    QVERIFY(!wizardMotion(wizard->findChild<QWidget*>("region_chip_MX"))->isRunning());
+    QTRY_VERIFY_WITH_TIMEOUT(!eu->isRunning() && !wasOn->isRunning(), 20000);
+    const auto* euPanel = qobject_cast<app::driverui::Panel*>(eu->parent());
+    const auto* usaPanel = qobject_cast<app::driverui::Panel*>(wasOn->parent());
+    const auto* mxPanel = qobject_cast<app::driverui::Panel*>(
+        wizardMotion(wizard->findChild<QWidget*>("region_chip_MX"))->parent());
+    QVERIFY(euPanel && usaPanel && mxPanel);
+    QCOMPARE(usaPanel->style().fill, mxPanel->style().fill);
+    QCOMPARE(euPanel->style().fill, accent);
+    QCOMPARE(wizardTextColor(euPanel->findChild<QWidget*>("region_chip_text")),
+             wizardTextColor(wizardDot(wizard, 1)->findChild<QWidget*>("wizard_dot_number")));
+    QCOMPARE(wizardTextColor(usaPanel->findChild<QWidget*>("region_chip_text")), accent);
+    // A tap on the highlighted chip keeps it still.
+    click(wizard->findChild<QWidget*>("region_chip_EU"));
+    QVERIFY(!wizardMotion(wizard->findChild<QWidget*>("region_chip_EU"))->isRunning());
+
+    wizardType(wizard, "wizard_vin", "1ftrf3b61lec12345");
+    auto* vin = wizard->findChild<app::QuillonTextField*>("wizard_vin");
+    QCOMPARE(vin->errorText().value_or(""), QString("VIN must be exactly 17 characters"));
+    vin->lineEdit()->clear();
+    QTest::keyClicks(vin->lineEdit(), "1FTRF-3B61L-EC123");
+    QCOMPARE(vin->errorText().value_or(""), QString("VIN must be exactly 17 characters"));
+    vin->lineEdit()->clear();
+    QTest::keyClicks(vin->lineEdit(), "1FTRF3B61LEC12345");
+    QVERIFY(!vin->errorText());
+    // Going back eases dot 2 out again.
+    click(wizard->findChild<QWidget*>("wizard_back"));
+    app::QuillonAnimatedValue* back = wizardMotion(wizardDot(wizard, 2));
+    QVERIFY(back->isRunning());
+    QCOMPARE(back->value(), 1.0);
+    QTRY_COMPARE_WITH_TIMEOUT(back->value(), 0.0, 20000);
+    QCOMPARE(wizardDot(wizard, 2)->style().fill.alpha(), 0);
+  }
+
+  // The check boxes and their rows ease together; the photo viewer zooms within its limits
+  // with the wheel and Ctrl+wheel and drags only as far as the picture reaches.
+  void checkBoxesEaseAndThePhotoViewerZooms() {
+    auto page = openAccount();
+    app::AddVehicleModal* wizard = openWizard(*page, "vehicle_add");
+    QVERIFY(wizard);
+    fillFirstThreeSteps(wizard);
+    QWidget* terms = wizard->findChild<QWidget*>("wizard_terms");
+    QCOMPARE(wizardMotion(terms)->value(), 0.0);
+    click(terms);
+    QVERIFY(wizard->state()._termsAccepted);
+    terms = wizard->findChild<QWidget*>("wizard_terms");
+    app::QuillonAnimatedValue* tick = wizardMotion(terms);
+    QVERIFY(tick);
+    QCOMPARE(tick->durationMs(), app::vehicles::checkBoxMotion().durationMs);
+    QCOMPARE(tick->durationMs(), 200);
+    QCOMPARE(tick->curve().type(), QEasingCurve::Linear);
+    QVERIFY(tick->isRunning());
+    QCOMPARE(tick->value(), 0.0);
+    QVERIFY(!wizardMotion(wizard->findChild<QWidget*>("wizard_accuracy"))->isRunning());
+    QTRY_COMPARE_WITH_TIMEOUT(tick->value(), 1.0, 20000);
+    auto* box = terms->findChild<app::driverui::Glyph*>("check_ticked");
+    QVERIFY(box);
+    auto* open = wizard->findChild<QWidget*>("wizard_accuracy")
+                     ->findChild<app::driverui::Glyph*>("check_open");
+    QVERIFY(open);
+    QCOMPARE(box->style().color.alphaF(), 1.0f);
+    QCOMPARE(open->style().color.alpha(), 0);
+    const QColor openTile = open->style().tile.value_or(QColor());
+    QVERIFY(box->style().tile != openTile);
+    const auto* row = qobject_cast<app::driverui::Panel*>(tick->parent());
+    QVERIFY(row && row->style().fill.alpha() > 0);
+    // Unticking eases back to the open look.
+    click(terms);
+    tick = wizardMotion(wizard->findChild<QWidget*>("wizard_terms"));
+    QCOMPARE(tick->value(), 1.0);
+    QTRY_COMPARE_WITH_TIMEOUT(tick->value(), 0.0, 20000);
+    QCOMPARE(wizard->findChild<QWidget*>("wizard_terms")
+                 ->findChild<app::driverui::Glyph*>("check_open")
+                 ->style()
+                 .tile.value_or(QColor()),
+             openTile);
+
+    // The plate photos were uploaded: the viewer loads the address into the zoom view.
+    click(wizard->findChild<QWidget*>("wizard_back"));
+    click(wizard->findChild<QWidget*>("wizard_back"));
+    QTRY_COMPARE_WITH_TIMEOUT(wizard->state()._currentStep, 2, 20000);
+    QWidget* preview = wizard->findChild<QWidget*>("picture_preview");
+    QVERIFY(preview);
+    click(wizardTapAround(preview));
+    app::QuillonZoomView* zoom = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((zoom = topSheet<app::QuillonZoomView>("viewer_picture")) &&
+                                 zoom->isVisible() && !zoom->image().isNull() &&
+                                 zoom->width() > 100,
+                             20000);
+    QCOMPARE(zoom->style().minScale, 0.5);
+    QCOMPARE(zoom->style().maxScale, 4.0);
+    QCOMPARE(zoom->scale(), 1.0);
+    wizardWheel(zoom, 120, Qt::ControlModifier);
+    QVERIFY(zoom->scale() > 1.0);
+    for (int i = 0; i < 30; ++i) wizardWheel(zoom, 120, Qt::ControlModifier);
+    QCOMPARE(zoom->scale(), 4.0);
+    // Dragged far towards the bottom right, the picture's top left corner stops at the view's.
+    const QPoint from(zoom->width() / 2, zoom->height() / 2);
+    QTest::mousePress(zoom, Qt::LeftButton, {}, from);
+    QMouseEvent move(QEvent::MouseMove, QPointF(from) + QPointF(5000, 5000),
+                     zoom->mapToGlobal(QPointF(from) + QPointF(5000, 5000)), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(zoom, &move);
+    QTest::mouseRelease(zoom, Qt::LeftButton, {}, from);
+    const QRectF drawn = zoom->pictureRect();
+    QVERIFY(drawn.width() > zoom->width() && drawn.height() > zoom->height());
+    QCOMPARE(drawn.topLeft(), QPointF(0, 0));
+    for (int i = 0; i < 40; ++i) wizardWheel(zoom, -120, Qt::NoModifier);
+    QCOMPARE(zoom->scale(), 0.5);
+    QCOMPARE(zoom->pictureRect().center(), QRectF(zoom->rect()).center());
+    QVERIFY(wizardLabels(topSheet<QWidget>("vehicle_image_viewer"), nullptr)
+                .contains("Pinch to zoom • Drag to move"));
   }
 };
 

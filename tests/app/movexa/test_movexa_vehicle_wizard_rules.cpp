@@ -1,6 +1,6 @@
 // The vehicle wizard's rules as tables: the step checks, the data map it hands over, the
 // reading of an edited record, the plate region rules, the loading sections and the
-// temperature range, and the upload's file names and types.
+// temperature range, the upload's file names and types, and the year and VIN field rules.
 #include <QImage>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -10,6 +10,8 @@
 #include "modules/movexa/pages/movexa_account_page/vehicles/vehicle_documents.h"
 #include "modules/movexa/pages/movexa_account_page/vehicles/vehicle_sections.h"
 #include "modules/movexa/pages/movexa_account_page/vehicles/vehicle_wizard_state.h"
+#include "modules/movexa/pages/movexa_account_page/vehicles/wizard_field_rules.h"
+#include "shared/services/app_localizations.h"
 
 using namespace tellumo;
 namespace vehicles = tellumo::app::vehicles;
@@ -608,6 +610,47 @@ class TestMovexaVehicleWizardRules final : public QObject {
     broken.write("not a picture");
     broken.close();
     QVERIFY(!vehicles::prepareUploadFile(broken.fileName()));
+  }
+
+  void fieldRules_data() {
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("message");  // empty: the text passes
+    // The current year is 2026 in every row.
+    QTest::newRow("year empty") << "year" << "" << "Required";
+    QTest::newRow("year first") << "year" << "1990" << "";
+    QTest::newRow("year before the first") << "year" << "1989" << "Enter valid year";
+    QTest::newRow("year now") << "year" << "2026" << "";
+    QTest::newRow("year next") << "year" << "2027" << "";
+    QTest::newRow("year after next") << "year" << "2028" << "Enter valid year";
+    QTest::newRow("year blanks only") << "year" << "   " << "Enter valid year";
+    QTest::newRow("year with a fraction") << "year" << "2020.0" << "Enter valid year";
+    QTest::newRow("year with letters") << "year" << "20x0" << "Enter valid year";
+    QTest::newRow("year negative") << "year" << "-2020" << "Enter valid year";
+    QTest::newRow("year huge") << "year" << "99999999999999999999" << "Enter valid year";
+    QTest::newRow("vin empty") << "vin" << "" << "VIN is required";
+    QTest::newRow("vin 17") << "vin" << "1FTRF3B61LEC12345" << "";
+    QTest::newRow("vin 16") << "vin" << "1FTRF3B61LEC1234" << "VIN must be exactly 17 characters";
+    QTest::newRow("vin 18") << "vin" << "1FTRF3B61LEC123456"
+                            << "VIN must be exactly 17 characters";
+    QTest::newRow("vin dashes taken out") << "vin" << "1FTRF-3B61L-EC123-45" << "";
+    QTest::newRow("vin blanks only") << "vin" << "  " << "VIN must be exactly 17 characters";
+    // Only capitals count: small letters are taken out like any other character.
+    QTest::newRow("vin small letters") << "vin" << "1ftrf3b61lec12345"
+                                       << "VIN must be exactly 17 characters";
+    QTest::newRow("vin 16 and a symbol") << "vin" << "1FTRF3B61LEC1234#"
+                                         << "VIN must be exactly 17 characters";
+  }
+
+  void fieldRules() {
+    QFETCH(QString, field);
+    QFETCH(QString, text);
+    QFETCH(QString, message);
+    const app::AppLocalizations& english = app::AppLocalizations::english();
+    const std::optional<QString> got = field == "year"
+                                           ? vehicles::yearFieldError(text, 2026, english)
+                                           : vehicles::vinFieldError(text, english);
+    QCOMPARE(got.value_or(QString()), message);
   }
 
   void uploadUserNames() {

@@ -8,9 +8,11 @@
 
 #include "modules/movexa/pages/movexa_account_page/vehicles/vehicle_documents.h"
 #include "modules/movexa/pages/movexa_account_page/vehicles/vehicle_management_modal.h"
+#include "modules/movexa/pages/movexa_account_page/vehicles/wizard_motion.h"
 #include "modules/movexa/pages/movexa_home_page/driver_ui.h"
 #include "shared/services/app_localizations.h"
 #include "shared/services/app_settings.h"
+#include "shared/widgets/quillon_animated_value.h"
 #include "shared/widgets/quillon_bottom_sheet.h"
 #include "shared/widgets/quillon_bottom_sheet_scope.h"
 #include "shared/widgets/quillon_button.h"
@@ -110,15 +112,29 @@ QString AddVehicleModal::_getStepSubtitle() const {
 
 QWidget* AddVehicleModal::_buildStepDot(int step, bool light) const {
   const bool reached = step <= _state._currentStep;
+  // Before the first frame there is nothing to ease from.
+  const bool wasReached = _shownStep > 0 ? step <= _shownStep : reached;
   const QColor accent = ui::foreground(light);
   const QColor background = ui::foreground(!light);
-  auto* dot = new ui::Text(QString::number(step), 14, 700, reached ? background : accent);
-  dot->setAlignment(Qt::AlignCenter);
+  ui::PanelStyle style;
+  style.radius = 16;
+  style.border = accent;
+  style.borderWidth = 2;
+  style.padding = {};
+  auto* dot = new ui::Panel(style);
   dot->setFixedSize(32, 32);
   dot->setObjectName(reached ? QStringLiteral("wizard_dot_reached") : QStringLiteral("wizard_dot"));
-  dot->setStyleSheet(
-      QStringLiteral("background:%1;border:2px solid %2;border-radius:16px;")
-          .arg(reached ? accent.name() : QStringLiteral("transparent"), accent.name()));
+  dot->setProperty("step", step);
+  auto* number = new ui::Text(QString::number(step), 14, 700, accent);
+  number->setObjectName(QStringLiteral("wizard_dot_number"));
+  number->setAlignment(Qt::AlignCenter);
+  dot->column()->addWidget(number);
+  const QColor clear = ui::withAlpha(accent, 0);
+  vehicles::blendLook(dot, wasReached, reached, vehicles::stepDotMotion(),
+                      [dot, number, clear, accent, background](double on) {
+                        dot->setFill(lerpColor(clear, accent, on));
+                        number->setColor(lerpColor(accent, background, on));
+                      });
   return dot;
 }
 
@@ -162,6 +178,7 @@ void AddVehicleModal::rebuild() {
   }
   dots->addStretch(1);
   column->addLayout(dots);
+  _shownStep = _state._currentStep;
   auto* counter =
       new ui::Text(t().stepXOfY() + QLatin1Char(' ') + QString::number(_state._currentStep) +
                        QLatin1Char(' ') + t().ofLabel() + QStringLiteral(" 4"),

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QPointer>
+#include <QSet>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -24,6 +25,7 @@ enum class QuillonGlyph;
 class AppLocalizations;
 class QuillonButton;
 struct VehicleWizardArgs;
+using QuillonFieldRule = std::function<std::optional<QString>(const QString&)>;
 
 // The four-step vehicle wizard: basic information, plate and details, capacity, documents.
 // It checks each step before the next opens, uploads the pictures, and hands one data map to
@@ -94,7 +96,8 @@ class AddVehicleModal final : public QWidget {
   [[nodiscard]] QWidget* _buildModernTextField(QString* text, QuillonGlyph icon,
                                                const QString& hint, const QString& name,
                                                std::optional<int> maxLength = std::nullopt,
-                                               bool decimal = false);
+                                               bool decimal = false,
+                                               QuillonFieldRule rule = nullptr);
   [[nodiscard]] QWidget* _buildModernDropdown(QuillonGlyph icon, const QString& label,
                                               std::function<void()> onTap,
                                               const std::optional<QString>& value,
@@ -122,8 +125,8 @@ class AddVehicleModal final : public QWidget {
   [[nodiscard]] QWidget* _buildTruckWithSections();
   [[nodiscard]] QWidget* cargoDimensionsBlock();
   [[nodiscard]] QWidget* _buildTemperatureRangeWidget();
-  [[nodiscard]] QWidget* checkRow(bool ticked, std::function<void()> onToggle, QWidget* text,
-                                  const QString& name);
+  [[nodiscard]] QWidget* checkRow(bool wasTicked, bool ticked, std::function<void()> onToggle,
+                                  QWidget* text, const QString& name);
   void _showEditSectionModal(const Json& section, int index);
   void applyTemperature(const vehicles::TemperatureRange& range);
   void openLegal(const QString& anchor);
@@ -134,6 +137,13 @@ class AddVehicleModal final : public QWidget {
   std::shared_ptr<Json> _accountData;
   vehicles::AddVehicleModalState _state;
   bool _initialDataLoaded = false;
+  // What the views showed before the last rebuild, so that a changed look eases from it.
+  int _shownStep = 0;
+  QString _shownRegionKey;
+  std::optional<bool> _shownTerms;
+  std::optional<bool> _shownAccuracy;
+  // Fields the driver has typed into; their rule's message stays shown across rebuilds.
+  QSet<QString> _editedFields;
 
   QVBoxLayout* _headerHost = nullptr;
   QPointer<QWidget> _header;

@@ -9,17 +9,18 @@
 #include <QScrollArea>
 #include <QUrl>
 #include <QVBoxLayout>
-#include <QWheelEvent>
 
 #include "config/api_config.h"
 #include "modules/movexa/pages/movexa_account_page/vehicles/add_vehicle_modal.h"
 #include "modules/movexa/pages/movexa_account_page/vehicles/vehicle_catalog.h"
 #include "modules/movexa/pages/movexa_account_page/vehicles/vehicle_documents.h"
+#include "modules/movexa/pages/movexa_account_page/vehicles/wizard_motion.h"
 #include "modules/movexa/pages/movexa_home_page/driver_ui.h"
 #include "shared/services/app_localizations.h"
 #include "shared/services/console_log.h"
 #include "shared/services/image_picker.h"
 #include "shared/widgets/network_image_view.h"
+#include "shared/widgets/quillon_animated_value.h"
 #include "shared/widgets/quillon_bottom_sheet.h"
 #include "shared/widgets/quillon_bottom_sheet_scope.h"
 #include "shared/widgets/quillon_button.h"
@@ -27,6 +28,7 @@
 #include "shared/widgets/quillon_list_tile.h"
 #include "shared/widgets/quillon_tap.h"
 #include "shared/widgets/quillon_text_field.h"
+#include "shared/widgets/quillon_zoom_view.h"
 #include "shared/widgets/top_notification.h"
 
 namespace tellumo::app {
@@ -147,33 +149,13 @@ class PlatePicture final : public QWidget {
   QString _band;
 };
 
-// A picture that can be scaled from 0.5 to 4 times with the wheel.
-class ZoomPicture final : public QWidget {
+class ViewerSheet final : public QWidget {
  public:
-  explicit ZoomPicture(QImage image) : _image(std::move(image)) {
-    setObjectName(QStringLiteral("viewer_picture"));
-  }
-  [[nodiscard]] double scale() const { return _scale; }
-
- protected:
-  void wheelEvent(QWheelEvent* event) override {
-    const double step = event->angleDelta().y() > 0 ? 1.15 : 1 / 1.15;
-    _scale = std::clamp(_scale * step, 0.5, 4.0);
-    update();
-  }
-  void paintEvent(QPaintEvent*) override {
-    if (_image.isNull()) return;
-    QPainter p(this);
-    p.setRenderHint(QPainter::SmoothPixmapTransform);
-    QSizeF fitted = QSizeF(_image.size()).scaled(QSizeF(size()), Qt::KeepAspectRatio) * _scale;
-    const QRectF target(
-        QPointF(width() / 2.0 - fitted.width() / 2, height() / 2.0 - fitted.height() / 2), fitted);
-    p.drawImage(target, _image);
-  }
+  explicit ViewerSheet(int height) : _height(height) { setMinimumHeight(height); }
+  [[nodiscard]] QSize sizeHint() const override { return {560, _height}; }
 
  private:
-  QImage _image;
-  double _scale = 1.0;
+  int _height;
 };
 
 QImage vehicleLocalImage(const QString& path) {
@@ -246,11 +228,25 @@ QWidget* AddVehicleModal::_buildModernLicensePlateField() {
   auto* column = ui::column(14);
   auto* chips = ui::row(8);
   const QString key = vehicles::regionKey(_state._euCountryCode);
+  const QString shownKey = _shownRegionKey.isEmpty() ? key : _shownRegionKey;
+  _shownRegionKey = key;
   for (const vehicles::RegionChip& chip : vehicles::regionChips()) {
     const bool on = chip.code == key;
-    auto* pill = ui::pill(chip.flag + QLatin1Char(' ') + chip.label,
-                          on ? ui::foreground(!light) : ui::foreground(light),
-                          on ? ui::foreground(light) : ui::tint(light, 0.06), 14, 600);
+    auto* pill = new ui::Panel(ui::PanelStyle{ui::tint(light, 0.06), 999, std::nullopt, 1,
+                                              QMargins(12, 6, 12, 6)});
+    pill->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+    auto* label = new ui::Text(chip.flag + QLatin1Char(' ') + chip.label, 14, 600,
+                               ui::foreground(light));
+    label->setObjectName(QStringLiteral("region_chip_text"));
+    pill->column()->addWidget(label);
+    const QColor offFill = ui::tint(light, 0.06);
+    const QColor onFill = ui::foreground(light);
+    vehicles::blendLook(pill, chip.code == shownKey, on, vehicles::regionChipMotion(),
+                        [pill, label, offFill, onFill, light](double level) {
+                          pill->setFill(lerpColor(offFill, onFill, level));
+                          label->setColor(
+                              lerpColor(ui::foreground(light), ui::foreground(!light), level));
+                        });
     QuillonTapOptions tap;
     tap.onTap = [this, code = chip.code] {
       QuillonHaptics::selectionClick();
@@ -419,14 +415,14 @@ QWidget* AddVehicleModal::_buildDocumentCapture(const std::optional<QString>& fi
 
 void AddVehicleModal::_showFullScreenImage(std::optional<QString> localFile,
                                            std::optional<QString> address) {
-  auto* sheet = new QWidget();
+  const QWidget* top = window();
+  // The sheet takes the height its content asks for: 90 % of the window.
+  auto* sheet = new ViewerSheet(int((top ? top->height() : 900) * 0.9));
   sheet->setObjectName(QStringLiteral("vehicle_image_viewer"));
   sheet->setAutoFillBackground(true);
   QPalette palette = sheet->palette();
   palette.setColor(QPalette::Window, Qt::black);
   sheet->setPalette(palette);
-  const QWidget* top = window();
-  sheet->setMinimumHeight(int((top ? top->height() : 900) * 0.9));
   auto* column = new QVBoxLayout(sheet);
   column->setContentsMargins(20, 40, 20, 40);
   QuillonIconButtonOptions round;
@@ -441,13 +437,42 @@ void AddVehicleModal::_showFullScreenImage(std::optional<QString> localFile,
       round);
   close->setObjectName(QStringLiteral("viewer_close"));
   column->addWidget(close, 0, Qt::AlignRight);
+  // Scale from 0.5 to 4 times, as the hint below promises.
+  const auto zoomView = [](QImage image) {
+    auto* zoom =
+        new QuillonZoomView(std::move(image), QuillonZoomStyle{.minScale = 0.5, .maxScale = 4.0});
+    zoom->setObjectName(QStringLiteral("viewer_picture"));
+    return zoom;
+  };
   if (localFile && !localFile->isEmpty()) {
-    column->addWidget(new ZoomPicture(vehicleLocalImage(*localFile)), 1);
+    column->addWidget(zoomView(vehicleLocalImage(*localFile)), 1);
   } else if (address && !address->isEmpty()) {
+    auto* zoom = zoomView(QImage());
+    // The network view shows the spinner and the failure; the loaded picture moves into the
+    // zoom view.
     auto* view = new NetworkImageView(NetworkImageOptions{.cover = false});
-    view->setFallback(new ui::Text(t().failedToLoadImage(), 15, 500, Qt::white));
+    view->setObjectName(QStringLiteral("viewer_network_picture"));
+    auto* failed = ui::column(10);
+    failed->addStretch(1);
+    failed->addWidget(
+        new ui::Glyph(ui::GlyphStyle{QuillonGlyph::CloseCircleFilled, Qt::white, 48}), 0,
+        Qt::AlignHCenter);
+    auto* failedText = new ui::Text(t().failedToLoadImage(), 15, 500, Qt::white);
+    failedText->setAlignment(Qt::AlignCenter);
+    failed->addWidget(failedText);
+    failed->addStretch(1);
+    view->setFallback(ui::box(failed));
+    zoom->hide();
+    QObject::connect(view, &NetworkImageView::stateChanged, zoom,
+                     [view, zoom](NetworkImageView::State state) {
+                       if (state != NetworkImageView::State::Loaded) return;
+                       zoom->setImage(view->image());
+                       view->hide();
+                       zoom->show();
+                     });
     view->setUrl(ApiConfig::getImageUrl(*address));
     column->addWidget(view, 1);
+    column->addWidget(zoom, 1);
   } else {
     column->addStretch(1);
   }

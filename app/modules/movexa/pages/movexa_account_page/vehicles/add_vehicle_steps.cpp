@@ -7,11 +7,15 @@
 #include "modules/movexa/pages/movexa_account_page/vehicles/add_vehicle_modal.h"
 #include "modules/movexa/pages/movexa_account_page/vehicles/vehicle_catalog.h"
 #include "modules/movexa/pages/movexa_account_page/vehicles/vehicle_sections.h"
+#include "modules/movexa/pages/movexa_account_page/vehicles/wizard_field_rules.h"
+#include "modules/movexa/pages/movexa_account_page/vehicles/wizard_motion.h"
 #include "modules/movexa/pages/movexa_home_page/driver_ui.h"
 #include "shared/constants/wagon_types.h"
 #include "shared/platform/url_launcher_client.h"
 #include "shared/services/app_localizations.h"
 #include "shared/services/app_settings.h"
+#include "shared/utils/clock.h"
+#include "shared/widgets/quillon_animated_value.h"
 #include "shared/widgets/quillon_bottom_sheet.h"
 #include "shared/widgets/quillon_bottom_sheet_scope.h"
 #include "shared/widgets/quillon_button.h"
@@ -100,7 +104,8 @@ QWidget* AddVehicleModal::_buildSectionHeader(const QString& title) const {
 
 QWidget* AddVehicleModal::_buildModernTextField(QString* text, QuillonGlyph icon,
                                                 const QString& hint, const QString& name,
-                                                std::optional<int> maxLength, bool decimal) {
+                                                std::optional<int> maxLength, bool decimal,
+                                                QuillonFieldRule rule) {
   const bool light = _isLightMode;
   QuillonTextFieldOptions options;
   options.hint = hint;
@@ -112,9 +117,18 @@ QWidget* AddVehicleModal::_buildModernTextField(QString* text, QuillonGlyph icon
   options.fillColor = text->isEmpty() ? ui::tint(light, 0.03) : ui::tint(light, 0.07);
   options.initialValue = *text;
   options.onChanged = [text](const QString& value) { *text = value; };
+  options.validator = rule;
   auto* field = new QuillonTextField(options);
   field->setText(*text);
   field->setObjectName(name);
+  if (rule) {
+    // The rule speaks once the driver has typed; moving on still follows the step checks.
+    if (_editedFields.contains(name)) field->validate();
+    connect(field, &QuillonTextField::textEdited, this, [this, field, name] {
+      _editedFields.insert(name);
+      field->validate();
+    });
+  }
   return field;
 }
 
@@ -237,9 +251,11 @@ QWidget* AddVehicleModal::buildStep1() {
   if (_state._selectedMake) model = [this] { _showModelSelector(); };
   column->addWidget(_buildModernDropdown(QuillonGlyph::Car, t().vehicleModel(), std::move(model),
                                          _state._selectedModel, QStringLiteral("wizard_model")));
-  column->addWidget(_buildModernTextField(&_state._yearController, QuillonGlyph::Calendar,
-                                          t().year(), QStringLiteral("wizard_year"), std::nullopt,
-                                          true));
+  column->addWidget(_buildModernTextField(
+      &_state._yearController, QuillonGlyph::Calendar, t().year(), QStringLiteral("wizard_year"),
+      std::nullopt, true, [this](const QString& text) {
+        return vehicles::yearFieldError(text, Clock::now().date().year(), t());
+      }));
   std::optional<QString> type;
   if (_state._selectedVehicleType) type = wagonLabelFromType(*_state._selectedVehicleType, t());
   column->addWidget(_buildModernDropdown(
@@ -254,7 +270,10 @@ QWidget* AddVehicleModal::buildStep2() {
   column->addWidget(_buildModernLicensePlateField());
   column->addWidget(_buildModernTextField(&_state._vinController, QuillonGlyph::Document,
                                           t().vinVehicleIdentificationNumber(),
-                                          QStringLiteral("wizard_vin"), 17));
+                                          QStringLiteral("wizard_vin"), 17, false,
+                                          [this](const QString& text) {
+                                            return vehicles::vinFieldError(text, t());
+                                          }));
   column->addWidget(_buildSectionHeader(
       editMode() ? t().fuelEconomy() + QStringLiteral(" (optional)") : t().fuelEconomy()));
   QPointer self(this);
@@ -310,24 +329,34 @@ QWidget* AddVehicleModal::buildStep3() {
   return ui::box(column);
 }
 
-QWidget* AddVehicleModal::checkRow(bool ticked, std::function<void()> onToggle, QWidget* text,
-                                   const QString& name) {
+QWidget* AddVehicleModal::checkRow(bool wasTicked, bool ticked, std::function<void()> onToggle,
+                                   QWidget* text, const QString& name) {
   const bool light = _isLightMode;
-  auto* box = new ui::Glyph(ui::GlyphStyle{
-      ticked ? QuillonGlyph::Check : QuillonGlyph::None, ui::foreground(!light), 16,
-      ticked ? std::optional<QColor>(ui::foreground(light)) : std::optional(ui::tint(light, 0.1)),
-      24, 7});
+  const QColor accent = ui::foreground(light);
+  const QColor faint = ui::tint(light, 0.1);
+  const QColor mark = ui::foreground(!light);
+  auto* box = new ui::Glyph(ui::GlyphStyle{QuillonGlyph::Check, mark, 16, faint, 24, 7});
   box->setObjectName(ticked ? QStringLiteral("check_ticked") : QStringLiteral("check_open"));
   auto* row = ui::row(12);
   row->setContentsMargins(12, 12, 12, 12);
   row->addWidget(box, 0, Qt::AlignTop);
   row->addWidget(text, 1);
   ui::PanelStyle style;
-  style.fill = ticked ? ui::tint(light, 0.05) : QColor(Qt::transparent);
   style.radius = 14;
   style.padding = {};
   auto* panel = new ui::Panel(style);
   panel->column()->addLayout(row);
+  const QColor rowTint = ui::tint(light, 0.05);
+  const QColor rowClear = ui::tint(light, 0);
+  // Box and row ease together; the mark fades in with the fill.
+  vehicles::blendLook(panel, wasTicked, ticked, vehicles::checkBoxMotion(),
+                      [box, panel, accent, faint, mark, rowTint, rowClear](double on) {
+                        ui::GlyphStyle look = box->style();
+                        look.tile = lerpColor(faint, accent, on);
+                        look.color = ui::withAlpha(mark, on);
+                        box->setStyle(look);
+                        panel->setFill(lerpColor(rowClear, rowTint, on));
+                      });
   QuillonTapOptions tap;
   tap.onTap = std::move(onToggle);
   auto* wrapper = new QuillonTap(panel, tap);
@@ -384,7 +413,7 @@ QWidget* AddVehicleModal::buildStep4() {
   terms->addLayout(firstLine);
   terms->addLayout(secondLine);
   column->addWidget(checkRow(
-      _state._termsAccepted,
+      _shownTerms.value_or(_state._termsAccepted), _state._termsAccepted,
       [this] {
         _state._termsAccepted = !_state._termsAccepted;
         rebuild();
@@ -394,12 +423,14 @@ QWidget* AddVehicleModal::buildStep4() {
       new ui::Text(t().iConfirmAllInformationIsAccurate(), 14, 500, ui::foreground(light));
   accurate->setWordWrap(true);
   column->addWidget(checkRow(
-      _state._dataAccuracyConfirmed,
+      _shownAccuracy.value_or(_state._dataAccuracyConfirmed), _state._dataAccuracyConfirmed,
       [this] {
         _state._dataAccuracyConfirmed = !_state._dataAccuracyConfirmed;
         rebuild();
       },
       accurate, QStringLiteral("wizard_accuracy")));
+  _shownTerms = _state._termsAccepted;
+  _shownAccuracy = _state._dataAccuracyConfirmed;
   return ui::box(column);
 }
 
