@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "shared/widgets/horizontal_drag.h"
+
 namespace tellumo::app {
 
 namespace zoom_pan {
@@ -46,6 +48,9 @@ QuillonZoomView::QuillonZoomView(QImage image, QuillonZoomStyle style, QWidget* 
   grabGesture(Qt::PinchGesture);
   setAttribute(Qt::WA_AcceptTouchEvents);
   setCursor(Qt::OpenHandCursor);
+  // A drag moves the picture, never the list or the pager around the viewer.
+  setProperty("tellumoNoDragScroll", true);
+  setProperty(kHorizontalDragProperty, true);
 }
 
 void QuillonZoomView::setImage(QImage image) {
