@@ -182,6 +182,22 @@ class TestMovexaVehicleWizard final : public QObject {
     click(wizard->findChild<QWidget*>("wizard_front_photo"));
     QTRY_VERIFY_WITH_TIMEOUT(
         wizard->state()._frontLicensePlatePhoto.value_or("").startsWith("http"), 20000);
+    {
+      // The taken row turns green over 200 ms; the other keeps its look.
+      app::QuillonAnimatedValue* front = wizardMotion(wizard->findChild<QWidget*>("wizard_front_photo"));
+      app::QuillonAnimatedValue* rear = wizardMotion(wizard->findChild<QWidget*>("wizard_rear_photo"));
+      QVERIFY(front && rear);
+      QCOMPARE(front->durationMs(), 200);
+      QCOMPARE(front->curve(), app::vehicles::captureRowMotion().curve);
+      QTRY_COMPARE_WITH_TIMEOUT(front->value(), 1.0, 20000);
+      QCOMPARE(rear->value(), 0.0);
+      QVERIFY(!rear->isRunning());
+      const auto* frontPanel = qobject_cast<app::driverui::Panel*>(front->parent());
+      const auto* rearPanel = qobject_cast<app::driverui::Panel*>(rear->parent());
+      QVERIFY(frontPanel && rearPanel);
+      QVERIFY(frontPanel->style().fill != rearPanel->style().fill);
+      QVERIFY(frontPanel->style().fill.green() > frontPanel->style().fill.red());
+    }
     click(wizard->findChild<QWidget*>("wizard_rear_photo"));
     QTRY_VERIFY_WITH_TIMEOUT(wizard->state()._rearLicensePlatePhoto.value_or("").startsWith("http"),
                              20000);

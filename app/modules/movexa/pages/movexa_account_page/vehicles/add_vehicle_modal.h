@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QPointer>
 #include <QSet>
 #include <QWidget>
@@ -125,6 +126,10 @@ class AddVehicleModal final : public QWidget {
   [[nodiscard]] QWidget* _buildTruckWithSections();
   [[nodiscard]] QWidget* cargoDimensionsBlock();
   [[nodiscard]] QWidget* _buildTemperatureRangeWidget();
+  // The photo and document rows: icon box, title, subtitle and chevron, green once taken.
+  [[nodiscard]] QWidget* captureRow(bool taken, bool document, const QString& title,
+                                    QLabel* subtitle, std::function<void()> onTap,
+                                    const QString& name);
   [[nodiscard]] QWidget* checkRow(bool wasTicked, bool ticked, std::function<void()> onToggle,
                                   QWidget* text, const QString& name);
   void _showEditSectionModal(const Json& section, int index);
@@ -142,6 +147,8 @@ class AddVehicleModal final : public QWidget {
   QString _shownRegionKey;
   std::optional<bool> _shownTerms;
   std::optional<bool> _shownAccuracy;
+  // Whether each capture row showed its picture at the last build, by row name.
+  QHash<QString, bool> _shownCaptured;
   // Fields the driver has typed into; their rule's message stays shown across rebuilds.
   QSet<QString> _editedFields;
 

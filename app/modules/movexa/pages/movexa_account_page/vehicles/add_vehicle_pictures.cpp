@@ -324,41 +324,62 @@ QWidget* AddVehicleModal::picturePreview(const std::optional<QString>& localFile
   return new QuillonTap(picture, tap);
 }
 
+QWidget* AddVehicleModal::captureRow(bool taken, bool document, const QString& title,
+                                     QLabel* subtitle, std::function<void()> onTap,
+                                     const QString& name) {
+  const QuillonGlyph idleGlyph = document ? QuillonGlyph::Document : QuillonGlyph::Plus;
+  const bool light = _isLightMode;
+  const QColor green(0x00, 0xC8, 0x53);
+  auto* row = ui::row(12);
+  row->setContentsMargins(12, 12, 12, 12);
+  auto* icon = new ui::Glyph(
+      ui::GlyphStyle{taken ? QuillonGlyph::CheckCircleFilled : idleGlyph,
+                     taken ? green : ui::foreground(light), 22, ui::tint(light, 0.06), 44, 12});
+  row->addWidget(icon);
+  auto* texts = ui::column(2);
+  auto* heading = new ui::Text(title, 16, 600, ui::foreground(light));
+  heading->setElided(true);
+  texts->addWidget(heading);
+  texts->addWidget(subtitle);
+  row->addLayout(texts, 1);
+  row->addWidget(
+      new ui::Glyph(ui::GlyphStyle{QuillonGlyph::ChevronRight, ui::tint(light, 0.4), 16}));
+  ui::PanelStyle style;
+  style.radius = 16;
+  style.padding = {};
+  auto* panel = new ui::Panel(style);
+  panel->column()->addLayout(row);
+  // The row is built anew on every change, so its colours ease from the look shown before.
+  const bool wasTaken = _shownCaptured.value(name, taken);
+  _shownCaptured.insert(name, taken);
+  const QColor idleFill = ui::tint(light, 0.03);
+  const QColor idleTile = ui::tint(light, 0.06);
+  const QColor idleIcon = ui::foreground(light);
+  vehicles::blendLook(panel, wasTaken, taken, vehicles::captureRowMotion(),
+                      [panel, icon, green, idleFill, idleTile, idleIcon](double on) {
+                        panel->setFill(lerpColor(idleFill, ui::withAlpha(green, 0.08), on));
+                        ui::GlyphStyle look = icon->style();
+                        look.tile = lerpColor(idleTile, ui::withAlpha(green, 0.15), on);
+                        look.color = lerpColor(idleIcon, green, on);
+                        icon->setStyle(look);
+                      });
+  QuillonTapOptions tap;
+  tap.onTap = std::move(onTap);
+  auto* wrapper = new QuillonTap(panel, tap);
+  wrapper->setObjectName(name);
+  return wrapper;
+}
+
 QWidget* AddVehicleModal::_buildPhotoButton(const QString& title, std::function<void()> onTap,
                                             const std::optional<QString>& photo,
                                             const QString& subtitle, const QString& name) {
   const bool light = _isLightMode;
   const bool taken = photo && !photo->isEmpty();
-  const QColor green(0x00, 0xC8, 0x53);
   auto* column = ui::column(12);
-  auto* row = ui::row(12);
-  row->setContentsMargins(12, 12, 12, 12);
-  row->addWidget(new ui::Glyph(
-      ui::GlyphStyle{taken ? QuillonGlyph::CheckCircleFilled : QuillonGlyph::Plus,
-                     taken ? green : ui::foreground(light), 22,
-                     taken ? ui::withAlpha(green, 0.15) : ui::tint(light, 0.06), 44, 12}));
-  auto* texts = ui::column(2);
-  auto* heading = new ui::Text(title, 16, 600, ui::foreground(light));
-  heading->setElided(true);
-  texts->addWidget(heading);
   auto* sub = new ui::Text(taken ? t().retake() : subtitle, 13, 400, ui::tint(light, 0.6));
   sub->setElided(true);
   sub->setObjectName(QStringLiteral("photo_subtitle"));
-  texts->addWidget(sub);
-  row->addLayout(texts, 1);
-  row->addWidget(
-      new ui::Glyph(ui::GlyphStyle{QuillonGlyph::ChevronRight, ui::tint(light, 0.4), 16}));
-  ui::PanelStyle style;
-  style.fill = taken ? ui::withAlpha(green, 0.08) : ui::tint(light, 0.03);
-  style.radius = 16;
-  style.padding = {};
-  auto* panel = new ui::Panel(style);
-  panel->column()->addLayout(row);
-  QuillonTapOptions tap;
-  tap.onTap = std::move(onTap);
-  auto* wrapper = new QuillonTap(panel, tap);
-  wrapper->setObjectName(name);
-  column->addWidget(wrapper);
+  column->addWidget(captureRow(taken, false, title, sub, std::move(onTap), name));
   if (taken) {
     const bool local = vehicleIsLocal(*photo);
     column->addWidget(
@@ -376,34 +397,12 @@ QWidget* AddVehicleModal::_buildDocumentCapture(const std::optional<QString>& fi
                                                 const QString& name) {
   const bool light = _isLightMode;
   const bool captured = file.has_value() || (address && !address->isEmpty());
-  const QColor green(0x00, 0xC8, 0x53);
   auto* column = ui::column(12);
-  auto* row = ui::row(12);
-  row->setContentsMargins(12, 12, 12, 12);
-  row->addWidget(new ui::Glyph(
-      ui::GlyphStyle{captured ? QuillonGlyph::CheckCircleFilled : QuillonGlyph::Document,
-                     captured ? green : ui::foreground(light), 22,
-                     captured ? ui::withAlpha(green, 0.15) : ui::tint(light, 0.06), 44, 12}));
-  auto* texts = ui::column(2);
-  texts->addWidget(new ui::Text(title, 16, 600, ui::foreground(light)));
   auto* sub =
       new ui::Text(captured ? t().tapToRetakePhoto() : subtitle, 13, 400, ui::tint(light, 0.6));
   sub->setObjectName(QStringLiteral("document_subtitle"));
-  texts->addWidget(sub);
-  row->addLayout(texts, 1);
-  row->addWidget(
-      new ui::Glyph(ui::GlyphStyle{QuillonGlyph::ChevronRight, ui::tint(light, 0.4), 16}));
-  ui::PanelStyle style;
-  style.fill = captured ? ui::withAlpha(green, 0.08) : ui::tint(light, 0.03);
-  style.radius = 16;
-  style.padding = {};
-  auto* panel = new ui::Panel(style);
-  panel->column()->addLayout(row);
-  QuillonTapOptions tap;
-  tap.onTap = std::move(onTap);
-  auto* wrapper = new QuillonTap(panel, tap);
-  wrapper->setObjectName(name);
-  column->addWidget(wrapper);
+  column->addWidget(
+      captureRow(captured, true, title, sub, std::move(onTap), name));
   if (captured) {
     column->addWidget(picturePreview(file, address, 120));
     auto* hint = ui::pill(t().tapToEnlarge(), Qt::white, QColor(0, 0, 0, 160), 12, 600,

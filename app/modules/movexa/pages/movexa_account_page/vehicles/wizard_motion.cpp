@@ -11,6 +11,8 @@ LookMotion regionChipMotion() { return {200, sheet_easing::easeOut()}; }
 
 LookMotion checkBoxMotion() { return {200, QEasingCurve(QEasingCurve::Linear)}; }
 
+LookMotion captureRowMotion() { return {200, QEasingCurve(QEasingCurve::Linear)}; }
+
 QuillonAnimatedValue* blendLook(QObject* owner, bool wasOn, bool on, const LookMotion& motion,
                                 std::function<void(double)> apply) {
   auto* value = new QuillonAnimatedValue(wasOn ? 1.0 : 0.0, motion.durationMs, motion.curve, owner);

@@ -24,6 +24,8 @@ struct LookMotion {
 [[nodiscard]] LookMotion regionChipMotion();
 // A check box and its row being ticked or unticked.
 [[nodiscard]] LookMotion checkBoxMotion();
+// A photo or document row turning green once its picture is there, or back.
+[[nodiscard]] LookMotion captureRowMotion();
 
 // The wizard builds its views anew on every change, so a look that changes starts from the
 // one shown before: `apply` gets the share of the "on" look, at once for `wasOn`, then eased
