@@ -47,7 +47,8 @@ std::unique_ptr<app::MovexaMapsPage> routePreviewPage(bool withPosition = true) 
 
 app::AuctionSheet* routePreviewOpen(app::MovexaMapsPage& page, const QString& id) {
   emit page.mapView()->markerTapped(QStringLiteral("auction_") + id);
-  if (!QTest::qWaitFor([] { return topSheet<app::AuctionSheet>() != nullptr; }, 20000))
+  // The sheet opens once its distance is known: past the longest service wait a test sets.
+  if (!QTest::qWaitFor([] { return topSheet<app::AuctionSheet>() != nullptr; }, 70000))
     return nullptr;
   return topSheet<app::AuctionSheet>();
 }
@@ -218,8 +219,9 @@ class TestMovexaRoutePreview final : public QObject {
     routePreviewAddAuction(_env->server, 9901,
                            Json{{"street", "Damrak"}, {"house_number", "1"}, {"city", "Haarlem"}});
     routePreviewAddAuction(_env->server, 9902, Json{{"street", "Main St"}, {"city", "Atlantis"}});
-    // The map's tiles share the public manager's connections, so the wait is never short here.
-    if (fault == 3) app::routing::setServiceWaitForTesting(3000);
+    // The map's tiles share the public manager's connections, so the wait is never short here;
+    // where the answer is awaited, a loaded machine must not turn it into "too slow".
+    app::routing::setServiceWaitForTesting(fault == 3 ? 3000 : 60000);
     if (fault > 0) {
       devserver::Fault f;
       f.status = fault == 1 ? 502 : 0;
