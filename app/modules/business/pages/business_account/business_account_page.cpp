@@ -278,9 +278,13 @@ QCoro::Task<std::optional<QString>> BusinessAccountPage::_refreshToken() {
   // Nothing to renew without a session: an unsigned renewal would only be refused.
   if (!current || current->isEmpty()) co_return std::nullopt;
   const PreferenceStore& prefs = PreferenceStore::instance();
-  std::optional<QString> userId = json::text(_userData.value("username", Json()));
+  // The profile may not have arrived yet (or failed): the stored names serve then. Reading a
+  // member of a record that is not an object would throw and end the waiting load silently.
+  const Json* name = json::first(_userData, {"username"});
+  std::optional<QString> userId = name ? json::text(*name) : std::nullopt;
   if (!userId) userId = prefs.getString(QString::fromLatin1(settings_keys::kUserId));
-  std::optional<QString> email = json::text(_userData.value("email", Json()));
+  const Json* mail = json::first(_userData, {"email"});
+  std::optional<QString> email = mail ? json::text(*mail) : std::nullopt;
   if (!email) email = prefs.getString(QString::fromLatin1(settings_keys::kUserEmail));
   if (!userId && !email) co_return std::nullopt;
 
