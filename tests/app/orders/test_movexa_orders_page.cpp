@@ -217,7 +217,9 @@ class TestMovexaOrdersPage final : public QObject {
                activeId);
     }
     QFETCH(bool, cleared);
-    QCOMPARE(_env->server.server().requestCount(clearPath.toStdString()), cleared ? 1 : 0);
+    // The clearing request is sent after the check returns; on a loaded machine it lands later.
+    QTRY_COMPARE_WITH_TIMEOUT(_env->server.server().requestCount(clearPath.toStdString()),
+                              cleared ? 1 : 0, 20000);
     QCOMPARE(_board->navigationStored(), !cleared);
     if (cleared) {
       // Once per id: a second check sends no second clearing.
