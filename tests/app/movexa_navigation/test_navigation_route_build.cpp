@@ -402,9 +402,17 @@ class TestNavigationRouteBuild final : public QObject {
     state._deliveryLocation = {};
     state._currentLocation = kDriver;
     QVERIFY(waitForTask(state._generateRoute()));
-    QCOMPARE(int(_env->routeRequests().size()), 1);
     QCOMPARE(state._routePoints.back(), kPickup);
     QCOMPARE(state._routeInstructions.at(3), QStringLiteral("🚚 Drive 0 m to delivery"));
+    // The trip figures that follow the build ask for the same leg again; nothing asks for the
+    // unknown delivery. Counting before they have landed would race with their request.
+    QTRY_VERIFY_WITH_TIMEOUT(state._previewMetricsLoaded, 20000);
+    const auto requests = _env->routeRequests();
+    QCOMPARE(int(requests.size()), 2);
+    for (const auto& request : requests) {
+      QVERIFY2(QString::fromStdString(request.path).endsWith(u";4.6462,52.3874"),
+               request.path.c_str());
+    }
   }
 
   void runFullPreview() {
