@@ -187,3 +187,26 @@ macro(tellumo_test_area name)
   set(TELLUMO_TEST_AREA ${name})
   set(TELLUMO_TEST_AREA_DIR ${CMAKE_CURRENT_SOURCE_DIR})
 endmacro()
+
+# Every target that runs moc runs it through a wrapper that leaves out the include folders (see
+# the wrapper for why). Called once at the end of the top-level file, when every target exists.
+function(tellumo_moc_own_file_only)
+  get_target_property(TELLUMO_REAL_MOC Qt6::moc IMPORTED_LOCATION)
+  set(_wrapper ${CMAKE_BINARY_DIR}/moc_own_file_only.sh)
+  configure_file(${CMAKE_CURRENT_FUNCTION_LIST_DIR}/moc_own_file_only.sh.in ${_wrapper}
+                 FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
+                                  WORLD_READ WORLD_EXECUTE @ONLY)
+  set(_dirs ${CMAKE_SOURCE_DIR})
+  while(_dirs)
+    list(POP_FRONT _dirs _dir)
+    get_property(_subdirs DIRECTORY ${_dir} PROPERTY SUBDIRECTORIES)
+    list(APPEND _dirs ${_subdirs})
+    get_property(_targets DIRECTORY ${_dir} PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(_target IN LISTS _targets)
+      get_target_property(_automoc ${_target} AUTOMOC)
+      if(_automoc)
+        set_target_properties(${_target} PROPERTIES AUTOMOC_EXECUTABLE ${_wrapper})
+      endif()
+    endforeach()
+  endwhile()
+endfunction()

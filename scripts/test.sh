@@ -20,7 +20,14 @@ export QTWEBENGINE_DISABLE_SANDBOX=1
 export TELLUMO_CONFIG="$PWD/scripts/demo-config.json"
 export QTWEBENGINE_CHROMIUM_FLAGS="--disable-gpu --disable-background-networking --disable-component-update"
 
-work=$(mktemp -d)
+# Tests write many small files (preferences, tile caches) and sync each one; in a folder in
+# memory that costs next to nothing. Elsewhere when the memory folder is missing or small.
+root=${TMPDIR:-/tmp}
+if [ -d /dev/shm ] && [ -w /dev/shm ] &&
+   [ "$(df -Pk /dev/shm | awk 'NR == 2 { print $4 }')" -ge $((2 * 1024 * 1024)) ]; then
+  root=/dev/shm
+fi
+work=$(mktemp -d -p "$root")
 cleanup() {
   [ -n "${xvfb_pid:-}" ] && kill "$xvfb_pid" 2>/dev/null || true
   rm -rf "$work"
@@ -35,8 +42,8 @@ export DISPLAY=":$(cat "$work/display")"
 
 # Tests must never see the developer's own preferences or keyring.
 export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_DATA_HOME="$work/home/.local/share"
-export XDG_RUNTIME_DIR="$work/runtime"
-mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+export XDG_RUNTIME_DIR="$work/runtime" TMPDIR="$work/tmp"
+mkdir -p "$HOME" "$XDG_RUNTIME_DIR" "$TMPDIR" && chmod 700 "$XDG_RUNTIME_DIR"
 
 dbus-run-session -- sh -c '
   echo -n test-keyring | gnome-keyring-daemon --unlock --components=secrets >/dev/null 2>&1
