@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Builds the CI preset (AddressSanitizer + UndefinedBehaviorSanitizer) and runs every test:
 # inside a private D-Bus session with an unlocked keyring, with an Xvfb display for the tests
-# that need a real window system.
+# that need a real window system. Arguments go to ctest: `scripts/test.sh -R test_orders` runs
+# the suites whose names match; TELLUMO_JOBS sets how many jobs build and test at once.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/setup.sh
 
-jobs=$(nproc)
+jobs=${TELLUMO_JOBS:-$(nproc)}
 cmake --preset ci >/dev/null
 cmake --build --preset ci -j "$jobs"
 
@@ -47,5 +48,6 @@ mkdir -p "$HOME" "$XDG_RUNTIME_DIR" "$TMPDIR" && chmod 700 "$XDG_RUNTIME_DIR"
 
 dbus-run-session -- sh -c '
   echo -n test-keyring | gnome-keyring-daemon --unlock --components=secrets >/dev/null 2>&1
-  ctest --preset ci -j "$0" --timeout 600
-' "$jobs"
+  jobs=$1; shift
+  ctest --preset ci -j "$jobs" --timeout 600 "$@"
+' sh "$jobs" "$@"
