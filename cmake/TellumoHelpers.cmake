@@ -127,8 +127,9 @@ function(_tellumo_finish_test_target target)
   set_target_properties(${target} PROPERTIES TELLUMO_TEST_EXECUTABLE ON)
   # Where unity builds are on, suites compile in batches: most of a suite's compile time goes to
   # the Qt, JSON and coroutine templates every suite instantiates, which a batch emits once.
-  # File-local helpers therefore carry names that differ from suite to suite.
-  set_target_properties(${target} PROPERTIES UNITY_BUILD_BATCH_SIZE 8)
+  # File-local helpers therefore carry names that differ from suite to suite. Half the libraries'
+  # batch: a suite's unit takes about twice the memory of a library's.
+  set_target_properties(${target} PROPERTIES UNITY_BUILD_BATCH_SIZE 16)
   target_link_libraries(${target} PRIVATE tellumo_test_main Qt6::Test ${_libs})
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests ${_includes})
   if(_defines)

@@ -9,14 +9,26 @@
 #include "shared/widgets/quillon_card.h"
 #include "shared/widgets/quillon_tap.h"
 #include "shared/widgets/quillon_text_line.h"
+#include "shared/widgets/desktop_sheet_stack.h"
 #include "shared/widgets/quillon_bottom_sheet_side.h"
 
 namespace tellumo::test::account {
 
-// The named control in whichever side sheet is open; null when none holds it.
+// Every sheet open now, side sheets and panel tabs alike.
+inline QList<QWidget*> openSheetContents() {
+  QList<QWidget*> all;
+  for (app::SideSheetRoute* route : app::SideSheetRoute::openSheets()) all << route;
+  for (const auto& entry : app::TellumoDesktopSheetStackController::instance().entries()) {
+    if (entry->content) all << entry->content.data();
+  }
+  return all;
+}
+
+// The named control, or the named sheet itself, in whichever sheet is open; null when none holds it.
 inline QWidget* openSheetWith(const char* name) {
-  for (app::SideSheetRoute* route : app::SideSheetRoute::openSheets()) {
-    if (auto* found = route->findChild<QWidget*>(QString::fromLatin1(name))) return found;
+  for (QWidget* sheet : openSheetContents()) {
+    if (sheet->objectName() == QLatin1String(name)) return sheet;
+    if (auto* found = sheet->findChild<QWidget*>(QString::fromLatin1(name))) return found;
   }
   return nullptr;
 }
@@ -32,6 +44,7 @@ inline QString shotPath(const char* folder, const QString& name) {
 inline void press(QWidget* root, const char* name) {
   auto* button = root ? root->findChild<app::QuillonButton*>(QString::fromLatin1(name)) : nullptr;
   QVERIFY2(button, name);
+  QVERIFY2(button->options().onPressed, name);
   button->options().onPressed();
 }
 

@@ -11,6 +11,7 @@
 #include <QHBoxLayout>
 #include <memory>
 
+#include "account_test_support.h"
 #include "business_test_support.h"
 #include "modules/business/pages/business_account/business_account_page.h"
 #include "shared/widgets/desktop_sheet_stack.h"
@@ -26,35 +27,11 @@ namespace tellumo::test {
 
 using namespace tellumo::app;
 
-// Every sheet open now, side sheets and panel tabs alike.
-inline QList<QWidget*> openSheetContents() {
-  QList<QWidget*> all;
-  for (SideSheetRoute* route : SideSheetRoute::openSheets()) all << route;
-  for (const auto& entry : TellumoDesktopSheetStackController::instance().entries()) {
-    if (entry->content) all << entry->content.data();
-  }
-  return all;
-}
-
-inline QWidget* openSheetWith(const char* name) {
-  for (QWidget* sheet : openSheetContents()) {
-    if (sheet->objectName() == QLatin1String(name)) return sheet;
-    if (auto* found = sheet->findChild<QWidget*>(QString::fromLatin1(name))) return found;
-  }
-  return nullptr;
-}
-
-inline QString lineText(const QWidget* root, const char* name) {
-  auto* line = root ? root->findChild<QuillonTextLine*>(QString::fromLatin1(name)) : nullptr;
-  return line ? line->text() : QString();
-}
-
-inline void press(QWidget* root, const char* name) {
-  auto* button = root ? root->findChild<QuillonButton*>(QString::fromLatin1(name)) : nullptr;
-  QVERIFY2(button, name);
-  QVERIFY2(button->options().onPressed, name);
-  button->options().onPressed();
-}
+// The sheet and control helpers are the Account tab's own.
+using account::lineText;
+using account::openSheetContents;
+using account::openSheetWith;
+using account::press;
 
 inline mode_t modeOf(const QString& path) {
   struct stat info {};

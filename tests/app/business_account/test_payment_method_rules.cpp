@@ -9,8 +9,6 @@ using namespace tellumo;
 using namespace tellumo::app;
 namespace rules = tellumo::app::payment_method_rules;
 
-Q_DECLARE_METATYPE(tellumo::Json)
-
 class TestPaymentMethodRules final : public QObject {
   Q_OBJECT
 

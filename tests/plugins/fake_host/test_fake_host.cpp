@@ -77,7 +77,7 @@ void compareAnswers(const std::vector<Exchange>& calls, const std::vector<Method
   }
 }
 
-QString testService() {
+QString fakeHostService() {
   return QStringLiteral("tellumo_business.fake-host-test.%1")
       .arg(QCoreApplication::applicationPid());
 }
@@ -153,9 +153,9 @@ void TestFakeHost::secureStorageAnswersAlike() {
   };
   Engine* engine = startEngine();
   plugins::SecureStoragePluginRegisterWithService(
-      engine->GetRegistrarForPlugin(plugins::kSecureStoragePlugin), testService());
+      engine->GetRegistrarForPlugin(plugins::kSecureStoragePlugin), fakeHostService());
   const auto real = callEach(plugins::kSecureStorageChannel, calls);
-  QProcess::execute("secret-tool", {"clear", "server", testService()});
+  QProcess::execute("secret-tool", {"clear", "server", fakeHostService()});
   QVERIFY2(real.front().ok(), real.front().message.c_str());
 
   FakePluginHost host;
