@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <mutex>
+#include <unordered_map>
 
 #include "tellumo/devserver/crypto.h"
 
@@ -11,6 +13,52 @@ namespace {
 
 // Enough to make a leaked digest costly, little enough for tests that sign in often.
 constexpr int kIterations = 20000;
+
+// The digest that keys a kept derivation: of the salt and the password, so no clear password
+// stays in memory.
+std::string derivationKey(std::string_view salt, std::string_view password) {
+  std::string both;
+  both.reserve(salt.size() + 1 + password.size());
+  both.append(salt).push_back('\0');
+  both.append(password);
+  std::string key = crypto::sha256(both);
+  crypto::cleanse(both);
+  return key;
+}
+
+// A stand-in is made anew for every test case, with the same accounts signing in with the same
+// passwords again and again, and each derivation takes 20,000 rounds: one derivation per salt and
+// password serves the whole process.
+std::string derive(std::string_view password, std::string_view salt) {
+  static std::mutex mutex;
+  static std::unordered_map<std::string, std::string> kept;
+  const std::string key = derivationKey(salt, password);
+  {
+    const std::lock_guard lock(mutex);
+    if (const auto it = kept.find(key); it != kept.end()) return it->second;
+  }
+  std::string derived = crypto::pbkdf2Sha256(password, salt, kIterations);
+  const std::lock_guard lock(mutex);
+  if (kept.size() >= 4096) kept.clear();
+  kept.emplace(key, derived);
+  return derived;
+}
+
+// A fixture account's hash, with the same salt in every stand-in of the process, so that its
+// sign-ins meet the kept derivations.
+PasswordHash fixtureHash(std::string_view username, std::string_view password) {
+  static std::mutex mutex;
+  static std::unordered_map<std::string, std::string> salts;
+  const std::string key = derivationKey(username, password);
+  std::string salt;
+  {
+    const std::lock_guard lock(mutex);
+    auto [it, added] = salts.try_emplace(key);
+    if (added) it->second = crypto::randomBytes(16);
+    salt = it->second;
+  }
+  return PasswordHash::create(password, std::move(salt));
+}
 
 bool equalsIgnoringCase(std::string_view a, std::string_view b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
@@ -27,15 +75,19 @@ std::string textMember(const Json& record, const char* key) {
 }  // namespace
 
 PasswordHash PasswordHash::create(std::string_view password) {
+  return create(password, crypto::randomBytes(16));
+}
+
+PasswordHash PasswordHash::create(std::string_view password, std::string salt) {
   PasswordHash hash;
-  hash._salt = crypto::randomBytes(16);
-  hash._hash = crypto::pbkdf2Sha256(password, hash._salt, kIterations);
+  hash._salt = std::move(salt);
+  hash._hash = derive(password, hash._salt);
   return hash;
 }
 
 bool PasswordHash::matches(std::string_view password) const {
   if (_hash.empty()) return false;
-  return crypto::constantTimeEquals(crypto::pbkdf2Sha256(password, _salt, kIterations), _hash);
+  return crypto::constantTimeEquals(derive(password, _salt), _hash);
 }
 
 Identity User::identity() const {
@@ -80,7 +132,7 @@ bool UserStore::load(Json& fixture, std::string* error) {
     if (auto it = record.find("password"); it != record.end()) {
       if (!it->is_string()) return fault(where + " has a \"password\" that is not text");
       auto& clear = it->get_ref<std::string&>();
-      user.password = PasswordHash::create(clear);
+      user.password = fixtureHash(user.username, clear);
       crypto::cleanse(clear);
       record.erase("password");
     }

@@ -4,6 +4,8 @@
 #include <QTest>
 #include "support/test_main.h"
 
+#include <QLineEdit>
+
 #include "account_security_support.h"
 #include "shared/services/preference_store.h"
 #include "shared/widgets/lazy_rows.h"

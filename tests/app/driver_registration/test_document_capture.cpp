@@ -6,6 +6,7 @@
 #include "auth/pages/driver_registration/driver_step2_document_upload.h"
 #include "auth/pages/driver_registration/driver_step4_license_front.h"
 #include "identity_test_support.h"
+#include "support/task_wait.h"
 #include "shared/platform/camera/camera_preview.h"
 
 using namespace tellumo::app;

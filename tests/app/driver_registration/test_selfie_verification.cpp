@@ -7,6 +7,7 @@
 #include "auth/pages/driver_registration/driver_step6_face_verification.h"
 #include "auth/pages/driver_registration/selfie_camera_sheet.h"
 #include "identity_test_support.h"
+#include "support/task_wait.h"
 #include "shared/platform/camera/camera_preview.h"
 #include "shared/platform/camera/capture_files.h"
 #include "shared/widgets/pushed_page_route.h"

@@ -15,6 +15,8 @@ namespace tellumo::devserver {
 class PasswordHash final {
  public:
   [[nodiscard]] static PasswordHash create(std::string_view password);
+  // With a salt of the caller's (16 random bytes, as `create` takes).
+  [[nodiscard]] static PasswordHash create(std::string_view password, std::string salt);
   [[nodiscard]] bool matches(std::string_view password) const;
   [[nodiscard]] bool empty() const { return _hash.empty(); }
 

@@ -2,6 +2,7 @@
 #include "modules/movexa/pages/movexa_orders_page/movexa_orders_page.h"
 
 #include <QEvent>
+#include <QGraphicsOpacityEffect>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QPointer>
