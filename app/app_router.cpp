@@ -37,3 +37,5 @@ void AppRouter::rebuild() {
 }
 
 }  // namespace tellumo::app
+
+#include "moc_app_router.cpp"

@@ -161,3 +161,5 @@ void DesktopScrollBehavior::cancelPress(QMouseEvent* event) {
 }
 
 }  // namespace tellumo::app
+
+#include "moc_desktop_scroll_behavior.cpp"

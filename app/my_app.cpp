@@ -278,3 +278,5 @@ bool MyApp::event(QEvent* event) {
 }
 
 }  // namespace tellumo::app
+
+#include "moc_my_app.cpp"

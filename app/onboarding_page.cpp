@@ -273,3 +273,5 @@ bool OnboardingPage::eventFilter(QObject* watched, QEvent* event) {
 }
 
 }  // namespace tellumo::app
+
+#include "moc_onboarding_page.cpp"

@@ -128,3 +128,5 @@ void SplashScreen::paintEvent(QPaintEvent*) {
 }
 
 }  // namespace tellumo::app
+
+#include "moc_splash_screen.cpp"

@@ -85,3 +85,5 @@ void StartScreen::paintEvent(QPaintEvent*) {
 }
 
 }  // namespace tellumo::app
+
+#include "moc_start_screen.cpp"

@@ -73,3 +73,5 @@ void FileDialogJob::answer(bool accepted, const QStringList& paths) {
 }
 
 }  // namespace tellumo::plugins::file_selector
+
+#include "moc_file_dialog_job.cpp"

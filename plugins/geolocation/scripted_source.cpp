@@ -117,3 +117,5 @@ void ScriptedSource::play() {
 }
 
 }  // namespace tellumo::plugins::location
+
+#include "moc_scripted_source.cpp"

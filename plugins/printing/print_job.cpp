@@ -72,3 +72,5 @@ void PrintJob::cancel() {
 }
 
 }  // namespace tellumo::plugins::printing
+
+#include "moc_print_job.cpp"

@@ -317,3 +317,5 @@ void WebviewWindowPlugin::onTimeout() {
 }
 
 }  // namespace tellumo::plugins
+
+#include "moc_webview_window_plugin.cpp"

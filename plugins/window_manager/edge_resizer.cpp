@@ -127,3 +127,5 @@ bool EdgeResizer::eventFilter(QObject* watched, QEvent* event) {
 }
 
 }  // namespace tellumo::plugins
+
+#include "moc_edge_resizer.cpp"

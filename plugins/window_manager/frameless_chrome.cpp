@@ -43,3 +43,5 @@ void FramelessChrome::setFrameless(bool frameless) {
 }
 
 }  // namespace tellumo::plugins
+
+#include "moc_frameless_chrome.cpp"

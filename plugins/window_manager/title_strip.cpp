@@ -290,3 +290,5 @@ void TitleStrip::paintGlyph(QPainter& painter, Button button, const QRectF& rect
 }
 
 }  // namespace tellumo::plugins
+
+#include "moc_title_strip.cpp"

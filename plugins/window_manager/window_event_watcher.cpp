@@ -50,3 +50,5 @@ bool WindowEventWatcher::eventFilter(QObject* watched, QEvent* event) {
 }
 
 }  // namespace tellumo::plugins
+
+#include "moc_window_event_watcher.cpp"

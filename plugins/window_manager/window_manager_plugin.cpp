@@ -358,3 +358,5 @@ WindowManagerPlugin::Outcome WindowManagerPlugin::startDragging(QWidget* window,
 }
 
 }  // namespace tellumo::plugins
+
+#include "moc_window_manager_plugin.cpp"

@@ -129,3 +129,5 @@ bool NativeWindow::event(QEvent* event) {
 }
 
 }  // namespace tellumo::runner::platform
+
+#include "moc_native_window.cpp"

@@ -547,3 +547,5 @@ QCoro::Task<void> AutoLoginModalContent::_verify2FAOnly() {
 }
 
 }  // namespace tellumo::app
+
+#include "moc_auto_login_modal_content.cpp"

@@ -251,3 +251,5 @@ void AutoLoginPage::_leaveFor(const QString& userType) {
 }
 
 }  // namespace tellumo::app
+
+#include "moc_auto_login_page.cpp"

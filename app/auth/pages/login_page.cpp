@@ -565,3 +565,5 @@ QCoro::Task<void> LoginPage::_signInWithGoogle() {
 }
 
 }  // namespace tellumo::app
+
+#include "moc_login_page.cpp"

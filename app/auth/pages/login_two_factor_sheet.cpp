@@ -72,3 +72,5 @@ void LoginTwoFactorSheet::close() {
 }
 
 }  // namespace tellumo::app
+
+#include "moc_login_two_factor_sheet.cpp"

@@ -265,3 +265,5 @@ QCoro::Task<void> NewPasswordSheet::_resetPassword() {
 }
 
 }  // namespace tellumo::app
+
+#include "moc_password_reset_sheets.cpp"

@@ -519,3 +519,5 @@ QString RegisterPage::buildBusinessAddress() const {
 }
 
 }  // namespace tellumo::app
+
+#include "moc_register_page.cpp"

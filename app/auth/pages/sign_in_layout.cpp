@@ -209,3 +209,5 @@ QVBoxLayout* signInSheetColumn(QWidget* sheet) {
 }
 
 }  // namespace tellumo::app
+
+#include "moc_sign_in_layout.cpp"

@@ -425,3 +425,5 @@ void Navigator::resizeEvent(QResizeEvent* event) {
 }
 
 }  // namespace tellumo::app
+
+#include "moc_navigator.cpp"

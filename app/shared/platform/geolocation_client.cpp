@@ -145,3 +145,5 @@ double Geolocation::distanceBetween(double startLatitude, double startLongitude,
 }
 
 }  // namespace tellumo::app
+
+#include "moc_geolocation_client.cpp"

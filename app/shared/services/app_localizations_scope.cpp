@@ -33,3 +33,5 @@ void LocalizationScope::follow(QWidget* owner, QPointer<LocalizationScope>& curr
 }
 
 }  // namespace tellumo::app
+
+#include "moc_app_localizations_scope.cpp"

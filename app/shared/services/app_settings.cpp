@@ -339,3 +339,5 @@ void AppSettings::applyNumberFormatFlag() {
 }
 
 }  // namespace tellumo::app
+
+#include "moc_app_settings.cpp"

@@ -81,3 +81,5 @@ void CameraCaptureDialog::paintEvent(QPaintEvent*) {
 }
 
 }  // namespace tellumo::app
+
+#include "moc_camera_capture_dialog.cpp"

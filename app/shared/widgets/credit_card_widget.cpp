@@ -386,3 +386,5 @@ void BankAccountWidget::paintDecorations(QPainter& p, const QRectF& box) const {
 }
 
 }  // namespace tellumo::app
+
+#include "moc_credit_card_widget.cpp"

@@ -95,3 +95,5 @@ void TellumoDesktopSheetStackController::disposeAllEntries() {
 }
 
 }  // namespace tellumo::app
+
+#include "moc_desktop_sheet_stack.cpp"

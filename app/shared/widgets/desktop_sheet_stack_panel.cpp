@@ -187,3 +187,5 @@ void TellumoDesktopSheetPanelHost::sync() {
 }
 
 }  // namespace tellumo::app
+
+#include "moc_desktop_sheet_stack_panel.cpp"

@@ -287,3 +287,5 @@ void DesktopSheetTabStrip::setTabs(const QList<Tab>& tabs, int selected) {
 }
 
 }  // namespace tellumo::app
+
+#include "moc_desktop_sheet_stack_tabs.cpp"

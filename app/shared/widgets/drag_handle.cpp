@@ -37,3 +37,5 @@ void DragHandle::showEvent(QShowEvent* event) {
 }
 
 }  // namespace tellumo::app
+
+#include "moc_drag_handle.cpp"

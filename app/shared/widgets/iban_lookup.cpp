@@ -134,3 +134,5 @@ QCoro::Task<void> IbanLookup::lookup(QString compactIban, IbanLookupClient clien
 }
 
 }  // namespace tellumo::app
+
+#include "moc_iban_lookup.cpp"

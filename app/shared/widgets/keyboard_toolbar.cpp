@@ -13,3 +13,5 @@ KeyboardToolbar::KeyboardToolbar(QWidget* child, QWidget* parent)
 }
 
 }  // namespace tellumo::app
+
+#include "moc_keyboard_toolbar.cpp"

@@ -137,3 +137,5 @@ void LazyRows::showEvent(QShowEvent* event) {
 }
 
 }  // namespace tellumo::app
+
+#include "moc_lazy_rows.cpp"

@@ -24,3 +24,5 @@ void NavigationVisibility::setValue(bool value) {
 }
 
 }  // namespace tellumo::app
+
+#include "moc_navigation_visibility.cpp"

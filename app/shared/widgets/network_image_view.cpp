@@ -229,3 +229,5 @@ void NetworkImageView::paintEvent(QPaintEvent*) {
 }
 
 }  // namespace tellumo::app
+
+#include "moc_network_image_view.cpp"

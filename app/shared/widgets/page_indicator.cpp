@@ -259,3 +259,5 @@ void PageIndicator::focusOutEvent(QFocusEvent* event) {
 }
 
 }  // namespace tellumo::app
+
+#include "moc_page_indicator.cpp"

@@ -146,3 +146,5 @@ void PushedPageRoute::paintEvent(QPaintEvent*) {
 }
 
 }  // namespace tellumo::app
+
+#include "moc_pushed_page_route.cpp"

@@ -399,3 +399,5 @@ QCoro::Task<void> showQRScannerSheet(QWidget* context, QrScannerController* cont
 }
 
 }  // namespace tellumo::app
+
+#include "moc_qr_scanner_sheet.cpp"

@@ -61,3 +61,5 @@ QColor lerpColor(const QColor& a, const QColor& b, double t) {
 }
 
 }  // namespace tellumo::app
+
+#include "moc_quillon_animated_value.cpp"

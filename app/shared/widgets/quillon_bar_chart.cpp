@@ -207,3 +207,5 @@ void QuillonBarChart::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 }  // namespace tellumo::app
+
+#include "moc_quillon_bar_chart.cpp"

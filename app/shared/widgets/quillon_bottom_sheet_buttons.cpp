@@ -124,3 +124,5 @@ void SheetWindowButton::paintEvent(QPaintEvent*) {
 }
 
 }  // namespace tellumo::app
+
+#include "moc_quillon_bottom_sheet_buttons.cpp"

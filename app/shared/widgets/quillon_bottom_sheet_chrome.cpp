@@ -189,3 +189,5 @@ void DesktopSheetContent::paintEvent(QPaintEvent*) {
 }
 
 }  // namespace tellumo::app
+
+#include "moc_quillon_bottom_sheet_chrome.cpp"

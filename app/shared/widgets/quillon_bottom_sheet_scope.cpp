@@ -37,3 +37,5 @@ void QuillonBottomSheetScope::closeSheet(Json value) {
 }
 
 }  // namespace tellumo::app
+
+#include "moc_quillon_bottom_sheet_scope.cpp"

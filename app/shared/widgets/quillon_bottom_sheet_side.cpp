@@ -266,3 +266,5 @@ void SideSheetRoute::paintEvent(QPaintEvent*) {
 }
 
 }  // namespace tellumo::app
+
+#include "moc_quillon_bottom_sheet_side.cpp"

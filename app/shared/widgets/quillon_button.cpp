@@ -376,3 +376,5 @@ void QuillonButton::changeEvent(QEvent* event) {
 }
 
 }  // namespace tellumo::app
+
+#include "moc_quillon_button.cpp"

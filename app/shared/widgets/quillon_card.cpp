@@ -125,3 +125,5 @@ void QuillonCard::focusOutEvent(QFocusEvent* event) {
 }
 
 }  // namespace tellumo::app
+
+#include "moc_quillon_card.cpp"

@@ -209,3 +209,5 @@ void QuillonContinuousSlider::hideEvent(QHideEvent* event) {
 }
 
 }  // namespace tellumo::app
+
+#include "moc_quillon_continuous_slider.cpp"

@@ -41,3 +41,5 @@ void QuillonDivider::paintEvent(QPaintEvent*) {
 }
 
 }  // namespace tellumo::app
+
+#include "moc_quillon_divider.cpp"

@@ -169,3 +169,5 @@ void QuillonGestureTracker::cancel() {
 }
 
 }  // namespace tellumo::app
+
+#include "moc_quillon_gesture_tracker.cpp"

@@ -8,3 +8,5 @@ QuillonHaptics& QuillonHaptics::instance() {
 }
 
 }  // namespace tellumo::app
+
+#include "moc_quillon_haptics.cpp"

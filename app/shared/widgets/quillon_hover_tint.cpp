@@ -67,3 +67,5 @@ void QuillonHoverTint::paintEvent(QPaintEvent*) {
 }
 
 }  // namespace tellumo::app
+
+#include "moc_quillon_hover_tint.cpp"

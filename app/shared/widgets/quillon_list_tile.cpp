@@ -242,3 +242,5 @@ void QuillonListTile::paintEvent(QPaintEvent*) {
 }
 
 }  // namespace tellumo::app
+
+#include "moc_quillon_list_tile.cpp"

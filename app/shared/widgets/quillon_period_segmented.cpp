@@ -167,3 +167,5 @@ void QuillonPeriodSegmented::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 }  // namespace tellumo::app
+
+#include "moc_quillon_period_segmented.cpp"

@@ -54,3 +54,5 @@ void QuillonProgressRing::paintEvent(QPaintEvent*) {
 }
 
 }  // namespace tellumo::app
+
+#include "moc_quillon_progress_ring.cpp"

@@ -86,3 +86,5 @@ QImage QuillonQrCodeView::render(const QString& data, int size, int margin) {
 }
 
 }  // namespace tellumo::app
+
+#include "moc_quillon_qr_code_view.cpp"

@@ -42,3 +42,5 @@ void QuillonScaleEffect::draw(QPainter* painter) {
 }
 
 }  // namespace tellumo::app
+
+#include "moc_quillon_scale_effect.cpp"

@@ -36,3 +36,5 @@ QuillonSectionHeader::QuillonSectionHeader(QuillonSectionHeaderOptions options, 
 }
 
 }  // namespace tellumo::app
+
+#include "moc_quillon_section_header.cpp"

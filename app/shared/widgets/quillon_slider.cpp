@@ -246,3 +246,5 @@ void QuillonSliderExpanded::setSelection(QStringList options, int selectedIndex,
 }
 
 }  // namespace tellumo::app
+
+#include "moc_quillon_slider.cpp"

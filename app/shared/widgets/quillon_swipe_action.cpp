@@ -303,3 +303,5 @@ void QuillonSwipeAction::endScroll() {
 }
 
 }  // namespace tellumo::app
+
+#include "moc_quillon_swipe_action.cpp"

@@ -125,3 +125,5 @@ void QuillonSwitch::focusOutEvent(QFocusEvent* event) {
 }
 
 }  // namespace tellumo::app
+
+#include "moc_quillon_switch.cpp"

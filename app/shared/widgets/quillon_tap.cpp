@@ -180,3 +180,5 @@ void QuillonTap::resizeEvent(QResizeEvent* event) {
 }
 
 }  // namespace tellumo::app
+
+#include "moc_quillon_tap.cpp"

@@ -531,3 +531,5 @@ void QuillonTextField::changeEvent(QEvent* event) {
 }
 
 }  // namespace tellumo::app
+
+#include "moc_quillon_text_field.cpp"

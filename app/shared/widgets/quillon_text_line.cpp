@@ -50,3 +50,5 @@ void QuillonTextLine::changeEvent(QEvent* event) {
 }
 
 }  // namespace tellumo::app
+
+#include "moc_quillon_text_line.cpp"

@@ -51,3 +51,5 @@ void QuillonTransformEffect::draw(QPainter* painter) {
 }
 
 }  // namespace tellumo::app
+
+#include "moc_quillon_transform_effect.cpp"

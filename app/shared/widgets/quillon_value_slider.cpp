@@ -207,3 +207,5 @@ void QuillonValueSlider::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 }  // namespace tellumo::app
+
+#include "moc_quillon_value_slider.cpp"

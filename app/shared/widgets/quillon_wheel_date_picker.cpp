@@ -344,3 +344,5 @@ void QuillonWheelDatePicker::focusOutEvent(QFocusEvent* event) {
 }
 
 }  // namespace tellumo::app
+
+#include "moc_quillon_wheel_date_picker.cpp"

@@ -154,3 +154,5 @@ void QuillonZoomView::paintEvent(QPaintEvent*) {
 }
 
 }  // namespace tellumo::app
+
+#include "moc_quillon_zoom_view.cpp"

@@ -152,3 +152,5 @@ bool TellumoLoadingIndicator::event(QEvent* event) {
 }
 
 }  // namespace tellumo::app
+
+#include "moc_tellumo_loading_indicator.cpp"

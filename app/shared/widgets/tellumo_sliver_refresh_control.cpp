@@ -117,3 +117,5 @@ QCoro::Task<void> TellumoSliverRefreshControl::runRefresh() {
 }
 
 }  // namespace tellumo::app
+
+#include "moc_tellumo_sliver_refresh_control.cpp"

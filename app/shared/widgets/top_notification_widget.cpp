@@ -414,3 +414,5 @@ void TopNotificationWidget::paintEvent(QPaintEvent*) {
 }
 
 }  // namespace tellumo::app
+
+#include "moc_top_notification_widget.cpp"

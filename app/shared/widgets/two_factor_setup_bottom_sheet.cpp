@@ -229,3 +229,5 @@ QCoro::Task<void> TwoFactorSetupBottomSheet::show(QWidget* context, bool isEnabl
 }
 
 }  // namespace tellumo::app
+
+#include "moc_two_factor_setup_bottom_sheet.cpp"

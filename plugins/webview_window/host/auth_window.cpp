@@ -64,3 +64,5 @@ void AuthWindow::closeEvent(QCloseEvent* event) {
 }
 
 }  // namespace tellumo::plugins
+
+#include "moc_auth_window.cpp"

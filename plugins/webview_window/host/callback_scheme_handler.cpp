@@ -9,3 +9,5 @@ void CallbackSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
 }
 
 }  // namespace tellumo::plugins
+
+#include "moc_callback_scheme_handler.cpp"

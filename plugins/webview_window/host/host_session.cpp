@@ -140,3 +140,5 @@ void HostSession::onInput() {
 }
 
 }  // namespace tellumo::plugins
+
+#include "moc_host_session.cpp"

@@ -193,3 +193,5 @@ int DocumentCameraSheet::repaintsOfFrame() const {
 }
 
 }  // namespace tellumo::app
+
+#include "moc_document_camera_sheet.cpp"

@@ -312,3 +312,5 @@ QCoro::Task<void> DocumentCapturePage::pressContinue() {
 DocumentCameraSheet* DocumentCapturePage::sheet() const { return _sheet; }
 
 }  // namespace tellumo::app
+
+#include "moc_document_capture_page.cpp"

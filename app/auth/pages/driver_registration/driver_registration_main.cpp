@@ -174,3 +174,5 @@ void DriverRegistrationMain::paintEvent(QPaintEvent*) {
 }
 
 }  // namespace tellumo::app
+
+#include "moc_driver_registration_main.cpp"

@@ -226,3 +226,5 @@ QCoro::Task<void> showDriverErrorSheet(QWidget* context, QString title, QString 
 }
 
 }  // namespace tellumo::app
+
+#include "moc_driver_registration_sheets.cpp"

@@ -395,3 +395,5 @@ void DriverSelectorCard::click() {
 }
 
 }  // namespace tellumo::app
+
+#include "moc_driver_registration_widgets.cpp"

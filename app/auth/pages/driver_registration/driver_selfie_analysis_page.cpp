@@ -417,3 +417,5 @@ QCoro::Task<bool> DriverSelfieAnalysisPage::push(DriverSelfieAnalysisPage* page,
 }
 
 }  // namespace tellumo::app
+
+#include "moc_driver_selfie_analysis_page.cpp"

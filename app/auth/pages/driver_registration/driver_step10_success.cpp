@@ -407,3 +407,5 @@ void DriverStep10Success::resizeEvent(QResizeEvent* event) {
 }
 
 }  // namespace tellumo::app
+
+#include "moc_driver_step10_success.cpp"

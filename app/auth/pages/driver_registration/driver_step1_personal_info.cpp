@@ -457,3 +457,5 @@ void DriverStep1PersonalInfo::_refreshLiveBox(LiveBox& box, AvailabilityCheck* c
 }
 
 }  // namespace tellumo::app
+
+#include "moc_driver_step1_personal_info.cpp"

@@ -240,3 +240,5 @@ void DriverStep6FaceVerification::changeEvent(QEvent* event) {
 SelfieCameraSheet* DriverStep6FaceVerification::sheet() const { return _sheet; }
 
 }  // namespace tellumo::app
+
+#include "moc_driver_step6_face_verification.cpp"

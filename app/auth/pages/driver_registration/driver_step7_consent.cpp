@@ -241,3 +241,5 @@ QCoro::Task<void> DriverStep7Consent::_openLegalLink(QString fragment) {
 }
 
 }  // namespace tellumo::app
+
+#include "moc_driver_step7_consent.cpp"

@@ -435,3 +435,5 @@ void DriverStep8Company::_setError(Field field, bool on) {
 }
 
 }  // namespace tellumo::app
+
+#include "moc_driver_step8_company.cpp"

@@ -267,3 +267,5 @@ void DriverStep9Verification::_openLegalInformation() {
 }
 
 }  // namespace tellumo::app
+
+#include "moc_driver_step9_verification.cpp"

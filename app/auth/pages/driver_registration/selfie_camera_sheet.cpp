@@ -217,3 +217,5 @@ void SelfieCameraSheet::refresh() {
 }
 
 }  // namespace tellumo::app
+
+#include "moc_selfie_camera_sheet.cpp"

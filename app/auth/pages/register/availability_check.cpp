@@ -116,3 +116,5 @@ QCoro::Task<void> AvailabilityCheck::check(QString value, quint64 generation) {
 }
 
 }  // namespace tellumo::app
+
+#include "moc_availability_check.cpp"

@@ -190,3 +190,5 @@ void TermsText::changeEvent(QEvent* event) {
 }
 
 }  // namespace tellumo::app
+
+#include "moc_register_controls.cpp"

@@ -65,3 +65,5 @@ void RegisterPager::place() {
 void RegisterPager::resizeEvent(QResizeEvent*) { place(); }
 
 }  // namespace tellumo::app
+
+#include "moc_register_pager.cpp"

@@ -232,3 +232,5 @@ void BirthdateSheet::done() { closePickerWith(this, Json(formatDateYmd(_selected
 void BirthdateSheet::cancel() { closePickerWith(this, Json()); }
 
 }  // namespace tellumo::app
+
+#include "moc_register_picker_sheets.cpp"

@@ -231,3 +231,5 @@ void RegisterCheckBox::paintEvent(QPaintEvent*) {
 }
 
 }  // namespace tellumo::app
+
+#include "moc_register_widgets.cpp"

@@ -201,3 +201,5 @@ void declineLastMileOrder(const std::function<void()>& hideSuggestion) {
 }
 
 }  // namespace tellumo::app
+
+#include "moc_last_mile_card.cpp"

@@ -106,3 +106,5 @@ QCoro::Task<void> showMapAppSheet(QPointer<QWidget> screen, MapAppSheetInput inp
 }
 
 }  // namespace tellumo::app
+
+#include "moc_map_app_sheet.cpp"

@@ -101,3 +101,5 @@ void NavigationModal::completeForTesting() {
 }
 
 }  // namespace tellumo::app
+
+#include "moc_navigation_modal.cpp"

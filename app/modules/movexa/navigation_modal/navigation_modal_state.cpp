@@ -92,3 +92,5 @@ QString NavigationModalState::screenOrderId() const {
 }
 
 }  // namespace tellumo::app
+
+#include "moc_navigation_modal_state.cpp"

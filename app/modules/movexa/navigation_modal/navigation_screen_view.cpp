@@ -725,3 +725,5 @@ bool NavigationScreenView::eventFilter(QObject* watched, QEvent* event) {
 }
 
 }  // namespace tellumo::app
+
+#include "moc_navigation_screen_view.cpp"

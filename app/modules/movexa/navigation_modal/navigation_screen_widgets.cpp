@@ -454,3 +454,5 @@ void CompletionOverlay::paintEvent(QPaintEvent*) {
 }
 
 }  // namespace tellumo::app
+
+#include "moc_navigation_screen_widgets.cpp"

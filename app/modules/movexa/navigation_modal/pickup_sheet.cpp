@@ -283,3 +283,5 @@ QCoro::Task<void> showCameraErrorSheet(QPointer<QWidget> context, QString error)
 }
 
 }  // namespace tellumo::app
+
+#include "moc_pickup_sheet.cpp"

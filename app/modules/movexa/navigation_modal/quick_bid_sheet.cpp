@@ -238,3 +238,5 @@ QCoro::Task<void> showBidBottomSheet(QPointer<QWidget> screen, std::optional<Jso
 }
 
 }  // namespace tellumo::app
+
+#include "moc_quick_bid_sheet.cpp"

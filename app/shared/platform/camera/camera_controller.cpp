@@ -25,3 +25,5 @@ QSize presetSize(ResolutionPreset preset) {
 }
 
 }  // namespace tellumo::app
+
+#include "moc_camera_controller.cpp"

@@ -66,3 +66,5 @@ void CameraFrameSource::stop() {
 bool CameraFrameSource::isActive() const { return _controller && _controller->isInitialized(); }
 
 }  // namespace tellumo::app
+
+#include "moc_camera_frame_source.cpp"

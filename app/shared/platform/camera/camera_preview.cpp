@@ -61,3 +61,5 @@ void CameraPreview::paintEvent(QPaintEvent*) {
 }
 
 }  // namespace tellumo::app
+
+#include "moc_camera_preview.cpp"

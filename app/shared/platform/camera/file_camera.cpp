@@ -114,3 +114,5 @@ QCoro::Task<QString> FileCameraController::dispose() {
 }
 
 }  // namespace tellumo::app
+
+#include "moc_file_camera.cpp"

@@ -118,3 +118,5 @@ QCoro::Task<QString> SystemCameraController::dispose() {
 }
 
 }  // namespace tellumo::app
+
+#include "moc_system_camera.cpp"

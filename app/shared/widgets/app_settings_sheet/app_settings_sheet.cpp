@@ -342,3 +342,5 @@ QWidget* AppSettingsSheet::legal(bool light) {
 }
 
 }  // namespace tellumo::app
+
+#include "moc_app_settings_sheet.cpp"

@@ -34,3 +34,5 @@ TileMapView* KeyedMapHost::showView(const QString& key, const Factory& make) {
 }
 
 }  // namespace tellumo::app
+
+#include "moc_keyed_map_host.cpp"

@@ -34,3 +34,5 @@ std::optional<LatLngBounds> MapController::visibleBounds() const {
 }
 
 }  // namespace tellumo::app
+
+#include "moc_map_controller.cpp"

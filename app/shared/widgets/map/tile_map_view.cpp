@@ -332,3 +332,5 @@ void TileMapView::placeWidgetMarkers() {
 }
 
 }  // namespace tellumo::app
+
+#include "moc_tile_map_view.cpp"

@@ -213,3 +213,5 @@ void TileStore::evict() {
 }
 
 }  // namespace tellumo::app
+
+#include "moc_tile_store.cpp"

@@ -66,3 +66,5 @@ bool QrCameraFrameSource::cameraPresent() {
 bool QrCameraFrameSource::isActive() const { return _session && _session->isActive(); }
 
 }  // namespace tellumo::app
+
+#include "moc_qr_camera_frame_source.cpp"

@@ -136,3 +136,5 @@ void QrScannerView::paintEvent(QPaintEvent*) {
 }
 
 }  // namespace tellumo::app
+
+#include "moc_qr_scanner_view.cpp"

@@ -372,3 +372,5 @@ void BusinessAccountPage::showEvent(QShowEvent* event) {
 }
 
 }  // namespace tellumo::app
+
+#include "moc_business_account_page.cpp"

@@ -113,3 +113,5 @@ QVBoxLayout* column(QWidget* host, int spacing) {
 }
 
 }  // namespace tellumo::app::payment_parts
+
+#include "moc_payment_parts.cpp"

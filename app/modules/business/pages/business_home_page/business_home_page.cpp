@@ -253,3 +253,5 @@ void BusinessHomePage::showEvent(QShowEvent* event) {
 }
 
 }  // namespace tellumo::app
+
+#include "moc_business_home_page.cpp"

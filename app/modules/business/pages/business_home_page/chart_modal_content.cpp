@@ -192,3 +192,5 @@ void ChartModalContent::sync() {
 }
 
 }  // namespace tellumo::app
+
+#include "moc_chart_modal_content.cpp"

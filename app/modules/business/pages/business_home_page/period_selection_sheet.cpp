@@ -113,3 +113,5 @@ void PeriodSelectionSheet::choose(const QString& key) {
 }
 
 }  // namespace tellumo::app
+
+#include "moc_period_selection_sheet.cpp"

@@ -123,3 +123,5 @@ void DesktopPageArea::place() {
 }
 
 }  // namespace tellumo::app
+
+#include "moc_desktop_page_area.cpp"

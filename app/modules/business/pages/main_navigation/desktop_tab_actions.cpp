@@ -56,3 +56,5 @@ void DesktopTabActionsSheet::choose(Action action) {
 }
 
 }  // namespace tellumo::app
+
+#include "moc_desktop_tab_actions.cpp"

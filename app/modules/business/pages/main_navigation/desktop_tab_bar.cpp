@@ -441,3 +441,5 @@ void DesktopTabBar::endDrag(const QPoint& globalPos) {
 }
 
 }  // namespace tellumo::app
+
+#include "moc_desktop_tab_bar.cpp"

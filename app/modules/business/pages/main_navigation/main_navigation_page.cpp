@@ -330,3 +330,5 @@ int MainNavigationPage::_desktopRightPanelWidth(const QWidget* context) {
 }
 
 }  // namespace tellumo::app
+
+#include "moc_main_navigation_page.cpp"

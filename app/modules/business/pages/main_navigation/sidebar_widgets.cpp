@@ -504,3 +504,5 @@ void ShellSidebar::paintEvent(QPaintEvent*) {
 }
 
 }  // namespace tellumo::app
+
+#include "moc_sidebar_widgets.cpp"

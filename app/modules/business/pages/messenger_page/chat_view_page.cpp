@@ -504,3 +504,5 @@ void ChatViewPage::paintEvent(QPaintEvent*) {
 }
 
 }  // namespace tellumo::app
+
+#include "moc_chat_view_page.cpp"

@@ -491,3 +491,5 @@ void MessengerPage::paintEvent(QPaintEvent*) {
 }
 
 }  // namespace tellumo::app
+
+#include "moc_messenger_page.cpp"

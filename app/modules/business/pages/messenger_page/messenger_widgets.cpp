@@ -473,3 +473,5 @@ void NuboAiEntryCard::paintEvent(QPaintEvent*) {
 }
 
 }  // namespace tellumo::app
+
+#include "moc_messenger_widgets.cpp"

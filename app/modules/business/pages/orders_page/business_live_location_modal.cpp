@@ -219,3 +219,5 @@ QCoro::Task<void> BusinessLiveLocationModal::_load() {
 }
 
 }  // namespace tellumo::app
+
+#include "moc_business_live_location_modal.cpp"

@@ -488,3 +488,5 @@ void OrderDetailsSheet::showWaitingInvoice(const Json& record, qint64 totalSecon
 }
 
 }  // namespace tellumo::app
+
+#include "moc_driver_payment_sheet.cpp"

@@ -383,3 +383,5 @@ QWidget* OrderDetailsSheet::buildBody() {
 }
 
 }  // namespace tellumo::app
+
+#include "moc_order_details_sheet.cpp"

@@ -375,3 +375,5 @@ void OrdersPage::showEvent(QShowEvent* event) {
 }
 
 }  // namespace tellumo::app
+
+#include "moc_orders_page.cpp"

@@ -180,3 +180,5 @@ void RevenueChartSheet::rebuild() {
 }
 
 }  // namespace tellumo::app
+
+#include "moc_revenue_chart_sheet.cpp"

@@ -295,3 +295,5 @@ Json& MultiStepProductModal::firstShipping() {
 }
 
 }  // namespace tellumo::app
+
+#include "moc_multi_step_product_modal.cpp"

@@ -182,3 +182,5 @@ void ProductImageDrag::finish() {
 }
 
 }  // namespace tellumo::app
+
+#include "moc_product_image_drag.cpp"

@@ -285,3 +285,5 @@ void ProductsPage::showEvent(QShowEvent* event) {
 }
 
 }  // namespace tellumo::app
+
+#include "moc_products_page.cpp"

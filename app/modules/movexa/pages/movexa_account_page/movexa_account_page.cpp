@@ -289,3 +289,5 @@ QWidget* MovexaAccountPage::_buildContent() {
 }
 
 }  // namespace tellumo::app
+
+#include "moc_movexa_account_page.cpp"

@@ -180,3 +180,5 @@ QWidget* verticalRule(const QColor& color, int height) {
 }
 
 }  // namespace tellumo::app::driverui
+
+#include "moc_driver_ui.cpp"

@@ -80,3 +80,5 @@ void EntranceBox::follow(double driverValue) {
 }
 
 }  // namespace tellumo::app
+
+#include "moc_home_entrance.cpp"

@@ -311,3 +311,5 @@ void MovexaHomePage::_showPeriodSelector() {
 }
 
 }  // namespace tellumo::app
+
+#include "moc_home_sheets.cpp"

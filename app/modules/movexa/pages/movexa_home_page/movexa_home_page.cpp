@@ -185,3 +185,5 @@ QWidget* MovexaHomePage::_buildContent() {
 }
 
 }  // namespace tellumo::app
+
+#include "moc_movexa_home_page.cpp"

@@ -332,3 +332,5 @@ void AiBidPad::refresh() {
 }
 
 }  // namespace tellumo::app
+
+#include "moc_ai_suggestion_sheet.cpp"

@@ -297,3 +297,5 @@ QCoro::Task<void> MovexaMainPage::_loadUserData() {
 }
 
 }  // namespace tellumo::app
+
+#include "moc_movexa_main_page.cpp"

@@ -236,3 +236,5 @@ bool MovexaPager::eventFilter(QObject* watched, QEvent* event) {
 }
 
 }  // namespace tellumo::app
+
+#include "moc_movexa_pager.cpp"

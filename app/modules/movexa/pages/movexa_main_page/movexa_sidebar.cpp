@@ -289,3 +289,5 @@ void MovexaSidebar::paintEvent(QPaintEvent*) {
 }
 
 }  // namespace tellumo::app
+
+#include "moc_movexa_sidebar.cpp"

@@ -81,3 +81,5 @@ void SidebarAvatar::setSource(const QString& reference, const QString& baseUrl,
 }
 
 }  // namespace tellumo::app
+
+#include "moc_sidebar_avatar.cpp"

@@ -86,3 +86,5 @@ void SidebarResizeHandle::setLight(bool light) {
 }
 
 }  // namespace tellumo::app
+
+#include "moc_sidebar_resize_handle.cpp"

@@ -298,3 +298,5 @@ QString AuctionSheet::summaryValue(const QString& key) const { return _summary.v
 QStringList AuctionSheet::rowTexts() const { return _rows; }
 
 }  // namespace tellumo::app
+
+#include "moc_auction_sheet.cpp"

@@ -400,3 +400,5 @@ SectionListSheet::SectionListSheet(const Json& sections, std::optional<int> sele
 }
 
 }  // namespace tellumo::app
+
+#include "moc_capacity_sheet.cpp"

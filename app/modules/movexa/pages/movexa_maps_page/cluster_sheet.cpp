@@ -282,3 +282,5 @@ ClusterSheet::ClusterSheet(Json orders, const Json& merged, int screenHeight, QW
 }
 
 }  // namespace tellumo::app
+
+#include "moc_cluster_sheet.cpp"

@@ -99,3 +99,5 @@ QWidget* MapControlColumn::button(int index) const {
 }
 
 }  // namespace tellumo::app
+
+#include "moc_map_controls.cpp"

@@ -386,3 +386,5 @@ void MapFilterSheet::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 }  // namespace tellumo::app
+
+#include "moc_map_filter_sheet.cpp"

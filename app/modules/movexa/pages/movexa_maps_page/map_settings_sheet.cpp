@@ -177,3 +177,5 @@ void MapSettingsSheet::cancel() {
 }
 
 }  // namespace tellumo::app
+
+#include "moc_map_settings_sheet.cpp"

@@ -128,3 +128,5 @@ void MapChipWrap::resizeEvent(QResizeEvent* event) {
 }
 
 }  // namespace tellumo::app
+
+#include "moc_map_sheet_chip.cpp"

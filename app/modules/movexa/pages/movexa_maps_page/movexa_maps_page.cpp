@@ -158,3 +158,5 @@ void MovexaMapsPage::_onClearRoute() {
 }
 
 }  // namespace tellumo::app
+
+#include "moc_movexa_maps_page.cpp"

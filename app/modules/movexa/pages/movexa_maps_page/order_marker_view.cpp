@@ -278,3 +278,5 @@ void MapOrderMarker::paintBody(QPainter& painter) {
 }
 
 }  // namespace tellumo::app
+
+#include "moc_order_marker_view.cpp"

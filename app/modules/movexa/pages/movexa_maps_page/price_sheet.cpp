@@ -366,3 +366,5 @@ void PriceInputModal::submit() {
 }
 
 }  // namespace tellumo::app
+
+#include "moc_price_sheet.cpp"

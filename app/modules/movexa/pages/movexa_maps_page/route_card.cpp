@@ -167,3 +167,5 @@ void RouteCard::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 }  // namespace tellumo::app
+
+#include "moc_route_card.cpp"

@@ -116,3 +116,5 @@ QString SplitBidSheet::messageText() const {
 }
 
 }  // namespace tellumo::app
+
+#include "moc_split_bid_sheet.cpp"

@@ -445,3 +445,5 @@ void ChatImageViewer::paintEvent(QPaintEvent*) {
 }
 
 }  // namespace tellumo::app
+
+#include "moc_attachment_views.cpp"

@@ -533,3 +533,5 @@ QCoro::Task<void> ConversationSheet::send() {
 }
 
 }  // namespace tellumo::app
+
+#include "moc_conversation_sheet.cpp"

@@ -431,3 +431,5 @@ QCoro::Task<void> GroupChatPage::send() {
 }
 
 }  // namespace tellumo::app
+
+#include "moc_group_chat_page.cpp"

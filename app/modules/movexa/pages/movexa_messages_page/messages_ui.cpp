@@ -175,3 +175,5 @@ void GlyphView::paintEvent(QPaintEvent*) {
 }
 
 }  // namespace tellumo::app::messages_ui
+
+#include "moc_messages_ui.cpp"

@@ -339,3 +339,5 @@ void AnimatedChatCard::place() {
 }
 
 }  // namespace tellumo::app
+
+#include "moc_messages_widgets.cpp"

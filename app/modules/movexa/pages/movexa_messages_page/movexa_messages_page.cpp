@@ -426,3 +426,5 @@ void MovexaMessagesPage::_showHeader() {
 }
 
 }  // namespace tellumo::app
+
+#include "moc_movexa_messages_page.cpp"

@@ -327,3 +327,5 @@ QCoro::Task<void> NewChatPage::send() {
 }
 
 }  // namespace tellumo::app
+
+#include "moc_new_chat.cpp"

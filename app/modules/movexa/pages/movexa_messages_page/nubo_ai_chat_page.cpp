@@ -648,3 +648,5 @@ void NuboAiChatPage::paintEvent(QPaintEvent*) {
 }
 
 }  // namespace tellumo::app
+
+#include "moc_nubo_ai_chat_page.cpp"

@@ -432,3 +432,5 @@ void NuboThinkingText::paintEvent(QPaintEvent*) {
 }
 
 }  // namespace tellumo::app
+
+#include "moc_nubo_ai_controls.cpp"

@@ -151,3 +151,5 @@ void NuboSendButton::paintContent(QPainter& painter, const QPointF& centre) cons
 }
 
 }  // namespace tellumo::app
+
+#include "moc_nubo_ai_send_button.cpp"

@@ -135,3 +135,5 @@ bool BoardPager::eventFilter(QObject* watched, QEvent* event) {
 }
 
 }  // namespace tellumo::app
+
+#include "moc_board_pager.cpp"

@@ -497,3 +497,5 @@ QWidget* MovexaOrdersPage::buildOrdersList(const QString& filter) {
 }
 
 }  // namespace tellumo::app
+
+#include "moc_movexa_orders_page.cpp"

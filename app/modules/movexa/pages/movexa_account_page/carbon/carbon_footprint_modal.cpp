@@ -349,3 +349,5 @@ QWidget* CarbonFootprintModal::monthCard(const QString& key, bool light, bool in
 }
 
 }  // namespace tellumo::app
+
+#include "moc_carbon_footprint_modal.cpp"

@@ -468,3 +468,5 @@ QCoro::Task<void> StripePaymentModal::_savePaymentInfo() {
 }
 
 }  // namespace tellumo::app
+
+#include "moc_stripe_payment_modal.cpp"

@@ -361,3 +361,5 @@ void ProfileEditModal::_saveProfile() {
 }
 
 }  // namespace tellumo::app
+
+#include "moc_profile_edit_modal.cpp"

@@ -261,3 +261,5 @@ QCoro::Task<void> ProfileImageUploadModal::_removeProfileImage() {
 }
 
 }  // namespace tellumo::app
+
+#include "moc_profile_image_modal.cpp"

@@ -281,3 +281,5 @@ void AccountSettingsModal::_saveSettings() {
 }
 
 }  // namespace tellumo::app
+
+#include "moc_account_settings_modal.cpp"

@@ -340,3 +340,5 @@ void AddVehicleModal::install() {
 }
 
 }  // namespace tellumo::app
+
+#include "moc_add_vehicle_modal.cpp"

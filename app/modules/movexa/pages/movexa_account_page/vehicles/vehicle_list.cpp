@@ -193,3 +193,5 @@ QCoro::Task<void> VehicleList::_setMainVehicle(std::shared_ptr<VehicleList> list
 }
 
 }  // namespace tellumo::app
+
+#include "moc_vehicle_list.cpp"

@@ -325,3 +325,5 @@ void installVehicleManagement() {
 }
 
 }  // namespace tellumo::app
+
+#include "moc_vehicle_management_modal.cpp"
