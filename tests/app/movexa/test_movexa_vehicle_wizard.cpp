@@ -9,6 +9,8 @@
 #include <QtTest>
 #include "support/test_main.h"
 
+#include <algorithm>
+
 #include "modules/movexa/pages/movexa_account_page/movexa_account_page.h"
 #include "modules/movexa/pages/movexa_account_page/vehicles/add_vehicle_modal.h"
 #include "modules/movexa/pages/movexa_account_page/vehicles/vehicle_documents.h"
@@ -22,6 +24,7 @@
 #include "shared/widgets/quillon_text_field.h"
 #include "modules/movexa/pages/movexa_account_page/vehicles/wizard_motion.h"
 #include "modules/movexa/pages/movexa_home_page/driver_ui.h"
+#include "shared/widgets/network_image_view.h"
 #include "shared/widgets/quillon_animated_value.h"
 #include "shared/widgets/quillon_tap.h"
 #include "shared/widgets/quillon_value_slider.h"
@@ -489,6 +492,38 @@ class TestMovexaVehicleWizard final : public QObject {
     QCOMPARE(topSheet<app::AddVehicleModal>("add_vehicle_modal"), wizard);
     QCOMPARE(_env->server.server().requestCount("/api/movexa/vehicle"), 0);
     QCOMPARE(wizard->state()._rearLicensePlatePhoto.value_or(""), _jpeg);
+  }
+
+  // A photo kept on this computer shows its picture, whether the picker named it by path or by
+  // file address.
+  void aLocalPhotoShowsItsPicture_data() {
+    QTest::addColumn<QString>("prefix");
+    QTest::addRow("path") << "";
+    QTest::addRow("file address") << "file://";
+  }
+  void aLocalPhotoShowsItsPicture() {
+    QFETCH(QString, prefix);
+    auto page = openAccount();
+    app::AddVehicleModal* wizard = openWizard(*page, "vehicle_add");
+    QVERIFY(wizard);
+    _env->server.server().setFault(kWizardUploadPath, ds::Fault{.status = 500, .skip = 2});
+    fillFirstThreeSteps(wizard);
+    click(wizard->findChild<QWidget*>("wizard_back"));
+    click(wizard->findChild<QWidget*>("wizard_back"));
+    QTRY_COMPARE_WITH_TIMEOUT(wizard->state()._currentStep, 2, 20000);
+    _nextPicks << prefix + _jpeg;
+    click(wizard->findChild<QWidget*>("wizard_rear_photo"));
+    QTRY_COMPARE_WITH_TIMEOUT(wizard->state()._rearLicensePlatePhoto.value_or(""), prefix + _jpeg,
+                              20000);
+    // The uploaded front photo loads from the stand-in; the rear one is read from disk.
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [wizard] {
+          const auto views = wizard->findChildren<app::NetworkImageView*>("picture_preview");
+          return views.size() == 2 && std::all_of(views.begin(), views.end(), [](auto* view) {
+                   return !view->image().isNull();
+                 });
+        }(),
+        20000);
   }
 
   void theUploadFormAndTheStandInsRules() {

@@ -6,6 +6,8 @@
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "config/api_config.h"
 #include "modules/movexa/pages/movexa_account_page/account_group_rules.h"
 #include "modules/movexa/pages/movexa_account_page/account_group_sheets.h"
@@ -263,7 +265,8 @@ void CreateGroupSheet::refreshTile() {
         new ui::Glyph(ui::GlyphStyle{QuillonGlyph::Persons, ui::foreground(light), 30}));
     QFile file(_pickedPicture);
     if (!_pickedPicture.isEmpty() && file.open(QIODevice::ReadOnly)) {
-      picture->setImageBytes(file.read(8 * 1024 * 1024));
+      // read(n) sets aside n bytes before it reads: ask for no more than the file holds.
+      picture->setImageBytes(file.read(std::min(file.size(), qint64(8) * 1024 * 1024)));
     } else if (_uploadedPicture) {
       picture->setUrl(ApiConfig::getImageUrl(*_uploadedPicture));
     }

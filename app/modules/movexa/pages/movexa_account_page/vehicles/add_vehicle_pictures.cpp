@@ -1,6 +1,6 @@
 // The plate block with its five plate pictures, the photo and document tiles, the captures with
 // their uploads, and the full-screen viewer.
-#include <QFileInfo>
+#include <QFile>
 #include <QHBoxLayout>
 #include <QImageReader>
 #include <QLinearGradient>
@@ -9,6 +9,8 @@
 #include <QScrollArea>
 #include <QUrl>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 #include "config/api_config.h"
 #include "modules/movexa/pages/movexa_account_page/vehicles/add_vehicle_modal.h"
@@ -38,6 +40,7 @@ namespace ui = driverui;
 namespace {
 
 constexpr int kVehiclePickQuality = 90;
+constexpr qint64 kPreviewMaxBytes = qint64(64) * 1024 * 1024;
 
 enum class PlateKind { eu, ru, mx, ca, usa };
 
@@ -158,8 +161,12 @@ class ViewerSheet final : public QWidget {
   int _height;
 };
 
+QString vehicleLocalPath(const QString& path) {
+  return path.startsWith(QLatin1String("file://")) ? QUrl(path).toLocalFile() : path;
+}
+
 QImage vehicleLocalImage(const QString& path) {
-  QImageReader reader(path.startsWith(QLatin1String("file://")) ? QUrl(path).toLocalFile() : path);
+  QImageReader reader(vehicleLocalPath(path));
   reader.setAllocationLimit(256);
   reader.setAutoTransform(true);
   return reader.read();
@@ -300,8 +307,9 @@ QWidget* AddVehicleModal::picturePreview(const std::optional<QString>& localFile
     if (!image.isNull()) {
       auto* view = new NetworkImageView(NetworkImageOptions{.cornerRadius = 20});
       QByteArray bytes;
-      QFile file(QFileInfo(*localFile).filePath());
-      if (file.open(QIODevice::ReadOnly)) bytes = file.read(64 * 1024 * 1024);
+      QFile file(vehicleLocalPath(*localFile));
+      // read(n) sets aside n bytes before it reads: ask for no more than the file holds.
+      if (file.open(QIODevice::ReadOnly)) bytes = file.read(std::min(file.size(), kPreviewMaxBytes));
       view->setImageBytes(bytes);
       picture = view;
     }
