@@ -14,7 +14,9 @@ cmake --build --preset ci -j "$jobs"
 
 export QT_QPA_PLATFORM=offscreen
 # Qt and fontconfig keep allocations until exit on purpose; leak reports would only be noise.
-export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1:detect_stack_use_after_return=0:new_delete_type_mismatch=0
+# Freed memory stays with the process: handing it back and taking it again costs a page fault per
+# page, which is most of the suites' kernel time here.
+export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1:detect_stack_use_after_return=0:new_delete_type_mismatch=0:allocator_release_to_os_interval_ms=-1
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 export QTWEBENGINE_DISABLE_SANDBOX=1
 # Every host of the program is the stand-in on loopback unless a test says otherwise.
