@@ -11,6 +11,7 @@
 #include "shared/widgets/quillon_bottom_sheet_buttons.h"
 #include "shared/widgets/quillon_bottom_sheet_maximized.h"
 #include "shared/widgets/quillon_bottom_sheet_scope.h"
+#include "shared/widgets/quillon_scroll_bar.h"
 
 namespace tellumo::app {
 
@@ -49,6 +50,8 @@ DesktopSheetContent::DesktopSheetContent(const Config& config, QWidget* parent)
   _scroll->setFocusPolicy(Qt::NoFocus);
   _scroll->setAutoFillBackground(false);
   _scroll->viewport()->setAutoFillBackground(false);
+  // A sheet taller than the window scrolls with the kit's thin bar, not the platform's.
+  applyQuillonScrollBars(_scroll);
   if (_content) {
     _scroll->setWidget(_content);
     // After setWidget, which turns filling on: the sheet's own colour shows through.

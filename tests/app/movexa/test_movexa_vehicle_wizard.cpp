@@ -4,6 +4,8 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QWheelEvent>
 #include <QtTest>
@@ -724,6 +726,13 @@ class TestMovexaVehicleWizard final : public QObject {
                                  zoom->isVisible() && !zoom->image().isNull() &&
                                  zoom->width() > 100,
                              20000);
+    // The viewer fits its sheet: no scroll bar beside the picture, which takes most of the room.
+    QScrollArea* sheetArea = nullptr;
+    for (QWidget* w = zoom; w && !sheetArea; w = w->parentWidget())
+      sheetArea = qobject_cast<QScrollArea*>(w);
+    QVERIFY(sheetArea);
+    QTRY_VERIFY_WITH_TIMEOUT(!sheetArea->verticalScrollBar()->isVisible(), 5000);
+    QVERIFY(zoom->height() > sheetArea->viewport()->height() / 2);
     QCOMPARE(zoom->style().minScale, 0.5);
     QCOMPARE(zoom->style().maxScale, 4.0);
     QCOMPARE(zoom->scale(), 1.0);

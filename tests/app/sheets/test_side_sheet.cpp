@@ -1,6 +1,8 @@
 #include "support/test_main.h"
 #include <QApplication>
 #include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -194,6 +196,12 @@ void TestSideSheet::sizeAtMinimumWindow() {
   auto task = QuillonBottomSheet::show(new ChoiceSheet(nullptr, 600), _window->page, options);
   auto* sheet = topSheet();
   QCOMPARE(sheet->panel()->geometry(), QRect(1400 - 12 - 420, 300, 420, 300));
+  // It scrolls with the kit's thin bar, not the platform's with its arrows.
+  auto* area =
+      sheet->chrome()->findChild<QScrollArea*>(QString(), Qt::FindDirectChildrenOnly);
+  QVERIFY(area);
+  QTRY_VERIFY(area->verticalScrollBar()->isVisible());
+  QCOMPARE(area->verticalScrollBar()->width(), 10);
 
   sheet->chrome()->toggleMaximize();
   QCOMPARE(sheet->targetPanelRect(), QRectF(1400 - 12 - 640, 12, 640, 876));

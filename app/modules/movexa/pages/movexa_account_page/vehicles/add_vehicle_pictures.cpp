@@ -154,8 +154,10 @@ class PlatePicture final : public QWidget {
 
 class ViewerSheet final : public QWidget {
  public:
-  explicit ViewerSheet(int height) : _height(height) { setMinimumHeight(height); }
+  explicit ViewerSheet(int height) : _height(height) {}
+  // Asked for, not required: where the sheet has less room it shrinks instead of scrolling.
   [[nodiscard]] QSize sizeHint() const override { return {560, _height}; }
+  [[nodiscard]] bool hasHeightForWidth() const override { return false; }
 
  private:
   int _height;
