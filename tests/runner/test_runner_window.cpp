@@ -6,6 +6,7 @@
 #include "platform/win32_shim.h"
 #include "tellumo/engine/engine.h"
 #include "tellumo/engine/method_channel.h"
+#include "tellumo/engine/plugin_registrar.h"
 #include "tellumo/engine/view.h"
 #include "tellumo/plugins/channel_names.h"
 #include "win32_window.h"
