@@ -37,6 +37,25 @@ QPixmap leafIcon(qreal dpr) {
   return pixmap;
 }
 
+// Read as what it is: asked to guess, the reader would load every image plug-in first.
+QPixmap startScreenPng(const QString& file) {
+  QImageReader reader(file, "png");
+  reader.setAutoDetectImageFormat(false);
+  return QPixmap::fromImageReader(&reader);
+}
+
+// The logo at the width it is shown. The shipped `_220` copy holds the full logo's smooth scaling
+// pixel for pixel, so the first frame neither decodes the full picture nor scales it (which
+// starts the toolkit's scaling threads); without it the full logo is scaled here.
+QPixmap startScreenLogo(const QString& fullLogoFile) {
+  QString small = fullLogoFile;
+  small.insert(small.size() - 4, QStringLiteral("_220"));
+  const QPixmap shown = startScreenPng(small);
+  if (!shown.isNull() && shown.width() == kLogoWidth) return shown;
+  const QPixmap full = startScreenPng(fullLogoFile);
+  return full.isNull() ? full : full.scaledToWidth(kLogoWidth, Qt::SmoothTransformation);
+}
+
 }  // namespace
 
 StartScreen::StartScreen(const QString& logoDirectory, QWidget* parent) : QWidget(parent) {
@@ -52,13 +71,10 @@ StartScreen::StartScreen(const QString& logoDirectory, QWidget* parent) : QWidge
   // The light logo stands on the dark background and the dark one on the light.
   const QString file = logoDirectory + (systemIsDark() ? QStringLiteral("/tellumo_logo_light.png")
                                                        : QStringLiteral("/tellumo_logo_dark.png"));
-  // Read as what it is: asked to guess, the reader would load every image plug-in first.
-  QImageReader reader(file, "png");
-  reader.setAutoDetectImageFormat(false);
-  const QPixmap image = QPixmap::fromImageReader(&reader);
+  const QPixmap image = startScreenLogo(file);
   _showsLogo = !image.isNull();
   if (_showsLogo) {
-    logo->setPixmap(image.scaledToWidth(kLogoWidth, Qt::SmoothTransformation));
+    logo->setPixmap(image);
   } else {
     logo->setPixmap(leafIcon(devicePixelRatioF()));
   }

@@ -10,7 +10,8 @@ class StartScreen final : public QWidget {
   Q_OBJECT
 
  public:
-  // `logoDirectory`: the folder holding tellumo_logo_light.png and tellumo_logo_dark.png.
+  // `logoDirectory`: the folder holding tellumo_logo_light.png and tellumo_logo_dark.png, and
+  // their copies at the shown width (tellumo_logo_light_220.png, tellumo_logo_dark_220.png).
   explicit StartScreen(const QString& logoDirectory, QWidget* parent = nullptr);
 
   [[nodiscard]] bool systemIsDark() const;

@@ -7,11 +7,8 @@
 #include "file_selector/file_selector_plugin.h"
 #include "firebase_auth/firebase_auth_plugin.h"
 #include "firebase_core/firebase_core_plugin.h"
-#include "geolocation/geolocation_plugin.h"
 #include "local_auth/local_auth_plugin.h"
-#include "permission_handler/permission_handler_plugin.h"
 #include "screen_info/screen_info_plugin.h"
-#include "secure_storage/secure_storage_plugin.h"
 #include "tellumo/engine/engine.h"
 #include "tellumo/plugins/channel_names.h"
 #include "url_launcher/url_launcher_plugin.h"
@@ -21,25 +18,43 @@
 
 namespace tellumo::runner {
 
+namespace {
+
+// Where a plug-in module is looked for: beside the application module, then in the build's
+// data folder.
+QStringList pluginModulePaths(const QString& moduleFolder, const QString& fileName) {
+  QStringList paths;
+  if (!moduleFolder.isEmpty()) paths << QDir(moduleFolder).filePath(fileName);
+#ifdef TELLUMO_RUNNER_DATA_DIR
+  paths << QDir(QStringLiteral(TELLUMO_RUNNER_DATA_DIR)).filePath(fileName);
+#endif
+  return paths;
+}
+
+}  // namespace
+
 void RegisterNativePlugins(engine::Engine* engine, const QString& moduleFolder) {
   using namespace tellumo::plugins;
+  // The plug-ins that bring libraries of their own (QtKeychain, Qt Positioning, Qt PrintSupport
+  // and Qt Pdf) are modules loaded on their first call, so the first frame waits for none of them.
+  const QStringList secureStorageModules =
+      pluginModulePaths(moduleFolder, QStringLiteral("secure_storage.so"));
+  const QStringList locationModules = pluginModulePaths(moduleFolder, QStringLiteral("location.so"));
   WebviewWindowPluginRegisterWithRegistrar(engine->GetRegistrarForPlugin(kWebviewWindowPlugin));
   FileSelectorPluginRegisterWithRegistrar(engine->GetRegistrarForPlugin(kFileSelectorPlugin));
   FirebaseAuthPluginRegisterWithRegistrar(engine->GetRegistrarForPlugin(kFirebaseAuthPlugin));
   FirebaseCorePluginRegisterWithRegistrar(engine->GetRegistrarForPlugin(kFirebaseCorePlugin));
-  SecureStoragePluginRegisterWithRegistrar(engine->GetRegistrarForPlugin(kSecureStoragePlugin));
-  GeolocationPluginRegisterWithRegistrar(engine->GetRegistrarForPlugin(kGeolocationPlugin));
+  RegisterLazyPlugin(engine->GetRegistrarForPlugin(kSecureStoragePlugin), kSecureStorageChannel,
+                     secureStorageModules, "tellumo_secure_storage_module_register");
+  RegisterLazyPlugin(engine->GetRegistrarForPlugin(kGeolocationPlugin), kGeolocationChannel,
+                     locationModules, "tellumo_geolocation_module_register");
   LocalAuthPluginRegisterWithRegistrar(engine->GetRegistrarForPlugin(kLocalAuthPlugin));
-  PermissionHandlerPluginRegisterWithRegistrar(
-      engine->GetRegistrarForPlugin(kPermissionHandlerPlugin));
-  // Printing brings Qt PrintSupport and Qt Pdf: loaded when first asked for.
-  QStringList printingModules;
-  if (!moduleFolder.isEmpty()) printingModules << QDir(moduleFolder).filePath("printing.so");
-#ifdef TELLUMO_RUNNER_DATA_DIR
-  printingModules << QDir(QStringLiteral(TELLUMO_RUNNER_DATA_DIR)).filePath("printing.so");
-#endif
+  RegisterLazyPlugin(engine->GetRegistrarForPlugin(kPermissionHandlerPlugin),
+                     kPermissionHandlerChannel, locationModules,
+                     "tellumo_permission_handler_module_register");
   RegisterLazyPlugin(engine->GetRegistrarForPlugin(kPrintingPlugin), kPrintingChannel,
-                     printingModules, "tellumo_printing_module_register");
+                     pluginModulePaths(moduleFolder, QStringLiteral("printing.so")),
+                     "tellumo_printing_module_register");
   ScreenInfoPluginRegisterWithRegistrar(engine->GetRegistrarForPlugin(kScreenInfoPlugin));
   UrlLauncherPluginRegisterWithRegistrar(engine->GetRegistrarForPlugin(kUrlLauncherPlugin));
   WindowManagerPluginRegisterWithRegistrar(engine->GetRegistrarForPlugin(kWindowManagerPlugin));

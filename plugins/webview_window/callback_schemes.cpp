@@ -2,7 +2,6 @@
 
 #include <QMutex>
 #include <QMutexLocker>
-#include <QRegularExpression>
 
 namespace tellumo::plugins {
 
@@ -28,6 +27,18 @@ QStringList& registry() {
   return schemes;
 }
 
+// A letter, then letters, digits, "+", "." or "-". Checked by hand: it runs before the first
+// frame, and a regular expression would be compiled for it there.
+bool isSchemeName(const QString& scheme) {
+  if (scheme.isEmpty() || scheme.front() < u'a' || scheme.front() > u'z') return false;
+  for (const QChar c : scheme) {
+    const bool known = (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || c == u'+' ||
+                       c == u'.' || c == u'-';
+    if (!known) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 QStringList registeredCallbackSchemes() {
@@ -41,12 +52,10 @@ bool isRegisteredCallbackScheme(const QString& scheme) {
 }
 
 void addCallbackSchemes(const QStringList& schemes) {
-  static const QRegularExpression valid("^[a-z][a-z0-9+.-]*$");
   QMutexLocker locker(&registryLock());
   for (const QString& given : schemes) {
     const QString scheme = given.toLower();
-    if (!valid.match(scheme).hasMatch() || isReservedScheme(scheme) ||
-        registry().contains(scheme)) {
+    if (!isSchemeName(scheme) || isReservedScheme(scheme) || registry().contains(scheme)) {
       continue;
     }
     registry().append(scheme);

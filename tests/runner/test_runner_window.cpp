@@ -6,6 +6,7 @@
 #include "platform/win32_shim.h"
 #include "tellumo/engine/engine.h"
 #include "tellumo/engine/method_channel.h"
+#include "tellumo/engine/plugin_registrar.h"
 #include "tellumo/engine/view.h"
 #include "tellumo/plugins/channel_names.h"
 #include "win32_window.h"
@@ -173,23 +174,68 @@ class TestRunnerWindow final : public QObject {
     QTRY_VERIFY(window.GetHandle()->isVisible());
   }
 
-  // Printing is a module of its own, loaded on the first call: the call is answered by the
-  // plug-in itself, and so is the next one.
-  void printingLoadsOnFirstCall() {
+  // The plug-ins with libraries of their own are modules loaded on the first call. Two calls sent
+  // before the module is there are both answered by the plug-in itself (the stand-in answers
+  // "unavailable"), which is registered once, and so is the call after them.
+  void pluginModulesLoadOnFirstCall_data() {
+    QTest::addColumn<QByteArray>("plugin");
+    QTest::addColumn<QByteArray>("channel");
+    QTest::addColumn<QByteArray>("method");
+    QTest::addColumn<QByteArray>("arguments");
+    // The member the answer holds (a text answer when empty), or the plug-in's own error code.
+    QTest::addColumn<QByteArray>("resultMember");
+    QTest::addColumn<QByteArray>("errorCode");
+    QTest::newRow("printing") << QByteArray(plugins::kPrintingPlugin)
+                              << QByteArray(plugins::kPrintingChannel) << QByteArray("info")
+                              << QByteArray("null") << QByteArray("canPrint") << QByteArray();
+    // A key-less read is refused before the keyring is asked.
+    QTest::newRow("secure storage")
+        << QByteArray(plugins::kSecureStoragePlugin) << QByteArray(plugins::kSecureStorageChannel)
+        << QByteArray("read") << QByteArray("{}") << QByteArray() << QByteArray("invalid-argument");
+    QTest::newRow("geolocation") << QByteArray(plugins::kGeolocationPlugin)
+                                 << QByteArray(plugins::kGeolocationChannel)
+                                 << QByteArray("checkPermission") << QByteArray("null")
+                                 << QByteArray() << QByteArray();
+    QTest::newRow("permission handler")
+        << QByteArray(plugins::kPermissionHandlerPlugin)
+        << QByteArray(plugins::kPermissionHandlerChannel) << QByteArray("checkPermissionStatus")
+        << QByteArray(R"({"permission":"storage"})") << QByteArray() << QByteArray();
+  }
+  void pluginModulesLoadOnFirstCall() {
+    QFETCH(QByteArray, plugin);
+    QFETCH(QByteArray, channel);
+    QFETCH(QByteArray, method);
+    QFETCH(QByteArray, arguments);
+    QFETCH(QByteArray, resultMember);
+    QFETCH(QByteArray, errorCode);
     MainWindow window(projectWithModule("test_good_module"));
     QVERIFY(window.Create("tellumo_business", {10, 10}, {1280, 720}));
-    engine::MethodChannel channel(window.controller()->engine()->messenger(), engine::Side::App,
-                                  plugins::kPrintingChannel);
-    for (int round = 0; round < 2; ++round) {
-      std::optional<engine::MethodResponse> answer;
-      channel.invokeMethod("info", nullptr, [&answer](const engine::MethodResponse& response) {
-        answer = response;
-      });
-      QTRY_VERIFY(answer.has_value());
-      QVERIFY2(answer->ok(), answer->message.c_str());
-      QVERIFY(answer->result.is_object());
-      QVERIFY(answer->result.contains("canPrint"));
+    engine::Engine* engine = window.controller()->engine();
+    engine::MethodChannel app(engine->messenger(), engine::Side::App, channel.toStdString());
+    const Json args = Json::parse(arguments.toStdString());
+    std::vector<engine::MethodResponse> answers;
+    const auto collect = [&answers](const engine::MethodResponse& r) { answers.push_back(r); };
+    app.invokeMethod(method.toStdString(), args, collect);
+    app.invokeMethod(method.toStdString(), args, collect);
+    QTRY_COMPARE(answers.size(), size_t(2));
+    app.invokeMethod(method.toStdString(), args, collect);
+    QTRY_COMPARE(answers.size(), size_t(3));
+    for (const engine::MethodResponse& answer : answers) {
+      if (!errorCode.isEmpty()) {
+        QVERIFY(!answer.ok());
+        QCOMPARE(QByteArray::fromStdString(answer.code), errorCode);
+        continue;
+      }
+      QVERIFY2(answer.ok(), answer.message.c_str());
+      if (resultMember.isEmpty()) {
+        QVERIFY(answer.result.is_string());
+      } else {
+        QVERIFY(answer.result.is_object());
+        QVERIFY(answer.result.contains(resultMember.toStdString()));
+      }
     }
+    // A plug-in object per registration: a second registration would show here.
+    QVERIFY(engine->GetRegistrarForPlugin(plugin.toStdString())->children().size() <= 1);
   }
 
   void mainWindowFailsWithoutModule() {

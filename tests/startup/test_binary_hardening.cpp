@@ -156,8 +156,9 @@ void TestBinaryHardening::shippedBinariesAreHardened() {
 }
 
 // Qt Multimedia with its audio stack and the barcode reader come with data/camera.so, Qt
-// PrintSupport and Qt Pdf with data/printing.so, each on first use; the program and its module
-// must not pull them in at start.
+// PrintSupport and Qt Pdf with data/printing.so, QtKeychain with data/secure_storage.so and Qt
+// Positioning with data/location.so, each on first use; the program and its modules must not
+// pull them in at start.
 void TestBinaryHardening::startUpLeavesTheHeavyLibrariesOut_data() {
   QTest::addColumn<QString>("module");
   QTest::addColumn<QByteArrayList>("libraries");
@@ -165,6 +166,10 @@ void TestBinaryHardening::startUpLeavesTheHeavyLibrariesOut_data() {
                           << QByteArrayList{"libQt6Multimedia", "libZXing"};
   QTest::newRow("printing") << qEnvironmentVariable("TELLUMO_PRINTING_MODULE")
                             << QByteArrayList{"libQt6PrintSupport", "libQt6Pdf"};
+  QTest::newRow("secure storage") << qEnvironmentVariable("TELLUMO_SECURE_STORAGE_MODULE")
+                                  << QByteArrayList{"libqt6keychain"};
+  QTest::newRow("location") << qEnvironmentVariable("TELLUMO_LOCATION_MODULE")
+                            << QByteArrayList{"libQt6Positioning"};
 }
 
 void TestBinaryHardening::startUpLeavesTheHeavyLibrariesOut() {

@@ -1,5 +1,6 @@
 #include <QApplication>
 #include <QLibrary>
+#include <QPixmap>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
@@ -52,10 +53,16 @@ class TestStartModule final : public QObject {
     QApplication::setPalette(AppThemes::palette(dark ? Brightness::Dark : Brightness::Light));
     QTemporaryDir assets;
     QVERIFY(QDir(assets.path()).mkpath("images"));
+    // A second folder with the full logos only: the screen scales them itself.
+    QTemporaryDir fullOnly;
+    QVERIFY(QDir(fullOnly.path()).mkpath("images"));
     if (withLogos) {
       const QString source = qEnvironmentVariable("TELLUMO_SOURCE_DIR") + "/app/assets/images/";
-      for (const char* name : {"tellumo_logo_light.png", "tellumo_logo_dark.png"}) {
+      for (const char* name : {"tellumo_logo_light.png", "tellumo_logo_dark.png",
+                               "tellumo_logo_light_220.png", "tellumo_logo_dark_220.png"}) {
         QVERIFY(QFile::copy(source + name, assets.filePath(QString("images/") + name)));
+        if (!QByteArray(name).contains("_220"))
+          QVERIFY(QFile::copy(source + name, fullOnly.filePath(QString("images/") + name)));
       }
     }
 
@@ -91,6 +98,30 @@ class TestStartModule final : public QObject {
     }
     QVERIFY2(marks > 50, "the start screen's marks are drawn");
     QVERIFY(fromModule == fromApplication);
+
+    // The logos at the shown width change nothing on screen.
+    QWidget scaling;
+    auto* scalingLayout = new QVBoxLayout(&scaling);
+    scalingLayout->setContentsMargins(0, 0, 0, 0);
+    scalingLayout->addWidget(new StartScreen(fullOnly.filePath("images")));
+    QVERIFY(firstFrameOf(&scaling) == fromModule);
+  }
+
+  // The shipped copies at the shown width are the full logos' smooth scaling, pixel for pixel: a
+  // logo changed without its copy shows here.
+  void shownWidthLogosAreTheFullLogosScaled_data() {
+    QTest::addColumn<QString>("name");
+    QTest::newRow("light") << QString("tellumo_logo_light");
+    QTest::newRow("dark") << QString("tellumo_logo_dark");
+  }
+  void shownWidthLogosAreTheFullLogosScaled() {
+    QFETCH(QString, name);
+    const QString source = qEnvironmentVariable("TELLUMO_SOURCE_DIR") + "/app/assets/images/";
+    const QPixmap full(source + name + ".png", "png");
+    const QPixmap shown(source + name + "_220.png", "png");
+    QVERIFY(!full.isNull() && !shown.isNull());
+    QCOMPARE(shown.size(), QSize(220, 60));
+    QVERIFY(shown.toImage() == full.scaledToWidth(220, Qt::SmoothTransformation).toImage());
   }
 };
 

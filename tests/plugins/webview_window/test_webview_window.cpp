@@ -19,6 +19,7 @@
 #include "tellumo/engine/engine.h"
 #include "tellumo/engine/plugin_registrar.h"
 #include "tellumo/plugins/channel_names.h"
+#include "webview_window/callback_schemes.h"
 #include "webview_window/host_launch.h"
 #include "webview_window/webview_window_plugin.h"
 
@@ -155,6 +156,8 @@ class TestWebviewWindow final : public QObject {
   void endingThePluginEndsTheHost();
   void hostLeavesWhenItsInputCloses();
   void browseShowsAPageBesideTheSignIn();
+  void callbackSchemesFollowTheSchemeGrammar_data();
+  void callbackSchemesFollowTheSchemeGrammar();
 
  private:
   // Waits until the host shows `path` and gives its process id (0 if it never did).
@@ -412,6 +415,35 @@ void TestWebviewWindow::browseShowsAPageBesideTheSignIn() {
   QVERIFY(cancelled);
   QCOMPARE(cancelled->errorCode, QStringLiteral("CANCELED"));
   QVERIFY(alive(second));
+}
+
+// A scheme is a letter followed by letters, digits, "+", "." or "-", taken in lower case; the
+// engine's own schemes are never a callback.
+void TestWebviewWindow::callbackSchemesFollowTheSchemeGrammar_data() {
+  QTest::addColumn<QString>("given");
+  QTest::addColumn<QString>("looked");
+  QTest::addColumn<bool>("registered");
+  QTest::newRow("plain") << QString("tellumo-driver") << QString("tellumo-driver") << true;
+  QTest::newRow("all signs") << QString("a1+b.c-d") << QString("a1+b.c-d") << true;
+  QTest::newRow("upper case") << QString("Tellumo-Upper") << QString("tellumo-upper") << true;
+  QTest::newRow("single letter") << QString("z") << QString("z") << true;
+  QTest::newRow("blank inside") << QString("bad scheme") << QString("bad scheme") << false;
+  QTest::newRow("digit first") << QString("1scheme") << QString("1scheme") << false;
+  QTest::newRow("sign first") << QString("-scheme") << QString("-scheme") << false;
+  QTest::newRow("underscore") << QString("my_scheme") << QString("my_scheme") << false;
+  QTest::newRow("colon") << QString("scheme:") << QString("scheme:") << false;
+  QTest::newRow("not ascii") << QString::fromUtf8("sch\u00e9me") << QString::fromUtf8("sch\u00e9me")
+                             << false;
+  QTest::newRow("empty") << QString("") << QString("") << false;
+  QTest::newRow("reserved") << QString("javascript") << QString("javascript") << false;
+}
+
+void TestWebviewWindow::callbackSchemesFollowTheSchemeGrammar() {
+  QFETCH(QString, given);
+  QFETCH(QString, looked);
+  QFETCH(bool, registered);
+  tellumo::plugins::addCallbackSchemes({given});
+  QCOMPARE(tellumo::plugins::isRegisteredCallbackScheme(looked), registered);
 }
 
 namespace {
