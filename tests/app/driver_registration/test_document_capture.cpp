@@ -187,6 +187,9 @@ class TestDocumentCapture : public QObject {
       state.identityScript.uploadStatus = status;
       state.identityScript.uploadBody = Json::parse(body.toStdString());
     });
+    // The photo stands until the refused upload answers; on loopback that answer could come
+    // before a poll saw the photo at all.
+    _fixture->server->server().setFault("/api/documents/upload-document", Fault{.delayMs = 500});
     _fixture->answers({"yes", "yes", "yes"});
     auto* page = new DriverStep4LicenseFront(
         _record, [this] { ++_nexts; }, [] {});
