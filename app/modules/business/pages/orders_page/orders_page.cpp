@@ -130,11 +130,13 @@ void OrdersPage::_setupAnimations() {
   _pulseController->start();
   QPointer self(this);
   QTimer::singleShot(150, this, [self] {
-    if (self) self->_contentAnimController->start();
+    if (self && !self->_entranceFinished) self->_contentAnimController->start();
   });
 }
 
 void OrdersPage::finishEntranceForTesting() {
+  // Also when the delayed start has not come yet: it must not play the entrance again.
+  _entranceFinished = true;
   _contentAnimController->stop();
   _contentProgress = 1.0;
   _applyEntrance();

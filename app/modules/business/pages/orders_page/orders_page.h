@@ -152,6 +152,7 @@ class OrdersPage final : public QWidget {
   QString _selectedFilter = QStringLiteral("needs_info");
   QVariantAnimation* _contentAnimController = nullptr;
   double _contentProgress = 0;
+  bool _entranceFinished = false;
   QList<QPointer<QWidget>> _sections;
   // The cards of the list shown now: the first screenful at once, the rest as the user scrolls.
   QPointer<IncrementalRows> _rows;
