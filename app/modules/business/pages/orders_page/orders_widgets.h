@@ -57,6 +57,11 @@ class OrdersGlyph final : public QWidget {
 class OrdersDot final : public QWidget {
  public:
   OrdersDot(QColor color, int size) : _color(color) { setFixedSize(size, size); }
+  void setColor(QColor color) {
+    if (color == _color) return;
+    _color = color;
+    update();
+  }
 
  protected:
   void paintEvent(QPaintEvent*) override {
