@@ -27,11 +27,15 @@ Json* ordersCardsFind(devserver::DevState& state, std::int64_t id) {
   return nullptr;
 }
 
-// What the event loop does before the next paint: deletions asked for, layouts.
+// What the event loop does before the next paint: deletions asked for, layouts. A part added to
+// or taken from a card asks for a layout of the card, which then asks its list, and so on up:
+// each hop is an event of its own, so a single pass of the loop may end halfway.
 void ordersCardsSettle() {
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  QCoreApplication::processEvents();
-  QCoreApplication::processEvents();
+  for (int hop = 0; hop < 6; ++hop) {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QCoreApplication::processEvents();
+  }
 }
 
 // The rows the user sees, top first.
