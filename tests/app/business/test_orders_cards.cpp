@@ -1,6 +1,7 @@
 // The Orders tab's cards across reloads, pins and filter switches: a card kept for its order
 // must show what a card built anew for the new record shows, a removed order's card must go,
 // and the cards must stand in the order the filter and the pins give.
+#include <QApplication>
 #include <QImage>
 #include <QSignalSpy>
 #include <QTest>
@@ -103,6 +104,8 @@ class TestOrdersCards final : public QObject {
   void removedOrderCardGoes();
   void cardsFollowFilterAndPins_data();
   void cardsFollowFilterAndPins();
+  void rebuildMovesNoFocus_data();
+  void rebuildMovesNoFocus();
 
  private:
   OrdersPage* openPage();
@@ -342,6 +345,40 @@ void TestOrdersCards::cardsFollowFilterAndPins() {
   QStringList reply;
   for (const Json& order : page->orders()) reply << orders::orderIdText(order);
   QCOMPARE(ordersCardsShownIds(page), reply);
+}
+
+void TestOrdersCards::rebuildMovesNoFocus_data() {
+  QTest::addColumn<QString>("focused");
+  QTest::addColumn<QString>("filter");
+  // A clicked chip: the chip strip is built again with the new selection.
+  QTest::newRow("chip") << "filter_chip_needs_info" << "needs_info";
+  // A clicked card whose order the new filter leaves out.
+  QTest::newRow("card filtered out") << "1054" << "needs_info";
+}
+
+// A part taken away with the focus in it must not hand the focus, as a Tab press would, to the
+// next card with its keyboard ring.
+void TestOrdersCards::rebuildMovesNoFocus() {
+  QFETCH(QString, focused);
+  QFETCH(QString, filter);
+  OrdersPage* page = openPage();
+  _window->activateWindow();
+  QVERIFY(QTest::qWaitForWindowActive(_window.get()));
+  QWidget* target = page->findChild<QWidget*>(focused);
+  if (!target) {
+    QWidget* row = ordersCardsRowOf(page, focused);
+    QVERIFY(row);
+    target = row->findChild<QuillonTap*>();
+  }
+  QVERIFY(target);
+  target->setFocus(Qt::MouseFocusReason);
+  QCOMPARE(QApplication::focusWidget(), target);
+  const QPointer<QWidget> gone = target;
+  page->setSelectedFilter(filter);
+  ordersCardsSettle();
+  QVERIFY(!gone);
+  QWidget* now = QApplication::focusWidget();
+  QVERIFY2(!now || !page->isAncestorOf(now), qPrintable(now ? now->objectName() : QString()));
 }
 
 TELLUMO_TEST_MAIN(TestOrdersCards)

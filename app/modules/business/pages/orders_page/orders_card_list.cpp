@@ -5,6 +5,8 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "modules/business/pages/orders_page/orders_widgets.h"
+
 namespace tellumo::app {
 
 OrdersCardList::OrdersCardList(QScrollBar* bar, int first, int batch, Source source,
@@ -87,6 +89,7 @@ void OrdersCardList::setShown(std::vector<int> shown, int keep) {
   // own tap may be running).
   for (Card& card : previous) {
     if (!card.widget) continue;
+    ordersReleaseFocus(card.widget);
     card.widget->hide();
     card.widget->setParent(nullptr);
     card.widget->deleteLater();

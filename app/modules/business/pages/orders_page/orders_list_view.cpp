@@ -92,6 +92,7 @@ void OrdersPage::_setSection(int index, QWidget* section) {
   if (old) {
     delete _column->replaceWidget(old, section);
     // Out of the tree at once, deleted once the event that asked for the build has ended.
+    ordersReleaseFocus(old);
     old->hide();
     old->setParent(nullptr);
     old->deleteLater();

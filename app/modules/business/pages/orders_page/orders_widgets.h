@@ -126,6 +126,13 @@ inline OrdersPill* ordersPill(const QString& text, double size, int weight,
   return new OrdersPill(text, size, weight, std::move(colors), padding);
 }
 
+// Before a part of the page is taken away: hiding the widget with the focus hands the focus to
+// the next one as a Tab press would, with its keyboard ring; a rebuild must not do that.
+inline void ordersReleaseFocus(QWidget* leaving) {
+  QWidget* focused = leaving->focusWidget();
+  if (focused && (focused == leaving || leaving->isAncestorOf(focused))) focused->clearFocus();
+}
+
 inline QVBoxLayout* ordersColumn(QWidget* host, int spacing, QMargins margins = {}) {
   auto* column = new QVBoxLayout(host);
   column->setContentsMargins(margins);
