@@ -51,6 +51,9 @@ add_library(tellumo_app_business_shell STATIC
   modules/business/pages/orders_page/order_pickup_code.cpp
   modules/business/pages/orders_page/order_pickup_code.h
   modules/business/pages/orders_page/orders_actions.cpp
+  modules/business/pages/orders_page/orders_card_list.cpp
+  modules/business/pages/orders_page/orders_card_list.h
+  modules/business/pages/orders_page/orders_card_row.cpp
   modules/business/pages/orders_page/orders_list_view.cpp
   modules/business/pages/orders_page/orders_page.cpp
   modules/business/pages/orders_page/orders_page.h

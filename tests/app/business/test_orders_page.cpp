@@ -280,18 +280,20 @@ void TestOrdersPage::unchangedReplyKeepsTheCards() {
   QVERIFY(row);
   QCOMPARE(changed.count(), 0);
 
-  // One amount changed: the list is drawn anew, with the new figure.
+  // One amount changed: the list is drawn again, and the order's own card, kept, shows the new
+  // figure.
+  QCOMPARE(row->property("orderId").toString(), QStringLiteral("1042"));
   _env->server.server().withState(
       [](devserver::DevState& state) { (*ordersPageFind(state, 1042))["amount"] = 190.5; });
   reload(page);
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  QVERIFY(!row);
+  QVERIFY(row);
   QCOMPARE(changed.count(), 1);
   QWidget* card = nullptr;
   for (QWidget* candidate : page->findChildren<QWidget*>(QStringLiteral("order_row"))) {
     if (candidate->property("orderId").toString() == QLatin1String("1042")) card = candidate;
   }
-  QVERIFY(card);
+  QCOMPARE(card, row.data());
   QCOMPARE(ordersPageTextOf(card, "card_amount"), AppSettings::instance().formatCurrency(190.5));
 }
 

@@ -1,5 +1,6 @@
-// The visible face of the Orders tab, built again from the page's state on every change; of a
-// long list only the cards in reach of the scroll position are built.
+// The visible face of the Orders tab, drawn again from the page's state on every change; of a
+// long list only the cards in reach of the scroll position are built, and a card whose order
+// looks the same is kept.
 #include <QEvent>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
@@ -12,12 +13,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "modules/business/pages/orders_page/orders_card_list.h"
 #include "modules/business/pages/orders_page/orders_page.h"
 #include "modules/business/pages/orders_page/orders_rules.h"
 #include "modules/business/pages/orders_page/orders_widgets.h"
 #include "shared/services/app_localizations.h"
 #include "shared/services/app_settings.h"
-#include "shared/widgets/incremental_rows.h"
 #include "shared/widgets/quillon_card.h"
 #include "shared/widgets/quillon_haptics.h"
 #include "shared/widgets/quillon_swipe_action.h"
@@ -48,36 +49,81 @@ double ordersEntranceT(double value, int index) {
 
 void OrdersPage::_rebuild() {
   const bool isLight = _settings->isLightMode(this);
-  const int scrolled = _scroll->verticalScrollBar()->value();
-  auto* content = new QWidget();
-  content->setObjectName(QStringLiteral("orders_content"));
-  content->setAutoFillBackground(false);
-  QHBoxLayout* centre = ordersRow(content, 0);
-  auto* body = new QWidget(content);
-  body->setObjectName(QStringLiteral("orders_body"));
-  body->setMaximumWidth(kOrdersMaxWidth);
-  centre->addStretch(1);
-  centre->addWidget(body, 1000);
-  centre->addStretch(1);
-
+  _builtLight = isLight;
+  if (!_content) {
+    _content = new QWidget();
+    _content->setObjectName(QStringLiteral("orders_content"));
+    _content->setAutoFillBackground(false);
+    QHBoxLayout* centre = ordersRow(_content, 0);
+    auto* body = new QWidget(_content);
+    body->setObjectName(QStringLiteral("orders_body"));
+    body->setMaximumWidth(kOrdersMaxWidth);
+    centre->addStretch(1);
+    centre->addWidget(body, 1000);
+    centre->addStretch(1);
+    _column = ordersColumn(body, 24);
+    _column->addStretch(1);
+    _scroll->setWidget(_content);
+  }
   const bool compact = width() > 0 && width() < 560;
   const int side = compact ? 16 : 32;
-  QVBoxLayout* column = ordersColumn(body, 24, QMargins(side, 24, side, 80));
-  _sections.clear();
-  QWidget* header = _buildQuillonHeader(isLight, true);
-  QWidget* summary = _buildRevenueSummary(isLight);
-  QWidget* chips = _buildFilterChips();
-  QWidget* list = _buildFilteredOrdersOrEmpty(isLight);
-  for (QWidget* section : {header, summary, chips, list}) {
-    column->addWidget(section);
-    _sections << section;
-  }
-  column->addStretch(1);
+  _column->setContentsMargins(side, 24, side, 80);
 
-  if (QWidget* old = _scroll->takeWidget()) old->deleteLater();
-  _scroll->setWidget(content);
-  _scroll->verticalScrollBar()->setValue(scrolled);
+  if (_sections.isEmpty() || !_sections[0] || _headerLook != _look) {
+    _setSection(0, _buildQuillonHeader(isLight, true));
+    _headerLook = _look;
+  }
+  _setSection(1, _buildRevenueSummary(isLight));
+  _setSection(2, _buildFilterChips());
+  _setSection(3, _buildFilteredOrdersOrEmpty(isLight));
   _applyEntrance();
+  _chainTabOrder();
+}
+
+void OrdersPage::_restyle() {
+  ++_look;
+  _rebuild();
+}
+
+void OrdersPage::_setSection(int index, QWidget* section) {
+  while (_sections.size() <= index) _sections << QPointer<QWidget>();
+  QWidget* old = _sections[index];
+  if (old == section) return;
+  if (old) {
+    delete _column->replaceWidget(old, section);
+    // Out of the tree at once, deleted once the event that asked for the build has ended.
+    ordersReleaseFocus(old);
+    old->hide();
+    old->setParent(nullptr);
+    old->deleteLater();
+  } else {
+    _column->insertWidget(index, section);
+  }
+  section->show();
+  _sections[index] = section;
+}
+
+void OrdersPage::_chainTabOrder() {
+  // Sections and cards built at different times sit in the window's focus chain in the order
+  // they were made: Tab must still go down the page as it is drawn.
+  QWidget* previous = nullptr;
+  const auto chain = [&previous](QWidget* root) {
+    QList<QWidget*> widgets = root->findChildren<QWidget*>();
+    widgets.prepend(root);
+    for (QWidget* widget : widgets) {
+      if (!(widget->focusPolicy() & Qt::TabFocus)) continue;
+      if (previous) QWidget::setTabOrder(previous, widget);
+      previous = widget;
+    }
+  };
+  for (const QPointer<QWidget>& section : _sections) {
+    if (!section) continue;
+    if (section.data() == _list.data()) {
+      for (QWidget* card : _list->cards()) chain(card);
+    } else {
+      chain(section);
+    }
+  }
 }
 
 void OrdersPage::_applyEntrance() {
@@ -219,149 +265,39 @@ QWidget* OrdersPage::_buildFilterChips() {
 
 QWidget* OrdersPage::_buildFilteredOrdersOrEmpty(bool isLight) {
   const std::vector<int> shown = shownOrderIndices();
-  if (shown.empty()) return _buildEmptyState(isLight);
+  if (shown.empty()) {
+    // The list leaves with its cards when the empty state takes its place.
+    _list = nullptr;
+    return _buildEmptyState(isLight);
+  }
   return _buildOrdersList(isLight, shown);
 }
 
-QWidget* OrdersPage::_buildOrdersList(bool isLight, const std::vector<int>& shown) {
-  auto* list = new QWidget();
-  list->setObjectName(QStringLiteral("orders_list"));
-  QVBoxLayout* column = ordersColumn(list, 10);
+QWidget* OrdersPage::_buildOrdersList(bool, const std::vector<int>& shown) {
   // A rebuild keeps as many cards as the user had scrolled through, so the place holds.
-  const int kept = _rows && _scroll->verticalScrollBar()->value() > 0 ? _rows->built() : 0;
-  _rows = new IncrementalRows(
-      column, _scroll->verticalScrollBar(),
-      {.count = int(shown.size()),
-       .first = std::max(kOrdersFirstRows, kept),
-       .batch = kOrdersFirstRows},
-      [this, shown, isLight](int row) { return _buildOrderRow(shown[size_t(row)], isLight); });
-  return list;
-}
-
-QWidget* OrdersPage::_buildOrderRow(int index, bool isLight) {
-  const Json& order = _orders[size_t(index)];
-  const QString id = orders::orderIdText(order);
-  const bool pinned = _pinnedOrderIds.contains(id);
-  auto* row = new QWidget();
-  row->setObjectName(QStringLiteral("order_row"));
-  row->setProperty("orderId", id);
-  QVBoxLayout* rowColumn = ordersColumn(row, 0);
-  QuillonSwipeSpec pin;
-  pin.icon = QuillonIcon{QuillonGlyph::Pin};
-  pin.label = QStringLiteral("Pin");
-  pin.alternateIcon = QuillonIcon{QuillonGlyph::Close};
-  pin.alternateLabel = AppLocalizations::ofOrEnglish(this).unpin();
-  pin.useAlternate = pinned;
-  pin.iconRotation = -0.5;
-  pin.onTrigger = [this, id] { togglePin(id); };
-  auto* swipe = new QuillonSwipeAction(
-      _buildOrderCardContent(index, isLight, pinned),
-      QuillonSwipeActionOptions{.leading = pin, .onTap = [this, index] { openOrder(index); }});
-  swipe->setObjectName(QStringLiteral("order_swipe"));
-  rowColumn->addWidget(swipe);
-
-  const std::optional<QString> strip = orders::payStripText(
-      order, [this](double amount) { return _settings->formatCurrency(amount); });
-  if (strip) {
-    auto* stripHost = new QWidget();
-    QHBoxLayout* line = ordersRow(stripHost, 8, QMargins(16, 10, 16, 10));
-    const QColor orange(0xFFFF9800);
-    line->addWidget(new OrdersGlyph(QuillonGlyph::CreditCard, 16, 1.0, QColor(Qt::white)));
-    QuillonTextLine* text = ordersText(*strip, 14, 700, 1.0, QColor(Qt::white));
-    text->setObjectName(QStringLiteral("pay_strip_text"));
-    line->addWidget(text, 1);
-    line->addWidget(new OrdersGlyph(QuillonGlyph::ChevronRight, 14, 1.0, QColor(Qt::white)));
-    auto* card = new QuillonCard(
-        stripHost, QuillonCardOptions{.padding = QMargins(), .color = orange, .borderRadius = 12});
-    const Json copy = order;
-    auto* tap = new QuillonTap(card, QuillonTapOptions{.onTap = [this, copy, isLight] {
-                                 QuillonHaptics::mediumImpact();
-                                 _payDriverShipping(copy, isLight);
-                               }});
-    tap->setObjectName(QStringLiteral("pay_strip"));
-    rowColumn->addSpacing(4);
-    rowColumn->addWidget(tap);
+  const int kept = _list && _scroll->verticalScrollBar()->value() > 0 ? _list->built() : 0;
+  if (!_list) {
+    _list = new OrdersCardList(
+        _scroll->verticalScrollBar(), kOrdersFirstRows, kOrdersFirstRows,
+        {.key = [this](int order) { return orders::orderIdText(_orders[size_t(order)]); },
+         .stamp =
+             [this](int order) {
+               const Json& record = _orders[size_t(order)];
+               return OrdersCardStamp{
+                   .record = record,
+                   .pinned = _pinnedOrderIds.contains(orders::orderIdText(record)),
+                   .unread = orders::isUnread(record, _readOrderIds),
+                   .light = _builtLight,
+                   .look = _look};
+             },
+         .build =
+             [this](int order, std::shared_ptr<int> slot) {
+               return _buildOrderRow(order, _builtLight, std::move(slot));
+             },
+         .update = [this](QWidget* card, int order) { _applyOrderRow(card, order, _builtLight); }});
   }
-  return row;
-}
-
-QWidget* OrdersPage::_buildOrderCardContent(int index, bool, bool pinned) {
-  const AppLocalizations& l10n = AppLocalizations::ofOrEnglish(this);
-  const Json& order = _orders[size_t(index)];
-  const bool unread = orders::isUnread(order, _readOrderIds);
-  const orders::CardStatus status = orders::cardStatus(order);
-
-  auto* content = new QWidget();
-  QHBoxLayout* row = ordersRow(content, 14, QMargins(16, 14, 16, 14));
-  row->addWidget(new OrdersDot(status.color, 10), 0, Qt::AlignVCenter);
-
-  auto* texts = new QWidget();
-  QVBoxLayout* lines = ordersColumn(texts, 4);
-  auto* firstHost = new QWidget();
-  QHBoxLayout* first = ordersRow(firstHost, 6);
-  if (pinned) {
-    auto* pin = new OrdersGlyph(QuillonGlyph::Pin, 13, 0.8, std::nullopt, -0.5);
-    pin->setObjectName(QStringLiteral("card_pin"));
-    first->addWidget(pin);
-  }
-  QuillonTextLine* customer =
-      ordersText(orders::customerText(order, l10n.customer()), 16, unread ? 700 : 600, 1.0);
-  customer->setObjectName(QStringLiteral("card_customer"));
-  customer->setMinimumWidth(40);
-  first->addWidget(customer, 0);
-  if (unread) {
-    OrdersPill* badge = ordersPill(
-        QStringLiteral("NEW"), 10, 700,
-        [](const QWidget*) { return std::pair(QColor(Qt::white), QColor(Qt::black)); },
-        QMargins(6, 1, 6, 1));
-    badge->setObjectName(QStringLiteral("card_new"));
-    first->addWidget(badge);
-  }
-  if (orders::sellerInfoDotShown(order)) {
-    auto* dot = new OrdersDot(QColor(0xFFFF9800), 8);
-    dot->setObjectName(QStringLiteral("card_info_dot"));
-    first->addWidget(dot, 0, Qt::AlignVCenter);
-  }
-  first->addStretch(1);
-  lines->addWidget(firstHost);
-
-  auto* secondHost = new QWidget();
-  QHBoxLayout* second = ordersRow(secondHost, 6);
-  QuillonTextLine* number =
-      ordersText(QLatin1Char('#') + orders::displayOrderNumberFor(order), 13, 500, 0.5);
-  number->setObjectName(QStringLiteral("card_number"));
-  second->addWidget(number);
-  second->addWidget(ordersText(QStringLiteral("•"), 13, 500, 0.3));
-  const QString statusText = status.key.isEmpty() ? status.english : l10n.tr(status.key);
-  // Black outside the table: shown readable on a dark card too.
-  const QColor statusColor = status.key.isEmpty() ? QuillonTheme::textColor(this) : status.color;
-  QuillonTextLine* statusLine = ordersText(statusText, 13, 600, 1.0, statusColor);
-  statusLine->setObjectName(QStringLiteral("card_status"));
-  second->addWidget(statusLine, 1);
-  lines->addWidget(secondHost);
-  row->addWidget(texts, 1);
-
-  auto* endHost = new QWidget();
-  QVBoxLayout* end = ordersColumn(endHost, 4);
-  QuillonTextLine* amount =
-      ordersText(_settings->formatCurrency(orders::orderAmount(order)), 16, 700, 1.0);
-  amount->setObjectName(QStringLiteral("card_amount"));
-  amount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-  end->addWidget(amount);
-  if (const std::optional<QString> date = orders::orderDateText(order)) {
-    QuillonTextLine* dateLine = ordersText(_formatDate(date), 13, 500, 0.5);
-    dateLine->setObjectName(QStringLiteral("card_date"));
-    dateLine->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    end->addWidget(dateLine);
-  }
-  row->addWidget(endHost);
-  row->addWidget(new OrdersGlyph(QuillonGlyph::ChevronRight, 16, 0.4));
-
-  auto* card = new QuillonCard(content, QuillonCardOptions{.padding = QMargins(),
-                                                           .color = QuillonTheme::fillColor(this),
-                                                           .borderRadius = 18});
-  card->setObjectName(QStringLiteral("order_card"));
-  return card;
+  _list->setShown(shown, kept);
+  return _list;
 }
 
 QWidget* OrdersPage::_buildEmptyState(bool) {

@@ -95,7 +95,7 @@ OrdersPage::OrdersPage(QWidget* parent)
   _scroll->setAutoFillBackground(false);
   _scroll->viewport()->setAutoFillBackground(false);
   _refresh = new TellumoSliverRefreshControl(_scroll, [this] { return _loadOrders(); });
-  connect(_settings, &AppSettings::changed, this, &OrdersPage::_rebuild);
+  connect(_settings, &AppSettings::changed, this, &OrdersPage::_restyle);
 
   _setupAnimations();
   _rebuild();
@@ -130,11 +130,13 @@ void OrdersPage::_setupAnimations() {
   _pulseController->start();
   QPointer self(this);
   QTimer::singleShot(150, this, [self] {
-    if (self) self->_contentAnimController->start();
+    if (self && !self->_entranceFinished) self->_contentAnimController->start();
   });
 }
 
 void OrdersPage::finishEntranceForTesting() {
+  // Also when the delayed start has not come yet: it must not play the entrance again.
+  _entranceFinished = true;
   _contentAnimController->stop();
   _contentProgress = 1.0;
   _applyEntrance();
@@ -360,13 +362,13 @@ void OrdersPage::_showRevenueChart(bool isLight) {
 }
 
 void OrdersPage::_watchLocalization() {
-  LocalizationScope::follow(this, _scope, [this] { _rebuild(); });
+  LocalizationScope::follow(this, _scope, [this] { _restyle(); });
 }
 
 void OrdersPage::changeEvent(QEvent* event) {
   QWidget::changeEvent(event);
   if (event->type() == QEvent::ParentChange) _watchLocalization();
-  if (event->type() == QEvent::PaletteChange) _rebuild();
+  if (event->type() == QEvent::PaletteChange) _restyle();
 }
 
 void OrdersPage::showEvent(QShowEvent* event) {

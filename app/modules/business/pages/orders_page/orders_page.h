@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <QSet>
 #include <QWidget>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -16,12 +17,14 @@
 class QScrollArea;
 class QTimer;
 class QVariantAnimation;
+class QVBoxLayout;
 
 namespace tellumo::app {
 
 class AppSettings;
-class IncrementalRows;
 class LocalizationScope;
+class OrdersCardList;
+struct QuillonSwipeActionOptions;
 class TellumoSliverRefreshControl;
 
 // The seller's Orders tab. The shell creates it on every visit: it reads the orders the seller
@@ -123,13 +126,22 @@ class OrdersPage final : public QWidget {
   void _applyEntrance();
 
   void _rebuild();
+  // A change of theme, settings or language: every card is built anew.
+  void _restyle();
+  void _setSection(int index, QWidget* section);
+  void _chainTabOrder();
   [[nodiscard]] QWidget* _buildQuillonHeader(bool isLight, bool large);
   [[nodiscard]] QWidget* _buildRevenueSummary(bool isLight);
   [[nodiscard]] QWidget* _buildFilterChips();
   [[nodiscard]] QWidget* _buildFilteredOrdersOrEmpty(bool isLight);
   [[nodiscard]] QWidget* _buildOrdersList(bool isLight, const std::vector<int>& shown);
-  [[nodiscard]] QWidget* _buildOrderRow(int index, bool isLight);
-  [[nodiscard]] QWidget* _buildOrderCardContent(int index, bool isLight, bool pinned);
+  // A row follows the order at `index`; `slot` holds that index for its taps.
+  [[nodiscard]] QWidget* _buildOrderRow(int index, bool isLight, std::shared_ptr<int> slot);
+  [[nodiscard]] QWidget* _buildOrderCardContent(QWidget* row, bool isLight);
+  // Sets the parts of `row` that depend on the record at `index`, adding or dropping parts.
+  void _applyOrderRow(QWidget* row, int index, bool isLight);
+  [[nodiscard]] QuillonSwipeActionOptions _orderSwipeOptions(const QString& id, bool pinned,
+                                                             std::shared_ptr<int> slot);
   [[nodiscard]] QWidget* _buildEmptyState(bool isLight);
   [[nodiscard]] QString _formatDate(const std::optional<QString>& text) const;
   void _watchLocalization();
@@ -152,9 +164,17 @@ class OrdersPage final : public QWidget {
   QString _selectedFilter = QStringLiteral("needs_info");
   QVariantAnimation* _contentAnimController = nullptr;
   double _contentProgress = 0;
+  bool _entranceFinished = false;
+  // Header, summary, chips, and the list or its empty state, in a column that lives as long as
+  // the page.
+  QWidget* _content = nullptr;
+  QVBoxLayout* _column = nullptr;
   QList<QPointer<QWidget>> _sections;
-  // The cards of the list shown now: the first screenful at once, the rest as the user scrolls.
-  QPointer<IncrementalRows> _rows;
+  // The cards of the list shown now, kept across rebuilds while they look the same.
+  QPointer<OrdersCardList> _list;
+  quint64 _look = 0;
+  quint64 _headerLook = 0;
+  bool _builtLight = true;
 
   // A good load has been applied: alerts compare against it.
   bool _hadGoodLoad = false;

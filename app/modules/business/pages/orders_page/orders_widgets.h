@@ -57,6 +57,11 @@ class OrdersGlyph final : public QWidget {
 class OrdersDot final : public QWidget {
  public:
   OrdersDot(QColor color, int size) : _color(color) { setFixedSize(size, size); }
+  void setColor(QColor color) {
+    if (color == _color) return;
+    _color = color;
+    update();
+  }
 
  protected:
   void paintEvent(QPaintEvent*) override {
@@ -119,6 +124,13 @@ class OrdersPill final : public QWidget {
 inline OrdersPill* ordersPill(const QString& text, double size, int weight,
                               OrdersPill::Colors colors, QMargins padding) {
   return new OrdersPill(text, size, weight, std::move(colors), padding);
+}
+
+// Before a part of the page is taken away: hiding the widget with the focus hands the focus to
+// the next one as a Tab press would, with its keyboard ring; a rebuild must not do that.
+inline void ordersReleaseFocus(QWidget* leaving) {
+  QWidget* focused = leaving->focusWidget();
+  if (focused && (focused == leaving || leaving->isAncestorOf(focused))) focused->clearFocus();
 }
 
 inline QVBoxLayout* ordersColumn(QWidget* host, int spacing, QMargins margins = {}) {
