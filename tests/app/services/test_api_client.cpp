@@ -74,7 +74,8 @@ std::string apiClientLargeList() {
   std::string body = R"({"success":true,"products":[)";
   for (int i = 0; i < 120; ++i) {
     if (i > 0) body += ',';
-    const std::string picture = "data:image/jpeg;base64," + std::string(40000 + i * 7, 'A' + i % 26);
+    const std::string picture =
+        "data:image/jpeg;base64," + std::string(40000 + i * 7, char('A' + i % 26));
     body += R"({"id":)" + std::to_string(i) + R"(,"price":)" + std::to_string(i) + ".5," +
             R"("title":"caf\u00e9 \")" + std::to_string(i) + R"(\"","imageUrl":")" + picture +
             R"(","variants":[{"images":[")" + picture + R"(",""],"tags":[[1,2],[]],"n":null}]})";
