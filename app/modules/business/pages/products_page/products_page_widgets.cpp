@@ -313,7 +313,8 @@ QWidget* ProductsPage::_buildProductRow(int index, bool isLight, bool) {
   // A text is decoded as the record holds it; any other value by its text form.
   const Json* imageValue = json::first(product, {"imageUrl"});
   const bool isText = imageValue && imageValue->is_string();
-  const QByteArray otherText = imageValue && !isText ? json::textOr(imageValue).toUtf8() : QByteArray();
+  const QByteArray otherText =
+      imageValue && !isText ? json::textOr(imageValue).toUtf8() : QByteArray();
   const std::string_view imageText =
       isText ? std::string_view(imageValue->get_ref<const std::string&>())
              : std::string_view(otherText.constData(), std::size_t(otherText.size()));
