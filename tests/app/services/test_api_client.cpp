@@ -64,23 +64,24 @@ std::string gApiClientLargeBody;
 
 ds::Reply largeScripted(const ds::Request& request, ds::DevState&) {
   std::lock_guard lock(gApiClientLargeMutex);
-  return ds::rawReply(std::stoi(request.queryValue("status").value_or("200")), "application/json",
-                      gApiClientLargeBody);
+  // With its charset, as the stand-in's lists go: httplib would compress a bare type, slowly.
+  return ds::rawReply(std::stoi(request.queryValue("status").value_or("200")),
+                      "application/json; charset=utf-8", gApiClientLargeBody);
 }
 
-// A list reply of several megabytes: records with long texts and nested lists, so the body
+// A list reply of about 1.5 MB: records with long texts and nested lists, so the body
 // arrives over many reads and records are cut between them.
 std::string apiClientLargeList() {
   std::string body = R"({"success":true,"products":[)";
-  for (int i = 0; i < 120; ++i) {
+  for (int i = 0; i < 48; ++i) {
     if (i > 0) body += ',';
     const std::string picture =
-        "data:image/jpeg;base64," + std::string(40000 + i * 7, char('A' + i % 26));
+        "data:image/jpeg;base64," + std::string(16000 + i * 7, char('A' + i % 26));
     body += R"({"id":)" + std::to_string(i) + R"(,"price":)" + std::to_string(i) + ".5," +
             R"("title":"caf\u00e9 \")" + std::to_string(i) + R"(\"","imageUrl":")" + picture +
             R"(","variants":[{"images":[")" + picture + R"(",""],"tags":[[1,2],[]],"n":null}]})";
   }
-  body += R"(],"total":120})";
+  body += R"(],"total":48})";
   return body;
 }
 
