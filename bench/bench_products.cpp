@@ -3,8 +3,11 @@
 // - first display: the page created, its products loaded, the list laid out and painted;
 // - a settings change (the currency, back and forth) refreshing the page shown.
 // The counters give the pictures decoded per iteration and the largest decoded side: each
-// picture is decoded once, at the row's thumbnail size, and never again on a refresh.
+// picture is decoded once, at the row's thumbnail size, and never again on a refresh. Fresh
+// memory costs most here (each first touch of a page is a fault, and they are dear under
+// virtualisation), so the first display also counts the process's page faults.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <QBuffer>
 #include <QPainter>
@@ -113,6 +116,13 @@ void useCatalogue(ProductsScene& s, bool withPictures) {
 }
 
 // Creates and shows the page and waits for its first load; false when it did not list them all.
+// Page faults of the whole process so far: the stand-in's threads and Qt's network thread too.
+long productsPageFaults() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_minflt + usage.ru_majflt;
+}
+
 bool openProducts(ProductsScene& s) {
   s.page = new ProductsPage();
   s.seller.host(s.page);
@@ -132,17 +142,24 @@ void BM_ProductsFirstDisplay(benchmark::State& state) {
   useCatalogue(s, state.range(0) != 0);
   int decodes = 0;
   int largest = 0;
+  long faults = 0;
+  double slowestMs = 0;
+  QElapsedTimer clock;
   for (auto _ : state) {
     state.PauseTiming();
     // The page before goes, and the picture cache is cold: the first visit of a session.
     s.seller.clear();
     resetProductThumbnailsForTesting();
+    const long faultsBefore = productsPageFaults();
+    clock.start();
     state.ResumeTiming();
     if (!openProducts(s)) {
       state.SkipWithError("the page did not list every product");
       break;
     }
     state.PauseTiming();
+    slowestMs = std::max(slowestMs, clock.nsecsElapsed() / 1e6);
+    faults += productsPageFaults() - faultsBefore;
     const ProductThumbnailStats stats = productThumbnailStats();
     decodes = std::max(decodes, stats.decodes);
     largest = std::max(largest, stats.largestSide);
@@ -150,6 +167,8 @@ void BM_ProductsFirstDisplay(benchmark::State& state) {
   }
   state.counters["decodes"] = decodes;
   state.counters["largest_side"] = largest;
+  state.counters["faults"] = benchmark::Counter(double(faults), benchmark::Counter::kAvgIterations);
+  state.counters["slowest_ms"] = slowestMs;
   if (state.range(0) != 0) {
     double bytes = 0;
     for (const std::string& picture : benchPictures()) bytes += double(picture.size());

@@ -1,12 +1,14 @@
 // The fast reader and writer of large texts against the library they stand in for: every text
 // gives the same value (kinds of number, member order, repeated keys included) or the same
-// refusal, and every value the same text.
+// refusal, and every value the same text. The reader of texts in parts gives what the fast
+// reader gives for the whole, wherever the parts are cut.
 #include <QTest>
 #include <cstring>
 #include <random>
 #include "support/test_main.h"
 
 #include "tellumo/engine/json_fast_text.h"
+#include "tellumo/engine/json_piece_reader.h"
 
 using tellumo::Json;
 using tellumo::JsonFailure;
@@ -56,6 +58,53 @@ QString disagreement(const std::string& text, JsonLimits limits = {}) {
   return {};
 }
 
+tellumo::ParsedJson readInParts(const std::string& text, const std::vector<std::size_t>& cuts,
+                                JsonLimits limits) {
+  tellumo::JsonPieceReader reader(limits);
+  std::size_t from = 0;
+  for (const std::size_t cut : cuts) {
+    reader.feed(std::string_view(text).substr(from, cut - from));
+    from = cut;
+  }
+  reader.feed(std::string_view(text).substr(from));
+  return reader.finish();
+}
+
+// Empty when the text read in parts cut at `cuts` (ascending) gives what the whole gives.
+QString partsDisagreement(const std::string& text, const std::vector<std::size_t>& cuts,
+                          JsonLimits limits = {}) {
+  const tellumo::ParsedJson whole = tellumo::readJsonText(text, limits);
+  const tellumo::ParsedJson parts = readInParts(text, cuts, limits);
+  if (parts.failure != whole.failure) {
+    return QStringLiteral("failure %1, whole %2").arg(int(parts.failure)).arg(int(whole.failure));
+  }
+  if (whole.ok() && !sameJson(parts.value, whole.value)) {
+    return QStringLiteral("value %1, whole %2")
+        .arg(QString::fromStdString(parts.value.dump()), QString::fromStdString(whole.value.dump()));
+  }
+  return {};
+}
+
+// Read whole as one part, then cut once at every place (a long text near its ends and at a few
+// hundred places between), then cut after every byte.
+QString partsDisagreementAnywhere(const std::string& text, JsonLimits limits = {}) {
+  QString differs = partsDisagreement(text, {}, limits);
+  const std::size_t step = text.size() < 4096 ? 1 : text.size() / 300;
+  for (std::size_t cut = 0; differs.isEmpty() && cut <= text.size();) {
+    differs = partsDisagreement(text, {cut}, limits);
+    if (!differs.isEmpty()) differs += QStringLiteral(" (cut at %1)").arg(cut);
+    const bool nearAnEnd = cut < 64 || cut + 64 > text.size();
+    cut += nearAnEnd ? 1 : step;
+  }
+  if (differs.isEmpty() && text.size() < 4096) {
+    std::vector<std::size_t> everyByte;
+    for (std::size_t cut = 1; cut < text.size(); ++cut) everyByte.push_back(cut);
+    differs = partsDisagreement(text, everyByte, limits);
+    if (!differs.isEmpty()) differs += QStringLiteral(" (byte by byte)");
+  }
+  return differs;
+}
+
 }  // namespace
 
 class TestJsonFastText final : public QObject {
@@ -68,9 +117,18 @@ class TestJsonFastText final : public QObject {
   void limitsAsTheLibraryDoes();
   void mutatedTextsAgree();
   void writesAsDumpDoes();
+  void readsInPartsAsWhole_data();
+  void readsInPartsAsWhole();
+  void readsInPartsWithinLimits_data();
+  void readsInPartsWithinLimits();
+  void mutatedTextsInPartsAgree();
 };
 
-void TestJsonFastText::readsAsTheLibraryDoes_data() {
+namespace {
+
+// The texts both readers are held to: the library's readings, and those of values inside lists
+// that the reader of parts takes apart.
+void addJsonTexts() {
   QTest::addColumn<QByteArray>("text");
   const std::pair<const char*, QByteArray> rows[] = {
       {"record", R"( {"id": 301, "title": "Lot", "price": 1.25, "tags": [], "x": {}} )"},
@@ -119,9 +177,38 @@ void TestJsonFastText::readsAsTheLibraryDoes_data() {
       {"byte-order mark", "\xEF\xBB\xBF{\"a\":1}"},
       {"nul outside", QByteArray("[1,\0 2]", 7)},
       {"long text", "[\"" + QByteArray(100000, 'Q') + "\"]"},
+      {"list reply", R"({"success":true,"products":[{"id":1,"images":["a","b"]},{"id":2}],"n":2})"},
+      {"root list", R"( [ {"a":[1,[2]]} , "x" , 3 , -4.5e1 , true , null , [] , {} ] )"},
+      {"lists in lists", "[[[1,2],[3]],[[]]]"},
+      {"list of lists in a record", R"({"a":{"b":[[1],[2,[3]]]},"c":[]})"},
+      {"repeated list key", R"({"p":[1,2],"q":0,"p":[3]})"},
+      {"repeated key in an element", R"([{"a":1,"a":2}])"},
+      {"value runs on", R"([{"a":1}.5])"},
+      {"value runs on to a number", "[{}5]"},
+      {"value runs on into a digit", "[{},{}0,2,3,4,5,6,7,8,9,10]"},
+      {"text runs on", R"(["x"1])"},
+      {"number runs on", "[1\"x\"]"},
+      {"two values in a list", "[1 2]"},
+      {"leading comma", "[,1]"},
+      {"colon in a list", "[1:2]"},
+      {"object closes a list", R"([{"a":1}})"},
+      {"list closes an object", R"({"a":[1})"},
+      {"cut in an element", R"([{"a":"b)"},
+      {"number at the end", "[1"},
+      {"mark inside a list", "[\xEF\xBB\xBF" "1]"},
+      {"mark before a list", "\xEF\xBB\xBF[1,{\"a\":[2]}]"},
+      {"past a double in a list", R"({"a":[{"r":1e400}]})"},
+      {"below a double in a list", R"({"a":[1e-400]})"},
+      {"escaped quote before a bracket", R"(["a\"]", "]"])"},
+      {"pictures", "{\"products\":[{\"imageUrl\":\"data:image/jpeg;base64," +
+                       QByteArray(70000, 'Z') + "\"}]}"},
   };
   for (const auto& [name, text] : rows) QTest::newRow(name) << text;
 }
+
+}  // namespace
+
+void TestJsonFastText::readsAsTheLibraryDoes_data() { addJsonTexts(); }
 
 void TestJsonFastText::readsAsTheLibraryDoes() {
   QFETCH(QByteArray, text);
@@ -216,6 +303,60 @@ void TestJsonFastText::writesAsDumpDoes() {
   std::string rowText;
   tellumo::appendJsonText(rowText, row);
   QVERIFY(tellumo::jsonTextSizeHint(row) >= rowText.size());
+}
+
+void TestJsonFastText::readsInPartsAsWhole_data() { addJsonTexts(); }
+
+void TestJsonFastText::readsInPartsAsWhole() {
+  QFETCH(QByteArray, text);
+  QCOMPARE(partsDisagreementAnywhere(text.toStdString()), QString());
+}
+
+void TestJsonFastText::readsInPartsWithinLimits_data() { limitsAsTheLibraryDoes_data(); }
+
+void TestJsonFastText::readsInPartsWithinLimits() {
+  QFETCH(QByteArray, text);
+  QFETCH(int, maxBytes);
+  QFETCH(int, expected);
+  const JsonLimits limits{.maxBytes = std::size_t(maxBytes), .maxDepth = 5};
+  QCOMPARE(int(readInParts(text.toStdString(), {3}, limits).failure), expected);
+  QCOMPARE(partsDisagreementAnywhere(text.toStdString(), limits), QString());
+}
+
+// The changes of mutatedTextsAgree to a list reply, read in parts cut at random places.
+void TestJsonFastText::mutatedTextsInPartsAgree() {
+  const std::string base =
+      R"({"success":true,"products":[{"id":301,"r":-1.5e-3,"ok":true,"no":null,)"
+      R"("images":["data:image/jpeg;base64,QUJD","x\"]\u00e9"],"v":[{"k":[]}]},)"
+      R"(12,"t",[1,[2,{"a":"]"}]],{}],"caf)" "\xC3\xA9" R"(":[false,18446744073709551615]})";
+  QCOMPARE(partsDisagreementAnywhere(base), QString());
+  QVERIFY(readInParts(base, {40, 41, 90}, {}).ok());
+  const std::string bytes = "\"\\{}[],:0123456789-+.eEtrufalsn \t\n\x01\x7F\x80\xBF\xC3\xEF";
+  std::mt19937 random(16);
+  for (int round = 0; round < 3000; ++round) {
+    std::string text = base;
+    const int changes = 1 + int(random() % 3);
+    for (int c = 0; c < changes; ++c) {
+      const std::size_t at = random() % text.size();
+      switch (random() % 3) {
+        case 0:
+          text[at] = bytes[random() % bytes.size()];
+          break;
+        case 1:
+          text.insert(at, 1, bytes[random() % bytes.size()]);
+          break;
+        default:
+          text.erase(at, 1);
+          break;
+      }
+    }
+    std::vector<std::size_t> cuts;
+    for (std::size_t at = random() % 9; at < text.size(); at += 1 + random() % 23) {
+      cuts.push_back(at);
+    }
+    const QString differs = partsDisagreement(text, cuts);
+    if (!differs.isEmpty()) QFAIL(qPrintable(QString::fromStdString(text) + ": " + differs));
+  }
 }
 
 TELLUMO_TEST_APPLESS_MAIN(TestJsonFastText)

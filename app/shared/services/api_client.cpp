@@ -11,12 +11,15 @@
 #include <QTimer>
 #include <algorithm>
 #include <memory>
+#include <string_view>
+#include <vector>
 
 #include "config/api_config.h"
 #include "shared/services/app_settings.h"
 #include "shared/services/console_log.h"
 #include "shared/services/network_access.h"
 #include "tellumo/engine/json_fast_text.h"
+#include "tellumo/engine/json_piece_reader.h"
 #include "tellumo/engine/large_pages.h"
 
 namespace tellumo::app {
@@ -171,10 +174,7 @@ QString replyTooLarge() {
   return QStringLiteral("The reply is larger than %1 bytes").arg(gMaxReplyBytes);
 }
 
-void readJsonBody(ApiResponse& response) {
-  ParsedJson parsed =
-      readJsonText(std::string_view(response.body.constData(), std::size_t(response.body.size())),
-                   {.maxBytes = std::size_t(gMaxReplyBytes)});
+void takeJson(ApiResponse& response, ParsedJson parsed) {
   response.json = std::move(parsed.value);
   switch (parsed.failure) {
     case JsonFailure::None:
@@ -189,6 +189,31 @@ void readJsonBody(ApiResponse& response) {
       response.jsonError =
           QStringLiteral("The reply is nested deeper than %1 levels").arg(parsed.limits.maxDepth);
       break;
+  }
+}
+
+void readJsonBody(ApiResponse& response) {
+  takeJson(response, readJsonText(std::string_view(response.body.constData(),
+                                                   std::size_t(response.body.size())),
+                                  {.maxBytes = std::size_t(gMaxReplyBytes)}));
+}
+
+constexpr qint64 kReadAsItArrivesBuffer = qint64(1) << 20;
+
+// Where a reply read as it arrives passes through: one room for every such reply of the thread,
+// so its pages are touched once, not again for each reply.
+std::vector<char>& apiClientPassage() {
+  thread_local std::vector<char> passage(std::size_t(1) << 20);
+  return passage;
+}
+
+// Hands what has arrived to the reader, a room at a time.
+void feedArrived(QNetworkReply& reply, JsonPieceReader& reader) {
+  std::vector<char>& passage = apiClientPassage();
+  for (;;) {
+    const qint64 read = reply.read(passage.data(), qint64(passage.size()));
+    if (read <= 0) return;
+    reader.feed(std::string_view(passage.data(), std::size_t(read)));
   }
 }
 
@@ -322,13 +347,26 @@ QCoro::Task<ApiResponse> ApiClient::send(ApiRequest request) {
                      if (reply) reply->abort();
                    });
   // Taken as it arrives: the transfer's buffers go back at once, to be used again for what
-  // follows, and the body is allocated once at its announced length (lists run to megabytes).
+  // follows, and the body is allocated once at its announced length (lists run to megabytes),
+  // or not at all when it is read as it arrives.
   auto arrived = std::make_shared<QByteArray>();
-  QObject::connect(reply, &QNetworkReply::readyRead, reply, [arrived, tooLarge, reply]() {
+  std::shared_ptr<JsonPieceReader> reader;
+  if (request.readJsonAsItArrives) {
+    reader = std::make_shared<JsonPieceReader>(JsonLimits{.maxBytes = std::size_t(gMaxReplyBytes)});
+    // The transfer waits in the socket while the reader is behind: left unbounded, Qt's own
+    // buffers would hold most of the body, each chunk in fresh memory.
+    reply->setReadBufferSize(kReadAsItArrivesBuffer);
+  }
+  QObject::connect(reply, &QNetworkReply::readyRead, reply, [arrived, reader, tooLarge, reply]() {
     if (!reply || *tooLarge) return;
-    if (arrived->size() + reply->bytesAvailable() > gMaxReplyBytes) {
+    const qint64 taken = reader ? qint64(reader->bytesFed()) : arrived->size();
+    if (taken + reply->bytesAvailable() > gMaxReplyBytes) {
       *tooLarge = true;
       reply->abort();
+      return;
+    }
+    if (reader) {
+      feedArrived(*reply, *reader);
       return;
     }
     if (arrived->isEmpty()) {
@@ -363,9 +401,14 @@ QCoro::Task<ApiResponse> ApiClient::send(ApiRequest request) {
     response.jsonError = response.error;
   } else if (status.isValid()) {
     response.status = status.toInt();
-    response.body = std::move(*arrived);
-    response.body.append(reply->readAll());
-    readJsonBody(response);
+    if (reader) {
+      feedArrived(*reply, *reader);
+      takeJson(response, reader->finish());
+    } else {
+      response.body = std::move(*arrived);
+      response.body.append(reply->readAll());
+      readJsonBody(response);
+    }
   } else {
     response.error = reply->errorString();
   }

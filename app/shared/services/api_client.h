@@ -87,6 +87,9 @@ struct ApiRequest {
   std::optional<QString> token;
   // Total wait in milliseconds, from sending to the last byte.
   int timeoutMs = 0;  // 0: kDefaultTimeoutMs
+  // The body is read as JSON while it arrives and is not kept (ApiResponse::body stays empty):
+  // a list of tens of megabytes is never held as text beside its value.
+  bool readJsonAsItArrives = false;
 };
 
 // The one request helper every screen uses for the backend.

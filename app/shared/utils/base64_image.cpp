@@ -14,20 +14,25 @@ int base64ImageDigit(char16_t c) {
   return -1;
 }
 
-}  // namespace
+char16_t base64ImageUnit(QChar c) { return c.unicode(); }
+// A byte past ASCII stays past the alphabet.
+char16_t base64ImageUnit(char c) { return char16_t(static_cast<unsigned char>(c)); }
 
-std::optional<QByteArray> decodeStrict(QStringView text) {
-  const qsizetype length = text.size();
+template <typename Text>
+std::optional<QByteArray> base64ImageDecode(const Text& text) {
+  const auto length = qsizetype(text.size());
   if (length == 0 || length % 4 != 0) return std::nullopt;
   qsizetype padding = 0;
-  if (text[length - 1] == u'=') padding = text[length - 2] == u'=' ? 2 : 1;
+  if (base64ImageUnit(text[length - 1]) == u'=') {
+    padding = base64ImageUnit(text[length - 2]) == u'=' ? 2 : 1;
+  }
   const qsizetype digits = length - padding;
   QByteArray out;
   out.reserve(digits * 3 / 4);
   quint32 buffer = 0;
   int bits = 0;
   for (qsizetype i = 0; i < digits; ++i) {
-    const int value = base64ImageDigit(text[i].unicode());
+    const int value = base64ImageDigit(base64ImageUnit(text[i]));
     if (value < 0) return std::nullopt;
     buffer = (buffer << 6) | static_cast<quint32>(value);
     bits += 6;
@@ -41,6 +46,14 @@ std::optional<QByteArray> decodeStrict(QStringView text) {
   return out;
 }
 
+}  // namespace
+
+std::optional<QByteArray> decodeStrict(QStringView text) { return base64ImageDecode(text); }
+
+std::optional<QByteArray> decodeStrict(std::string_view text) {
+  return base64ImageDecode(text);
+}
+
 QStringView afterLastComma(QStringView text) {
   const qsizetype comma = text.lastIndexOf(u',');
   return comma < 0 ? text : text.mid(comma + 1);
@@ -51,6 +64,14 @@ QStringView betweenFirstAndSecondComma(QStringView text) {
   if (first < 0) return text;
   const qsizetype second = text.indexOf(u',', first + 1);
   return second < 0 ? text.mid(first + 1) : text.mid(first + 1, second - first - 1);
+}
+
+std::string_view betweenFirstAndSecondComma(std::string_view text) {
+  const std::size_t first = text.find(',');
+  if (first == std::string_view::npos) return text;
+  const std::size_t second = text.find(',', first + 1);
+  return second == std::string_view::npos ? text.substr(first + 1)
+                                          : text.substr(first + 1, second - first - 1);
 }
 
 }  // namespace tellumo::app::base64_image

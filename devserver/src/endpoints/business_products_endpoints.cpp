@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "endpoints/endpoints.h"
 #include "tellumo/devserver/dev_state.h"
@@ -54,7 +55,7 @@ Json productsSummary(const Json& stored, bool withVariants = true) {
     }
     if (!image.empty()) break;
   }
-  row["imageUrl"] = image;
+  row["imageUrl"] = std::move(image);
   std::optional<double> minPrice;
   std::int64_t totalStock = 0;
   bool always = false;

@@ -3,12 +3,15 @@
 // product, the editor's POST and PUT bodies, its time-out, closing without saving, the gate's
 // three answers, a picked picture becoming a data URI, and pictures reordered by dragging.
 #include <QBuffer>
+#include <QColor>
 #include <QImage>
 #include <QImageReader>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cstdlib>
+#include <string_view>
 #include "support/test_main.h"
 
 #include "business_test_support.h"
@@ -91,6 +94,8 @@ class TestProductsPage final : public QObject {
   void cameraFailureShowsItsBanner();
   void heldPictureIsDraggedIntoPlace();
   void picturesDecodeOnceAcrossRefreshes();
+  void thumbnailOfEachImageForm_data();
+  void thumbnailOfEachImageForm();
 
  private:
   ProductsPage* openPage();
@@ -442,6 +447,58 @@ void TestProductsPage::picturesDecodeOnceAcrossRefreshes() {
   _window.reset();
   openPage();
   QCOMPARE(productThumbnailStats().decodes, int(pictures.size()));
+}
+
+void TestProductsPage::thumbnailOfEachImageForm_data() {
+  QTest::addColumn<QString>("text");
+  // The colour the thumbnail shows; invalid when the row shows the placeholder instead.
+  QTest::addColumn<QColor>("shows");
+  QTest::addColumn<int>("side");
+  QImage large(1024, 1024, QImage::Format_RGB32);
+  large.fill(QColor(20, 160, 60));
+  QBuffer buffer;
+  buffer.open(QIODevice::WriteOnly);
+  large.save(&buffer, "JPEG", 85);
+  const QString bare = QString::fromLatin1(buffer.data().toBase64());
+  const QString uri = QStringLiteral("data:image/jpeg;base64,") + bare;
+  const QColor green(20, 160, 60);
+  QTest::newRow("data URI") << uri << green << 112;
+  QTest::newRow("bare Base64") << bare << green << 112;
+  QTest::newRow("a third part") << uri + QStringLiteral(",AAAA") << green << 112;
+  QTest::newRow("small picture") << productsPicture(QColor(200, 30, 30)) << QColor(200, 30, 30)
+                                 << 40;
+  QTest::newRow("web address") << QStringLiteral("https://cdn.example/p/1.jpg") << QColor() << 0;
+  QTest::newRow("blank inside") << QString(uri).insert(40, QLatin1Char(' ')) << QColor() << 0;
+  QTest::newRow("past ASCII") << QString(uri).replace(40, 1, QChar(0xE9)) << QColor() << 0;
+  QTest::newRow("no picture") << QStringLiteral("data:text/plain;base64,aGVsbG8h") << QColor()
+                              << 0;
+}
+
+// Each form a record's image takes, decoded for real: a picture of the picture's colour, the
+// same from the record's own text and from a QString.
+void TestProductsPage::thumbnailOfEachImageForm() {
+  QFETCH(QString, text);
+  QFETCH(QColor, shows);
+  QFETCH(int, side);
+  resetProductThumbnailsForTesting();
+  const QByteArray utf8 = text.toUtf8();
+  const QPixmap fromRecord =
+      productThumbnail(std::string_view(utf8.constData(), std::size_t(utf8.size())), 56);
+  QCOMPARE(fromRecord.isNull(), !shows.isValid());
+  if (shows.isValid()) {
+    const QColor centre = fromRecord.toImage().pixelColor(fromRecord.rect().center());
+    QVERIFY2(std::abs(centre.red() - shows.red()) < 12 &&
+                 std::abs(centre.green() - shows.green()) < 12 &&
+                 std::abs(centre.blue() - shows.blue()) < 12,
+             qPrintable(centre.name()));
+  }
+  // Decoded at the size shown (twice the side for sharp screens), never at the picture's own.
+  QCOMPARE(productThumbnailStats().largestSide, side);
+  const int decodes = productThumbnailStats().decodes;
+  const QPixmap fromText = productThumbnail(text, 56);
+  // The same text, so the same cached thumbnail: no second decode.
+  QCOMPARE(productThumbnailStats().decodes, decodes);
+  QCOMPARE(fromText.toImage(), fromRecord.toImage());
 }
 
 TELLUMO_TEST_MAIN(TestProductsPage)

@@ -2,6 +2,7 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <mutex>
 #include "support/test_main.h"
 #include "support/json_text.h"
 
@@ -57,6 +58,33 @@ ds::Reply scripted(const ds::Request& request, ds::DevState&) {
 
 std::string str(const Json& value) { return value.is_string() ? value.get<std::string>() : ""; }
 
+// The body the large route sends, set by each case: too long for a query.
+std::mutex gApiClientLargeMutex;
+std::string gApiClientLargeBody;
+
+ds::Reply largeScripted(const ds::Request& request, ds::DevState&) {
+  std::lock_guard lock(gApiClientLargeMutex);
+  // With its charset, as the stand-in's lists go: httplib would compress a bare type, slowly.
+  return ds::rawReply(std::stoi(request.queryValue("status").value_or("200")),
+                      "application/json; charset=utf-8", gApiClientLargeBody);
+}
+
+// A list reply of about 1.5 MB: records with long texts and nested lists, so the body
+// arrives over many reads and records are cut between them.
+std::string apiClientLargeList() {
+  std::string body = R"({"success":true,"products":[)";
+  for (int i = 0; i < 48; ++i) {
+    if (i > 0) body += ',';
+    const std::string picture =
+        "data:image/jpeg;base64," + std::string(16000 + i * 7, char('A' + i % 26));
+    body += R"({"id":)" + std::to_string(i) + R"(,"price":)" + std::to_string(i) + ".5," +
+            R"("title":"caf\u00e9 \")" + std::to_string(i) + R"(\"","imageUrl":")" + picture +
+            R"(","variants":[{"images":[")" + picture + R"(",""],"tags":[[1,2],[]],"n":null}]})";
+  }
+  body += R"(],"total":48})";
+  return body;
+}
+
 // A loopback port with nobody listening.
 QString closedPort() {
   QTcpServer server;
@@ -93,6 +121,8 @@ class TestApiClient final : public QObject {
                                      &echo);
     }
     _server->server().router().get("/api/test/reply", {.access = ds::Access::Public}, &scripted);
+    _server->server().router().get("/api/test/large", {.access = ds::Access::Public},
+                                   &largeScripted);
   }
   void cleanupTestCase() {
     // Idle keep-alive connections would hold up the server's stop.
@@ -226,6 +256,53 @@ class TestApiClient final : public QObject {
     QCOMPARE(reply->status, status);
     QCOMPARE(reply->success(), success);
     QCOMPARE(reply->message("fb"), message);
+  }
+
+  // A body read as it arrives gives what the whole body gives: value, refusal and status,
+  // whatever the reads cut; only the text is not kept.
+  void readAsItArrivesGivesTheWholeReading_data() {
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<qint64>("maxBytes");
+    QTest::addColumn<bool>("json");
+    const QByteArray large = QByteArray::fromStdString(apiClientLargeList());
+    QTest::newRow("large list") << 200 << large << qint64(0) << true;
+    QTest::newRow("large list cut short") << 200 << large.left(large.size() - 40) << qint64(0)
+                                          << false;
+    QTest::newRow("large list broken inside")
+        << 200 << QByteArray(large).replace(large.size() / 2, 1, "\x01") << qint64(0) << false;
+    QTest::newRow("larger than allowed") << 200 << large << qint64(large.size() / 3) << false;
+    QTest::newRow("error reply") << 500 << QByteArray(R"({"error":"E"})") << qint64(0) << true;
+    QTest::newRow("not JSON") << 502 << QByteArray("<html>oops</html>") << qint64(0) << false;
+    QTest::newRow("empty") << 200 << QByteArray() << qint64(0) << false;
+    QTest::newRow("root list") << 200 << QByteArray(R"([1,{"a":[2]},"x"])") << qint64(0) << true;
+  }
+  void readAsItArrivesGivesTheWholeReading() {
+    QFETCH(int, status);
+    QFETCH(QByteArray, body);
+    QFETCH(qint64, maxBytes);
+    QFETCH(bool, json);
+    {
+      std::lock_guard lock(gApiClientLargeMutex);
+      gApiClientLargeBody = body.toStdString();
+    }
+    ApiClient::setMaxReplyBytesForTesting(maxBytes);
+    ApiRequest request;
+    request.path = "/api/test/large";
+    request.query.addQueryItem("status", QString::number(status));
+    const auto whole = tt::waitForTask(ApiClient::send(request), 20000);
+    request.readJsonAsItArrives = true;
+    const auto inParts = tt::waitForTask(ApiClient::send(request), 20000);
+    ApiClient::setMaxReplyBytesForTesting(0);
+    QVERIFY(whole && inParts);
+    QCOMPARE(inParts->status, whole->status);
+    QCOMPARE(inParts->error, whole->error);
+    QCOMPARE(inParts->jsonError, whole->jsonError);
+    QCOMPARE(inParts->hasJson(), json);
+    QCOMPARE(whole->hasJson(), json);
+    if (json) QVERIFY(inParts->json == whole->json);
+    if (json) QCOMPARE(dumped(inParts->json), dumped(whole->json));
+    QVERIFY(inParts->body.isEmpty());
   }
 
   void totalWaitEndsInATimeout() {

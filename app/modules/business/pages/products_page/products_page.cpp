@@ -68,8 +68,10 @@ QCoro::Task<void> ProductsPage::_loadProducts() {
   }
   const std::optional<QString> token = co_await StoredToken::read();
   if (!self) co_return;
-  ApiResponse reply = co_await ApiClient::send(
-      StoredToken::request("GET", QStringLiteral("/api/business/products"), token));
+  ApiRequest request = StoredToken::request("GET", QStringLiteral("/api/business/products"), token);
+  // The records carry their pictures: the list runs to tens of megabytes.
+  request.readJsonAsItArrives = true;
+  ApiResponse reply = co_await ApiClient::send(std::move(request));
   if (!self) co_return;
 
   bool loaded = false;

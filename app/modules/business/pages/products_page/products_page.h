@@ -5,6 +5,7 @@
 #include <QWidget>
 #include <functional>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include <qcoro/qcorotask.h>
@@ -102,6 +103,7 @@ class ProductsPage final : public QWidget {
 
 // The image of a row: the Base64 payload of a data URI or bare Base64, decoded once per text and
 // shrunk to the thumbnail; none for a web address or anything that is no picture.
+[[nodiscard]] QPixmap productThumbnail(std::string_view imageText, int side);
 [[nodiscard]] QPixmap productThumbnail(const QString& imageText, int side);
 
 // What the row pictures cost since the last reset: decodes (one per distinct text) and the

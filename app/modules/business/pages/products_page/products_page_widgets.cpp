@@ -1,6 +1,7 @@
 // The views of the Products page, built again from its state on every change.
 #include <QBuffer>
 #include <QCache>
+#include <QCryptographicHash>
 #include <QHBoxLayout>
 #include <QImageReader>
 #include <QPainter>
@@ -36,8 +37,8 @@ constexpr int kProductsThumbSide = 56;
 // Pixels held by decoded thumbnails; a 56 x 56 picture at 2x is about 50 KB.
 constexpr int kProductsThumbCacheCost = 64 * 1024 * 1024;
 
-QCache<QString, QPixmap>& productsThumbCache() {
-  static QCache<QString, QPixmap> cache(kProductsThumbCacheCost);
+QCache<QByteArray, QPixmap>& productsThumbCache() {
+  static QCache<QByteArray, QPixmap> cache(kProductsThumbCacheCost);
   return cache;
 }
 
@@ -118,12 +119,17 @@ QCoro::Task<void> productsRunDeleteSheet(QPointer<ProductsPage> page, int count)
 
 }  // namespace
 
-QPixmap productThumbnail(const QString& imageText, int side) {
-  if (imageText.isEmpty()) return {};
-  const QString cacheKey = QString::number(side) + QLatin1Char(':') + imageText;
+QPixmap productThumbnail(std::string_view imageText, int side) {
+  if (imageText.empty()) return {};
+  // Keyed by a digest: a picture's text runs to tens of kilobytes, and a key holds its text.
+  const QByteArray cacheKey =
+      QByteArray::number(side) + ':' +
+      QCryptographicHash::hash(QByteArrayView(imageText.data(), qsizetype(imageText.size())),
+                               QCryptographicHash::Sha256);
   if (QPixmap* cached = productsThumbCache().object(cacheKey)) return *cached;
   QPixmap pixmap;
-  const QStringView payload = base64_image::betweenFirstAndSecondComma(imageText);
+  // Straight from the record's text: no widened copy of the whole picture first.
+  const std::string_view payload = base64_image::betweenFirstAndSecondComma(imageText);
   if (const std::optional<QByteArray> bytes = base64_image::decodeStrict(payload)) {
     QBuffer buffer;
     buffer.setData(*bytes);
@@ -145,6 +151,11 @@ QPixmap productThumbnail(const QString& imageText, int side) {
   const int cost = std::max(1, int(pixmap.width() * pixmap.height() * 4));
   productsThumbCache().insert(cacheKey, new QPixmap(pixmap), cost);
   return pixmap;
+}
+
+QPixmap productThumbnail(const QString& imageText, int side) {
+  const QByteArray text = imageText.toUtf8();
+  return productThumbnail(std::string_view(text.constData(), std::size_t(text.size())), side);
 }
 
 ProductThumbnailStats productThumbnailStats() { return productsThumbStats(); }
@@ -299,8 +310,15 @@ QWidget* ProductsPage::_buildProductRow(int index, bool isLight, bool) {
   const bool selecting = !_selectedProductKeys.isEmpty();
 
   QWidget* image = nullptr;
-  const QString imageText = json::textOr(json::first(product, {"imageUrl"}));
-  if (!imageText.isEmpty()) {
+  // A text is decoded as the record holds it; any other value by its text form.
+  const Json* imageValue = json::first(product, {"imageUrl"});
+  const bool isText = imageValue && imageValue->is_string();
+  const QByteArray otherText =
+      imageValue && !isText ? json::textOr(imageValue).toUtf8() : QByteArray();
+  const std::string_view imageText =
+      isText ? std::string_view(imageValue->get_ref<const std::string&>())
+             : std::string_view(otherText.constData(), std::size_t(otherText.size()));
+  if (!imageText.empty()) {
     const QPixmap pixmap = productThumbnail(imageText, kProductsThumbSide);
     image = pixmap.isNull()
                 ? productsIconBox(QuillonGlyph::Grid, isLight, QStringLiteral("image_placeholder"))
