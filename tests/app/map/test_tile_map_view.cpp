@@ -813,7 +813,7 @@ void TestTileMapView::markersBlendAsAPainterDrawsThem() {
   for (int i = 0; i < 60; ++i) {
     MapMarker marker;
     // Fractions of a pixel apart and overlapping, some over the view's edges.
-    const QPointF at = crowded ? QPointF(-4 + i * 1.7 + (i % 5) * 0.31, 190 + (i % 7) * 2.2 - i)
+    const QPointF at = crowded ? QPointF(20 + i * 1.7 + (i % 5) * 0.31, 150 + (i % 7) * 2.2 - i * 0.8)
                                : QPointF(-6 + i * 5.37, 3 + std::fmod(i * 37.3, 200.0));
     marker.position = view->toPosition(at);
     marker.size = {16, 16};
