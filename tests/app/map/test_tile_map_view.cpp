@@ -812,9 +812,10 @@ void TestTileMapView::markersBlendAsAPainterDrawsThem() {
   const QPixmap amber = dotPicture(QColor(0xFF, 0xB3, 0x00, 180));
   for (int i = 0; i < 60; ++i) {
     MapMarker marker;
-    // Fractions of a pixel apart and overlapping, some over the view's edges.
-    const QPointF at = crowded ? QPointF(20 + i * 1.7 + (i % 5) * 0.31, 150 + (i % 7) * 2.2 - i * 0.8)
-                               : QPointF(-6 + i * 5.37, 3 + std::fmod(i * 37.3, 200.0));
+    // Fractions of a pixel apart and overlapping, some over the view's edges; or piled up.
+    const QPointF at = crowded
+                           ? QPointF(20 + i * 1.7 + (i % 5) * 0.31, 150 + (i % 7) * 2.2 - i * 0.8)
+                           : QPointF(-6 + i * 5.37, 3 + std::fmod(i * 37.3, 200.0));
     marker.position = view->toPosition(at);
     marker.size = {16, 16};
     marker.anchor = {0.5, i % 2 ? 1.0 : 0.5};

@@ -65,7 +65,8 @@ void MovexaMapsPage::rebuildMarkers() {
   if (!_markerInputs) _markerInputs = std::make_unique<movexamap::MarkerInputs>();
   movexamap::MarkerInputs& kept = *_markerInputs;
   const movexamap::OrderFilter filter = orderFilter();
-  if (!kept.orders || kept.ordersMerged != merged || !sameMapsOrderFilter(kept.ordersFilter, filter) ||
+  if (!kept.orders || kept.ordersMerged != merged ||
+      !sameMapsOrderFilter(kept.ordersFilter, filter) ||
       kept.ordersProducts != _productCoordinates || kept.ordersAccepted != acceptedOrders()) {
     kept.orders = std::make_shared<const Json>(
         movexamap::filteredOrders(_orders, acceptedOrders(), *merged, filter));
