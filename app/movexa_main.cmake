@@ -139,6 +139,7 @@ add_library(tellumo_app_movexa_main STATIC
   modules/movexa/pages/movexa_maps_page/map_sheet_chip.h
   modules/movexa/pages/movexa_maps_page/maps_page_bid.cpp
   modules/movexa/pages/movexa_maps_page/maps_page_loads.cpp
+  modules/movexa/pages/movexa_maps_page/maps_page_marker_inputs.h
   modules/movexa/pages/movexa_maps_page/maps_page_markers.cpp
   modules/movexa/pages/movexa_maps_page/maps_page_route.cpp
   modules/movexa/pages/movexa_maps_page/maps_page_view.cpp

@@ -785,9 +785,13 @@ void TestTileMapView::zoomFramesRestOnAFreshDraw() {
 void TestTileMapView::markersBlendAsAPainterDrawsThem_data() {
   QTest::addColumn<bool>("moving");
   QTest::addColumn<bool>("painted");
-  QTest::newRow("pictures at rest") << false << false;
-  QTest::newRow("pictures during a zoom") << true << false;
-  QTest::newRow("paint functions during a zoom") << true << true;
+  QTest::addColumn<bool>("crowded");
+  QTest::newRow("pictures at rest") << false << false << false;
+  QTest::newRow("pictures during a zoom") << true << false << false;
+  QTest::newRow("paint functions during a zoom") << true << true << false;
+  // Piled up, most of each marker under the opaque middles of later ones.
+  QTest::newRow("crowded pictures at rest") << false << false << true;
+  QTest::newRow("crowded pictures during a zoom") << true << false << true;
 }
 
 // Markers are blended without a painter, in the raster engine's own arithmetic:
@@ -795,6 +799,7 @@ void TestTileMapView::markersBlendAsAPainterDrawsThem_data() {
 void TestTileMapView::markersBlendAsAPainterDrawsThem() {
   QFETCH(bool, moving);
   QFETCH(bool, painted);
+  QFETCH(bool, crowded);
   const QSize size(300, 200);
   auto view = shownView({}, kCityCentre, 15, size);
   const auto paintDot = [](QPainter& painter, const QRectF& box) {
@@ -807,8 +812,11 @@ void TestTileMapView::markersBlendAsAPainterDrawsThem() {
   const QPixmap amber = dotPicture(QColor(0xFF, 0xB3, 0x00, 180));
   for (int i = 0; i < 60; ++i) {
     MapMarker marker;
-    // Fractions of a pixel apart and overlapping, some over the view's edges.
-    marker.position = view->toPosition(QPointF(-6 + i * 5.37, 3 + std::fmod(i * 37.3, 200.0)));
+    // Fractions of a pixel apart and overlapping, some over the view's edges; or piled up.
+    const QPointF at = crowded
+                           ? QPointF(20 + i * 1.7 + (i % 5) * 0.31, 150 + (i % 7) * 2.2 - i * 0.8)
+                           : QPointF(-6 + i * 5.37, 3 + std::fmod(i * 37.3, 200.0));
+    marker.position = view->toPosition(at);
     marker.size = {16, 16};
     marker.anchor = {0.5, i % 2 ? 1.0 : 0.5};
     if (painted) {

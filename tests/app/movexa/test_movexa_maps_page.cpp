@@ -203,6 +203,45 @@ class TestMovexaMapsPage final : public QObject {
     QVERIFY(!mapsPageMarkerKeys(*page).contains("auction_8111"));
   }
 
+  void rebuildFollowsTheAcceptances_data() {
+    QTest::addColumn<bool>("arrives");
+    QTest::newRow("an acceptance arrives") << true;
+    QTest::newRow("an acceptance goes") << false;
+  }
+
+  // The shared acceptances change between two rebuilds, the page's own records not at all:
+  // the map's counts follow at the next tap.
+  void rebuildFollowsTheAcceptances() {
+    QFETCH(bool, arrives);
+    auto page = mapsPageShown();
+    QVERIFY(page);
+    app::TileMapView* view = page->mapView();
+    QVERIFY(view);
+    emit view->tapped(view->camera().centre);
+    const int available = page->filterSheet()->availableText().toInt();
+    const int active = page->filterSheet()->activeText().toInt();
+    Json& accepted = app::MovexaMapsPage::acceptedOrders();
+    if (arrives) {
+      Json open;
+      for (const Json& order : page->filteredOrders()) {
+        if (order.value("acceptance_status", Json()) == Json("available")) open = order;
+      }
+      QVERIFY(open.is_object());
+      accepted.push_back({{"order_id", open.value("id", Json())},
+                          {"driver_id", 2001},
+                          {"acceptance_status", "accepted"}});
+    } else {
+      const auto emergency = std::find_if(accepted.begin(), accepted.end(), [](const Json& a) {
+        return app::movexamap::idText(a.value("order_id", Json())) == QStringLiteral("6105");
+      });
+      QVERIFY(emergency != accepted.end());
+      accepted.erase(emergency);
+    }
+    emit view->tapped(view->camera().centre);
+    QCOMPARE(page->filterSheet()->availableText().toInt(), arrives ? available - 1 : available);
+    QCOMPARE(page->filterSheet()->activeText().toInt(), arrives ? active + 1 : active - 1);
+  }
+
   void settingsSheetAppliesAndStores() {
     auto page = mapsPageShown();
     QVERIFY(page);

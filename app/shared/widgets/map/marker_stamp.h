@@ -4,6 +4,7 @@
 #include <QPoint>
 #include <QRect>
 #include <QSizeF>
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -12,6 +13,14 @@ class QPainter;
 class QPixmap;
 
 namespace tellumo::app {
+
+class MarkerCover;
+
+// Columns of one stamp row that stamps above hide (none when last < first).
+struct MarkerRowSkip {
+  int first = 0;
+  int last = -1;
+};
 
 // A marker's look as premultiplied device pixels, each row cut to the part that
 // is not fully transparent, so a frame blends thousands of markers without a
@@ -37,9 +46,18 @@ class MarkerStamp final {
     return QRect(boxAt - _boxOffset, _pixels.size());
   }
 
+  [[nodiscard]] int rowCount() const { return _pixels.height(); }
+
   // Blends the stamp over `bits` (32-bit premultiplied rows of `stride` bytes)
-  // with the box's top-left corner on device pixel `boxAt`, inside `clip` only.
-  void blendInto(uchar* bits, qsizetype stride, QPoint boxAt, const QRect& clip) const;
+  // with the box's top-left corner on device pixel `boxAt`, inside `clip` only,
+  // each row but the columns `hidden` gives for it (one entry per stamp row).
+  void blendInto(uchar* bits, qsizetype stride, QPoint boxAt, const QRect& clip,
+                 const MarkerRowSkip* hidden = nullptr) const;
+
+  // Taken for the stamps of a frame from the top one down: sets in `hidden` the
+  // columns of each row that lie under opaque pixels of stamps taken before
+  // (inside `cover`'s clip), then adds this stamp's opaque pixels to `cover`.
+  void coverRows(QPoint boxAt, MarkerCover& cover, MarkerRowSkip* hidden) const;
 
  private:
   struct Span {
@@ -55,6 +73,27 @@ class MarkerStamp final {
   QPoint _boxOffset;  // device pixel of `_pixels` on the box's top-left corner
   qreal _dpr = 1;
   std::vector<Span> _rows;
+  std::vector<Span> _opaque;  // per row, its longest run of fully opaque pixels
+};
+
+// Per device row, one run of pixels that stamps blended later overwrite: a fully
+// opaque source pixel leaves exactly itself, whatever lies below. Whatever an
+// earlier stamp would blend inside the run is never seen.
+class MarkerCover final {
+ public:
+  void reset(const QRect& clip) {
+    _clip = clip;
+    _runs.assign(std::size_t(std::max(0, clip.height())), Run{});
+  }
+
+ private:
+  friend class MarkerStamp;
+  struct Run {
+    int first = 0;
+    int last = -1;
+  };
+  QRect _clip;
+  std::vector<Run> _runs;
 };
 
 }  // namespace tellumo::app

@@ -22,7 +22,9 @@ class QVariantAnimation;
 
 namespace tellumo::app {
 
+class MarkerCover;
 class MarkerStamp;
+struct MarkerRowSkip;
 class PreparedPolyline;
 class TileStore;
 
@@ -232,8 +234,14 @@ class TileMapView final : public QWidget {
   struct StampAt {
     const MarkerStamp* stamp;
     QPoint at;
+    std::size_t hidden = 0;  // its first row in _stampHidden
   };
-  std::vector<std::vector<StampAt>> _stampBands;  // kept between frames, not reallocated
+  // Kept between frames, not reallocated: the frame's stamps in order, the rows of
+  // each that stamps above hide, and the stamps of each band of rows.
+  std::vector<StampAt> _stampOrder;
+  std::vector<MarkerRowSkip> _stampHidden;
+  std::unique_ptr<MarkerCover> _stampCover;
+  std::vector<std::vector<StampAt>> _stampBands;
   qreal _stampDpr = 0;
   bool _paintedMarkers = false;
   QTimer* _restTimer = nullptr;

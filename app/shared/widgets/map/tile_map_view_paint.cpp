@@ -554,9 +554,8 @@ void TileMapView::stampMarkers(QImage& target, const MapCamera& camera, const QR
   // Thousands of markers over a large picture: blended a band of rows at a time,
   // so the rows stay in the cache, each band's markers in the markers' order
   // (the later one on top).
-  const int bands = (deviceClip.height() + kStampBandRows - 1) / kStampBandRows;
-  _stampBands.resize(std::size_t(bands));
-  for (auto& band : _stampBands) band.clear();
+  _stampOrder.clear();
+  std::size_t flags = 0;
   for (std::size_t i = 0; i < _markers.size(); ++i) {
     const MapMarker& marker = _markers[i];
     if (marker.widget) continue;
@@ -573,10 +572,25 @@ void TileMapView::stampMarkers(QImage& target, const MapCamera& camera, const QR
       if (!stamp) continue;
       const QRect reach = stamp->deviceBounds(at);
       if (&target == &_overlay.image) markOverlay(reach.intersected(deviceClip));
-      const int first = std::max(0, (reach.top() - deviceClip.top()) / kStampBandRows);
-      const int last = std::min(bands - 1, (reach.bottom() - deviceClip.top()) / kStampBandRows);
-      for (int b = first; b <= last; ++b) _stampBands[b].push_back({stamp, at});
+      if (!reach.intersects(deviceClip)) continue;
+      _stampOrder.push_back({stamp, at, flags});
+      flags += std::size_t(stamp->rowCount());
     }
+  }
+  // Markers crowd: from the top one down, the rows others above hide are left out.
+  _stampHidden.resize(flags);
+  if (!_stampCover) _stampCover = std::make_unique<MarkerCover>();
+  _stampCover->reset(deviceClip);
+  for (auto it = _stampOrder.rbegin(); it != _stampOrder.rend(); ++it)
+    it->stamp->coverRows(it->at, *_stampCover, _stampHidden.data() + it->hidden);
+  const int bands = (deviceClip.height() + kStampBandRows - 1) / kStampBandRows;
+  _stampBands.resize(std::size_t(bands));
+  for (auto& band : _stampBands) band.clear();
+  for (const StampAt& item : _stampOrder) {
+    const QRect reach = item.stamp->deviceBounds(item.at);
+    const int first = std::max(0, (reach.top() - deviceClip.top()) / kStampBandRows);
+    const int last = std::min(bands - 1, (reach.bottom() - deviceClip.top()) / kStampBandRows);
+    for (int b = first; b <= last; ++b) _stampBands[b].push_back(item);
   }
   uchar* bits = target.bits();
   const qsizetype stride = target.bytesPerLine();
@@ -600,7 +614,9 @@ void TileMapView::stampMarkers(QImage& target, const MapCamera& camera, const QR
   for (int b = 0; b < bands; ++b) {
     fetchBand(b + 1);
     const QRect clip = bandRows(b);
-    for (const StampAt& item : _stampBands[b]) item.stamp->blendInto(bits, stride, item.at, clip);
+    for (const StampAt& item : _stampBands[b]) {
+      item.stamp->blendInto(bits, stride, item.at, clip, _stampHidden.data() + item.hidden);
+    }
   }
 }
 

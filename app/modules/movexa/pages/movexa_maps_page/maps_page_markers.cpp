@@ -13,6 +13,7 @@
 #include "modules/movexa/pages/movexa_maps_page/map_auction_rules.h"
 #include "modules/movexa/pages/movexa_maps_page/map_cluster_rules.h"
 #include "modules/movexa/pages/movexa_maps_page/map_settings_rules.h"
+#include "modules/movexa/pages/movexa_maps_page/maps_page_marker_inputs.h"
 #include "modules/movexa/pages/movexa_maps_page/movexa_maps_page.h"
 #include "modules/movexa/pages/movexa_maps_page/order_marker_view.h"
 #include "shared/services/app_localizations.h"
@@ -29,6 +30,14 @@ namespace tellumo::app {
 namespace {
 
 const QColor kMapsLocationBlue(0x00, 0x7A, 0xFF);
+
+// Every field the order filter reads, the product positions apart (compared by the caller).
+bool sameMapsOrderFilter(const movexamap::OrderFilter& a, const movexamap::OrderFilter& b) {
+  return a.position == b.position && a.searchRadiusKm == b.searchRadiusKm &&
+         a.minPrice == b.minPrice && a.maxPrice == b.maxPrice && a.wagonType == b.wagonType &&
+         a.defaultPickup == b.defaultPickup && a.products == b.products &&
+         a.acceptedText == b.acceptedText;
+}
 
 void paintMapsLocationDot(QPainter& painter, const QRectF& box) {
   painter.save();
@@ -53,8 +62,22 @@ void MovexaMapsPage::rebuildMarkers() {
   const AppSettings& settings = AppSettings::instance();
   const bool light = AppSettings::instance().isLightMode(this);
   const std::shared_ptr<const Json> merged = mergedShared();
-  const Json orders =
-      movexamap::filteredOrders(_orders, acceptedOrders(), *merged, orderFilter());
+  if (!_markerInputs) _markerInputs = std::make_unique<movexamap::MarkerInputs>();
+  movexamap::MarkerInputs& kept = *_markerInputs;
+  const movexamap::OrderFilter filter = orderFilter();
+  if (!kept.orders || kept.ordersMerged != merged ||
+      !sameMapsOrderFilter(kept.ordersFilter, filter) ||
+      kept.ordersProducts != _productCoordinates || kept.ordersAccepted != acceptedOrders()) {
+    kept.orders = std::make_shared<const Json>(
+        movexamap::filteredOrders(_orders, acceptedOrders(), *merged, filter));
+    kept.ordersMerged = merged;
+    kept.ordersFilter = filter;
+    kept.ordersProducts = _productCoordinates;
+    kept.ordersAccepted = acceptedOrders();
+  }
+  // Held here: what is kept may be replaced by a rebuild that this one sets off.
+  const std::shared_ptr<const Json> keptOrders = kept.orders;
+  const Json& orders = *keptOrders;
   updateSheetCounts(orders);
   std::vector<const Json*> auctions =
       movexamap::filteredAuctionRecords(*merged, _orders, auctionFilter(), Clock::now());
@@ -83,32 +106,52 @@ void MovexaMapsPage::rebuildMarkers() {
   const movexamap::AuctionFallback fallback{
       movexamap::latLngSetting(AppConfig::current().auctionFallbackPosition, {52.3676, 4.9041}),
       AppConfig::current().auctionFallbackTown};
+  if (kept.pillsMerged != merged || kept.pillsStyle != amountStyle ||
+      !(kept.pillsFallback.position == fallback.position) ||
+      kept.pillsFallback.town != fallback.town) {
+    kept.pills.clear();
+    kept.pillsMerged = merged;
+    kept.pillsStyle = amountStyle;
+    kept.pillsFallback = fallback;
+  }
+  // A pill's parts read from its record, once for as long as the record is shown.
+  const auto pillOf = [&](const Json* record) -> const movexamap::KeptPill& {
+    auto found = kept.pills.constFind(record);
+    if (found != kept.pills.cend()) return *found;
+    const Json& auction = *record;
+    movexamap::KeptPill pill;
+    pill.key = QStringLiteral("auction_") + movexamap::idText(auction.value("id", Json()));
+    pill.orderId = movexamap::idText(auction.value("order_id", Json()));
+    pill.position = movexamap::auctionCoordinates(auction, fallback);
+    pill.amount = amountText(movexamap::toDouble(auction.value("order_total", Json())));
+    const auto bid = auction.find("my_bid");
+    if (bid != auction.end() && bid->is_object()) {
+      const Json* amount = json::first(*bid, {"bid_amount", "amount"});
+      pill.ownBid = amountText(amount ? movexamap::toDouble(*amount) : 0);
+    }
+    pill.bids = static_cast<int>(json::integer(auction.value("total_bids", Json(0))).value_or(0));
+    return *kept.pills.insert(record, std::move(pill));
+  };
   const qint64 nowMs = Clock::now().toMSecsSinceEpoch();
   // Orders whose running auction is drawn, for the pins below.
   QSet<QString> auctionOrders;
   if (!orders.empty()) {
-    for (const Json* auction : auctions) {
-      auctionOrders.insert(movexamap::idText(auction->value("order_id", Json())));
-    }
+    for (const Json* auction : auctions) auctionOrders.insert(pillOf(auction).orderId);
   }
   if (previewing) auctions.clear();
   const QSizeF pillBox(80, 50);
   const QRectF countdownArea = auctionPillCountdownArea(pillBox);
   for (const Json* record : auctions) {
-    const Json& auction = *record;
+    const movexamap::KeptPill parts = pillOf(record);
     MapMarker marker;
-    marker.key = QStringLiteral("auction_") + movexamap::idText(auction.value("id", Json()));
-    marker.position = movexamap::auctionCoordinates(auction, fallback);
+    marker.key = parts.key;
+    marker.position = parts.position;
     marker.size = pillBox;
     AuctionPill pill;
-    pill.amount = amountText(movexamap::toDouble(auction.value("order_total", Json())));
-    const Json bid = auction.value("my_bid", Json());
-    if (bid.is_object()) {
-      const Json* amount = json::first(bid, {"bid_amount", "amount"});
-      pill.ownBid = amountText(amount ? movexamap::toDouble(*amount) : 0);
-    }
-    pill.countdown = movexamap::formatCountdown(movexamap::auctionRemainingMs(auction, nowMs));
-    pill.bids = static_cast<int>(json::integer(auction.value("total_bids", Json(0))).value_or(0));
+    pill.amount = parts.amount;
+    pill.ownBid = parts.ownBid;
+    pill.countdown = movexamap::formatCountdown(movexamap::auctionRemainingMs(*record, nowMs));
+    pill.bids = parts.bids;
     // The countdown changes at every rebuild; the rest of the pill keeps its picture.
     AuctionPillLooks looks = auctionPillLooks(pill);
     marker.look = std::move(looks.body);

@@ -7,6 +7,7 @@
 #include "modules/movexa/pages/movexa_main_page/movexa_notifiers.h"
 #include "modules/movexa/pages/movexa_maps_page/map_auction_rules.h"
 #include "modules/movexa/pages/movexa_maps_page/map_settings_rules.h"
+#include "modules/movexa/pages/movexa_maps_page/maps_page_marker_inputs.h"
 #include "modules/movexa/pages/movexa_maps_page/route_card.h"
 #include "shared/services/app_localizations.h"
 #include "shared/services/app_settings.h"

@@ -32,6 +32,9 @@ class QuillonAnimatedValue;
 class MapController;
 class RouteCard;
 class TileMapView;
+namespace movexamap {
+struct MarkerInputs;
+}
 
 // The driver's Map tab: open orders and running auctions around the driver on a tile map.
 // Constructed without arguments, as the driver frame makes all its tabs. Loads fail quietly.
@@ -204,6 +207,7 @@ class MovexaMapsPage final : public QWidget {
   // Pill amounts as shown, by US dollar value, for the currency and number format in `_pillAmountStyle`.
   QHash<double, QString> _pillAmounts;
   QString _pillAmountStyle;
+  std::unique_ptr<movexamap::MarkerInputs> _markerInputs;  // what the last rebuild read
   QHash<QString, QPointer<QWidget>> _orderMarkers;
   std::optional<Json> _selectedAuction;
   QString _priceMode = QStringLiteral("total");
