@@ -45,6 +45,27 @@ bool sameJson(const Json& a, const Json& b) {
 }
 
 // Empty when both readings agree, else what differs.
+// `base` with one to three bytes changed, inserted or removed, the bytes drawn from `bytes`.
+std::string mutatedText(const std::string& base, const std::string& bytes, std::mt19937& random) {
+  std::string text = base;
+  const int changes = 1 + int(random() % 3);
+  for (int c = 0; c < changes; ++c) {
+    const std::size_t at = random() % text.size();
+    switch (random() % 3) {
+      case 0:
+        text[at] = bytes[random() % bytes.size()];
+        break;
+      case 1:
+        text.insert(at, 1, bytes[random() % bytes.size()]);
+        break;
+      default:
+        text.erase(at, 1);
+        break;
+    }
+  }
+  return text;
+}
+
 QString disagreement(const std::string& text, JsonLimits limits = {}) {
   const tellumo::ParsedJson fast = tellumo::readJsonText(text, limits);
   const tellumo::ParsedJson library = tellumo::parseJson(text, limits);
@@ -251,22 +272,7 @@ void TestJsonFastText::mutatedTextsAgree() {
   const std::string bytes = "\"\\{}[],:0123456789-+.eEtrufalsn \t\n\x01\x7F\x80\xBF\xC3\xE2\xED\xF0\xF4";
   std::mt19937 random(16);
   for (int round = 0; round < 4000; ++round) {
-    std::string text = base;
-    const int changes = 1 + int(random() % 3);
-    for (int c = 0; c < changes; ++c) {
-      const std::size_t at = random() % text.size();
-      switch (random() % 3) {
-        case 0:
-          text[at] = bytes[random() % bytes.size()];
-          break;
-        case 1:
-          text.insert(at, 1, bytes[random() % bytes.size()]);
-          break;
-        default:
-          text.erase(at, 1);
-          break;
-      }
-    }
+    const std::string text = mutatedText(base, bytes, random);
     const QString differs = disagreement(text);
     if (!differs.isEmpty()) QFAIL(qPrintable(QString::fromStdString(text) + ": " + differs));
   }
@@ -334,22 +340,7 @@ void TestJsonFastText::mutatedTextsInPartsAgree() {
   const std::string bytes = "\"\\{}[],:0123456789-+.eEtrufalsn \t\n\x01\x7F\x80\xBF\xC3\xEF";
   std::mt19937 random(16);
   for (int round = 0; round < 3000; ++round) {
-    std::string text = base;
-    const int changes = 1 + int(random() % 3);
-    for (int c = 0; c < changes; ++c) {
-      const std::size_t at = random() % text.size();
-      switch (random() % 3) {
-        case 0:
-          text[at] = bytes[random() % bytes.size()];
-          break;
-        case 1:
-          text.insert(at, 1, bytes[random() % bytes.size()]);
-          break;
-        default:
-          text.erase(at, 1);
-          break;
-      }
-    }
+    const std::string text = mutatedText(base, bytes, random);
     std::vector<std::size_t> cuts;
     for (std::size_t at = random() % 9; at < text.size(); at += 1 + random() % 23) {
       cuts.push_back(at);
