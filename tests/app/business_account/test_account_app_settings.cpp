@@ -1,6 +1,8 @@
 // The seller's app settings: the shared sheet with the seller's sections, option lists and
 // stored keys, the rules by which its option and language sheets close, and the legal and help
 // pages in the in-app browser.
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include "support/test_main.h"
 
@@ -123,6 +125,10 @@ void TestAccountAppSettings::sellerSectionsInOrder() {
            (QStringList{"APPEARANCE", "NAVIGATION", "LOCALIZATION", "UNITS", "LEGAL & ABOUT"}));
   QCOMPARE(settingsSubtitle("settings_privacy"), QStringLiteral("How we protect your data"));
   QCOMPARE(settingsSubtitle("settings_help"), QStringLiteral("Help and support for the app"));
+  // Its list scrolls with the kit's thin bar, not the platform's.
+  auto* list = sheet->findChild<QScrollArea*>();
+  QVERIFY(list);
+  QCOMPARE(list->verticalScrollBar()->sizeHint().width(), 10);
   SideSheetRoute::openSheets().last()->closeWith(nullptr);
   QTRY_VERIFY(!_window->page->_isAppSettingsOpen);
 }

@@ -13,6 +13,7 @@
 #include "shared/widgets/drag_handle.h"
 #include "shared/widgets/quillon_divider.h"
 #include "shared/widgets/quillon_list_tile.h"
+#include "shared/widgets/quillon_scroll_bar.h"
 
 namespace tellumo::app {
 
@@ -59,6 +60,7 @@ AppSettingsSheet::AppSettingsSheet(QWidget* page, Side side, Hooks hooks)
   _scroll->setWidgetResizable(true);
   _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   _scroll->viewport()->setAutoFillBackground(false);
+  applyQuillonScrollBars(_scroll);
   outer->addWidget(_scroll);
   // The seller's sheet shows the values of its opening (each choice closes it); the driver's
   // follows every change.

@@ -14,6 +14,7 @@
 #include "shared/widgets/quillon_bottom_sheet_scope.h"
 #include "shared/widgets/quillon_button.h"
 #include "shared/widgets/quillon_haptics.h"
+#include "shared/widgets/quillon_scroll_bar.h"
 #include "shared/widgets/quillon_tap.h"
 
 namespace tellumo::app::settings_sheets {
@@ -92,6 +93,7 @@ QWidget* optionSheet(QuillonGlyph glyph, const QString& title, bool light, bool 
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->viewport()->setAutoFillBackground(false);
+    applyQuillonScrollBars(scroll);
     rows->addStretch(1);
     scroll->setWidget(rowsBox);
     column->addWidget(scroll, 1);
