@@ -14,6 +14,7 @@
 #include "shared/widgets/quillon_bottom_sheet_scope.h"
 #include "shared/widgets/quillon_button.h"
 #include "shared/widgets/quillon_haptics.h"
+#include "shared/widgets/quillon_scroll_bar.h"
 #include "shared/widgets/quillon_tap.h"
 #include "shared/widgets/quillon_theme.h"
 #include "shared/widgets/tellumo_loading_indicator.h"
@@ -112,6 +113,7 @@ DriverChoiceSheet::DriverChoiceSheet(DriverChoiceSheetOptions options, QWidget* 
   if (scrolls) {
     rows->addStretch(1);
     auto* scroll = new QScrollArea(this);
+    applyQuillonScrollBars(scroll);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

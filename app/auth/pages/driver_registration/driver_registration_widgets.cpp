@@ -12,6 +12,7 @@
 #include "auth/pages/sign_in_layout.h"
 #include "shared/services/app_localizations.h"
 #include "shared/widgets/quillon_button.h"
+#include "shared/widgets/quillon_scroll_bar.h"
 #include "shared/widgets/quillon_tap.h"
 #include "shared/widgets/quillon_theme.h"
 
@@ -37,6 +38,7 @@ DriverPageFrame::DriverPageFrame(QWidget* parent) : QWidget(parent) {
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
   _scroll = new QScrollArea(this);
+  applyQuillonScrollBars(_scroll);
   _scroll->setFrameShape(QFrame::NoFrame);
   _scroll->setWidgetResizable(true);
   _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -15,6 +15,7 @@
 #include "shared/widgets/quillon_bottom_sheet_scope.h"
 #include "shared/widgets/quillon_button.h"
 #include "shared/widgets/quillon_haptics.h"
+#include "shared/widgets/quillon_scroll_bar.h"
 #include "shared/widgets/quillon_tap.h"
 
 namespace tellumo::app {
@@ -70,6 +71,7 @@ class LegalSheetFrame final : public QWidget {
 
 QScrollArea* legalScroll(QWidget* content, QWidget* parent) {
   auto* scroll = new QScrollArea(parent);
+  applyQuillonScrollBars(scroll);
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setWidgetResizable(true);
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

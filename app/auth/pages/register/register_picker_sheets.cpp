@@ -15,6 +15,7 @@
 #include "shared/widgets/quillon_haptics.h"
 #include "shared/widgets/quillon_icons.h"
 #include "shared/widgets/quillon_list_tile.h"
+#include "shared/widgets/quillon_scroll_bar.h"
 #include "shared/widgets/quillon_theme.h"
 #include "shared/widgets/quillon_wheel_date_picker.h"
 
@@ -74,6 +75,7 @@ CountryPickerSheet::CountryPickerSheet(const RegisterCountry& selected, bool lig
   column->addSpacing(12);
 
   auto* scroll = new QScrollArea(this);
+  applyQuillonScrollBars(scroll);
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setWidgetResizable(true);
   scroll->viewport()->setAutoFillBackground(false);

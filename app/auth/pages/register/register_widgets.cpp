@@ -9,6 +9,7 @@
 
 #include "shared/widgets/quillon_activity_spinner.h"
 #include "shared/widgets/quillon_animated_value.h"
+#include "shared/widgets/quillon_scroll_bar.h"
 #include "shared/widgets/quillon_theme.h"
 
 namespace tellumo::app {
@@ -84,6 +85,7 @@ RegisterStepPage::RegisterStepPage(QuillonGlyph icon, const QString& title, cons
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
   auto* scroll = new QScrollArea(this);
+  applyQuillonScrollBars(scroll);
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setWidgetResizable(true);
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -19,6 +19,7 @@
 #include "shared/widgets/quillon_bottom_sheet.h"
 #include "shared/widgets/quillon_button.h"
 #include "shared/widgets/quillon_card.h"
+#include "shared/widgets/quillon_scroll_bar.h"
 #include "shared/widgets/quillon_section_header.h"
 #include "shared/widgets/quillon_swipe_action.h"
 #include "shared/widgets/quillon_text_line.h"
@@ -315,6 +316,7 @@ class FollowersSheet final : public QWidget {
     }
     listColumn->addStretch(1);
     auto* scroll = new QScrollArea();
+    applyQuillonScrollBars(scroll);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setWidget(list);

@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "modules/business/pages/business_account/payment_parts.h"
+#include "shared/widgets/quillon_scroll_bar.h"
 #include "shared/widgets/quillon_text_line.h"
 #include "shared/widgets/quillon_theme.h"
 
@@ -51,6 +52,7 @@ QWidget* groupLabel(const QString& text, std::optional<QColor> colour) {
 
 QScrollArea* scrolling(QWidget* body) {
   auto* scroll = new QScrollArea();
+  applyQuillonScrollBars(scroll);
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setWidgetResizable(true);
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -24,6 +24,7 @@
 #include "shared/widgets/quillon_button.h"
 #include "shared/widgets/quillon_haptics.h"
 #include "shared/widgets/quillon_icons.h"
+#include "shared/widgets/quillon_scroll_bar.h"
 #include "shared/widgets/quillon_tap.h"
 #include "shared/widgets/quillon_text_field.h"
 #include "shared/widgets/quillon_theme.h"
@@ -223,6 +224,7 @@ ChatViewPage::ChatViewPage(QString otherPerson, Json messages, SendCallback onSe
   spinnerLayout->addWidget(new TellumoLoadingIndicator(20, _spinner), 0, Qt::AlignCenter);
   _body->addWidget(_spinner);
   _scroll = new QScrollArea(_body);
+  applyQuillonScrollBars(_scroll);
   _scroll->setFrameShape(QFrame::NoFrame);
   _scroll->setWidgetResizable(true);
   _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

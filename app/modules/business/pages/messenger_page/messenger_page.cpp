@@ -21,6 +21,7 @@
 #include "shared/widgets/chat_swipe_actions.h"
 #include "shared/widgets/lazy_rows.h"
 #include "shared/widgets/quillon_haptics.h"
+#include "shared/widgets/quillon_scroll_bar.h"
 #include "shared/widgets/quillon_swipe_action.h"
 #include "shared/widgets/quillon_theme.h"
 #include "shared/widgets/tellumo_loading_indicator.h"
@@ -65,6 +66,7 @@ MessengerPage::MessengerPage(QWidget* parent) : QWidget(parent) {
   _stack->addWidget(_spinnerBox);
 
   _scroll = new QScrollArea(_stack);
+  applyQuillonScrollBars(_scroll);
   _scroll->setObjectName(QStringLiteral("messenger_scroll"));
   _scroll->setFrameShape(QFrame::NoFrame);
   _scroll->setWidgetResizable(true);

@@ -21,6 +21,7 @@
 #include "shared/widgets/quillon_divider.h"
 #include "shared/widgets/quillon_haptics.h"
 #include "shared/widgets/quillon_list_tile.h"
+#include "shared/widgets/quillon_scroll_bar.h"
 #include "shared/widgets/quillon_section_header.h"
 #include "shared/widgets/quillon_tap.h"
 #include "shared/widgets/quillon_text_field.h"
@@ -347,6 +348,7 @@ QWidget* OrderDetailsSheet::buildSelfShipConfirmation() {
   QVBoxLayout* outer = ordersColumn(content, 0);
   outer->addWidget(new DragHandle(), 0, Qt::AlignHCenter);
   auto* scroll = new QScrollArea();
+  applyQuillonScrollBars(scroll);
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setWidgetResizable(true);
   scroll->setAutoFillBackground(false);

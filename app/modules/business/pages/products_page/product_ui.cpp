@@ -11,6 +11,7 @@
 
 #include "shared/widgets/drag_handle.h"
 #include "shared/widgets/quillon_bottom_sheet_scope.h"
+#include "shared/widgets/quillon_scroll_bar.h"
 #include "shared/widgets/quillon_tap.h"
 #include "shared/widgets/quillon_text_line.h"
 #include "shared/widgets/quillon_theme.h"
@@ -187,6 +188,7 @@ QWidget* optionSheet(QuillonGlyph glyph, const QString& title, const std::vector
   }
   rows->addStretch(1);
   auto* scroll = new QScrollArea();
+  applyQuillonScrollBars(scroll);
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setWidgetResizable(true);
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -15,6 +15,7 @@
 #include "shared/widgets/quillon_bottom_sheet_scope.h"
 #include "shared/widgets/quillon_button.h"
 #include "shared/widgets/quillon_haptics.h"
+#include "shared/widgets/quillon_scroll_bar.h"
 #include "shared/widgets/quillon_theme.h"
 #include "shared/widgets/top_notification.h"
 
@@ -154,6 +155,7 @@ void ProductsPage::_showVerificationRequiredModal(bool isLight) {
   column->addStretch(1);
 
   auto* scroll = new QScrollArea();
+  applyQuillonScrollBars(scroll);
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setWidgetResizable(true);
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

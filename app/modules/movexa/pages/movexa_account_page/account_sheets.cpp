@@ -26,6 +26,7 @@
 #include "shared/widgets/quillon_bottom_sheet_scope.h"
 #include "shared/widgets/quillon_button.h"
 #include "shared/widgets/quillon_haptics.h"
+#include "shared/widgets/quillon_scroll_bar.h"
 #include "shared/widgets/quillon_tap.h"
 #include "shared/widgets/quillon_text_field.h"
 #include "shared/widgets/tellumo_loading_indicator.h"
@@ -106,6 +107,7 @@ QCoro::Task<void> MovexaAccountPage::_showReviewsModal() {
     column->addStretch(1);
   } else if (!_reviews.empty()) {
     auto* scroll = new QScrollArea();
+    applyQuillonScrollBars(scroll);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -148,6 +150,7 @@ QCoro::Task<void> MovexaAccountPage::_showReviewDetailModal(Json review) {
   auto* outer = new QVBoxLayout(sheet);
   outer->setContentsMargins(0, 0, 0, 0);
   auto* scroll = new QScrollArea();
+  applyQuillonScrollBars(scroll);
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setWidgetResizable(true);
   scroll->viewport()->setAutoFillBackground(false);

@@ -20,6 +20,7 @@
 #include "shared/widgets/quillon_divider.h"
 #include "shared/widgets/quillon_haptics.h"
 #include "shared/widgets/quillon_period_segmented.h"
+#include "shared/widgets/quillon_scroll_bar.h"
 #include "shared/widgets/quillon_tap.h"
 
 namespace tellumo::app {
@@ -301,6 +302,7 @@ void MovexaHomePage::_showPeriodSelector() {
   }
   rows->addStretch(1);
   auto* scroll = new QScrollArea();
+  applyQuillonScrollBars(scroll);
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setWidgetResizable(true);
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

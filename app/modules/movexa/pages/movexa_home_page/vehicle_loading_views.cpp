@@ -18,6 +18,7 @@
 #include "shared/widgets/quillon_bottom_sheet.h"
 #include "shared/widgets/quillon_bottom_sheet_scope.h"
 #include "shared/widgets/quillon_card.h"
+#include "shared/widgets/quillon_scroll_bar.h"
 #include "shared/widgets/quillon_tap.h"
 #include "shared/widgets/tellumo_loading_indicator.h"
 
@@ -501,6 +502,7 @@ void MovexaHomePage::_showVehicleSelector() {
   }
   rows->addStretch(1);
   auto* scroll = new QScrollArea();
+  applyQuillonScrollBars(scroll);
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setWidgetResizable(true);
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

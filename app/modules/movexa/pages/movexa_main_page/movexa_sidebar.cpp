@@ -16,6 +16,7 @@
 #include "shared/services/app_localizations.h"
 #include "shared/utils/json_read.h"
 #include "shared/widgets/frame_scheduler.h"
+#include "shared/widgets/quillon_scroll_bar.h"
 #include "shared/widgets/quillon_tap.h"
 #include "tellumo/engine/engine.h"
 
@@ -177,6 +178,7 @@ MovexaSidebar::MovexaSidebar(std::function<void(int)> onChoose, QWidget* parent)
   column->addWidget(_logo);
 
   auto* scroll = new QScrollArea(this);
+  applyQuillonScrollBars(scroll);
   scroll->setObjectName(QStringLiteral("sidebar_entries"));
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setWidgetResizable(true);

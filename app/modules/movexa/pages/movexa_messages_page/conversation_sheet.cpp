@@ -22,6 +22,7 @@
 #include "shared/utils/json_read.h"
 #include "shared/widgets/quillon_button.h"
 #include "shared/widgets/quillon_haptics.h"
+#include "shared/widgets/quillon_scroll_bar.h"
 #include "shared/widgets/quillon_tap.h"
 #include "shared/widgets/quillon_text_field.h"
 #include "shared/widgets/quillon_theme.h"
@@ -227,6 +228,7 @@ ConversationSheet::ConversationSheet(MovexaMessagesPage* tab, qint64 orderId,
   emptyLayout->addStretch(1);
   _stack->addWidget(_empty);
   _scroll = new QScrollArea(_stack);
+  applyQuillonScrollBars(_scroll);
   _scroll->setFrameShape(QFrame::NoFrame);
   _scroll->setWidgetResizable(true);
   _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -22,6 +22,7 @@
 #include "shared/widgets/pushed_page_route.h"
 #include "shared/widgets/quillon_haptics.h"
 #include "shared/widgets/quillon_icons.h"
+#include "shared/widgets/quillon_scroll_bar.h"
 #include "shared/widgets/quillon_swipe_action.h"
 #include "shared/widgets/tellumo_loading_indicator.h"
 #include "shared/widgets/tellumo_sliver_refresh_control.h"
@@ -111,6 +112,7 @@ MovexaMessagesPage::MovexaMessagesPage(QWidget* parent) : QWidget(parent) {
   spinnerLayout->addWidget(new TellumoLoadingIndicator(80, _spinnerBox), 0, Qt::AlignCenter);
   _stack->addWidget(_spinnerBox);
   _scroll = new QScrollArea(_stack);
+  applyQuillonScrollBars(_scroll);
   _scroll->setObjectName(QStringLiteral("messages_scroll"));
   _scroll->setFrameShape(QFrame::NoFrame);
   _scroll->setWidgetResizable(true);

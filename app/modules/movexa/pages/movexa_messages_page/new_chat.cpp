@@ -15,6 +15,7 @@
 #include "shared/widgets/quillon_button.h"
 #include "shared/widgets/quillon_card.h"
 #include "shared/widgets/quillon_haptics.h"
+#include "shared/widgets/quillon_scroll_bar.h"
 #include "shared/widgets/quillon_text_field.h"
 #include "shared/widgets/tellumo_loading_indicator.h"
 #include "shared/widgets/top_notification.h"
@@ -119,6 +120,7 @@ NewChatSheet::NewChatSheet(MovexaMessagesPage* tab, bool isLight, QWidget* paren
                    QStringLiteral("Try a different search term"), isLight, _body);
   _body->addWidget(_none);
   auto* scroll = new QScrollArea(_body);
+  applyQuillonScrollBars(scroll);
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setWidgetResizable(true);
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -243,6 +245,7 @@ NewChatPage::NewChatPage(MovexaMessagesPage* tab, QString partner, QString displ
                     t.noMessagesYet(), t.startTheConversation(), isLight, _stack);
   _stack->addWidget(_empty);
   _scroll = new QScrollArea(_stack);
+  applyQuillonScrollBars(_scroll);
   _scroll->setFrameShape(QFrame::NoFrame);
   _scroll->setWidgetResizable(true);
   _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -26,6 +26,7 @@
 #include "shared/widgets/quillon_divider.h"
 #include "shared/widgets/quillon_haptics.h"
 #include "shared/widgets/quillon_icons.h"
+#include "shared/widgets/quillon_scroll_bar.h"
 #include "shared/widgets/quillon_text_field.h"
 #include "shared/widgets/quillon_theme.h"
 #include "shared/widgets/quillon_transform_effect.h"
@@ -226,6 +227,7 @@ NuboAiChatPage::NuboAiChatPage(nubo::Mode mode, bool isLight, QWidget* parent)
   _welcome = new NuboAnimatedWelcome(_textColor(), _isLight, _body);
   _body->addWidget(_welcome);
   _scroll = new QScrollArea(_body);
+  applyQuillonScrollBars(_scroll);
   _scroll->setFrameShape(QFrame::NoFrame);
   _scroll->setWidgetResizable(true);
   _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

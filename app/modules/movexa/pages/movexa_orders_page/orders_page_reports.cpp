@@ -23,6 +23,7 @@
 #include "shared/widgets/quillon_card.h"
 #include "shared/widgets/quillon_haptics.h"
 #include "shared/widgets/quillon_list_tile.h"
+#include "shared/widgets/quillon_scroll_bar.h"
 #include "shared/widgets/quillon_text_field.h"
 #include "shared/widgets/tellumo_loading_indicator.h"
 #include "shared/widgets/top_notification.h"
@@ -391,6 +392,7 @@ void OrderChatSheet::show(const Json& messages) {
     return;
   }
   auto* scroll = new QScrollArea;
+  applyQuillonScrollBars(scroll);
   scroll->setObjectName(QStringLiteral("chat_list"));
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setWidgetResizable(true);

@@ -27,6 +27,7 @@
 #include "shared/widgets/quillon_haptics.h"
 #include "shared/widgets/quillon_list_tile.h"
 #include "shared/widgets/quillon_qr_code_view.h"
+#include "shared/widgets/quillon_scroll_bar.h"
 #include "shared/widgets/quillon_section_header.h"
 #include "shared/widgets/quillon_text_field.h"
 #include "shared/widgets/top_notification.h"
@@ -248,6 +249,7 @@ QCoro::Task<void> MovexaOrdersPage::_openOrderDetailsModal(OrderRecord order) {
   outer->addLayout(head);
 
   auto* scroll = new QScrollArea;
+  applyQuillonScrollBars(scroll);
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setWidgetResizable(true);
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
