@@ -8,7 +8,7 @@
 #include "support/test_main.h"
 
 #include "tellumo/engine/json_fast_text.h"
-#include "tellumo/engine/json_piece_reader.h"
+#include "tellumo/engine/json_stream_reader.h"
 
 using tellumo::Json;
 using tellumo::JsonFailure;
@@ -81,7 +81,7 @@ QString disagreement(const std::string& text, JsonLimits limits = {}) {
 
 tellumo::ParsedJson readInParts(const std::string& text, const std::vector<std::size_t>& cuts,
                                 JsonLimits limits) {
-  tellumo::JsonPieceReader reader(limits);
+  tellumo::JsonStreamReader reader(limits);
   std::size_t from = 0;
   for (const std::size_t cut : cuts) {
     reader.feed(std::string_view(text).substr(from, cut - from));

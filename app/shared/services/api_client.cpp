@@ -19,7 +19,7 @@
 #include "shared/services/console_log.h"
 #include "shared/services/network_access.h"
 #include "tellumo/engine/json_fast_text.h"
-#include "tellumo/engine/json_piece_reader.h"
+#include "tellumo/engine/json_stream_reader.h"
 #include "tellumo/engine/large_pages.h"
 
 namespace tellumo::app {
@@ -208,7 +208,7 @@ std::vector<char>& apiClientPassage() {
 }
 
 // Hands what has arrived to the reader, a room at a time.
-void feedArrived(QNetworkReply& reply, JsonPieceReader& reader) {
+void feedArrived(QNetworkReply& reply, JsonStreamReader& reader) {
   std::vector<char>& passage = apiClientPassage();
   for (;;) {
     const qint64 read = reply.read(passage.data(), qint64(passage.size()));
@@ -350,9 +350,9 @@ QCoro::Task<ApiResponse> ApiClient::send(ApiRequest request) {
   // follows, and the body is allocated once at its announced length (lists run to megabytes),
   // or not at all when it is read as it arrives.
   auto arrived = std::make_shared<QByteArray>();
-  std::shared_ptr<JsonPieceReader> reader;
+  std::shared_ptr<JsonStreamReader> reader;
   if (request.readJsonAsItArrives) {
-    reader = std::make_shared<JsonPieceReader>(JsonLimits{.maxBytes = std::size_t(gMaxReplyBytes)});
+    reader = std::make_shared<JsonStreamReader>(JsonLimits{.maxBytes = std::size_t(gMaxReplyBytes)});
     // The transfer waits in the socket while the reader is behind: left unbounded, Qt's own
     // buffers would hold most of the body, each chunk in fresh memory.
     reply->setReadBufferSize(kReadAsItArrivesBuffer);

@@ -1,4 +1,4 @@
-#include "tellumo/engine/json_piece_reader.h"
+#include "tellumo/engine/json_stream_reader.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -10,30 +10,30 @@ namespace tellumo {
 
 namespace {
 
-constexpr std::uint64_t kPieceOnes = ~std::uint64_t(0) / 255;
-constexpr std::uint64_t kPieceHighs = kPieceOnes * 0x80;
+constexpr std::uint64_t kStreamOnes = ~std::uint64_t(0) / 255;
+constexpr std::uint64_t kStreamHighs = kStreamOnes * 0x80;
 
-bool pieceWordHasQuoteOrSlash(std::uint64_t word) {
-  const std::uint64_t quote = word ^ (kPieceOnes * '"');
-  const std::uint64_t slash = word ^ (kPieceOnes * '\\');
-  return ((((quote - kPieceOnes) & ~quote) | ((slash - kPieceOnes) & ~slash)) & kPieceHighs) != 0;
+bool streamWordHasQuoteOrSlash(std::uint64_t word) {
+  const std::uint64_t quote = word ^ (kStreamOnes * '"');
+  const std::uint64_t slash = word ^ (kStreamOnes * '\\');
+  return ((((quote - kStreamOnes) & ~quote) | ((slash - kStreamOnes) & ~slash)) & kStreamHighs) != 0;
 }
 
 // Past every byte that is neither a quote nor a backslash: the bulk of a text.
-void pieceSkipPlain(const char*& at, const char* end) {
+void streamSkipPlain(const char*& at, const char* end) {
   while (end - at >= 8) {
     std::uint64_t word;
     std::memcpy(&word, at, 8);
-    if (pieceWordHasQuoteOrSlash(word)) break;
+    if (streamWordHasQuoteOrSlash(word)) break;
     at += 8;
   }
   while (at != end && *at != '"' && *at != '\\') ++at;
 }
 
-bool pieceBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+bool streamBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 // What ends a number or a literal; none of it belongs to one.
-bool pieceEndsScalar(char c) {
+bool streamEndsScalar(char c) {
   switch (c) {
     case ' ':
     case '\t':
@@ -54,31 +54,31 @@ bool pieceEndsScalar(char c) {
 
 }  // namespace
 
-JsonPieceReader::JsonPieceReader(JsonLimits limits) : _limits(limits) {}
+JsonStreamReader::JsonStreamReader(JsonLimits limits) : _limits(limits) {}
 
-void JsonPieceReader::feed(std::string_view part) {
+void JsonStreamReader::feed(std::string_view part) {
   _fed += part.size();
   // Refused at the end whatever follows; nothing more is kept.
   if (_fed > _limits.maxBytes) {
     _gathered = std::string();
     _outer = std::string();
-    _pieces = std::vector<Json>();
+    _elements = std::vector<Json>();
     return;
   }
   const char* at = part.data();
   const char* const end = at + part.size();
   // Where the value in reading begins in this part: its first byte, or the part's start when
   // an earlier part began it.
-  const char* pieceFrom = at;
+  const char* elementFrom = at;
   while (at != end) {
     if (_mode == Mode::Outside) {
       scanOutside(at, end);
-      pieceFrom = at - 1;
+      elementFrom = at - 1;
     } else {
       const char* before = at;
-      scanPiece(at, end);
+      scanElement(at, end);
       if (_mode == Mode::Outside) {
-        endPiece(pieceFrom, at);
+        endElement(elementFrom, at);
       } else if (at == before) {
         break;
       }
@@ -86,12 +86,12 @@ void JsonPieceReader::feed(std::string_view part) {
   }
   if (_mode != Mode::Outside) {
     if (!_gathering) _gathered.clear();
-    _gathered.append(pieceFrom, std::size_t(end - pieceFrom));
+    _gathered.append(elementFrom, std::size_t(end - elementFrom));
     _gathering = true;
   }
 }
 
-void JsonPieceReader::scanOutside(const char*& at, const char* end) {
+void JsonStreamReader::scanOutside(const char*& at, const char* end) {
   const char* run = at;
   while (at != end) {
     if (_inString) {
@@ -100,7 +100,7 @@ void JsonPieceReader::scanOutside(const char*& at, const char* end) {
         ++at;
         continue;
       }
-      pieceSkipPlain(at, end);
+      streamSkipPlain(at, end);
       if (at == end) break;
       if (*at == '\\') {
         _escaped = true;
@@ -112,7 +112,7 @@ void JsonPieceReader::scanOutside(const char*& at, const char* end) {
     }
     const char c = *at;
     if (_valueNext) {
-      if (pieceBlank(c)) {
+      if (streamBlank(c)) {
         ++at;
         continue;
       }
@@ -121,7 +121,7 @@ void JsonPieceReader::scanOutside(const char*& at, const char* end) {
         _outer.append(run, std::size_t(at - run));
         ++at;
         if (c == '[' || c == '{') {
-          _pieceLevel = _depth;
+          _elementLevel = _depth;
           _deepest = std::max(_deepest, ++_depth);
           _mode = Mode::Container;
         } else if (c == '"') {
@@ -159,9 +159,9 @@ void JsonPieceReader::scanOutside(const char*& at, const char* end) {
   _outer.append(run, std::size_t(at - run));
 }
 
-void JsonPieceReader::scanPiece(const char*& at, const char* end) {
+void JsonStreamReader::scanElement(const char*& at, const char* end) {
   if (_mode == Mode::Scalar) {
-    while (at != end && !pieceEndsScalar(*at)) ++at;
+    while (at != end && !streamEndsScalar(*at)) ++at;
     if (at != end) _mode = Mode::Outside;
     return;
   }
@@ -172,7 +172,7 @@ void JsonPieceReader::scanPiece(const char*& at, const char* end) {
         ++at;
         continue;
       }
-      pieceSkipPlain(at, end);
+      streamSkipPlain(at, end);
       if (at == end) return;
       if (*at++ == '\\') {
         _escaped = true;
@@ -192,7 +192,7 @@ void JsonPieceReader::scanPiece(const char*& at, const char* end) {
       _deepest = std::max(_deepest, ++_depth);
     } else if (c == ']' || c == '}') {
       if (_depth > 0) --_depth;
-      if (_depth == _pieceLevel) {
+      if (_depth == _elementLevel) {
         _mode = Mode::Outside;
         return;
       }
@@ -200,23 +200,23 @@ void JsonPieceReader::scanPiece(const char*& at, const char* end) {
   }
 }
 
-void JsonPieceReader::endPiece(const char* begin, const char* end) {
+void JsonStreamReader::endElement(const char* begin, const char* end) {
   if (_gathering) {
     _gathered.append(begin, std::size_t(end - begin));
-    readPiece(_gathered);
+    readElement(_gathered);
     // Kept for the next cut value: its room is already paid for.
     _gathered.clear();
     _gathering = false;
   } else {
-    readPiece(std::string_view(begin, std::size_t(end - begin)));
+    readElement(std::string_view(begin, std::size_t(end - begin)));
   }
-  _outer += std::to_string(_pieces.size() - 1);
+  _outer += std::to_string(_elements.size() - 1);
   // A number followed by a blank: nothing after it can run on into it.
   _outer += ' ';
 }
 
-void JsonPieceReader::readPiece(std::string_view text) {
-  Json& value = _pieces.emplace_back();
+void JsonStreamReader::readElement(std::string_view text) {
+  Json& value = _elements.emplace_back();
   // Nothing more is read of a text already refused.
   if (_broken || _deepest > _limits.maxDepth) return;
   switch (json_fast_detail::Reader(text, _limits.maxDepth).read(value)) {
@@ -238,7 +238,7 @@ void JsonPieceReader::readPiece(std::string_view text) {
   value = Json();
 }
 
-bool JsonPieceReader::putBack(Json& outer) {
+bool JsonStreamReader::putBack(Json& outer) {
   if (outer.is_object()) {
     for (auto member = outer.begin(); member != outer.end(); ++member) {
       if (!putBack(member.value())) return false;
@@ -248,14 +248,14 @@ bool JsonPieceReader::putBack(Json& outer) {
     for (Json& element : outer) {
       if (!element.is_number_unsigned()) return false;
       const auto index = element.get<std::uint64_t>();
-      if (index >= _pieces.size()) return false;
-      element = std::move(_pieces[std::size_t(index)]);
+      if (index >= _elements.size()) return false;
+      element = std::move(_elements[std::size_t(index)]);
     }
   }
   return true;
 }
 
-ParsedJson JsonPieceReader::finish() {
+ParsedJson JsonStreamReader::finish() {
   ParsedJson result;
   result.limits = _limits;
   if (_fed > _limits.maxBytes) {
@@ -269,7 +269,7 @@ ParsedJson JsonPieceReader::finish() {
   if (_mode == Mode::Scalar) {
     // A number or literal that ends the text.
     _mode = Mode::Outside;
-    endPiece(nullptr, nullptr);
+    endElement(nullptr, nullptr);
   } else if (_mode != Mode::Outside) {
     _broken = true;
   }
@@ -287,7 +287,7 @@ ParsedJson JsonPieceReader::finish() {
     return result;
   }
   result.value = std::move(outer.value);
-  _pieces.clear();
+  _elements.clear();
   return result;
 }
 

@@ -18,9 +18,9 @@ namespace tellumo {
 // a part's end is gathered first. The text outside the arrays is kept with each such value
 // replaced by its number, read at the end, and the values put back in their places. Each value
 // is checked in place of the whole text, so a broken text is refused as the whole would be.
-class JsonPieceReader final {
+class JsonStreamReader final {
  public:
-  explicit JsonPieceReader(JsonLimits limits = {});
+  explicit JsonStreamReader(JsonLimits limits = {});
 
   void feed(std::string_view part);
   // The value of everything fed; the reader is spent afterwards.
@@ -32,10 +32,10 @@ class JsonPieceReader final {
   enum class Mode { Outside, Container, Text, Scalar };
 
   void scanOutside(const char*& at, const char* end);
-  void scanPiece(const char*& at, const char* end);
+  void scanElement(const char*& at, const char* end);
   // Ends the value begun at `begin` (in the part being fed, or gathered when null) before `end`.
-  void endPiece(const char* begin, const char* end);
-  void readPiece(std::string_view text);
+  void endElement(const char* begin, const char* end);
+  void readElement(std::string_view text);
   // Moves the values back into the arrays of the outer text's value.
   [[nodiscard]] bool putBack(Json& outer);
 
@@ -54,12 +54,12 @@ class JsonPieceReader final {
   // Inside an array of the outer text, after "[" or ",": the next value is one to read apart.
   bool _valueNext = false;
   // The depth of the array a container value sits in; it ends when the depth comes back.
-  int _pieceLevel = 0;
+  int _elementLevel = 0;
   // The value in reading, when a part's end cut it.
   std::string _gathered;
   bool _gathering = false;
   std::string _outer;
-  std::vector<Json> _pieces;
+  std::vector<Json> _elements;
 };
 
 }  // namespace tellumo
