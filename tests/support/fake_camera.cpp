@@ -2,6 +2,7 @@
 
 #include <QPainter>
 #include <QTimer>
+#include <chrono>
 
 #include <qcoro/qcorosignal.h>
 
@@ -76,6 +77,9 @@ FakeCameraBackend::~FakeCameraBackend() { emit released(); }
 
 QCoro::Task<app::CameraListing> FakeCameraBackend::availableCameras() {
   ++listings;
+  listedAtMs << std::chrono::duration_cast<std::chrono::milliseconds>(
+                    std::chrono::steady_clock::now().time_since_epoch())
+                    .count();
   if (listing == Step::hangs) {
     QPointer<FakeCameraBackend> self(this);
     auto waited = qCoro(this, &FakeCameraBackend::released);

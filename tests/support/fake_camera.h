@@ -65,6 +65,8 @@ class FakeCameraBackend final : public QObject, public app::CameraBackend {
   int frameIntervalMs = 0;
 
   int listings = 0;
+  // When each listing began, in milliseconds of the monotonic clock.
+  QList<qint64> listedAtMs;
   int controllersMade = 0;
   int initialisations = 0;
   int picturesTaken = 0;

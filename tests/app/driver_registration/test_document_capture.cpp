@@ -69,18 +69,20 @@ class TestDocumentCapture : public QObject {
     QTRY_VERIFY(sheet->showsError());
     QCOMPARE(sheet->errorText(), text);
     QVERIFY(!sheet->retryButton()->isHidden());
-    QCOMPARE(_camera->listings, 1);
-    // Not again at once: the next start comes after 120 ms, then after twice that.
-    QCOMPARE(page->cameraFailures(), 1);
-    QCOMPARE(page->nextRetryMs(), 120);
-    QTRY_COMPARE(_camera->listings, 2);
-    QTRY_COMPARE(page->cameraFailures(), 2);
-    QCOMPARE(page->nextRetryMs(), 240);
+    // Not again at once: the next start comes after 120 ms, then after twice that, then at the
+    // limit. Read from when the starts began, not polled, so a slow machine cannot miss a state.
+    QTRY_COMPARE_WITH_TIMEOUT(_camera->listings, 3, 10000);
+    const QList<qint64>& began = _camera->listedAtMs;
+    // A coarse timer may fire up to 5 % early.
+    QVERIFY2(began[1] - began[0] >= 114, qPrintable(QString::number(began[1] - began[0])));
+    QVERIFY2(began[2] - began[1] >= 228, qPrintable(QString::number(began[2] - began[1])));
+    QTRY_VERIFY_WITH_TIMEOUT(sheet->showsError() && page->nextRetryMs() == 480, 10000);
+    QVERIFY(page->cameraFailures() >= 3);
     QCOMPARE(sheet->errorText(), text);
     // Retry starts at once.
+    const int before = _camera->listings;
     td::press(sheet->retryButton());
-    QTRY_COMPARE(_camera->listings, 3);
-    QVERIFY(_camera->listings < 5);
+    QCOMPARE(_camera->listings, before + 1);
     sheet->dismiss();
     QTRY_VERIFY(!page->sheet());
     _camera->releaseHangs();
