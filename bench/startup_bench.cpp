@@ -1,6 +1,7 @@
 // Start-up times of tellumo_business against the stand-in on loopback, next to a bare Qt
 // Widgets window, in one run: each round starts the bare window, then the client, with the same
-// session around them (an X display, a session bus with an unlocked keyring, a fresh home).
+// session around them (an X display that stays up between them, a session bus with an unlocked
+// keyring, a fresh home).
 //
 //   build/dev/bench/bench_startup [--rounds N]
 //
@@ -116,8 +117,12 @@ int main(int argc, char** argv) {
   base.insert("HOME", session.filePath("home"));
   QDir().mkpath(session.filePath("home"));
 
+  // A desktop's X server stays up between programs. Left to itself Xvfb starts over whenever
+  // its last client goes, compiling its keymap again in a child process, and that work lands
+  // on the start of the program measured next.
   QProcess xvfb;
-  xvfb.start("Xvfb", {"-displayfd", "1", "-screen", "0", "1920x1200x24", "-nolisten", "tcp"});
+  xvfb.start("Xvfb",
+             {"-displayfd", "1", "-screen", "0", "1920x1200x24", "-nolisten", "tcp", "-noreset"});
   const QByteArray display = firstLine(xvfb, 10000);
   if (display.isEmpty()) return std::fprintf(stderr, "Xvfb did not start\n"), 1;
   base.insert("DISPLAY", ":" + QString::fromLatin1(display));
