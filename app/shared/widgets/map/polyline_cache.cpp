@@ -13,6 +13,9 @@ namespace {
 constexpr double kToleranceUnits = 0.5;
 // Segments per chunk whose bounds are tested before its segments are.
 constexpr std::size_t kChunkSegments = 32;
+// Points simplified apart from the others: a line that grows keeps the simplified
+// form of its whole blocks, so what was drawn of it stays as it was.
+constexpr std::size_t kSimplifyBlock = 256;
 
 double segmentDistanceSquared(QPointF p, QPointF a, QPointF b) {
   const QPointF ab = b - a;
@@ -82,6 +85,18 @@ PreparedPolyline::PreparedPolyline(const MapPolyline& line, const PreparedPolyli
   }
   for (std::size_t i = shared; i < _points.size(); ++i)
     _unit.push_back(mercator::toUnit(_points[i]));
+  if (shared == 0) return;
+  // A block is simplified alike in both lines when all its points and the one
+  // after it are shared.
+  const std::size_t whole = (shared - 1) / kSimplifyBlock;
+  for (const auto& [zoom, level] : source->_byZoom) {
+    const std::size_t blocks = std::min(whole, level.blockEnds.size());
+    if (blocks == 0) continue;
+    Level& lent = _lent[zoom];
+    lent.blockEnds.assign(level.blockEnds.begin(), level.blockEnds.begin() + std::ptrdiff_t(blocks));
+    lent.points.assign(level.points.begin(),
+                       level.points.begin() + std::ptrdiff_t(lent.blockEnds.back()));
+  }
 }
 
 bool PreparedPolyline::sameAs(const MapPolyline& line) const {
@@ -106,7 +121,23 @@ const PreparedPolyline::Level& PreparedPolyline::simplified(int zoom) const {
   world.reserve(_unit.size());
   for (const QPointF& p : _unit) world.push_back(p * scale);
   Level level;
-  level.points = simplify(world, kToleranceUnits);
+  std::size_t start = 0;
+  if (const auto lent = _lent.find(zoom); lent != _lent.end()) {
+    level = std::move(lent->second);
+    _lent.erase(lent);
+    for (QPointF& p : level.points) p *= scale;
+    start = level.blockEnds.size() * kSimplifyBlock;
+  }
+  for (std::size_t first = start; first + 1 < world.size(); first += kSimplifyBlock) {
+    const std::size_t last = std::min(first + kSimplifyBlock, world.size() - 1);
+    const std::vector<QPointF> block =
+        simplify(std::vector<QPointF>(world.begin() + std::ptrdiff_t(first),
+                                      world.begin() + std::ptrdiff_t(last) + 1),
+                 kToleranceUnits);
+    // Blocks meet at a point both keep.
+    level.points.insert(level.points.end(), block.begin() + (first > 0 ? 1 : 0), block.end());
+    level.blockEnds.push_back(level.points.size());
+  }
   // Kept as world fractions, so any zoom near this one reuses them.
   for (QPointF& p : level.points) p /= scale;
   for (std::size_t first = 0; first + 1 < level.points.size(); first += kChunkSegments) {

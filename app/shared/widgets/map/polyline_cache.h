@@ -46,6 +46,7 @@ class PreparedPolyline final {
   struct Level {
     std::vector<QPointF> points;  // world fractions
     std::vector<QRectF> chunks;   // bounds of each run of kChunkSegments segments
+    std::vector<std::size_t> blockEnds;  // points kept up to the end of each block
   };
   [[nodiscard]] const Level& simplified(int zoom) const;
 
@@ -53,6 +54,9 @@ class PreparedPolyline final {
   std::vector<LatLng> _points;
   std::vector<QPointF> _unit;  // [0, 1] world fractions
   mutable std::map<int, Level> _byZoom;
+  // Blocks lent by the line this one grew from, whose points it shares: per zoom,
+  // the simplified points of those blocks (no chunks yet).
+  mutable std::map<int, Level> _lent;
 };
 
 }  // namespace tellumo::app

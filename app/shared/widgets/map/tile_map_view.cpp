@@ -123,7 +123,9 @@ void TileMapView::setPolylines(const std::vector<MapPolyline>& lines) {
     }
     _lines.push_back(std::make_unique<PreparedPolyline>(line, source));
   }
-  layersChanged();
+  // The picture is kept: a frame strokes again only where the lines differ.
+  _overlay.linesChanged = true;
+  update();
 }
 
 void TileMapView::setCircles(std::vector<MapCircle> circles) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QColor>
 #include <QElapsedTimer>
 #include <QHash>
@@ -17,6 +18,7 @@
 #include "shared/widgets/map/map_layers.h"
 #include "shared/widgets/map/tile_layer_options.h"
 
+class QRegion;
 class QTimer;
 class QVariantAnimation;
 
@@ -154,9 +156,13 @@ class TileMapView final : public QWidget {
   void paintTiles(QPainter& painter, bool smooth);
   // Circles and polylines as `camera` sees them, its view at (0, 0); only what
   // may touch `area` (in the camera's view pixels) is drawn.
-  void paintLines(QPainter& painter, const MapCamera& camera, const QRectF& area);
+  // `only` (device pixels), when given, leaves out line pieces that stay outside it;
+  // `keep` notes the lines drawn in the picture's record.
+  void paintLines(QPainter& painter, const MapCamera& camera, const QRectF& area,
+                  const QRegion* only = nullptr, bool keep = false);
   void paintCircles(QPainter& painter, const MapCamera& camera, const QRectF& area);
-  void paintPolylines(QPainter& painter, const MapCamera& camera, const QRectF& area);
+  void paintPolylines(QPainter& painter, const MapCamera& camera, const QRectF& area,
+                      const QRegion* only, bool keep);
   // Painted markers blended into `target` as `camera` sees them (its view at
   // (0, 0)), inside `deviceClip` only.
   void stampMarkers(QImage& target, const MapCamera& camera, const QRect& deviceClip);
@@ -188,6 +194,9 @@ class TileMapView final : public QWidget {
                           double opacity, const QRectF& area, QImage& layer,
                           std::vector<QRect>* keptCells);
   void layersChanged();
+  // Strokes again only where the lines differ from those the picture holds; false
+  // when that is not known or most of `window` would be drawn anyway.
+  bool refreshOverlayLines(const QRect& window);
 
   void beginDrag(QPointF pos);
   void dragTo(QPointF pos);
@@ -224,6 +233,13 @@ class TileMapView final : public QWidget {
     std::vector<uchar> used;  // per cell: something was drawn into it
     int columns = 0;
     int rows = 0;
+    // The lines changed since it was drawn; it still holds the ones before.
+    bool linesChanged = false;
+    // What its lines were when drawn at once into `linesBand` (device pixels): per
+    // line its look and its runs on screen. Empty when drawn in parts.
+    QRect linesBand;
+    std::vector<QByteArray> lineLooks;
+    std::vector<std::vector<QPolygonF>> lineRuns;
   };
   Overlay _overlay;
   QImage _frame;        // a frame of a zoom or turn is put together here

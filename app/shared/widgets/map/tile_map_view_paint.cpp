@@ -41,27 +41,74 @@ bool roundLine(const MapPolyline& line) {
   return line.cap == Qt::RoundCap && line.join == Qt::RoundJoin;
 }
 
-void strokeRuns(QPainter& painter, const std::vector<QPolygonF>& runs, bool pieces) {
+// Hands `use` each piece of `runs` as strokeRuns strokes them.
+template <typename Use>
+void forEachPiece(const std::vector<QPolygonF>& runs, bool pieces, Use&& use) {
   for (const QPolygonF& run : runs) {
     if (!pieces || run.size() <= kPiecePoints) {
-      painter.drawPolyline(run);
+      use(run.constData(), int(run.size()));
       continue;
     }
     for (qsizetype first = 0; first + 1 < run.size(); first += kPiecePoints - 1) {
-      const int count = static_cast<int>(std::min<qsizetype>(kPiecePoints, run.size() - first));
-      painter.drawPolyline(run.constData() + first, count);
+      use(run.constData() + first,
+          static_cast<int>(std::min<qsizetype>(kPiecePoints, run.size() - first)));
     }
   }
 }
 
+// Device pixels a piece's stroke may touch, `reach` logical pixels around its points.
+QRect pieceReach(const QPointF* points, int count, double reach, qreal dpr) {
+  double left = points[0].x(), right = left, top = points[0].y(), bottom = top;
+  for (int i = 1; i < count; ++i) {
+    left = std::min(left, points[i].x());
+    right = std::max(right, points[i].x());
+    top = std::min(top, points[i].y());
+    bottom = std::max(bottom, points[i].y());
+  }
+  return QRectF(QPointF(left - reach, top - reach) * dpr, QPointF(right + reach, bottom + reach) * dpr)
+      .toAlignedRect();
+}
+
+// `only`: pieces whose stroke stays outside it (device pixels) are left out.
+void strokeRuns(QPainter& painter, const std::vector<QPolygonF>& runs, bool pieces,
+                const QRegion* only = nullptr, double reach = 0) {
+  const qreal dpr = painter.device()->devicePixelRatioF();
+  forEachPiece(runs, pieces, [&](const QPointF* points, int count) {
+    if (only && !only->intersects(pieceReach(points, count, reach, dpr))) return;
+    painter.drawPolyline(points, count);
+  });
+}
+
+QByteArray lookOf(const MapPolyline& line) {
+  QByteArray key;
+  const auto put = [&key](double value) {
+    key.append(reinterpret_cast<const char*>(&value), sizeof value);
+  };
+  for (double value : {line.width, line.borderWidth, line.opacity, double(line.colour.rgba()),
+                       double(line.borderColour.rgba()), double(line.cap), double(line.join)})
+    put(value);
+  return key;
+}
+
+// The line's runs in `area` as `toScreen` puts them.
+void screenRuns(const PreparedPolyline& prepared, double zoom, const QTransform& toScreen,
+                const QRectF& world, std::vector<QPolygonF>* runs) {
+  const MapPolyline& line = prepared.line();
+  const double reach = line.width / 2 + line.borderWidth + 1;
+  prepared.visibleRuns(zoom, world.adjusted(-reach, -reach, reach, reach), runs);
+  for (QPolygonF& run : *runs) run = toScreen.map(run);
+}
+
 double snap(double value, qreal dpr) { return std::round(value * dpr) / dpr; }
 
+// `only`: cells outside it (device pixels) are left out.
 void blendStrokeLayer(QPainter& painter, const QImage& layer, const std::vector<QRect>& cells,
-                      double opacity) {
+                      double opacity, const QRegion* only = nullptr) {
   const qreal dpr = layer.devicePixelRatio();
   painter.save();
   painter.setOpacity(opacity);
   for (const QRect& cell : cells) {
+    if (only && !only->intersects(cell)) continue;
     const QRectF logical(QPointF(cell.topLeft()) / dpr, QSizeF(cell.size()) / dpr);
     painter.drawImage(logical, layer, QRectF(cell));
   }
@@ -112,6 +159,20 @@ void TileMapView::paintOverlay(QPainter& painter) {
        _overlay.image.devicePixelRatio() != dpr)) {
     _overlay.valid = false;
   }
+  // Whole device pixels keep the blit a plain copy.
+  const auto windowAt = [&](QPointF shift) {
+    const QPointF at(snap(shift.x() - kOverlayMargin, dpr), snap(shift.y() - kOverlayMargin, dpr));
+    const QPoint origin(static_cast<int>(std::lround(-at.x() * dpr)),
+                        static_cast<int>(std::lround(-at.y() * dpr)));
+    return std::pair{at, QRect(origin, (QSizeF(size()) * dpr).toSize())};
+  };
+  if (_overlay.valid && _overlay.linesChanged) {
+    const QPointF shift = shiftOf(_overlay.camera);
+    const bool kept = std::abs(shift.x()) <= kOverlayMargin &&
+                      std::abs(shift.y()) <= kOverlayMargin &&
+                      refreshOverlayLines(windowAt(shift).second);
+    if (!kept) _overlay.valid = false;
+  }
   if (!_overlay.valid) {
     resetOverlay(true);
   } else if (!_overlay.markers) {
@@ -125,11 +186,7 @@ void TileMapView::paintOverlay(QPainter& painter) {
                          static_cast<int>(std::lround(shift.y() * dpr))));
     shift = shiftOf(_overlay.camera);
   }
-  // Whole device pixels keep the blit a plain copy.
-  const QPointF at(snap(shift.x() - kOverlayMargin, dpr), snap(shift.y() - kOverlayMargin, dpr));
-  const QPoint origin(static_cast<int>(std::lround(-at.x() * dpr)),
-                      static_cast<int>(std::lround(-at.y() * dpr)));
-  const QRect window(origin, (QSizeF(size()) * dpr).toSize());
+  const auto [at, window] = windowAt(shift);
   extendOverlay(window);
   drawOverlayCells(window, [&](const QRect& part) {
     painter.drawImage(at + QPointF(part.topLeft()) / dpr, _overlay.image, QRectF(part));
@@ -205,7 +262,8 @@ void TileMapView::paintMovingLines(QPainter& painter) {
     const QRectF area = toScreen.inverted().mapRect(view);
     needed = QRectF(area.topLeft() * dpr, area.size() * dpr).toAlignedRect().adjusted(-1, -1, 1, 1);
   };
-  bool usable = _overlay.valid && !_overlay.markers && _overlay.image.devicePixelRatio() == dpr;
+  bool usable = _overlay.valid && !_overlay.linesChanged && !_overlay.markers &&
+                _overlay.image.devicePixelRatio() == dpr;
   if (usable) {
     const double scale = std::exp2(_camera.zoom - _overlay.camera.zoom);
     const double turn = std::remainder(_camera.rotation - _overlay.camera.rotation, 360.0);
@@ -248,6 +306,8 @@ void TileMapView::resetOverlay(bool withMarkers) {
   _overlay.columns = (pixels.width() + kOverlayCell - 1) / kOverlayCell;
   _overlay.rows = (pixels.height() + kOverlayCell - 1) / kOverlayCell;
   _overlay.used.assign(std::size_t(_overlay.columns) * _overlay.rows, 0);
+  _overlay.linesChanged = false;
+  _overlay.linesBand = QRect();
 }
 
 void TileMapView::scrollOverlay(QPoint devicePixels) {
@@ -260,6 +320,7 @@ void TileMapView::scrollOverlay(QPoint devicePixels) {
       mercator::fromWorld(_camera.worldToScreen().inverted().map(newCentre), _camera.zoom);
   // The picture moved the other way on screen: what it keeps moves along by as much.
   const QRect kept = _overlay.drawn.translated(devicePixels).intersected(_overlay.image.rect());
+  _overlay.linesBand = QRect();
   _overlay.drawn = kept;
   // A cell holds something when any cell it came from did.
   std::vector<uchar> used(_overlay.used.size(), 0);
@@ -301,6 +362,9 @@ void TileMapView::extendOverlay(const QRect& needed) {
   const QRect target = _overlay.drawn.isEmpty() ? wanted : (_overlay.drawn | wanted);
   const QRegion missing = QRegion(target).subtracted(QRegion(_overlay.drawn));
   const qreal dpr = _overlay.image.devicePixelRatio();
+  // Drawn at once, its lines are noted: a frame whose lines grow strokes only what is new.
+  const bool keep = _overlay.drawn.isEmpty() && missing.rectCount() == 1;
+  _overlay.linesBand = keep ? target : QRect();
   {
     QPainter layer(&_overlay.image);
     for (const QRect& band : missing) {
@@ -309,7 +373,7 @@ void TileMapView::extendOverlay(const QRect& needed) {
       layer.setCompositionMode(QPainter::CompositionMode_Source);
       layer.fillRect(area, Qt::transparent);
       layer.setCompositionMode(QPainter::CompositionMode_SourceOver);
-      paintLines(layer, _overlay.camera, area);
+      paintLines(layer, _overlay.camera, area, nullptr, keep);
     }
   }
   // Markers over the lines of each band, cut at its edges like the lines.
@@ -319,10 +383,92 @@ void TileMapView::extendOverlay(const QRect& needed) {
   _overlay.drawn = target;
 }
 
-void TileMapView::paintLines(QPainter& painter, const MapCamera& camera, const QRectF& area) {
+void TileMapView::paintLines(QPainter& painter, const MapCamera& camera, const QRectF& area,
+                             const QRegion* only, bool keep) {
   painter.setRenderHint(QPainter::Antialiasing);
   paintCircles(painter, camera, area);
-  paintPolylines(painter, camera, area);
+  paintPolylines(painter, camera, area, only, keep);
+}
+
+bool TileMapView::refreshOverlayLines(const QRect& window) {
+  if (!_overlay.markers || window.isEmpty() || _overlay.linesBand != window ||
+      _overlay.lineRuns.size() != _lines.size())
+    return false;
+  const qreal dpr = _overlay.image.devicePixelRatio();
+  const QRectF area(QPointF(window.topLeft()) / dpr, QSizeF(window.size()) / dpr);
+  const QTransform toScreen = _overlay.camera.worldToScreen();
+  const QRectF world = toScreen.inverted().map(QPolygonF(area)).boundingRect();
+  // Cells of the window where a stroke changed, drawn or gone.
+  const int columns = (window.width() + kLayerCell - 1) / kLayerCell;
+  const int rows = (window.height() + kLayerCell - 1) / kLayerCell;
+  std::vector<char> dirty(std::size_t(columns) * rows, 0);
+  const auto markPiece = [&](const QPointF* points, int count, double reach) {
+    const QRect box =
+        pieceReach(points, count, reach, dpr).translated(-window.topLeft()).intersected(
+            QRect(0, 0, window.width(), window.height()));
+    if (box.isEmpty()) return;
+    for (int r = box.top() / kLayerCell; r <= box.bottom() / kLayerCell; ++r)
+      std::fill_n(dirty.begin() + std::ptrdiff_t(r) * columns + box.left() / kLayerCell,
+                  box.right() / kLayerCell - box.left() / kLayerCell + 1, 1);
+  };
+  std::vector<std::vector<QPolygonF>> fresh(_lines.size());
+  for (std::size_t i = 0; i < _lines.size(); ++i) {
+    const MapPolyline& line = _lines[i]->line();
+    if (lookOf(line) != _overlay.lineLooks[i]) return false;
+    screenRuns(*_lines[i], _overlay.camera.zoom, toScreen, world, &fresh[i]);
+    const std::vector<QPolygonF>& before = _overlay.lineRuns[i];
+    const double reach = line.width / 2 + line.borderWidth + 2;
+    // Opaque round lines are stroked piece by piece: the pieces both share are
+    // left as they are. Others are one stroke, drawn again whole when changed.
+    const bool pieces = roundLine(line) && line.colour.alpha() == 255 && line.opacity >= 1.0 &&
+                        (line.borderWidth <= 0 || line.borderColour.alpha() == 255);
+    std::vector<std::pair<const QPointF*, int>> old, now;
+    forEachPiece(before, pieces, [&](const QPointF* p, int n) { old.emplace_back(p, n); });
+    forEachPiece(fresh[i], pieces, [&](const QPointF* p, int n) { now.emplace_back(p, n); });
+    std::size_t same = 0;
+    if (pieces) {
+      while (same < old.size() && same < now.size() && old[same].second == now[same].second &&
+             std::equal(old[same].first, old[same].first + old[same].second, now[same].first))
+        ++same;
+    } else if (before == fresh[i]) {
+      same = old.size();
+    }
+    for (std::size_t k = same; k < old.size(); ++k) markPiece(old[k].first, old[k].second, reach);
+    for (std::size_t k = same; k < now.size(); ++k) markPiece(now[k].first, now[k].second, reach);
+  }
+  QRegion changed;
+  std::size_t count = 0;
+  for (int r = 0; r < rows; ++r) {
+    for (int c = 0; c < columns; ++c) {
+      if (!dirty[std::size_t(r) * columns + c]) continue;
+      int last = c;
+      while (last + 1 < columns && dirty[std::size_t(r) * columns + last + 1]) ++last;
+      changed += QRect(window.left() + c * kLayerCell, window.top() + r * kLayerCell,
+                       (last - c + 1) * kLayerCell, kLayerCell)
+                     .intersected(window);
+      count += std::size_t(last - c + 1);
+      c = last;
+    }
+  }
+  // Past half the window a whole drawing costs no more.
+  if (count * 2 > dirty.size()) return false;
+  if (!changed.isEmpty()) {
+    {
+      QPainter layer(&_overlay.image);
+      // The clip in device pixels, as the region is.
+      layer.scale(1 / dpr, 1 / dpr);
+      layer.setClipRegion(changed);
+      layer.resetTransform();
+      layer.setCompositionMode(QPainter::CompositionMode_Source);
+      layer.fillRect(area, Qt::transparent);
+      layer.setCompositionMode(QPainter::CompositionMode_SourceOver);
+      paintLines(layer, _overlay.camera, area, &changed, false);
+    }
+    for (const QRect& part : changed) stampMarkers(_overlay.image, _overlay.camera, part);
+  }
+  _overlay.lineRuns = std::move(fresh);
+  _overlay.linesChanged = false;
+  return true;
 }
 
 void TileMapView::paintTiles(QPainter& painter, bool smooth) {
@@ -411,7 +557,12 @@ void TileMapView::paintCircles(QPainter& painter, const MapCamera& camera, const
   painter.setBrush(Qt::NoBrush);
 }
 
-void TileMapView::paintPolylines(QPainter& painter, const MapCamera& camera, const QRectF& area) {
+void TileMapView::paintPolylines(QPainter& painter, const MapCamera& camera, const QRectF& area,
+                                 const QRegion* only, bool keep) {
+  if (keep) {
+    _overlay.lineLooks.clear();
+    _overlay.lineRuns.clear();
+  }
   if (_lines.empty()) return;
   const QTransform toScreen = camera.worldToScreen();
   const QRectF world = toScreen.inverted().map(QPolygonF(area)).boundingRect();
@@ -419,9 +570,12 @@ void TileMapView::paintPolylines(QPainter& painter, const MapCamera& camera, con
   for (const auto& prepared : _lines) {
     const MapPolyline& line = prepared->line();
     const double reach = line.width / 2 + line.borderWidth + 1;
-    prepared->visibleRuns(camera.zoom, world.adjusted(-reach, -reach, reach, reach), &runs);
+    screenRuns(*prepared, camera.zoom, toScreen, world, &runs);
+    if (keep) {
+      _overlay.lineLooks.push_back(lookOf(line));
+      _overlay.lineRuns.push_back(runs);
+    }
     if (runs.empty()) continue;
-    for (QPolygonF& run : runs) run = toScreen.map(run);
     const QRect within = deviceRect(area);
     for (const QPolygonF& run : runs) {
       for (qsizetype i = 0; i < run.size(); ++i) {
@@ -442,7 +596,7 @@ void TileMapView::paintPolylines(QPainter& painter, const MapCamera& camera, con
         painter.setOpacity(1.0);
       } else if (colour.alpha() == 255 && opacity >= 1.0) {
         painter.setPen(pen);
-        strokeRuns(painter, runs, true);
+        strokeRuns(painter, runs, true, only, width / 2 + 2);
       } else {
         // The stroke's layer depends on the camera, the area and the pen only.
         PreparedPolyline::StrokeLayer& kept = prepared->strokeLayers[&colour == &line.colour];
@@ -456,7 +610,7 @@ void TileMapView::paintPolylines(QPainter& painter, const MapCamera& camera, con
                              painter.device()->devicePixelRatioF(), double(colour.rgba())})
           put(value);
         if (key == kept.key) {
-          blendStrokeLayer(painter, kept.image, kept.cells, opacity * colour.alphaF());
+          blendStrokeLayer(painter, kept.image, kept.cells, opacity * colour.alphaF(), only);
         } else {
           kept.key = key;
           strokeThroughLayer(painter, runs, pen, opacity * colour.alphaF(), area, kept.image,
