@@ -168,7 +168,7 @@ void TileMapView::paintOverlay(QPainter& painter) {
   };
   if (_overlay.valid && _overlay.linesChanged) {
     const QPointF shift = shiftOf(_overlay.camera);
-    const bool kept = std::abs(shift.x()) <= kOverlayMargin &&
+    const bool kept = _overlay.markers && std::abs(shift.x()) <= kOverlayMargin &&
                       std::abs(shift.y()) <= kOverlayMargin &&
                       refreshOverlayLines(windowAt(shift).second);
     if (!kept) _overlay.valid = false;
@@ -262,8 +262,13 @@ void TileMapView::paintMovingLines(QPainter& painter) {
     const QRectF area = toScreen.inverted().mapRect(view);
     needed = QRectF(area.topLeft() * dpr, area.size() * dpr).toAlignedRect().adjusted(-1, -1, 1, 1);
   };
-  bool usable = _overlay.valid && !_overlay.linesChanged && !_overlay.markers &&
-                _overlay.image.devicePixelRatio() == dpr;
+  bool usable = _overlay.valid && !_overlay.markers && _overlay.image.devicePixelRatio() == dpr;
+  if (usable && _overlay.linesChanged) {
+    // Lines that grew while the camera held still: the picture of this camera is kept.
+    usable = _overlay.camera.centre == _camera.centre && _overlay.camera.zoom == _camera.zoom &&
+             _overlay.camera.rotation == _camera.rotation &&
+             refreshOverlayLines(_overlay.linesBand);
+  }
   if (usable) {
     const double scale = std::exp2(_camera.zoom - _overlay.camera.zoom);
     const double turn = std::remainder(_camera.rotation - _overlay.camera.rotation, 360.0);
@@ -391,8 +396,7 @@ void TileMapView::paintLines(QPainter& painter, const MapCamera& camera, const Q
 }
 
 bool TileMapView::refreshOverlayLines(const QRect& window) {
-  if (!_overlay.markers || window.isEmpty() || _overlay.linesBand != window ||
-      _overlay.lineRuns.size() != _lines.size())
+  if (window.isEmpty() || _overlay.linesBand != window || _overlay.lineRuns.size() != _lines.size())
     return false;
   const qreal dpr = _overlay.image.devicePixelRatio();
   const QRectF area(QPointF(window.topLeft()) / dpr, QSizeF(window.size()) / dpr);
@@ -464,7 +468,8 @@ bool TileMapView::refreshOverlayLines(const QRect& window) {
       layer.setCompositionMode(QPainter::CompositionMode_SourceOver);
       paintLines(layer, _overlay.camera, area, &changed, false);
     }
-    for (const QRect& part : changed) stampMarkers(_overlay.image, _overlay.camera, part);
+    if (_overlay.markers)
+      for (const QRect& part : changed) stampMarkers(_overlay.image, _overlay.camera, part);
   }
   _overlay.lineRuns = std::move(fresh);
   _overlay.linesChanged = false;
