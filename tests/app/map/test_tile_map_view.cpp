@@ -973,9 +973,20 @@ void TestTileMapView::markerDetailsRedrawWithoutTheirBody() {
 void TestTileMapView::routeDrawnInMatchesAFreshDraw_data() {
   QTest::addColumn<bool>("pan");
   QTest::addColumn<bool>("restyle");
-  QTest::newRow("growing line over a track") << false << false;
-  QTest::newRow("panned on the way") << true << false;
-  QTest::newRow("track restyled on the way") << false << true;
+  QTest::addColumn<int>("first");  // points drawn before the first step
+  QTest::addColumn<int>("stepPoints");
+  QTest::addColumn<int>("steps");
+  QTest::addColumn<bool>("cut");
+  QTest::addColumn<bool>("layers");
+  QTest::newRow("growing line over a track") << false << false << 0 << 500 << 6 << false << false;
+  QTest::newRow("panned on the way") << true << false << 0 << 500 << 6 << false << false;
+  QTest::newRow("track restyled on the way") << false << true << 0 << 500 << 6 << false << false;
+  // In view from about point 1200 on. Steps shorter than the pieces the line is
+  // stroked in and the blocks it is simplified in.
+  QTest::newRow("a few points a frame") << false << false << 1200 << 37 << 14 << false << false;
+  QTest::newRow("cut short on the way") << false << false << 1150 << 90 << 8 << true << false;
+  QTest::newRow("under markers, beside a circle")
+      << false << false << 1150 << 61 << 12 << false << true;
 }
 
 // A route drawn in sets the same translucent track and a longer part of it on every
@@ -984,8 +995,14 @@ void TestTileMapView::routeDrawnInMatchesAFreshDraw_data() {
 void TestTileMapView::routeDrawnInMatchesAFreshDraw() {
   QFETCH(bool, pan);
   QFETCH(bool, restyle);
+  QFETCH(int, first);
+  QFETCH(int, stepPoints);
+  QFETCH(int, steps);
+  QFETCH(bool, cut);
+  QFETCH(bool, layers);
   const QSize size(400, 300);
   auto view = shownView({}, kCityCentre, 12, size);
+  if (layers) addLayers(*view);
   std::vector<LatLng> points;
   for (int i = 0; i < 3000; ++i) {
     const double t = i / 2999.0;
@@ -1003,7 +1020,7 @@ void TestTileMapView::routeDrawnInMatchesAFreshDraw() {
   drawn.borderColour = QColor(0x1A, 0x4F, 0xB0);
   QImage frame;
   std::vector<MapPolyline> lines;
-  for (int step = 1; step <= 6; ++step) {
+  for (int step = 1; step <= steps; ++step) {
     if (pan && step == 4) {
       const MapCamera next = view->camera().pannedBy(QPointF(37, -21));
       QVERIFY(view->move(next.centre, next.zoom));
@@ -1012,12 +1029,15 @@ void TestTileMapView::routeDrawnInMatchesAFreshDraw() {
       track.colour = QColor(0xE5, 0x39, 0x35);
       track.opacity = 0.6;
     }
-    drawn.points.assign(points.begin(), points.begin() + 500 * step);
+    // Cut short, the drawn part leaves behind what it drew beyond.
+    const int count = first + (cut && step == 5 ? stepPoints * 2 + 7 : stepPoints * step);
+    drawn.points.assign(points.begin(), points.begin() + count);
     lines = {track, drawn};
     view->setPolylines(lines);
     frame = view->grab().toImage();
     if (step < 3) continue;
     auto fresh = shownView({}, view->camera().centre, view->camera().zoom, size);
+    if (layers) addLayers(*fresh);
     fresh->setPolylines(lines);
     const QImage expected = fresh->grab().toImage();
     QVERIFY2(largestChannelDifference(frame, expected) == 0, qPrintable(QString::number(step)));
