@@ -91,23 +91,27 @@ void JsonStreamReader::feed(std::string_view part) {
   }
 }
 
+bool JsonStreamReader::stepInString(const char*& at, const char* end) {
+  if (_escaped) {
+    _escaped = false;
+    ++at;
+    return false;
+  }
+  streamSkipPlain(at, end);
+  if (at == end) return false;
+  if (*at++ == '\\') {
+    _escaped = true;
+    return false;
+  }
+  _inString = false;
+  return true;
+}
+
 void JsonStreamReader::scanOutside(const char*& at, const char* end) {
   const char* run = at;
   while (at != end) {
     if (_inString) {
-      if (_escaped) {
-        _escaped = false;
-        ++at;
-        continue;
-      }
-      streamSkipPlain(at, end);
-      if (at == end) break;
-      if (*at == '\\') {
-        _escaped = true;
-      } else {
-        _inString = false;
-      }
-      ++at;
+      (void)stepInString(at, end);
       continue;
     }
     const char c = *at;
@@ -167,21 +171,9 @@ void JsonStreamReader::scanElement(const char*& at, const char* end) {
   }
   while (at != end) {
     if (_inString) {
-      if (_escaped) {
-        _escaped = false;
-        ++at;
-        continue;
-      }
-      streamSkipPlain(at, end);
-      if (at == end) return;
-      if (*at++ == '\\') {
-        _escaped = true;
-      } else {
-        _inString = false;
-        if (_mode == Mode::Text) {
-          _mode = Mode::Outside;
-          return;
-        }
+      if (stepInString(at, end) && _mode == Mode::Text) {
+        _mode = Mode::Outside;
+        return;
       }
       continue;
     }

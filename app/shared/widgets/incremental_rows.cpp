@@ -51,11 +51,11 @@ IncrementalRows::IncrementalRows(QBoxLayout* column, QScrollBar* bar, Options op
     connect(_bar, &QScrollBar::rangeChanged, this,
             [this] { _bar->setValue(_bar->maximum() - _fromEnd); });
   }
-  // Checked on a later turn: the range changes while the scroll area lays itself out, and rows
-  // must not be added inside that.
-  connect(_bar, &QScrollBar::valueChanged, this, [this] { scheduleCheck(); });
-  connect(_bar, &QScrollBar::rangeChanged, this, [this] { scheduleCheck(); });
-  if (_built < _options.count) scheduleCheck();
+  _watch = new ScrollEndWatch(
+      _column->parentWidget(), _bar, _options.towardStart,
+      [this] { return _built < _options.count; },
+      [this] { buildUpTo(_built + std::max(_options.batch, 1)); }, this);
+  _watch->schedule();
 }
 
 void IncrementalRows::buildUpTo(int rows) {
@@ -92,24 +92,35 @@ void IncrementalRows::buildBlock() {
   ++_blocks;
 }
 
-void IncrementalRows::scheduleCheck() {
-  if (_checkPending || _built >= _options.count) return;
-  _checkPending = true;
+ScrollEndWatch::ScrollEndWatch(QWidget* column, QScrollBar* bar, bool towardStart,
+                               std::function<bool()> waiting, std::function<void()> more,
+                               QObject* parent)
+    : QObject(parent),
+      _column(column),
+      _bar(bar),
+      _towardStart(towardStart),
+      _waiting(std::move(waiting)),
+      _more(std::move(more)) {
+  if (!_bar) return;
+  connect(_bar, &QScrollBar::valueChanged, this, [this] { schedule(); });
+  connect(_bar, &QScrollBar::rangeChanged, this, [this] { schedule(); });
+}
+
+void ScrollEndWatch::schedule() {
+  if (_pending || !_waiting()) return;
+  _pending = true;
   QTimer::singleShot(0, this, [this] {
-    _checkPending = false;
+    _pending = false;
     check();
   });
 }
 
-void IncrementalRows::check() {
-  if (!_bar || _built >= _options.count) return;
-  // A column taken out of its scroll area (and waiting for deletion) grows no further.
-  const QWidget* host = _column->parentWidget();
-  if (!host || host->window() != _bar->window()) return;
-  const int left = _options.towardStart ? _bar->value() - _bar->minimum()
-                                        : _bar->maximum() - _bar->value();
+void ScrollEndWatch::check() {
+  if (!_bar || !_column || !_waiting()) return;
+  if (_column->window() != _bar->window()) return;
+  const int left = _towardStart ? _bar->value() - _bar->minimum() : _bar->maximum() - _bar->value();
   if (left > std::max(_bar->pageStep(), 1)) return;
-  buildUpTo(_built + std::max(_options.batch, 1));
+  _more();
 }
 
 }  // namespace tellumo::app

@@ -10,6 +10,30 @@ class QWidget;
 
 namespace tellumo::app {
 
+// Asks for more rows whenever `bar` comes within a page of the end of a column (its start, for a
+// column that grows toward it) while `waiting` says rows are left. Checked on a later turn: the
+// range changes while the scroll area lays itself out, and rows must not be added inside that.
+// A column taken out of its scroll area (and waiting for deletion) grows no further.
+class ScrollEndWatch final : public QObject {
+ public:
+  // `column`: the widget whose window must be the bar's; it may be null (then nothing grows).
+  ScrollEndWatch(QWidget* column, QScrollBar* bar, bool towardStart, std::function<bool()> waiting,
+                 std::function<void()> more, QObject* parent);
+
+  // A check on a later turn, once however often asked for before it runs.
+  void schedule();
+
+ private:
+  void check();
+
+  QPointer<QWidget> _column;
+  QPointer<QScrollBar> _bar;
+  bool _towardStart;
+  std::function<bool()> _waiting;
+  std::function<void()> _more;
+  bool _pending = false;
+};
+
 // Fills a long column a batch at a time: the first rows at once, the next batch whenever the
 // scroll bar comes within a page of the end of what is built. A list of thousands of rows costs
 // what one screenful costs, until the user scrolls down to the rest. A column that grows toward
@@ -39,8 +63,6 @@ class IncrementalRows final : public QObject {
   void buildUpTo(int rows);
 
  private:
-  void scheduleCheck();
-  void check();
   void buildBlock();
 
   QBoxLayout* _column;
@@ -49,7 +71,7 @@ class IncrementalRows final : public QObject {
   Builder _build;
   int _built = 0;
   int _blocks = 0;
-  bool _checkPending = false;
+  ScrollEndWatch* _watch = nullptr;
   // How far the view is from the end of the scroll range (toward-start columns).
   int _fromEnd = 0;
 };

@@ -31,6 +31,9 @@ class JsonStreamReader final {
  private:
   enum class Mode { Outside, Container, Text, Scalar };
 
+  // Inside a string: past its plain run and then one escaped character or its closing quote;
+  // true when the string closed.
+  bool stepInString(const char*& at, const char* end);
   void scanOutside(const char*& at, const char* end);
   void scanElement(const char*& at, const char* end);
   // Ends the value begun at `begin` (in the part being fed, or gathered when null) before `end`.

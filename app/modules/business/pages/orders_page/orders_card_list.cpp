@@ -1,11 +1,10 @@
 #include "modules/business/pages/orders_page/orders_card_list.h"
 
-#include <QScrollBar>
-#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 
 #include "modules/business/pages/orders_page/orders_widgets.h"
+#include "shared/widgets/incremental_rows.h"
 
 namespace tellumo::app {
 
@@ -13,18 +12,15 @@ OrdersCardList::OrdersCardList(QScrollBar* bar, int first, int batch, Source sou
                                QWidget* parent)
     : QWidget(parent),
       _column(new QVBoxLayout(this)),
-      _bar(bar),
       _first(first),
       _batch(std::max(batch, 1)),
-      _source(std::move(source)) {
+      _source(std::move(source)),
+      _watch(new ScrollEndWatch(
+          this, bar, false, [this] { return _cards.size() < _shown.size(); },
+          [this] { buildUpTo(int(_cards.size()) + _batch); }, this)) {
   setObjectName(QStringLiteral("orders_list"));
   _column->setContentsMargins(0, 0, 0, 0);
   _column->setSpacing(10);
-  if (!_bar) return;
-  // Checked on a later turn: the range changes while the scroll area lays itself out, and cards
-  // must not be added inside that.
-  connect(_bar, &QScrollBar::valueChanged, this, [this] { scheduleCheck(); });
-  connect(_bar, &QScrollBar::rangeChanged, this, [this] { scheduleCheck(); });
 }
 
 std::vector<QWidget*> OrdersCardList::cards() const {
@@ -95,7 +91,7 @@ void OrdersCardList::setShown(std::vector<int> shown, int keep) {
     card.widget->deleteLater();
   }
   showFresh(fresh);
-  scheduleCheck();
+  _watch->schedule();
 }
 
 void OrdersCardList::showFresh(const std::vector<QWidget*>& fresh) {
@@ -128,24 +124,6 @@ void OrdersCardList::buildUpTo(int count) {
     _cards.push_back(std::move(card));
   }
   showFresh(fresh);
-}
-
-void OrdersCardList::scheduleCheck() {
-  if (_checkPending || _cards.size() >= _shown.size()) return;
-  _checkPending = true;
-  QTimer::singleShot(0, this, [this] {
-    _checkPending = false;
-    check();
-  });
-}
-
-void OrdersCardList::check() {
-  if (!_bar || _cards.size() >= _shown.size()) return;
-  // A list taken out of its scroll area (and waiting for deletion) grows no further.
-  if (window() != _bar->window()) return;
-  const int left = _bar->maximum() - _bar->value();
-  if (left > std::max(_bar->pageStep(), 1)) return;
-  buildUpTo(int(_cards.size()) + _batch);
 }
 
 }  // namespace tellumo::app

@@ -14,6 +14,8 @@ class QVBoxLayout;
 
 namespace tellumo::app {
 
+class ScrollEndWatch;
+
 // Everything a card is drawn from: a card whose stamp is the same is the card that would be built.
 struct OrdersCardStamp {
   Json record;
@@ -64,17 +66,14 @@ class OrdersCardList final : public QWidget {
   Card cardFor(int order, std::vector<Card>& previous, QHash<QString, int>& unused);
   void buildUpTo(int count);
   void showFresh(const std::vector<QWidget*>& fresh);
-  void scheduleCheck();
-  void check();
 
   QVBoxLayout* _column;
-  QPointer<QScrollBar> _bar;
   int _first;
   int _batch;
   Source _source;
   std::vector<int> _shown;
   std::vector<Card> _cards;
-  bool _checkPending = false;
+  ScrollEndWatch* _watch;
 };
 
 }  // namespace tellumo::app
