@@ -308,6 +308,9 @@ void TestOrdersPage::longListGrowsAsItScrolls() {
     }
   });
   OrdersPage* page = openPage();
+  // The entrance moves the content while it plays; on a busy machine it could still be playing
+  // when the place is read below.
+  page->finishEntranceForTesting();
   page->setSelectedFilter("all");
   const auto rows = [page] { return page->findChildren<QWidget*>(QStringLiteral("order_row")); };
   QTest::qWait(50);
