@@ -41,6 +41,70 @@ QSet<QString> placeholders(QStringView text) {
   return found;
 }
 
+// A unit of an English text and the forms a translation may write it in instead ("*": any
+// language). A one-letter unit counts only beside a figure or a slash, so the "g" of "e.g."
+// is no unit.
+struct Unit {
+  QString english;
+  QHash<QString, QStringList> local;
+};
+
+const QList<Unit> kUnits = {
+    {"°C", {}},
+    {"°F", {}},
+    {"km", {{"ru", {"км"}}}},
+    {"kg", {{"ru", {"кг"}}}},
+    {"g", {{"ru", {"г"}}}},
+    {"L", {{"*", {"l"}}, {"ru", {"л"}}}},
+    {"MB", {{"fr", {"Mo"}}, {"ru", {"МБ"}}}},
+};
+
+int unitCount(const QString& text, const QString& form) {
+  static QHash<QString, QRegularExpression> compiled;
+  auto unit = compiled.find(form);
+  if (unit == compiled.end()) {
+    const QString pattern =
+        form.size() == 1
+            ? QStringLiteral("(?:(?<=[0-9/])|(?<=[0-9/] ))%1(?!\\p{L})|(?<!\\p{L})%1(?=/)")
+            : QStringLiteral("(?<!\\p{L})%1(?!\\p{L})");
+    unit =
+        compiled.insert(form, QRegularExpression(pattern.arg(QRegularExpression::escape(form)),
+                                                 QRegularExpression::UseUnicodePropertiesOption));
+  }
+  if (!text.contains(form)) return 0;
+  int count = 0;
+  for (auto it = unit->globalMatch(text); it.hasNext(); it.next()) ++count;
+  return count;
+}
+
+// What a reader must find again in a translation, counted: each figure ("1.5 %" and "1,5 %"
+// both hold 1 and 5), each sign or symbol, each unit in one of its forms.
+QHash<QString, int> marks(QString text, const QString& language) {
+  static const QRegularExpression placeholder(QStringLiteral("\\{[A-Za-z0-9]+\\}"));
+  static const QRegularExpression figure(QStringLiteral("[0-9]+"));
+  static const QString signs = QStringLiteral("%•·*#…");
+  text.replace(placeholder, QStringLiteral(" "));
+  QHash<QString, int> found;
+  for (auto it = figure.globalMatch(text); it.hasNext();) ++found["figure " + it.next().captured()];
+  for (const char32_t c : text.toUcs4()) {
+    const QChar::Category category = QChar::category(c);
+    const bool symbol = category == QChar::Symbol_Math || category == QChar::Symbol_Currency ||
+                        category == QChar::Symbol_Modifier || category == QChar::Symbol_Other ||
+                        category == QChar::Number_Other;
+    if (symbol || (c < 0x10000 && signs.contains(QChar(char16_t(c))))) {
+      ++found["sign " + QString::fromUcs4(&c, 1)];
+    }
+  }
+  for (const Unit& unit : kUnits) {
+    QStringList forms{unit.english};
+    if (!language.isEmpty()) forms << unit.local.value("*") << unit.local.value(language);
+    int count = 0;
+    for (const QString& form : forms) count += unitCount(text, form);
+    if (count > 0) found["unit " + unit.english] = count;
+  }
+  return found;
+}
+
 Json readLanguageFile(const QString& code) {
   QFile file(qEnvironmentVariable("TELLUMO_SOURCE_DIR") + "/app/l10n/" + code + ".json");
   if (!file.open(QIODevice::ReadOnly)) return Json();
@@ -314,6 +378,45 @@ class TestTranslationTable final : public QObject {
         }
       }
     }
+  }
+
+  // A translation that drops a figure, a unit or a sign of its English text tells the user
+  // something else ("Automatic payouts every day" for "... at 9:00 AM", "Fahrenheit" for
+  // "Fahrenheit (°F)"). Every key of the table is read, so keys added later are read too.
+  void translationsKeepFiguresUnitsAndSigns_data() {
+    QTest::addColumn<QString>("code");
+    for (int lang = 1; lang < TranslationTable::languageCount(); ++lang) {
+      const QString code = TranslationTable::languageCode(lang).toString();
+      QTest::newRow(qPrintable(code)) << code;
+    }
+  }
+  void translationsKeepFiguresUnitsAndSigns() {
+    QFETCH(QString, code);
+    // key -> the mark a translation may leave out, and why.
+    static const QHash<QString, QString> deliberate{
+        // Each language writes its own number sign: "Bestell-Nr.", "Pedido n.º", "Заказ №".
+        {"orderNumber", "sign #"},
+    };
+    const int lang = language(code);
+    QStringList offenders;
+    for (int i = 0; i < TranslationTable::keyCount(); ++i) {
+      const auto translated = TranslationTable::text(lang, i);
+      if (!translated) continue;
+      const QString key = TranslationTable::key(i).toString();
+      const QHash<QString, int> wanted = marks(TranslationTable::text(kEnglish, i)->toString(), {});
+      if (wanted.isEmpty()) continue;
+      const QHash<QString, int> own = marks(translated->toString(), code);
+      QStringList lacking;
+      for (auto it = wanted.begin(); it != wanted.end(); ++it) {
+        if (own.value(it.key()) < it.value() && deliberate.value(key) != it.key())
+          lacking << it.key();
+      }
+      if (lacking.isEmpty()) continue;
+      lacking.sort();
+      offenders << key + " lacks " + lacking.join(", ") + ": " + translated->toString();
+      qWarning().noquote() << code + ": " + offenders.last();
+    }
+    QVERIFY2(offenders.isEmpty(), qPrintable(offenders.join("; ")));
   }
 
   void tellingRows_data() {
