@@ -83,6 +83,8 @@ QHash<QString, int> marks(QString text, const QString& language) {
   static const QRegularExpression placeholder(QStringLiteral("\\{[A-Za-z0-9]+\\}"));
   static const QRegularExpression figure(QStringLiteral("[0-9]+"));
   static const QString signs = QStringLiteral("%•·*#…");
+  // A sign the language writes in its own way.
+  static const QHash<QString, QHash<QString, QString>> localSigns{{"ru", {{"№", "#"}}}};
   text.replace(placeholder, QStringLiteral(" "));
   QHash<QString, int> found;
   for (auto it = figure.globalMatch(text); it.hasNext();) ++found["figure " + it.next().captured()];
@@ -92,7 +94,8 @@ QHash<QString, int> marks(QString text, const QString& language) {
                         category == QChar::Symbol_Modifier || category == QChar::Symbol_Other ||
                         category == QChar::Number_Other;
     if (symbol || (c < 0x10000 && signs.contains(QChar(char16_t(c))))) {
-      ++found["sign " + QString::fromUcs4(&c, 1)];
+      const QString sign = QString::fromUcs4(&c, 1);
+      ++found["sign " + localSigns.value(language).value(sign, sign)];
     }
   }
   for (const Unit& unit : kUnits) {
@@ -392,11 +395,6 @@ class TestTranslationTable final : public QObject {
   }
   void translationsKeepFiguresUnitsAndSigns() {
     QFETCH(QString, code);
-    // key -> the mark a translation may leave out, and why.
-    static const QHash<QString, QString> deliberate{
-        // Each language writes its own number sign: "Bestell-Nr.", "Pedido n.º", "Заказ №".
-        {"orderNumber", "sign #"},
-    };
     const int lang = language(code);
     QStringList offenders;
     for (int i = 0; i < TranslationTable::keyCount(); ++i) {
@@ -408,8 +406,7 @@ class TestTranslationTable final : public QObject {
       const QHash<QString, int> own = marks(translated->toString(), code);
       QStringList lacking;
       for (auto it = wanted.begin(); it != wanted.end(); ++it) {
-        if (own.value(it.key()) < it.value() && deliberate.value(key) != it.key())
-          lacking << it.key();
+        if (own.value(it.key()) < it.value()) lacking << it.key();
       }
       if (lacking.isEmpty()) continue;
       lacking.sort();
