@@ -73,6 +73,7 @@ class TestMainNavigation final : public QObject {
 
   void sidebarShowsOnePageAtATime();
   void resizeHandleCollapsesAndResizes();
+  void resizeHandleStaysUnderThePointer();
   void tabsOpenAddAndClose();
   void tabMenuSplitsInTheSheetPanel();
   void dividerKeepsPagesAndSidesChangeAlone();
@@ -182,6 +183,28 @@ void TestMainNavigation::resizeHandleCollapsesAndResizes() {
   // The drag remembered nothing: a click restores the start width.
   shellClick(handle->tap());
   QCOMPARE(shell->sidebarModel().width, 260.0);
+}
+
+void TestMainNavigation::resizeHandleStaysUnderThePointer() {
+  MainNavigationPage* shell = openShell();
+  ShellSidebar* sidebar = shell->sidebarView();
+  QuillonTap* tap = shell->resizeHandle()->tap();
+  QTRY_VERIFY(tap->isVisible());
+  // The pointer, in window coordinates: it presses on the handle and moves 80 to the right in
+  // four steps, each after the sidebar (and with it the handle) has followed the last one. The
+  // handle holds the mouse, so each event reaches it relative to where it is now.
+  QWidget* window = _window.get();
+  const QPoint start = tap->mapTo(window, tap->rect().center());
+  QTest::mousePress(tap, Qt::LeftButton, {}, tap->mapFrom(window, start));
+  for (int i = 1; i <= 4; ++i) {
+    QTest::mouseMove(tap, tap->mapFrom(window, start + QPoint(20 * i, 0)));
+    QTRY_COMPARE(sidebar->width(), static_cast<int>(shell->sidebarModel().width));
+  }
+  const QPoint end = start + QPoint(80, 0);
+  QTest::mouseRelease(tap, Qt::LeftButton, {}, tap->mapFrom(window, end));
+  QCOMPARE(shell->sidebarModel().width, 340.0);
+  QCOMPARE(sidebar->width(), 340);
+  QVERIFY(tap->rect().contains(tap->mapFrom(window, end)));
 }
 
 void TestMainNavigation::tabsOpenAddAndClose() {
