@@ -98,8 +98,21 @@ void copyTheme(QWidget* piece, const QWidget* root) {
 namespace theme_ctx = theme_context_internal;
 
 Brightness ThemeContext::brightnessOf(const QWidget* widget) {
-  const QPalette palette = widget ? widget->palette() : QPalette();
-  return palette.color(QPalette::Window).lightness() < 128 ? Brightness::Dark : Brightness::Light;
+  const auto of = [](const QColor& ground) {
+    return ground.lightness() < 128 ? Brightness::Dark : Brightness::Light;
+  };
+  // The theme's ground decides, not what a style sheet made of a palette (its "background:
+  // transparent" leaves an empty brush whose colour reads as black) nor a ground one sees
+  // through (a faint tint): the first plain, solid one from here up.
+  for (const QWidget* w = widget; w; w = w->parentWidget()) {
+    const QBrush& ground = w->palette().brush(QPalette::Window);
+    if (!w->testAttribute(Qt::WA_StyleSheet) && ground.style() != Qt::NoBrush &&
+        ground.color().alpha() == 255) {
+      return of(ground.color());
+    }
+    if (w->isWindow()) break;
+  }
+  return of((widget ? widget->palette() : QPalette()).color(QPalette::Window));
 }
 
 double ThemeContext::textScaleOf(const QWidget* widget) {
