@@ -157,8 +157,10 @@ void ThemeContext::applyRootTheme(QWidget* root, const QPalette& palette, const 
   if (!root) return;
   root->setProperty(theme_ctx::kRootProperty, true);
   root->setPalette(palette);
-  root->setFont(font);
+  // The scale before the font: widgets that measure themselves when their font changes (a tab
+  // row sizing its chips) must already see the new scale, or they keep the old widths.
   setTextScale(root, textScale);
+  root->setFont(font);
   // Walks a copy: re-theming runs widget code, which may adopt or drop pieces.
   const QList<theme_ctx::AdoptedPiece> pieces = theme_ctx::adoptedPieces();
   for (const theme_ctx::AdoptedPiece& adopted : pieces) {

@@ -15,6 +15,7 @@
 #include "modules/business/pages/main_navigation/desktop_tab_bar.h"
 #include "modules/business/pages/main_navigation/main_navigation_page.h"
 #include "modules/business/pages/main_navigation/sidebar_widgets.h"
+#include "shared/theme/theme_context.h"
 #include "shared/widgets/desktop_sheet_stack.h"
 #include "shared/widgets/desktop_sheet_stack_panel.h"
 #include "shared/widgets/quillon_bottom_sheet.h"
@@ -75,6 +76,7 @@ class TestMainNavigation final : public QObject {
   void resizeHandleCollapsesAndResizes();
   void resizeHandleStaysUnderThePointer();
   void tabsOpenAddAndClose();
+  void tabChipsFollowLargerText();
   void tabMenuSplitsInTheSheetPanel();
   void dividerKeepsPagesAndSidesChangeAlone();
   void draggedTabStartsASplit();
@@ -237,6 +239,22 @@ void TestMainNavigation::tabsOpenAddAndClose() {
   QCOMPARE(shell->tabs().activeTab, 0);
   QCOMPARE(bar->chips().size(), 1);
   QTRY_VERIFY(!bar->chips()[0]->closeButton()->isVisible());
+}
+
+void TestMainNavigation::tabChipsFollowLargerText() {
+  MainNavigationPage* shell = openShell();
+  DesktopTabBar* bar = shell->tabBar();
+  shellClick(shell->sidebarView()->entryTaps()[4]);
+  DesktopTabChip* chip = bar->chips()[0];
+  QCOMPARE(chip->look().label, QStringLiteral("Account"));
+  // The seller picks Large text: the program gives its root the larger font and scale.
+  QFont font = QApplication::font();
+  font.setPointSizeF(font.pointSizeF() * 1.15);
+  ThemeContext::applyRootTheme(_window.get(), businessPalette(false), font, 1.15);
+  QCoreApplication::processEvents();
+  // The whole label shows: the chip is as wide as it asks to be, not cut to "Ac…".
+  QVERIFY2(chip->width() >= chip->sizeHint().width(),
+           qPrintable(QStringLiteral("%1 < %2").arg(chip->width()).arg(chip->sizeHint().width())));
 }
 
 void TestMainNavigation::tabMenuSplitsInTheSheetPanel() {
