@@ -98,8 +98,21 @@ void copyTheme(QWidget* piece, const QWidget* root) {
 namespace theme_ctx = theme_context_internal;
 
 Brightness ThemeContext::brightnessOf(const QWidget* widget) {
-  const QPalette palette = widget ? widget->palette() : QPalette();
-  return palette.color(QPalette::Window).lightness() < 128 ? Brightness::Dark : Brightness::Light;
+  const auto of = [](const QColor& ground) {
+    return ground.lightness() < 128 ? Brightness::Dark : Brightness::Light;
+  };
+  // The theme's ground decides, not what a style sheet made of a palette (its "background:
+  // transparent" leaves an empty brush whose colour reads as black) nor a ground one sees
+  // through (a faint tint): the first plain, solid one from here up.
+  for (const QWidget* w = widget; w; w = w->parentWidget()) {
+    const QBrush& ground = w->palette().brush(QPalette::Window);
+    if (!w->testAttribute(Qt::WA_StyleSheet) && ground.style() != Qt::NoBrush &&
+        ground.color().alpha() == 255) {
+      return of(ground.color());
+    }
+    if (w->isWindow()) break;
+  }
+  return of((widget ? widget->palette() : QPalette()).color(QPalette::Window));
 }
 
 double ThemeContext::textScaleOf(const QWidget* widget) {
@@ -144,8 +157,10 @@ void ThemeContext::applyRootTheme(QWidget* root, const QPalette& palette, const 
   if (!root) return;
   root->setProperty(theme_ctx::kRootProperty, true);
   root->setPalette(palette);
-  root->setFont(font);
+  // The scale before the font: widgets that measure themselves when their font changes (a tab
+  // row sizing its chips) must already see the new scale, or they keep the old widths.
   setTextScale(root, textScale);
+  root->setFont(font);
   // Walks a copy: re-theming runs widget code, which may adopt or drop pieces.
   const QList<theme_ctx::AdoptedPiece> pieces = theme_ctx::adoptedPieces();
   for (const theme_ctx::AdoptedPiece& adopted : pieces) {

@@ -31,6 +31,10 @@ QList<QPointer<SideSheetRoute>> gOpen;
 
 int sideSheetScaled(int ms) { return static_cast<int>(ms * gAnimationScale); }
 
+QColor sideSheetColor(const SideSheetRoute::Options& options, bool dark) {
+  return options.backgroundColor.value_or(dark ? QColor(0xFF080808u) : QColor(Qt::white));
+}
+
 void dropClosed() {
   gOpen.erase(std::remove_if(gOpen.begin(), gOpen.end(), [](const auto& r) { return !r; }),
               gOpen.end());
@@ -64,7 +68,7 @@ SideSheetRoute::SideSheetRoute(QWidget* window, QWidget* content, const Options&
   config.content = content;
   config.embedded = false;
   config.dismissible = options.dismissible;
-  config.color = options.backgroundColor.value_or(dark ? QColor(0xFF080808u) : QColor(Qt::white));
+  config.color = sideSheetColor(options, dark);
   config.cornerRadius = kCornerRadius;
   config.contentInsets = QMargins(20, 6, 20, 20);
   config.light = !dark;
@@ -77,6 +81,7 @@ SideSheetRoute::SideSheetRoute(QWidget* window, QWidget* content, const Options&
       },
       this);
   _scope->setObjectName(QStringLiteral("sideSheetPanel"));
+  applyLook();
   // The content was built, and measured, before it lay in this sheet.
   ThemeContext::refreshScaledFonts(_scope);
   _scope->setGraphicsEffect(new QGraphicsOpacityEffect(_scope));
@@ -244,6 +249,27 @@ bool SideSheetRoute::focusNextPrevChild(bool next) {
     }
   }
   return true;
+}
+
+void SideSheetRoute::applyLook() {
+  if (!_chrome || !_scope) return;
+  const bool dark = ThemeContext::isDark(this);
+  const QColor color = sideSheetColor(_options, dark);
+  _chrome->setLook(color, !dark);
+  _scope->setDark(dark);
+  // Content that fills its own background (a scroll area fills the page it scrolls) takes the
+  // window colour of its palette: that is the sheet's colour, not a box of the page's colour.
+  // Only the one role is set, so the rest keeps following the theme; a colour that would read
+  // as the other theme is left out.
+  QPalette ground;
+  const bool sameSide = (color.lightness() < 128) == dark;
+  if (color.alpha() == 255 && sameSide) ground.setColor(QPalette::Window, color);
+  _scope->setPalette(ground);
+}
+
+void SideSheetRoute::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  if (event->type() == QEvent::PaletteChange) applyLook();
 }
 
 void SideSheetRoute::paintEvent(QPaintEvent*) {

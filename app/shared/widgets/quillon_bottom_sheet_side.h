@@ -59,8 +59,12 @@ class SideSheetRoute final : public QWidget {
   bool eventFilter(QObject* watched, QEvent* event) override;
   // Tab and Backtab go round the sheet's own controls: the page below is out of reach.
   bool focusNextPrevChild(bool next) override;
+  // A theme switch while the sheet is open recolours it.
+  void changeEvent(QEvent* event) override;
 
  private:
+  // The sheet's colour for the present theme, on the panel and under its content.
+  void applyLook();
   void relayout(bool animate);
   void applyGeometry();
   void finishClose();

@@ -189,6 +189,9 @@ void QuillonButton::applyOptions() {
   }
   updateGeometry();
   refreshColors();
+  // Label, icon, corners or spinner may have changed while the colours stayed: what is drawn
+  // follows every new set of options, not only new colours.
+  update();
 }
 
 void QuillonButton::refreshColors() {

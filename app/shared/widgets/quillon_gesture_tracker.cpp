@@ -53,9 +53,10 @@ void QuillonGestureTracker::press(QMouseEvent* event) {
   }
   if (event->button() != Qt::LeftButton) return;
   _phase = Phase::Pressed;
-  _origin = _last = pos;
+  _origin = pos;
+  _originGlobal = _lastGlobal = event->globalPosition();
   _sampleCount = 0;
-  sample(pos, event->timestamp());
+  sample(_originGlobal, event->timestamp());
   if (gestures.onTapDown) gestures.onTapDown(pos);
   if (gestures.onLongPress || gestures.onLongPressStart || gestures.onLongPressMoveUpdate ||
       gestures.onLongPressEnd) {
@@ -74,12 +75,15 @@ void QuillonGestureTracker::startLongPress() {
 
 void QuillonGestureTracker::move(QMouseEvent* event) {
   const QPointF pos = event->position();
-  sample(pos, event->timestamp());
-  const QPointF delta = pos - _last;
-  _last = pos;
+  // Distances are measured on the screen: a widget that moves with its own drag (a resize
+  // handle) would otherwise see the pointer come back towards it and follow only part way.
+  const QPointF global = event->globalPosition();
+  sample(global, event->timestamp());
+  const QPointF delta = global - _lastGlobal;
+  _lastGlobal = global;
+  const QPointF off = global - _originGlobal;
   switch (_phase) {
     case Phase::Pressed: {
-      const QPointF off = pos - _origin;
       const bool wantsH = gestures.onHorizontalDragStart || gestures.onHorizontalDragUpdate ||
                           gestures.onHorizontalDragEnd;
       const bool wantsV = gestures.onVerticalDragUpdate || gestures.onVerticalDragEnd;
@@ -104,7 +108,7 @@ void QuillonGestureTracker::move(QMouseEvent* event) {
       break;
     }
     case Phase::LongPressing:
-      if (gestures.onLongPressMoveUpdate) gestures.onLongPressMoveUpdate(pos - _origin, pos);
+      if (gestures.onLongPressMoveUpdate) gestures.onLongPressMoveUpdate(off, pos);
       break;
     case Phase::DraggingH:
       if (gestures.onHorizontalDragUpdate) gestures.onHorizontalDragUpdate(delta.x());
@@ -120,7 +124,7 @@ void QuillonGestureTracker::move(QMouseEvent* event) {
 void QuillonGestureTracker::release(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) return;
   const QPointF pos = event->position();
-  sample(pos, event->timestamp());
+  sample(event->globalPosition(), event->timestamp());
   _longPress->stop();
   const Phase phase = std::exchange(_phase, Phase::Idle);
   switch (phase) {

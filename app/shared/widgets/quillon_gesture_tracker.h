@@ -65,8 +65,10 @@ class QuillonGestureTracker final : public QObject {
 
   Phase _phase = Phase::Idle;
   QTimer* _longPress;
+  // Where the press began in the widget (handed to callbacks), and on the screen (distances).
   QPointF _origin;
-  QPointF _last;
+  QPointF _originGlobal;
+  QPointF _lastGlobal;
   struct Sample {
     QPointF pos;
     quint64 ts;

@@ -67,7 +67,10 @@ void QuillonValueSliderFrame::paint(QPainter& p, double width, double height,
       paintBlurred(p, active, QuillonTheme::withAlpha(activeColor, 0.18 * press), 6);
   }
 
-  for (int i = 1; i < divisions; ++i) {
+  // Ticks closer than this run together into a grey band over the track (hundreds of steps on
+  // a sheet-wide slider): the steps still snap, they are just not marked.
+  const bool marked = length / std::max(1, divisions) >= kMinTickSpacing;
+  for (int i = 1; marked && i < divisions; ++i) {
     const double share = static_cast<double>(i) / divisions;
     const double x = kInset + share * length;
     QColor colour = t <= share ? trackColor : contrastColor;

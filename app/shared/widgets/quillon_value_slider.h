@@ -32,6 +32,8 @@ struct QuillonValueSliderFrame {
   static constexpr double kTrackHeight = 5;
   static constexpr double kThumbRadius = 11;
   static constexpr double kInset = 1.8 * kThumbRadius;
+  // The least room between two ticks for them to be drawn.
+  static constexpr double kMinTickSpacing = 4;
 
   double t = 0;  // value on the range, 0..1
   double press = 0;

@@ -15,6 +15,7 @@
 #include "modules/business/pages/main_navigation/desktop_tab_bar.h"
 #include "modules/business/pages/main_navigation/main_navigation_page.h"
 #include "modules/business/pages/main_navigation/sidebar_widgets.h"
+#include "shared/theme/theme_context.h"
 #include "shared/widgets/desktop_sheet_stack.h"
 #include "shared/widgets/desktop_sheet_stack_panel.h"
 #include "shared/widgets/quillon_bottom_sheet.h"
@@ -73,7 +74,9 @@ class TestMainNavigation final : public QObject {
 
   void sidebarShowsOnePageAtATime();
   void resizeHandleCollapsesAndResizes();
+  void resizeHandleStaysUnderThePointer();
   void tabsOpenAddAndClose();
+  void tabChipsFollowLargerText();
   void tabMenuSplitsInTheSheetPanel();
   void dividerKeepsPagesAndSidesChangeAlone();
   void draggedTabStartsASplit();
@@ -184,6 +187,28 @@ void TestMainNavigation::resizeHandleCollapsesAndResizes() {
   QCOMPARE(shell->sidebarModel().width, 260.0);
 }
 
+void TestMainNavigation::resizeHandleStaysUnderThePointer() {
+  MainNavigationPage* shell = openShell();
+  ShellSidebar* sidebar = shell->sidebarView();
+  QuillonTap* tap = shell->resizeHandle()->tap();
+  QTRY_VERIFY(tap->isVisible());
+  // The pointer, in window coordinates: it presses on the handle and moves 80 to the right in
+  // four steps, each after the sidebar (and with it the handle) has followed the last one. The
+  // handle holds the mouse, so each event reaches it relative to where it is now.
+  QWidget* window = _window.get();
+  const QPoint start = tap->mapTo(window, tap->rect().center());
+  QTest::mousePress(tap, Qt::LeftButton, {}, tap->mapFrom(window, start));
+  for (int i = 1; i <= 4; ++i) {
+    QTest::mouseMove(tap, tap->mapFrom(window, start + QPoint(20 * i, 0)));
+    QTRY_COMPARE(sidebar->width(), static_cast<int>(shell->sidebarModel().width));
+  }
+  const QPoint end = start + QPoint(80, 0);
+  QTest::mouseRelease(tap, Qt::LeftButton, {}, tap->mapFrom(window, end));
+  QCOMPARE(shell->sidebarModel().width, 340.0);
+  QCOMPARE(sidebar->width(), 340);
+  QVERIFY(tap->rect().contains(tap->mapFrom(window, end)));
+}
+
 void TestMainNavigation::tabsOpenAddAndClose() {
   MainNavigationPage* shell = openShell();
   DesktopTabBar* bar = shell->tabBar();
@@ -214,6 +239,22 @@ void TestMainNavigation::tabsOpenAddAndClose() {
   QCOMPARE(shell->tabs().activeTab, 0);
   QCOMPARE(bar->chips().size(), 1);
   QTRY_VERIFY(!bar->chips()[0]->closeButton()->isVisible());
+}
+
+void TestMainNavigation::tabChipsFollowLargerText() {
+  MainNavigationPage* shell = openShell();
+  DesktopTabBar* bar = shell->tabBar();
+  shellClick(shell->sidebarView()->entryTaps()[4]);
+  DesktopTabChip* chip = bar->chips()[0];
+  QCOMPARE(chip->look().label, QStringLiteral("Account"));
+  // The seller picks Large text: the program gives its root the larger font and scale.
+  QFont font = QApplication::font();
+  font.setPointSizeF(font.pointSizeF() * 1.15);
+  ThemeContext::applyRootTheme(_window.get(), businessPalette(false), font, 1.15);
+  QCoreApplication::processEvents();
+  // The whole label shows: the chip is as wide as it asks to be, not cut to "Ac…".
+  QVERIFY2(chip->width() >= chip->sizeHint().width(),
+           qPrintable(QStringLiteral("%1 < %2").arg(chip->width()).arg(chip->sizeHint().width())));
 }
 
 void TestMainNavigation::tabMenuSplitsInTheSheetPanel() {

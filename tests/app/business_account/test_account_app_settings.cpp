@@ -74,6 +74,7 @@ class TestAccountAppSettings final : public QObject {
   void cleanup() {
     _window.reset();
     _env.reset();
+    AppSettings::setPlatformLocaleForTesting(std::nullopt);
   }
 
   void sellerSectionsInOrder();
@@ -84,6 +85,7 @@ class TestAccountAppSettings final : public QObject {
   void motionDockFollowsEachChange();
   void currenciesAndDateFormats();
   void legalPagesInTheWebView();
+  void germanSessionSheetsSpeakGerman();
 
  private:
   QWidget* openSettings();
@@ -274,6 +276,49 @@ void TestAccountAppSettings::legalPagesInTheWebView() {
   _env->plugins.setWebViewAvailable(false);
   clickOn(inSheets<QuillonListTile>(QStringLiteral("settings_help")));
   QTRY_COMPARE(_env->plugins.launchedUrls(), QStringList{config.helpUrl + "/us/us_help"});
+}
+
+void TestAccountAppSettings::germanSessionSheetsSpeakGerman() {
+  // A German session on a machine set up for the United States: "System" stands for miles and
+  // pounds.
+  AppSettings::setPlatformLocaleForTesting(Locale("en", "US"));
+  _window = std::make_unique<SecurityWindow>();
+  _window->window.scope->setLocalizations(AppLocalizations(Locale("de", "DE")));
+  QTRY_COMPARE_WITH_TIMEOUT(_window->page->profileLoadsFinished(), 1, 20000);
+  QWidget* sheet = openSettings();
+  QStringList headers;
+  for (QWidget* header : sheet->findChildren<QWidget*>(QStringLiteral("settings_section_header"))) {
+    if (auto* label = qobject_cast<QLabel*>(header)) headers << label->text();
+  }
+  QCOMPARE(headers, (QStringList{"DARSTELLUNG", "NAVIGATION", "LOKALISIERUNG", "EINHEITEN",
+                                 "RECHTLICHES & INFO"}));
+  auto* dock = inSheets<QuillonListTile>(QStringLiteral("settings_motion_dock"));
+  QCOMPARE(dock->titleLine()->text(), QStringLiteral("Animiertes Dock"));
+  QCOMPARE(settingsSubtitle("settings_distance"), QStringLiteral("System (Meilen)"));
+  QCOMPARE(settingsSubtitle("settings_weight"), QStringLiteral("System (Pfund)"));
+  QCOMPARE(settingsSubtitle("settings_number_format"), QStringLiteral("System (1,234.56 US)"));
+
+  // The option sheet and the language sheet, each with its System row and Cancel.
+  const auto checkSmallSheet = [](const QString& name) {
+    QWidget* small = inSheets(name);
+    QVERIFY(small);
+    QStringList lines;
+    for (QLabel* label : small->findChildren<QLabel*>()) lines << label->text();
+    QVERIFY2(lines.contains(QStringLiteral("Folgt den Geräteeinstellungen")),
+             qPrintable(lines.join(u'|')));
+    QVERIFY(!lines.contains(QStringLiteral("Follows device settings")));
+    auto* cancel = small->findChild<QuillonButton*>(QStringLiteral("settings_option_cancel"));
+    QCOMPARE(cancel->options().label, QStringLiteral("Abbrechen"));
+    cancel->options().onPressed();
+  };
+  settingsOpenRow("settings_theme");
+  checkSmallSheet(QStringLiteral("settings_option_sheet"));
+  QTRY_COMPARE(openSheets(), 0);
+  openSettings();
+  clickOn(inSheets<QuillonListTile>(QStringLiteral("settings_language")));
+  QTRY_VERIFY(inSheets(QStringLiteral("language_sheet")));
+  checkSmallSheet(QStringLiteral("language_sheet"));
+  QTRY_COMPARE(openSheets(), 0);
 }
 
 TELLUMO_TEST_MAIN(TestAccountAppSettings)

@@ -10,6 +10,24 @@ using test::settle;
 
 using test::a;
 
+namespace {
+
+// Counts the paint events a widget receives: grab() paints afresh and cannot see a missing
+// update, the screen only changes when the widget asks to be painted.
+class PaintCounter final : public QObject {
+ public:
+  explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
+  int paints = 0;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++paints;
+    return false;
+  }
+};
+
+}  // namespace
+
 class TestQuillonButton : public QObject {
   Q_OBJECT
 
@@ -30,6 +48,8 @@ class TestQuillonButton : public QObject {
   void hoverAfterRemovalChangesNothing();
   void themeSwitchRecolours();
   void joinsThemedTreeWithoutBlend();
+  void newOptionsRepaint_data();
+  void newOptionsRepaint();
 };
 
 void TestQuillonButton::labelButtonHeight_data() {
@@ -268,6 +288,34 @@ void TestQuillonButton::joinsThemedTreeWithoutBlend() {
   QCOMPARE(b->grab().toImage().pixelColor(6, b->height() / 2), QColor(Qt::white));
   QTRY_COMPARE_WITH_TIMEOUT(b->grab().toImage().pixelColor(6, b->height() / 2), QColor(Qt::black),
                             1000);
+}
+
+void TestQuillonButton::newOptionsRepaint_data() {
+  QTest::addColumn<QString>("change");
+  // Each change leaves the colours and the size as they were: only the drawing differs.
+  QTest::newRow("label") << "label";
+  QTest::newRow("leading icon") << "icon";
+  QTest::newRow("corner radius") << "radius";
+}
+
+void TestQuillonButton::newOptionsRepaint() {
+  QFETCH(QString, change);
+  auto root = test::themedRoot(false);
+  QuillonButtonOptions o{.label = "Submit Bid $0.01",
+                         .onPressed = [] {},
+                         .leadingIcon = {QuillonGlyph::Plus},
+                         .width = 240};
+  auto* b = new QuillonButton(o, root.get());
+  root->show();
+  QVERIFY(QTest::qWaitForWindowExposed(root.get()));
+  settle(200);
+  PaintCounter counter(b);
+  if (change == u"label") o.label = "Submit Bid $1.23";
+  if (change == u"icon") o.leadingIcon = {QuillonGlyph::PaperPlane};
+  if (change == u"radius") o.borderRadius = 4;
+  b->setOptions(o);
+  settle(50);
+  QVERIFY2(counter.paints > 0, "the button kept showing its old content");
 }
 
 TELLUMO_TEST_MAIN(TestQuillonButton)

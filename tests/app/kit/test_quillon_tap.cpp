@@ -2,6 +2,8 @@
 #include <QLabel>
 #include <QtTest>
 
+#include <cmath>
+
 #include "kit_test_support.h"
 #include "shared/widgets/quillon_gesture_tracker.h"
 #include "shared/widgets/quillon_tap.h"
@@ -20,6 +22,7 @@ class TestQuillonTap : public QObject {
   void longPressStartsMovesAndEnds();
   void horizontalFlingVelocity_data();
   void horizontalFlingVelocity();
+  void dragFollowsThePointerWhileTheTapMoves();
   void doubleTapIsNotAlsoATap();
   void keyboardActivation();
 };
@@ -133,6 +136,31 @@ void TestQuillonTap::horizontalFlingVelocity() {
   QVERIFY2(std::abs(*seen - velocity) < std::abs(velocity) * 0.05,
            qPrintable(QString::number(*seen)));
   QVERIFY(!tapped);
+}
+
+void TestQuillonTap::dragFollowsThePointerWhileTheTapMoves() {
+  auto root = test::themedRoot(false, {600, 100});
+  QuillonTapOptions o;
+  auto* tap = new QuillonTap(new QLabel("|"), o, root.get());
+  // Like a resize handle: every drag step moves the tap itself by the step.
+  o.gestures.onHorizontalDragUpdate = [tap](double dx) {
+    tap->move(tap->x() + static_cast<int>(std::lround(dx)), tap->y());
+  };
+  tap->setOptions(o);
+  tap->setGeometry(100, 0, 8, 100);
+  root->show();
+  const QPoint grabbed(4, 50);
+  const QPoint pointer = tap->mapToGlobal(grabbed);
+  sendMouse(tap, QEvent::MouseButtonPress, grabbed, 1000);
+  // The pointer moves 100 to the right in ten steps; each event is read where the tap is now.
+  for (int i = 1; i <= 10; ++i) {
+    const QPoint at = pointer + QPoint(10 * i, 0);
+    sendMouse(tap, QEvent::MouseMove, tap->mapFromGlobal(at), 1000 + 16 * i);
+  }
+  sendMouse(tap, QEvent::MouseButtonRelease, tap->mapFromGlobal(pointer + QPoint(100, 0)), 1200);
+  QCOMPARE(tap->x(), 200);
+  // So the tap is still under the pointer where it was grabbed.
+  QCOMPARE(tap->mapFromGlobal(pointer + QPoint(100, 0)), grabbed);
 }
 
 void TestQuillonTap::doubleTapIsNotAlsoATap() {

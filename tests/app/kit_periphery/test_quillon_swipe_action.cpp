@@ -21,6 +21,17 @@ using Kind = QuillonHaptics::Kind;
 
 namespace {
 
+// The mouse over a row's tap, which moves with the swipe: positions are given where the tap was
+// at the press, and each event reaches the tap relative to where it is now, as a real pointer's
+// do.
+struct Pointer {
+  QWidget* target;
+  QPointF origin = target->mapToGlobal(QPointF());
+  void send(QEvent::Type type, QPointF at, quint64 ts) const {
+    sendMouse(target, type, target->mapFromGlobal(origin + at), ts);
+  }
+};
+
 // A conversation row with a pin action on the left and a delete action on the right.
 struct Row {
   int pinned = 0;
@@ -55,16 +66,16 @@ struct Row {
 
   // A mouse drag on the row by `dx` over `ms`, released there.
   void drag(double dx, quint64 ms = 400, bool release = true) {
-    QWidget* target = swipe->tap();
+    const Pointer mouse{swipe->tap()};
     const QPointF start(200, 30);
     quint64 t = 1000;
-    sendMouse(target, QEvent::MouseButtonPress, start, t);
+    mouse.send(QEvent::MouseButtonPress, start, t);
     const int steps = 10;
     for (int i = 1; i <= steps; ++i) {
       t += ms / steps;
-      sendMouse(target, QEvent::MouseMove, start + QPointF(dx * i / steps, 0), t);
+      mouse.send(QEvent::MouseMove, start + QPointF(dx * i / steps, 0), t);
     }
-    if (release) sendMouse(target, QEvent::MouseButtonRelease, start + QPointF(dx, 0), t + 1);
+    if (release) mouse.send(QEvent::MouseButtonRelease, start + QPointF(dx, 0), t + 1);
   }
 };
 
@@ -116,10 +127,10 @@ void TestQuillonSwipeAction::halfwayRevealsAtHalfOpacity() {
 void TestQuillonSwipeAction::crossingTheThresholdClicksEachWay() {
   Row row;
   HapticLog haptics;
-  QWidget* target = row.swipe->tap();
-  sendMouse(target, QEvent::MouseButtonPress, {200, 30}, 1000);
-  sendMouse(target, QEvent::MouseMove, {190, 30}, 1100);
-  sendMouse(target, QEvent::MouseMove, {100, 30}, 1200);
+  const Pointer mouse{row.swipe->tap()};
+  mouse.send(QEvent::MouseButtonPress, {200, 30}, 1000);
+  mouse.send(QEvent::MouseMove, {190, 30}, 1100);
+  mouse.send(QEvent::MouseMove, {100, 30}, 1200);
   QVERIFY(row.swipe->isArmed());
   QCOMPARE(row.swipe->revealProgress(), 1.0);
   QTRY_COMPARE_WITH_TIMEOUT(row.swipe->revealIconScale(), QuillonSwipeAction::kArmedIconScale,
@@ -128,14 +139,14 @@ void TestQuillonSwipeAction::crossingTheThresholdClicksEachWay() {
   // than a third of that.
   const double before = row.swipe->offset();
   QCOMPARE(before, -(92 + 8 * 0.35));
-  sendMouse(target, QEvent::MouseMove, {92, 30}, 1300);
+  mouse.send(QEvent::MouseMove, {92, 30}, 1300);
   QCOMPARE(row.swipe->offset(), -(92 + (-before + 8 - 92) * 0.35));
   QCOMPARE(haptics.kinds(), QList{Kind::SelectionClick});
   // Back under the threshold in the same drag: a second click.
-  sendMouse(target, QEvent::MouseMove, {170, 30}, 1400);
+  mouse.send(QEvent::MouseMove, {170, 30}, 1400);
   QVERIFY(!row.swipe->isArmed());
   QCOMPARE(haptics.kinds(), (QList{Kind::SelectionClick, Kind::SelectionClick}));
-  sendMouse(target, QEvent::MouseButtonRelease, {170, 30}, 1500);
+  mouse.send(QEvent::MouseButtonRelease, {170, 30}, 1500);
   QCOMPARE(row.deleted, 0);
 }
 
@@ -183,14 +194,14 @@ void TestQuillonSwipeAction::releases() {
   QFETCH(int, pinned);
   QFETCH(int, deleted);
   Row row;
-  QWidget* target = row.swipe->tap();
+  const Pointer mouse{row.swipe->tap()};
   const quint64 t0 = 1000;
-  sendMouse(target, QEvent::MouseButtonPress, {200, 30}, t0);
+  mouse.send(QEvent::MouseButtonPress, {200, 30}, t0);
   for (const QPointF& move : moves)
-    sendMouse(target, QEvent::MouseMove, {200 + move.x(), 30}, t0 + static_cast<quint64>(move.y()));
+    mouse.send(QEvent::MouseMove, {200 + move.x(), 30}, t0 + static_cast<quint64>(move.y()));
   const QPointF last = moves.last();
-  sendMouse(target, QEvent::MouseButtonRelease, {200 + last.x(), 30},
-            t0 + static_cast<quint64>(last.y()) + 1);
+  mouse.send(QEvent::MouseButtonRelease, {200 + last.x(), 30},
+             t0 + static_cast<quint64>(last.y()) + 1);
   settle();
   QCOMPARE(row.pinned, pinned);
   QCOMPARE(row.deleted, deleted);
@@ -257,13 +268,14 @@ void TestQuillonSwipeAction::actionMayRemoveTheRow() {
   swipe->setGeometry(0, 0, 400, 80);
   window->show();
   QWidget* target = swipe->tap();
-  sendMouse(target, QEvent::MouseButtonPress, {200, 30}, 1000);
-  sendMouse(target, QEvent::MouseMove, {100, 30}, 1100);
-  sendMouse(target, QEvent::MouseMove, {50, 30}, 1200);
+  const Pointer mouse{target};
+  mouse.send(QEvent::MouseButtonPress, {200, 30}, 1000);
+  mouse.send(QEvent::MouseMove, {100, 30}, 1100);
+  mouse.send(QEvent::MouseMove, {50, 30}, 1200);
   // The release is delivered to the tap inside the row, which the action deletes.
-  QMouseEvent release(QEvent::MouseButtonRelease, QPointF(50, 30),
-                      target->mapToGlobal(QPointF(50, 30)), Qt::LeftButton, Qt::NoButton,
-                      Qt::NoModifier);
+  const QPointF at = mouse.origin + QPointF(50, 30);
+  QMouseEvent release(QEvent::MouseButtonRelease, target->mapFromGlobal(at), at, Qt::LeftButton,
+                      Qt::NoButton, Qt::NoModifier);
   release.setTimestamp(1300);
   QApplication::sendEvent(target, &release);
   QTRY_VERIFY_WITH_TIMEOUT(swipe.isNull(), 1000);

@@ -13,6 +13,7 @@
 #include "modules/movexa/pages/movexa_maps_page/price_sheet.h"
 #include "modules/movexa/pages/movexa_maps_page/split_bid_sheet.h"
 #include "movexa_test_support.h"
+#include "shared/theme/theme_context.h"
 #include "shared/utils/clock.h"
 #include "shared/widgets/map/tile_map_view.h"
 #include "shared/widgets/quillon_bottom_sheet.h"
@@ -451,6 +452,15 @@ class TestMovexaAuctionBid final : public QObject {
     const QString theme = dark ? "dark" : "light";
     auto page = auctionBidPage();
     QVERIFY(page);
+    // The page is the root view, in the theme's colours as the program's root sets them.
+    QPalette palette;
+    for (auto role : {QPalette::Window, QPalette::Base}) {
+      palette.setColor(role, dark ? Qt::black : Qt::white);
+    }
+    for (auto role : {QPalette::WindowText, QPalette::Text}) {
+      palette.setColor(role, dark ? Qt::white : Qt::black);
+    }
+    app::ThemeContext::applyRootTheme(page.get(), palette, page->font(), 1.0);
     app::AuctionSheet* sheet = auctionBidOpen(*page, "8101");
     QVERIFY(sheet);
     QTest::qWait(300);
@@ -475,6 +485,20 @@ class TestMovexaAuctionBid final : public QObject {
     QTRY_COMPARE_WITH_TIMEOUT(ground(price->perDistanceButton()), 0x6366F1u, 20000);
     QTRY_COMPARE_WITH_TIMEOUT(ground(price->totalButton()), dark ? 0x2C2C2Eu : 0xF2F2F7u, 20000);
     QTRY_COMPARE_WITH_TIMEOUT(ground(price->submitButton()), 0x34C759u, 20000);
+    // The slider at rest (the price under the range's minimum): its track shows on the sheet,
+    // and its 500 steps leave the room around the track free instead of a band of ticks.
+    app::QuillonValueSlider* slider = price->slider();
+    const QImage sheetShot = page->window()->grab().toImage();
+    const QPoint origin = slider->mapTo(page->window(), QPoint());
+    const auto at = [&](double share, int dy) {
+      const double x = app::QuillonValueSliderFrame::kInset +
+                       share * (slider->width() - 2 * app::QuillonValueSliderFrame::kInset);
+      return sheetShot.pixelColor((origin + QPoint(int(x), 42 + dy)) * sheetShot.devicePixelRatio())
+          .rgb();
+    };
+    const QRgb sheetGround = at(0.6, -16);
+    QVERIFY2(at(0.6, 0) != sheetGround, "the track does not show");
+    QCOMPARE(at(0.6, -7), sheetGround);
     QVERIFY(page->window()->grab().toImage().save(folder + "/price_sheet_" + theme + ".png"));
   }
 };

@@ -5,7 +5,9 @@
 #include <QImage>
 #include <QLabel>
 #include <QScreen>
+#include <QScrollArea>
 #include <QTest>
+#include <QVBoxLayout>
 #include <memory>
 
 #include "shared/widgets/desktop_sheet_stack.h"
@@ -70,31 +72,57 @@ void TestSheetScreenshots::initTestCase() {
 
 void TestSheetScreenshots::sideSheetOverPage_data() {
   QTest::addColumn<bool>("dark");
-  QTest::newRow("light") << false;
-  QTest::newRow("dark") << true;
+  QTest::addColumn<bool>("switched");
+  QTest::newRow("light") << false << false;
+  QTest::newRow("dark") << true << false;
+  QTest::newRow("light, switched to dark while open") << false << true;
+  QTest::newRow("dark, switched to light while open") << true << true;
 }
 
 void TestSheetScreenshots::sideSheetOverPage() {
   QFETCH(bool, dark);
+  QFETCH(bool, switched);
   TestWindow window(dark);
   auto* text = new QLabel(QStringLiteral("Orders of today"), window.page);
   text->setGeometry(40, 40, 400, 40);
   window.show();
   QVERIFY(QTest::qWaitForWindowExposed(&window));
 
-  auto* content = new ChoiceSheet(nullptr);
+  // Content that scrolls on its own, as most sheets of the product do: the scroll area fills
+  // what it holds with the window colour of its palette.
+  auto* content = new QWidget();
+  auto* column = new QVBoxLayout(content);
+  column->setContentsMargins(0, 0, 0, 0);
+  auto* scroll = new QScrollArea();
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidgetResizable(true);
+  scroll->viewport()->setAutoFillBackground(false);
+  auto* choice = new ChoiceSheet(nullptr);
+  scroll->setWidget(choice);
+  scroll->setMinimumHeight(choice->sizeHint().height());
+  column->addWidget(scroll);
   auto task = QuillonBottomSheet::show(content, window.page);
   auto* sheet = SideSheetRoute::openSheets().last();
   QTest::qWait(30);
+  if (switched) {
+    dark = !dark;
+    window.setPalette(TestWindow(dark).palette());
+    QTest::qWait(30);
+  }
   const QImage shot = capture(window);
-  QVERIFY(shot.save(shotPath(dark ? "side_sheet_dark" : "side_sheet_light")));
+  const QString name =
+      (switched ? QStringLiteral("side_sheet_switched_to_") : QStringLiteral("side_sheet_")) +
+      (dark ? QStringLiteral("dark") : QStringLiteral("light"));
+  QVERIFY(shot.save(shotPath(name)));
 
   const QRect panel = sheet->panel()->geometry();
   const QColor sheetColor = dark ? QColor(0x080808) : QColor(Qt::white);
   // The panel is drawn in the sheet's colour, with its content on it.
   QCOMPARE(shot.pixelColor(panel.center().x(), panel.bottom() - 4).rgb(), sheetColor.rgb());
-  QVERIFY(inkShare(shot, content->geometry().translated(content->mapTo(&window, QPoint())),
-                   sheetColor) > 0.002);
+  const QRect shown = choice->label->geometry().translated(choice->mapTo(&window, QPoint()));
+  QVERIFY(inkShare(shot, shown, sheetColor) > 0.002);
+  // Under the label's text the content shows the sheet's own ground, not a box of its own.
+  QCOMPARE(shot.pixelColor(shown.left() + 10, shown.bottom() - 10).rgb(), sheetColor.rgb());
   // Beside it the page is dimmed, not blank and not covered.
   const QColor page = window.palette().color(QPalette::Window);
   const QColor dimmed = shot.pixelColor(700, 800);

@@ -9,26 +9,29 @@ QString mappedLabel(const SettingsOptions& map, const QString& value) {
   return value;
 }
 
-QString numberFormatSubtitle(const QString& stored, const QString& effective) {
+QString numberFormatSubtitle(const QString& stored, const QString& effective,
+                             const QString& system) {
   if (stored == u"System") {
-    return QStringLiteral("System (") +
-           (effective == u"1,234.56" ? QStringLiteral("1,234.56 US")
-                                     : QStringLiteral("1.234,56 EU")) +
-           u')';
+    return systemOr(
+        stored,
+        effective == u"1,234.56" ? QStringLiteral("1,234.56 US") : QStringLiteral("1.234,56 EU"),
+        {}, system);
   }
   return stored == u"1,234.56" ? QStringLiteral("1,234.56 (US)") : QStringLiteral("1.234,56 (EU)");
 }
 
-QString systemOr(const QString& stored, const QString& effective, const QString& shown) {
-  if (stored == u"System") return QStringLiteral("System (") + effective + u')';
+QString systemOr(const QString& stored, const QString& effective, const QString& shown,
+                 const QString& system) {
+  if (stored == u"System") return system + QStringLiteral(" (") + effective + u')';
   return shown;
 }
 
-QString temperatureSubtitle(const QString& stored, const QString& effective) {
+QString temperatureSubtitle(const QString& stored, const QString& effective,
+                            const QString& system) {
   if (stored == u"System") {
-    return QStringLiteral("System (") +
-           (effective == u"Celsius" ? QStringLiteral("Celsius") : QStringLiteral("Fahrenheit")) +
-           u')';
+    return systemOr(
+        stored, effective == u"Celsius" ? QStringLiteral("Celsius") : QStringLiteral("Fahrenheit"),
+        {}, system);
   }
   return mappedLabel({{QStringLiteral("Celsius"), QStringLiteral("Celsius (°C)")},
                       {QStringLiteral("Fahrenheit"), QStringLiteral("Fahrenheit (°F)")}},

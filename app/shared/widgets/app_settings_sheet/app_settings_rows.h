@@ -13,11 +13,15 @@ using SettingsOptions = QList<std::pair<QString, QString>>;
 
 // The label of `value`, or `value` itself when the table has no such key.
 [[nodiscard]] QString mappedLabel(const SettingsOptions& map, const QString& value);
-[[nodiscard]] QString numberFormatSubtitle(const QString& stored, const QString& effective);
-// "System (" + effective + ")" for "System", else `shown`.
+// `system` is "System" as the user's language writes it.
+[[nodiscard]] QString numberFormatSubtitle(const QString& stored, const QString& effective,
+                                           const QString& system = QStringLiteral("System"));
+// system + " (" + effective + ")" for "System", else `shown`.
 [[nodiscard]] QString systemOr(const QString& stored, const QString& effective,
-                               const QString& shown);
-[[nodiscard]] QString temperatureSubtitle(const QString& stored, const QString& effective);
+                               const QString& shown,
+                               const QString& system = QStringLiteral("System"));
+[[nodiscard]] QString temperatureSubtitle(const QString& stored, const QString& effective,
+                                          const QString& system = QStringLiteral("System"));
 
 // The currencies each side offers; `system` is the translated "System".
 [[nodiscard]] SettingsOptions driverCurrencies(const QString& system);

@@ -199,9 +199,8 @@ QWidget* AppSettingsSheet::localization(bool light) {
   const bool seller = _side == Side::seller;
   QPointer<QWidget> page = _page;
   QPointer<QWidget> closing = closedWithOptions();
-  const QString language = s.selectedLanguage() == u"System"
-                               ? QStringLiteral("System (") + s.effectiveLanguage() + u')'
-                               : s.selectedLanguageDisplayName();
+  const QString language = rows::systemOr(s.selectedLanguage(), s.effectiveLanguage(),
+                                          s.selectedLanguageDisplayName(), t().system());
   const rows::SettingsOptions formats{
       {"System", t().system()}, {"1,234.56", "1,234.56 (US)"}, {"1.234,56", "1.234,56 (EU)"}};
   const rows::SettingsOptions currencies =
@@ -212,7 +211,7 @@ QWidget* AppSettingsSheet::localization(bool light) {
   const QString currencyShown =
       seller ? rows::mappedLabel(currencies, s.movexaCurrency()) : s.movexaCurrency();
   const QString dateShown = seller ? rows::systemOr(s.selectedDateFormat(), s.effectiveDateFormat(),
-                                                    s.selectedDateFormat())
+                                                    s.selectedDateFormat(), t().system())
                                    : s.selectedDateFormat();
   QWidget* dateRow = settingsNavRow(
       QuillonGlyph::Calendar, t().dateFormat(), dateShown,
@@ -241,7 +240,8 @@ QWidget* AppSettingsSheet::localization(bool light) {
            QStringLiteral("settings_language")),
        settingsNavRow(
            QuillonGlyph::Document, t().numberFormat(),
-           rows::numberFormatSubtitle(s.movexaNumberFormat(), s.effectiveNumberFormat()),
+           rows::numberFormatSubtitle(s.movexaNumberFormat(), s.effectiveNumberFormat(),
+                                      t().system()),
            [page, light, formats, closing] {
              if (!page) return;
              sheets::showMappedOptions(
@@ -253,7 +253,7 @@ QWidget* AppSettingsSheet::localization(bool light) {
            QStringLiteral("settings_number_format")),
        settingsNavRow(
            QuillonGlyph::DollarCircle, t().currency(),
-           rows::systemOr(s.movexaCurrency(), s.effectiveCurrency(), currencyShown),
+           rows::systemOr(s.movexaCurrency(), s.effectiveCurrency(), currencyShown, t().system()),
            [page, light, currencies, closing] {
              if (!page) return;
              sheets::showMappedOptions(
@@ -278,6 +278,10 @@ QWidget* AppSettingsSheet::units(bool light) {
       {"System", t().system()}, {"Miles", t().miles()}, {"Kilometers", t().kilometers()}};
   const rows::SettingsOptions weights{
       {"System", t().system()}, {"Kilograms", t().kilogramsLabel()}, {"Pounds", t().poundsLabel()}};
+  // What "System" stands for, named without the unit's sign the options carry.
+  const rows::SettingsOptions systemDistances{
+      {"Miles", t().tr(QStringLiteral("milesLabel"))},
+      {"Kilometers", t().tr(QStringLiteral("kilometersLabel"))}};
   using Setter = bool (AppSettings::*)(const QString&);
   const auto open = [page, light, closing](rows::SettingsOptions options, Setter setter,
                                            QString current, QString title) {
@@ -290,22 +294,24 @@ QWidget* AppSettingsSheet::units(bool light) {
   };
   return section(
       t().units(), int(QuillonGlyph::Thermometer),
-      {settingsNavRow(
-           QuillonGlyph::Cloud, t().temperatureUnit(),
-           rows::temperatureSubtitle(s.movexaTemperatureUnit(), s.effectiveTemperatureUnit()),
-           open(temperatures, &AppSettings::setMovexaTemperatureUnit, s.movexaTemperatureUnit(),
-                t().temperatureUnit()),
-           QStringLiteral("settings_temperature")),
-       settingsNavRow(QuillonGlyph::Map, t().distanceUnit(),
-                      rows::systemOr(s.movexaDistanceUnit(), s.effectiveDistanceUnit(),
-                                     rows::mappedLabel(distances, s.movexaDistanceUnit())),
-                      open(distances, &AppSettings::setMovexaDistanceUnit, s.movexaDistanceUnit(),
-                           t().distanceUnit()),
-                      QStringLiteral("settings_distance")),
+      {settingsNavRow(QuillonGlyph::Cloud, t().temperatureUnit(),
+                      rows::temperatureSubtitle(s.movexaTemperatureUnit(),
+                                                s.effectiveTemperatureUnit(), t().system()),
+                      open(temperatures, &AppSettings::setMovexaTemperatureUnit,
+                           s.movexaTemperatureUnit(), t().temperatureUnit()),
+                      QStringLiteral("settings_temperature")),
+       settingsNavRow(
+           QuillonGlyph::Map, t().distanceUnit(),
+           rows::systemOr(s.movexaDistanceUnit(),
+                          rows::mappedLabel(systemDistances, s.effectiveDistanceUnit()),
+                          rows::mappedLabel(distances, s.movexaDistanceUnit()), t().system()),
+           open(distances, &AppSettings::setMovexaDistanceUnit, s.movexaDistanceUnit(),
+                t().distanceUnit()),
+           QStringLiteral("settings_distance")),
        settingsNavRow(
            QuillonGlyph::Speedometer, t().weightUnit(),
-           rows::systemOr(s.movexaWeightUnit(), s.effectiveWeightUnit(),
-                          rows::mappedLabel(weights, s.movexaWeightUnit())),
+           rows::systemOr(s.movexaWeightUnit(), rows::mappedLabel(weights, s.effectiveWeightUnit()),
+                          rows::mappedLabel(weights, s.movexaWeightUnit()), t().system()),
            open(weights, &AppSettings::setMovexaWeightUnit, s.movexaWeightUnit(), t().weightUnit()),
            QStringLiteral("settings_weight"))},
       light, QStringLiteral("settings_units"));

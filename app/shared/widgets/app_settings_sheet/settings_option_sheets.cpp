@@ -35,9 +35,10 @@ void closeSettings(const QPointer<QWidget>& settingsSheet) {
 }
 
 // One option: the label, "Follows device settings" under the System entry, and the selected
-// one inverted with a check mark.
-QWidget* optionRow(const QString& label, const QString& flag, bool system, bool selected,
-                   bool light, std::function<void()> onTap) {
+// one inverted with a check mark. Texts come from `t`: the sheet is built before it joins the
+// page, so it cannot look them up itself.
+QWidget* optionRow(const AppLocalizations& t, const QString& label, const QString& flag,
+                   bool system, bool selected, bool light, std::function<void()> onTap) {
   const QColor text = selected ? (light ? Qt::white : Qt::black) : ui::foreground(light);
   auto* panel =
       new ui::Panel(ui::PanelStyle{selected ? ui::foreground(light) : ui::tint(light, 0.04), 14,
@@ -50,8 +51,7 @@ QWidget* optionRow(const QString& label, const QString& flag, bool system, bool 
   auto* texts = ui::column(2);
   texts->addWidget(new ui::Text(label, 16, 600, text));
   if (system) {
-    texts->addWidget(new ui::Text(AppLocalizations::english().followsDeviceSettings(), 12, 500,
-                                  ui::withAlpha(text, 0.6)));
+    texts->addWidget(new ui::Text(t.followsDeviceSettings(), 12, 500, ui::withAlpha(text, 0.6)));
   }
   line->addLayout(texts, 1);
   if (selected) line->addWidget(new ui::Glyph(ui::GlyphStyle{QuillonGlyph::Check, text, 18}));
@@ -72,7 +72,8 @@ QWidget* sheetTitleRow(QuillonGlyph glyph, const QString& title, bool light) {
 
 // A title row, the rows, and Cancel. The seller's sheets have a drag handle above the title and
 // more room under it.
-QWidget* optionSheet(QuillonGlyph glyph, const QString& title, bool light, bool seller,
+QWidget* optionSheet(const AppLocalizations& t, QuillonGlyph glyph, const QString& title,
+                     bool light, bool seller,
                      const std::function<void(QVBoxLayout*, QWidget*)>& fill, bool scrolling) {
   auto* sheet = new QWidget();
   sheet->setObjectName(QStringLiteral("settings_option_sheet"));
@@ -101,7 +102,7 @@ QWidget* optionSheet(QuillonGlyph glyph, const QString& title, bool light, bool 
     column->addWidget(rowsBox);
   }
   QuillonButtonOptions cancel;
-  cancel.label = AppLocalizations::ofOrEnglish(sheet).cancel();
+  cancel.label = t.cancel();
   cancel.isSecondary = true;
   cancel.height = 50;
   cancel.onPressed = [sheet] { closeOwnSheet(sheet, kClosedByTheSheet); };
@@ -177,11 +178,12 @@ QWidget* plainSection(const QString& header, const QList<QWidget*>& rows, bool l
 void showMappedOptions(QWidget* context, bool light, Choice action,
                        const settings_rows::SettingsOptions& options, const QString& current,
                        const QString& title, QPointer<QWidget> settingsSheet) {
+  const AppLocalizations& t = AppLocalizations::ofOrEnglish(context);
   QWidget* sheet = optionSheet(
-      QuillonGlyph::Grid, title, light, !settingsSheet.isNull(),
+      t, QuillonGlyph::Grid, title, light, !settingsSheet.isNull(),
       [&](QVBoxLayout* rows, QWidget* owner) {
         for (const auto& [key, label] : options) {
-          rows->addWidget(optionRow(label, {}, key == u"System", key == current, light,
+          rows->addWidget(optionRow(t, label, {}, key == u"System", key == current, light,
                                     [owner, action, key = key] { choose(owner, action, key); }));
         }
       },
@@ -191,12 +193,13 @@ void showMappedOptions(QWidget* context, bool light, Choice action,
 
 void showOptions(QWidget* context, bool light, Choice action, const QStringList& options,
                  const QString& current, const QString& title) {
-  const QString system = AppLocalizations::ofOrEnglish(context).system();
+  const AppLocalizations& t = AppLocalizations::ofOrEnglish(context);
+  const QString system = t.system();
   QWidget* sheet = optionSheet(
-      QuillonGlyph::Grid, title, light, false,
+      t, QuillonGlyph::Grid, title, light, false,
       [&](QVBoxLayout* rows, QWidget* owner) {
         for (const QString& option : options) {
-          rows->addWidget(optionRow(option, {}, option == system, option == current, light,
+          rows->addWidget(optionRow(t, option, {}, option == system, option == current, light,
                                     [owner, action, option] { choose(owner, action, option); }));
         }
       },
@@ -213,17 +216,17 @@ void showLanguageOptions(QWidget* context, bool light, QPointer<QWidget> setting
     (void)AppSettings::instance().setSelectedLanguage(code);
   };
   QWidget* list = optionSheet(
-      QuillonGlyph::Globe, t.language(), light, !settingsSheet.isNull(),
+      t, QuillonGlyph::Globe, t.language(), light, !settingsSheet.isNull(),
       [&](QVBoxLayout* rows, QWidget* owner) {
         rows->addWidget(
-            optionRow(t.system(), QStringLiteral("🌐"), true, current == u"System", light,
+            optionRow(t, t.system(), QStringLiteral("🌐"), true, current == u"System", light,
                       [owner, pick] { choose(owner, pick, QStringLiteral("System")); }));
         const auto group = [&](const QString& header, auto belongs) {
           rows->addWidget(sectionHeader(header, light));
           for (const SupportedLocale& entry : AppLocales::entries()) {
             if (!belongs(entry.countryName)) continue;
             QWidget* row =
-                optionRow(entry.languageName, entry.flag, entry.languageName == t.system(),
+                optionRow(t, entry.languageName, entry.flag, entry.languageName == t.system(),
                           current == entry.code(), light,
                           [owner, pick, code = entry.code()] { choose(owner, pick, code); });
             // The country under the language, as the entry names it.
