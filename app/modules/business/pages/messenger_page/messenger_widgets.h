@@ -8,12 +8,12 @@
 #include "modules/business/pages/messenger_page/messenger_rules.h"
 #include "tellumo/engine/json.h"
 
-class QGraphicsOpacityEffect;
 class QLabel;
 class QTransform;
 
 namespace tellumo::app {
 
+class MessengerInkLabel;
 class NetworkImageView;
 class QuillonButton;
 class QuillonTransformEffect;
@@ -68,17 +68,15 @@ class MessengerHeader final : public QWidget {
   [[nodiscard]] bool buttonsShown() const;
 
  protected:
-  void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
 
  private:
   QWidget* _titles = nullptr;
-  QLabel* _title = nullptr;
-  QLabel* _count = nullptr;
+  MessengerInkLabel* _title = nullptr;
+  MessengerInkLabel* _count = nullptr;
   QLabel* _pill = nullptr;
   QuillonButton* _blocked = nullptr;
   QuillonButton* _settings = nullptr;
-  QGraphicsOpacityEffect* _fade = nullptr;
   double _entrance = 1;
 };
 
