@@ -345,7 +345,7 @@ void TestMessengerPage::blockedUsersLoadAndUnblock() {
 
 QCoro::Task<bool> TestMessengerPage::sendOne(MessengerPage* page, QString receiver, Json order,
                                              QString text) {
-  QCoro::Task<bool> send = page->_sendDirectMessage(receiver, order, text, "driver");
+  QCoro::Task<bool> send = page->_sendDirectMessage(receiver, order, text);
   const bool delivered = co_await send;
   co_return delivered;
 }
@@ -362,12 +362,26 @@ void TestMessengerPage::chatViewSendsBothBodies() {
   QCOMPARE(first["receiver"], Json("malmo.deli"));
   QCOMPARE(first["message"], Json("Price list attached"));
   QCOMPARE(first["order_id"], Json(0));
-  QCOMPARE(first["receiver_type"], Json("driver"));
   const Json& second = stored.back();
   QCOMPARE(second["order_id"], Json(4471));
   QCOMPARE(second["message_text"], Json("Thanks!"));
   QCOMPARE(_env->server.server().requestCount("/api/messages/orders/4471/messages"), 1);
   QCOMPARE(_env->server.server().requestCount("/api/messages/send"), 1);
+  // Sent from the chat view to a buyer, whose records name the kind "customer": the direct body
+  // names the recipient type "driver" all the same.
+  const Json conversation = messengerConversation(page, "personal_malmo.deli");
+  QCOMPARE(conversation["messages"][0]["sender_type"], Json("customer"));
+  (void)page->_openChatView("malmo.deli", conversation["messages"]);
+  auto* view = page->openRoute()->findChild<ChatViewPage*>();
+  QVERIFY(view);
+  view->inputField()->setText("Price list follows");
+  QSignalSpy finished(view, &ChatViewPage::sendFinished);
+  (void)view->_sendFromView();
+  QVERIFY(finished.wait(5000));
+  QVERIFY(finished.first().first().toBool());
+  const Json viaView = messengerStored(*_env).back();
+  QCOMPARE(viaView["message"], Json("Price list follows"));
+  QCOMPARE(viaView["receiver_type"], Json("driver"));
   // The stand-in refuses a sender other than the caller.
   PreferenceStore::instance().setString(QStringLiteral("username"), QStringLiteral("someone"));
   const auto refused = waitForTask(sendOne(page, "malmo.deli", Json(0), "hi"));

@@ -87,8 +87,7 @@ class MessengerPage final : public QWidget {
   // The chat view over the shell; reloads all messages when it closes.
   QCoro::Task<void> _openChatView(QString otherPerson, Json messages);
   // Posts one message of the chat view; true when the backend took it (200 or 201).
-  QCoro::Task<bool> _sendDirectMessage(QString receiver, Json orderValue, QString text,
-                                       QString partnerType);
+  QCoro::Task<bool> _sendDirectMessage(QString receiver, Json orderValue, QString text);
   // The assistant in business mode over the shell.
   QCoro::Task<void> _openNuboAiChat();
 
