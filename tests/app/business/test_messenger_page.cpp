@@ -90,6 +90,7 @@ class TestMessengerPage final : public QObject {
   void blockedUsersLoadAndUnblock();
   void chatViewSendsBothBodies();
   void tappedCardOpensItsMessages();
+  void headerSpeaksTheLanguageOfItsTree();
   void failedSendIsMarked();
   void messageSentDuringReloadStays();
   void assistantHistoryAndForms();
@@ -409,6 +410,18 @@ void TestMessengerPage::tappedCardOpensItsMessages() {
   auto* view = page->openRoute()->findChild<ChatViewPage*>();
   QVERIFY(view);
   QCOMPARE(view->messages(), conversation["messages"]);
+}
+
+// Built before it has a place, the page takes the language of the window it comes to.
+void TestMessengerPage::headerSpeaksTheLanguageOfItsTree() {
+  _window = std::make_unique<BusinessWindow>();
+  _window->scope->setLocalizations(AppLocalizations(Locale("de", "DE")));
+  auto* page = _window->host(new MessengerPage());
+  auto* title = page->header()->findChild<QLabel*>(QStringLiteral("messenger_title"));
+  QVERIFY(title);
+  QCOMPARE(title->text(), QStringLiteral("Nachrichten"));
+  _window->scope->setLocalizations(AppLocalizations(Locale("en", "US")));
+  QCOMPARE(title->text(), QStringLiteral("Messages"));
 }
 
 void TestMessengerPage::failedSendIsMarked() {

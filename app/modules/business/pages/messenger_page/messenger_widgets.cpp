@@ -276,6 +276,11 @@ MessengerHeader::MessengerHeader(std::function<void()> onBlocked, std::function<
   setCounts(0, 0);
 }
 
+void MessengerHeader::setTitle(const QString& title) {
+  _title->setText(title);
+  update();
+}
+
 void MessengerHeader::setCounts(int conversations, int unread) {
   _count->setText(QString::number(conversations) + QStringLiteral(" Conversations"));
   _pill->setText(QString::number(unread));

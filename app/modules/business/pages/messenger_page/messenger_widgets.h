@@ -59,6 +59,7 @@ class MessengerHeader final : public QWidget {
  public:
   MessengerHeader(std::function<void()> onBlocked, std::function<void()> onSettings,
                   QWidget* parent = nullptr);
+  void setTitle(const QString& title);
   void setCounts(int conversations, int unread);
   void setButtonsShown(bool shown);
   // Header entrance: offset -20..0 and opacity 0..1.
