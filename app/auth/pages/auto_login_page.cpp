@@ -5,6 +5,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QPainter>
 #include <QPointer>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -102,12 +103,14 @@ QString AutoLoginPage::temporaryFolder() {
 
 AutoLoginPage::AutoLoginPage(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("auto_login_page"));
-  setAutoFillBackground(true);
-  QPalette palette = this->palette();
-  palette.setColor(QPalette::Window, QuillonTheme::isLight(this) ? Qt::white : Qt::black);
-  setPalette(palette);
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(new TellumoLoadingIndicator(36, this), 0, Qt::AlignCenter);
+}
+
+// The ground follows the theme of the tree the page stands in, read when it is drawn: the page
+// is built before it has one.
+void AutoLoginPage::paintEvent(QPaintEvent*) {
+  QPainter(this).fillRect(rect(), QuillonTheme::isLight(this) ? Qt::white : Qt::black);
 }
 
 void AutoLoginPage::showEvent(QShowEvent* event) {

@@ -42,6 +42,7 @@ class AutoLoginPage final : public QWidget {
 
  protected:
   void showEvent(QShowEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
 
  private:
   QCoro::Task<void> _checkSilentLogin();

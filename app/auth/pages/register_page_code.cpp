@@ -213,6 +213,9 @@ QCoro::Task<void> RegisterPage::submit() {
       FrameScheduler::addPostFrameCallback([self] {
         if (self && self->_code->editor()) self->_code->editor()->setFocus();
       });
+      // A page that covers the whole view draws no frame of the view by itself: without one
+      // asked for, the focus would wait for the next unrelated frame.
+      FrameScheduler::requestFrame();
     } else {
       const QString message = codeReplyText(reply.member("message"));
       showError(message.isEmpty() ? t("Registration failed") : message);

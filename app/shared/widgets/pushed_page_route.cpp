@@ -33,7 +33,7 @@ PushedPageRoute* PushedPageRoute::push(QWidget* page, QWidget* context) {
     delete page;
     return nullptr;
   }
-  return new PushedPageRoute(window, page);
+  return new PushedPageRoute(window, page, context);
 }
 
 QCoro::Task<void> PushedPageRoute::waitClosed(QPointer<PushedPageRoute> route) {
@@ -62,12 +62,14 @@ void PushedPageRoute::setAnimationScaleForTesting(double scale) {
   gPushedRouteAnimationScale = scale;
 }
 
-PushedPageRoute::PushedPageRoute(QWidget* window, QWidget* page)
+PushedPageRoute::PushedPageRoute(QWidget* window, QWidget* page, const QWidget* context)
     : QWidget(window), _window(window), _page(page) {
   setObjectName(QStringLiteral("pushedPageRoute"));
   setAttribute(Qt::WA_NoSystemBackground);
   setFocusPolicy(Qt::StrongFocus);
-  ThemeContext::adoptRootTheme(this, window);
+  // The theme is the root view's that `context` lies in: the window around that view keeps the
+  // platform's palette and font, which would leave a dark page's controls dark on dark.
+  ThemeContext::adoptRootTheme(this, context);
   _page->setParent(this);
   ThemeContext::refreshScaledFonts(_page);
   pushedRoutes().removeAll(nullptr);

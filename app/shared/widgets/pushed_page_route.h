@@ -47,7 +47,7 @@ class PushedPageRoute final : public QWidget {
   void paintEvent(QPaintEvent* event) override;
 
  private:
-  PushedPageRoute(QWidget* window, QWidget* page);
+  PushedPageRoute(QWidget* window, QWidget* page, const QWidget* context);
   void place();
 
   QPointer<QWidget> _window;

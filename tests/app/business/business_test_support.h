@@ -12,6 +12,7 @@
 #include "shared/services/app_localizations_scope.h"
 #include "shared/services/app_settings.h"
 #include "shared/services/preference_store.h"
+#include "shared/theme/theme_context.h"
 #include "shared/utils/clock.h"
 #include "shared/widgets/network_image_view.h"
 #include "shared/widgets/quillon_bottom_sheet_side.h"
@@ -65,26 +66,42 @@ inline QPalette businessPalette(bool dark) {
   return palette;
 }
 
+// Where a window's theme is set: on the window itself, or, as in the program, on a root view
+// inside it while the window keeps the platform's palette and font.
+enum class ThemeHolder { window, rootView };
+
 // A top-level window of the minimum size the product allows, with the English texts.
 class BusinessWindow final : public QWidget {
  public:
-  explicit BusinessWindow(bool dark = false) {
+  explicit BusinessWindow(bool dark = false, ThemeHolder holder = ThemeHolder::window) {
     resize(1400, 900);
-    setPalette(businessPalette(dark));
-    setAutoFillBackground(true);
-    scope = new app::LocalizationScope(this, app::AppLocalizations(app::Locale("en", "US")));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    _content = this;
+    if (holder == ThemeHolder::rootView) {
+      _content = new QWidget(this);
+      auto* inner = new QVBoxLayout(_content);
+      inner->setContentsMargins(0, 0, 0, 0);
+      layout->addWidget(_content);
+      app::ThemeContext::applyRootTheme(_content, businessPalette(dark), QApplication::font(), 1.0);
+    } else {
+      setPalette(businessPalette(dark));
+    }
+    _content->setAutoFillBackground(true);
+    scope = new app::LocalizationScope(_content, app::AppLocalizations(app::Locale("en", "US")));
   }
   // Shows `page` filling the window.
   template <typename T>
   T* host(T* page) {
-    layout()->addWidget(page);
+    _content->layout()->addWidget(page);
     show();
     (void)QTest::qWaitForWindowExposed(this);
     return page;
   }
   app::LocalizationScope* scope = nullptr;
+
+ private:
+  QWidget* _content;
 };
 
 // The stand-in with its fixtures (the seller demo.seller has profile, figures, products and

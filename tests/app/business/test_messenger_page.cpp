@@ -90,10 +90,13 @@ class TestMessengerPage final : public QObject {
   void blockedUsersLoadAndUnblock();
   void chatViewSendsBothBodies();
   void tappedCardOpensItsMessages();
+  void headerSpeaksTheLanguageOfItsTree();
   void failedSendIsMarked();
   void messageSentDuringReloadStays();
   void assistantHistoryAndForms();
   void assistantErrorLines();
+  void storedBubblesTakeTheListWidth_data();
+  void storedBubblesTakeTheListWidth();
   void assistantClosedMidRequest_data();
   void assistantClosedMidRequest();
   void revealTakesAboutTwoSeconds();
@@ -343,7 +346,7 @@ void TestMessengerPage::blockedUsersLoadAndUnblock() {
 
 QCoro::Task<bool> TestMessengerPage::sendOne(MessengerPage* page, QString receiver, Json order,
                                              QString text) {
-  QCoro::Task<bool> send = page->_sendDirectMessage(receiver, order, text, "driver");
+  QCoro::Task<bool> send = page->_sendDirectMessage(receiver, order, text);
   const bool delivered = co_await send;
   co_return delivered;
 }
@@ -360,12 +363,26 @@ void TestMessengerPage::chatViewSendsBothBodies() {
   QCOMPARE(first["receiver"], Json("malmo.deli"));
   QCOMPARE(first["message"], Json("Price list attached"));
   QCOMPARE(first["order_id"], Json(0));
-  QCOMPARE(first["receiver_type"], Json("driver"));
   const Json& second = stored.back();
   QCOMPARE(second["order_id"], Json(4471));
   QCOMPARE(second["message_text"], Json("Thanks!"));
   QCOMPARE(_env->server.server().requestCount("/api/messages/orders/4471/messages"), 1);
   QCOMPARE(_env->server.server().requestCount("/api/messages/send"), 1);
+  // Sent from the chat view to a buyer, whose records name the kind "customer": the direct body
+  // names the recipient type "driver" all the same.
+  const Json conversation = messengerConversation(page, "personal_malmo.deli");
+  QCOMPARE(conversation["messages"][0]["sender_type"], Json("customer"));
+  (void)page->_openChatView("malmo.deli", conversation["messages"]);
+  auto* view = page->openRoute()->findChild<ChatViewPage*>();
+  QVERIFY(view);
+  view->inputField()->setText("Price list follows");
+  QSignalSpy finished(view, &ChatViewPage::sendFinished);
+  (void)view->_sendFromView();
+  QVERIFY(finished.wait(5000));
+  QVERIFY(finished.first().first().toBool());
+  const Json viaView = messengerStored(*_env).back();
+  QCOMPARE(viaView["message"], Json("Price list follows"));
+  QCOMPARE(viaView["receiver_type"], Json("driver"));
   // The stand-in refuses a sender other than the caller.
   PreferenceStore::instance().setString(QStringLiteral("username"), QStringLiteral("someone"));
   const auto refused = waitForTask(sendOne(page, "malmo.deli", Json(0), "hi"));
@@ -393,6 +410,18 @@ void TestMessengerPage::tappedCardOpensItsMessages() {
   auto* view = page->openRoute()->findChild<ChatViewPage*>();
   QVERIFY(view);
   QCOMPARE(view->messages(), conversation["messages"]);
+}
+
+// Built before it has a place, the page takes the language of the window it comes to.
+void TestMessengerPage::headerSpeaksTheLanguageOfItsTree() {
+  _window = std::make_unique<BusinessWindow>();
+  _window->scope->setLocalizations(AppLocalizations(Locale("de", "DE")));
+  auto* page = _window->host(new MessengerPage());
+  auto* title = page->header()->findChild<QLabel*>(QStringLiteral("messenger_title"));
+  QVERIFY(title);
+  QCOMPARE(title->text(), QStringLiteral("Nachrichten"));
+  _window->scope->setLocalizations(AppLocalizations(Locale("en", "US")));
+  QCOMPARE(title->text(), QStringLiteral("Messages"));
 }
 
 void TestMessengerPage::failedSendIsMarked() {
@@ -448,6 +477,58 @@ void TestMessengerPage::messageSentDuringReloadStays() {
   // The order's chat holds the other parties' messages too.
   QVERIFY(view->messages().size() > conversation["messages"].size());
   QCOMPARE(view->countText(), QString("%1 messages").arg(view->messages().size()));
+}
+
+void TestMessengerPage::storedBubblesTakeTheListWidth_data() {
+  QTest::addColumn<int>("mode");
+  QTest::addColumn<int>("firstWidth");
+  QTest::addColumn<int>("firstBubble");
+  QTest::addColumn<int>("resizedWidth");
+  QTest::addColumn<int>("resizedBubble");
+  // The seller's page: a 760 content column from 960 on, bubbles 620 over 820, else 72 %.
+  QTest::newRow("seller 1200 then 900") << int(nubo::Mode::business) << 1200 << 547 << 900 << 620;
+  QTest::newRow("seller 900 then 1200") << int(nubo::Mode::business) << 900 << 620 << 1200 << 547;
+  // The driver's page: three quarters of the page.
+  QTest::newRow("driver 1200 then 900") << int(nubo::Mode::driver) << 1200 << 900 << 900 << 675;
+}
+
+// A reopened conversation: its stored lines are laid out at the width of the list they show in,
+// before and after a resize, and a short line is not cut.
+void TestMessengerPage::storedBubblesTakeTheListWidth() {
+  QFETCH(int, mode);
+  QFETCH(int, firstWidth);
+  QFETCH(int, firstBubble);
+  QFETCH(int, resizedWidth);
+  QFETCH(int, resizedBubble);
+  const QString longAnswer = QString("Your pears sold best this week. ").repeated(12).trimmed();
+  const QString shortQuestion = QStringLiteral("How did my pears sell this week?");
+  const Json stored = Json::array({Json{{"role", "user"}, {"text", shortQuestion.toStdString()}},
+                                   Json{{"role", "model"}, {"text", longAnswer.toStdString()}}});
+  PreferenceStore::instance().setString(nubo::historyKey(nubo::Mode(mode)),
+                                        QString::fromStdString(stored.dump()));
+  // Pushed over the window as the messenger pushes it, so that the page follows the window.
+  _window = std::make_unique<BusinessWindow>();
+  _window->resize(firstWidth, 900);
+  QWidget* frame = _window->host(new QWidget());
+  auto* page = new NuboAiChatPage(nubo::Mode(mode), true);
+  QVERIFY(PushedPageRoute::push(page, frame));
+  QCOMPARE(page->messages().size(), 2u);
+  const auto bubbleOf = [page](const char* row) {
+    QWidget* line = page->findChild<QWidget*>(QString::fromLatin1(row));
+    return line ? line->findChild<QWidget*>(QStringLiteral("nubo_bubble")) : nullptr;
+  };
+  QWidget* answer = bubbleOf("nubo_model_row");
+  QWidget* question = bubbleOf("nubo_user_row");
+  QVERIFY(answer && question);
+  auto* questionText = question->findChild<QLabel*>();
+  QVERIFY(questionText);
+  QCOMPARE(questionText->text(), shortQuestion);
+  const int questionNeeds = questionText->fontMetrics().horizontalAdvance(shortQuestion);
+  QTRY_COMPARE(answer->width(), firstBubble);
+  QVERIFY(questionText->width() >= questionNeeds);
+  _window->resize(resizedWidth, 900);
+  QTRY_COMPARE(answer->width(), resizedBubble);
+  QVERIFY(questionText->width() >= questionNeeds);
 }
 
 void TestMessengerPage::assistantHistoryAndForms() {

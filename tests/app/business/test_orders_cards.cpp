@@ -14,6 +14,7 @@
 #include "modules/business/pages/orders_page/orders_rules.h"
 #include "shared/widgets/quillon_tap.h"
 #include "shared/widgets/quillon_text_line.h"
+#include "shared/widgets/quillon_theme.h"
 
 using namespace tellumo;
 using namespace tellumo::app;
@@ -106,9 +107,11 @@ class TestOrdersCards final : public QObject {
   void cardsFollowFilterAndPins();
   void rebuildMovesNoFocus_data();
   void rebuildMovesNoFocus();
+  void statusOutsideTheTableReads_data();
+  void statusOutsideTheTableReads();
 
  private:
-  OrdersPage* openPage();
+  OrdersPage* openPage(bool dark = false);
   void reload(OrdersPage* page);
 
   std::unique_ptr<SellerEnvironment> _env;
@@ -123,8 +126,8 @@ void TestOrdersCards::cleanup() {
 }
 
 // A page showing every order, its entrance over.
-OrdersPage* TestOrdersCards::openPage() {
-  _window = std::make_unique<BusinessWindow>();
+OrdersPage* TestOrdersCards::openPage(bool dark) {
+  _window = std::make_unique<BusinessWindow>(dark);
   auto* page = _window->host(new OrdersPage());
   [&] { QTRY_COMPARE(page->loadsFinished(), 1); }();
   page->setSelectedFilter(QStringLiteral("all"));
@@ -379,6 +382,49 @@ void TestOrdersCards::rebuildMovesNoFocus() {
   QVERIFY(!gone);
   QWidget* now = QApplication::focusWidget();
   QVERIFY2(!now || !page->isAncestorOf(now), qPrintable(now ? now->objectName() : QString()));
+}
+
+void TestOrdersCards::statusOutsideTheTableReads_data() {
+  QTest::addColumn<bool>("dark");
+  // The card's one colour for a status the table does not know: black, the light theme's ink;
+  // white on the dark card, where black would not show.
+  QTest::addColumn<QColor>("ink");
+  QTest::newRow("light") << false << QColor(0xFF000000);
+  QTest::newRow("dark") << true << QColor(0xFFFFFFFF);
+}
+
+// The dot and the status text of such an order share that colour, and both show on the card.
+void TestOrdersCards::statusOutsideTheTableReads() {
+  QFETCH(bool, dark);
+  QFETCH(QColor, ink);
+  _env->server.server().withState(
+      [](devserver::DevState& state) { (*ordersCardsFind(state, 1055))["status"] = "on_hold"; });
+  OrdersPage* page = openPage(dark);
+  QWidget* row = ordersCardsRowOf(page, QStringLiteral("1055"));
+  QVERIFY(row);
+  auto* status = row->findChild<QuillonTextLine*>(QStringLiteral("card_status"));
+  auto* dot = row->findChild<QWidget*>(QStringLiteral("card_dot"));
+  QVERIFY(status && dot);
+  QCOMPARE(status->text(), QStringLiteral("on_hold"));
+  const QImage dotShot = dot->grab().toImage();
+  QCOMPARE(dotShot.pixelColor(dotShot.rect().center()).rgb(), ink.rgb());
+  // The status text's strongest stroke is drawn in the same colour.
+  const QImage textShot = status->grab().toImage();
+  QColor strongest;
+  int best = -1;
+  for (int y = 0; y < textShot.height(); ++y) {
+    for (int x = 0; x < textShot.width(); ++x) {
+      // Over the page's ground, where the grab leaves it clear.
+      const QColor c = QuillonTheme::composite(textShot.pixelColor(x, y),
+                                               dark ? QColor(Qt::black) : QColor(Qt::white));
+      const int away = dark ? c.lightness() : 255 - c.lightness();
+      if (away > best) {
+        best = away;
+        strongest = c;
+      }
+    }
+  }
+  QVERIFY2(qAbs(strongest.lightness() - ink.lightness()) < 24, qPrintable(strongest.name()));
 }
 
 TELLUMO_TEST_MAIN(TestOrdersCards)

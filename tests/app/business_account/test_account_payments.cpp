@@ -393,14 +393,15 @@ void TestAccountPayments::invoiceRefusals() {
   QTRY_COMPARE(openSheetContents().size(), 1);
   QVERIFY(_env->plugins.openedPdfs().isEmpty());
 
-  // A file that no application takes is no success: the seller is told.
+  // A file that no application takes is saved all the same: the seller is told where.
   _env->server.server().clearFault("/api/business/payout/:id/invoice");
   _env->plugins.setNoPdfApplication(true);
   swipeAction(sheet, QStringLiteral("history_po_2026_10"));
   QTRY_COMPARE_WITH_TIMEOUT(page->documentsFinished(), 2, 20000);
   QCOMPARE(_env->plugins.openedPdfs().size(), 1);
-  QVERIFY(QFileInfo::exists(_env->plugins.openedPdfs().front()));
-  QCOMPARE(currentBannerText(), QStringLiteral("Error downloading invoice: no-application"));
+  const QString saved = _env->plugins.openedPdfs().front();
+  QVERIFY(QFileInfo::exists(saved));
+  QCOMPARE(currentBannerText(), QStringLiteral("Saved to: ") + saved);
 }
 
 void TestAccountPayments::shippingReceipt() {

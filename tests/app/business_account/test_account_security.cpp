@@ -670,16 +670,23 @@ void TestAccountSecurity::signOut() {
       QStringLiteral("Are you sure you want to sign out?\nYou can always sign back in anytime."));
   if (!serverUp) _env->server.server().stop();
   const int before = serverUp ? _env->server.server().requestCount("/api/auth/logout") : 0;
+  // The leaving seller's look: none of it may stay for the next sign-in of this run.
+  AppSettings& settings = AppSettings::instance();
+  QVERIFY(settings.setSelectedTheme(QStringLiteral("Dark")));
+  QVERIFY(settings.setSelectedLanguage(QStringLiteral("de")));
+  QVERIFY(settings.setSelectedTextSize(QStringLiteral("Large")));
   secPress("sign_out_confirm");
   QTRY_COMPARE_WITH_TIMEOUT(_window->routes(), QStringList{"/login"}, 30000);
   QCOMPARE(currentBannerText(), QStringLiteral("Signing out..."));
   QVERIFY(_env->plugins.secureStorage().empty());
   QVERIFY(PreferenceStore::instance().keys().isEmpty());
-  AppSettings& settings = AppSettings::instance();
   QVERIFY(!settings.isLoggedIn());
   QCOMPARE(settings.userType(), QStringLiteral("Business"));
   QVERIFY(!settings.userId() && !settings.userName() && !settings.userEmail() &&
           !settings.authToken());
+  QCOMPARE(settings.selectedTheme(), QStringLiteral("System"));
+  QCOMPARE(settings.selectedLanguage(), QStringLiteral("System"));
+  QCOMPARE(settings.selectedTextSize(), QStringLiteral("Medium"));
   if (serverUp) {
     QCOMPARE(_env->server.server().requestCount("/api/auth/logout"), before + 1);
     QCOMPARE(historyStatus(_env->server.baseUrl(), _env->token.toStdString()), 401);

@@ -18,9 +18,13 @@
 #include "modules/business/pages/products_page/multi_step_product_modal.h"
 #include "modules/business/pages/products_page/product_list_rules.h"
 #include "modules/business/pages/products_page/products_page.h"
+#include "shared/services/api_client.h"
 #include "shared/services/image_picker.h"
+#include "shared/widgets/network_image_view.h"
 #include "shared/widgets/quillon_bottom_sheet_scope.h"
+#include "shared/widgets/quillon_button.h"
 #include "shared/widgets/quillon_tap.h"
+#include "shared/widgets/quillon_text_field.h"
 #include "shared/widgets/quillon_text_line.h"
 
 using namespace tellumo;
@@ -88,6 +92,8 @@ class TestProductsPage final : public QObject {
   void bulkDeletionSkipsBadIdsAndReportsRefusals();
   void newProductIsPostedWhole();
   void editIsPutAndCloseWithoutSavingChangesNothing();
+  void editedProductOpensWithWhatItHolds();
+  void webPictureIsShownInTheEditor();
   void saveTimesOut();
   void gateAnswers();
   void pickedPictureBecomesDataUri();
@@ -200,7 +206,13 @@ void TestProductsPage::newProductIsPostedWhole() {
   editor->variants()[0]["title"] = "Quince";
   editor->variants()[0]["description"] = "Fragrant";
   editor->variants()[0]["price"] = 3.0;
-  for (int step = 1; step < 6; ++step) editor->goNext();
+  editor->goNext();
+  editor->goNext();
+  // The price as its shortest decimal text.
+  auto* price = editor->findChild<QuillonTextField*>(QStringLiteral("price_field"));
+  QVERIFY(price);
+  QCOMPARE(price->text(), QStringLiteral("3.0"));
+  for (int step = 3; step < 6; ++step) editor->goNext();
   QCOMPARE(productsTextOf(editor, "editor_percent"), QStringLiteral("100%"));
   editor->setPublishStatus(QStringLiteral("publish"));
   QSignalSpy saved(editor, &MultiStepProductModal::saveFinished);
@@ -262,6 +274,74 @@ void TestProductsPage::editIsPutAndCloseWithoutSavingChangesNothing() {
   QVERIFY(productsSheetChild<MultiStepProductModal>());
   QVERIFY(currentBannerText().startsWith(QStringLiteral("Error saving product: Exception: ")));
   QVERIFY(currentBannerText().endsWith(QStringLiteral(" (2 open orders)")));
+}
+
+// An edited product opens with what its record holds and goes back in the stored form: the long
+// description it was saved with, the price in its shortest form with no currency label, and a
+// nutrition value stored long ago with a comma, never touched, as a plain decimal.
+void TestProductsPage::editedProductOpensWithWhatItHolds() {
+  _env->server.server().withState([](devserver::DevState& state) {
+    for (Json& product : state.businessProducts) {
+      if (product.at("id") != Json(301)) continue;
+      product["variants"][0]["nutrition"] = Json{{"fat", "7,5"}, {"servingSize", "per100g"}};
+    }
+  });
+  ProductsPage* page = openPage();
+  const Json original = page->products()[0];
+  QCOMPARE(original.at("id"), Json(301));
+  page->tapProduct(0);
+  MultiStepProductModal* editor = nullptr;
+  QTRY_VERIFY((editor = productsSheetChild<MultiStepProductModal>()));
+  auto* description = editor->findChild<QuillonTextField*>(QStringLiteral("Description"));
+  QVERIFY(description);
+  QCOMPARE(description->text(), QStringLiteral("Sweet, juicy pears from our orchard."));
+  auto* next = editor->findChild<QuillonButton*>(QStringLiteral("editor_next"));
+  QVERIFY(next);
+  QCOMPARE(next->options().label, QStringLiteral("Continue Action"));
+
+  editor->goNext();
+  editor->goNext();
+  auto* price = editor->findChild<QuillonTextField*>(QStringLiteral("price_field"));
+  QVERIFY(price);
+  QCOMPARE(price->text(), QStringLiteral("2.5"));
+  // Nothing is written over the price field: no currency sign, no other label.
+  const auto labels =
+      price->parentWidget()->findChildren<QuillonTextLine*>(QString(), Qt::FindDirectChildrenOnly);
+  QVERIFY2(labels.isEmpty(), qPrintable(labels.value(0) ? labels.value(0)->text() : QString()));
+
+  QVERIFY(waitForTask(editor->_saveProduct()));
+  const Json stored = productsStored(*_env, 301);
+  QCOMPARE(stored["variants"][0]["longDesc"], original["variants"][0]["longDesc"]);
+  QVERIFY(!stored["variants"][0].contains("description"));
+  QCOMPARE(stored["variants"][0]["nutrition"]["fat"], Json("7.50"));
+}
+
+// A picture stored as a web address is fetched and drawn in its tile of step 2.
+void TestProductsPage::webPictureIsShownInTheEditor() {
+  const QString path = QStringLiteral("/uploads/profile-images/profile-demo-seller.png");
+  ProductsPage* page = openPage();
+  page->tapProduct(0);
+  MultiStepProductModal* editor = nullptr;
+  QTRY_VERIFY((editor = productsSheetChild<MultiStepProductModal>()));
+  editor->setImages(0, {_env->server.url(path).toString()});
+  editor->goNext();
+  NetworkImageView* picture = nullptr;
+  QTRY_VERIFY((picture = editor->findChild<NetworkImageView*>()));
+  QTRY_COMPARE(picture->state(), NetworkImageView::State::Loaded);
+  // The tile shows the file's own colour at its middle: the file read back here.
+  const auto file = waitForTask(ApiClient::send(ApiRequest{.path = path, .signedIn = false}));
+  QVERIFY(file && file->status == 200);
+  const QImage original = QImage::fromData(file->body);
+  QVERIFY(!original.isNull());
+  const QColor expected = original.pixelColor(original.rect().center());
+  auto* tile = editor->findChild<QuillonTap*>(QStringLiteral("image_tile"));
+  QVERIFY(tile);
+  const QImage shot = tile->grab().toImage();
+  const QColor shown = shot.pixelColor(shot.rect().center());
+  QVERIFY2(std::abs(shown.red() - expected.red()) < 24 &&
+               std::abs(shown.green() - expected.green()) < 24 &&
+               std::abs(shown.blue() - expected.blue()) < 24,
+           qPrintable(shown.name() + " / " + expected.name()));
 }
 
 void TestProductsPage::saveTimesOut() {

@@ -1,5 +1,6 @@
 #include "support/test_main.h"
 #include <QApplication>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -15,6 +16,7 @@
 #include "shared/services/network_access.h"
 #include "shared/services/preference_store.h"
 #include "shared/utils/clock.h"
+#include "shared/widgets/frame_scheduler.h"
 #include "shared/widgets/page_indicator.h"
 #include "shared/widgets/quillon_bottom_sheet_side.h"
 #include "shared/widgets/quillon_button.h"
@@ -25,6 +27,7 @@
 #include "support/task_wait.h"
 #include "support/test_config.h"
 #include "tellumo/devserver/dev_state.h"
+#include "tellumo/engine/engine.h"
 
 using namespace tellumo::app;
 using tellumo::Json;
@@ -429,6 +432,32 @@ class TestRegisterPage final : public QObject {
     QVERIFY(!PreferenceStore::instance().containsKey("username"));
     QCOMPARE(stackNames(), QStringList({"/login", "/register"}));
     QVERIFY(!page->isVerifying());
+  }
+
+  // After the 300 ms move to the code page, the hidden code field has the keyboard: digits typed
+  // right away fill the boxes.
+  void codeFieldTakesTheFocusAfterTheMove() {
+    RegisterPage::setTimingsForTesting({.debounceMs = 150, .checkTimeoutMs = 3000, .pageMs = 300});
+    // Frames come from the engine, as in the program: its view draws one when asked to.
+    const std::unique_ptr<tellumo::engine::Engine> engine =
+        tellumo::engine::Engine::createWithoutApplication({}, QSize(200, 100));
+    FrameScheduler::setEngine(engine.get());
+    const auto detach = qScopeGuard([] { FrameScheduler::setEngine(nullptr); });
+    RegisterPage* page = open();
+    QVERIFY(page);
+    QVERIFY(QTest::qWaitForWindowActive(_window.get()));
+    tt::fillValid(page, "focus.seller", "focus.seller@x.example");
+    goToReview(page);
+    page->toggleTerms();
+    QVERIFY(tt::waitForTask(page->submit()));
+    QTRY_COMPARE(page->currentPage(), 3);
+    QWidget* editor = page->codeField()->editor();
+    QVERIFY(editor);
+    QTRY_COMPARE(QApplication::focusWidget(), editor);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("12345678"));
+    QCOMPARE(page->codeField()->text(), QStringLiteral("12345678"));
+    QCOMPARE(page->codeBox(0)->digit(), QStringLiteral("1"));
+    QCOMPARE(page->codeBox(7)->digit(), QStringLiteral("8"));
   }
 
   // What the register answer decides: the success test, the names the code calls use, the text.

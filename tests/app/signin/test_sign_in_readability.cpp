@@ -89,6 +89,7 @@ void TestSignInReadability::init() {
 }
 
 void TestSignInReadability::cleanup() {
+  app::AutoLoginPage::setCheckTimeoutForTesting(0);
   _env.reset();
   _strip = nullptr;
   app::RegisterPage::setTimingsForTesting({});
@@ -108,6 +109,21 @@ void TestSignInReadability::applyAppTheme(bool dark, double scale) {
 }
 
 QWidget* TestSignInReadability::openScreen(const QString& screen) {
+  if (screen == QLatin1String("auto-login")) {
+    // A stored session whose check takes its time: the page stays while it runs.
+    app::AppSettings& settings = app::AppSettings::instance();
+    const QString token = QString::fromStdString(_env->server.issueToken("demo.seller"));
+    if (!waitForTask(settings.setUserData(QStringLiteral("seller@tellumo.example"),
+                                          QStringLiteral("Mara"), token, QStringLiteral("1001"),
+                                          QStringLiteral("Business"), QStringLiteral("email")))) {
+      return nullptr;
+    }
+    app::AutoLoginPage::setCheckTimeoutForTesting(20000);
+    _env->server.server().setFault("/api/auth/check-2fa",
+                                   devserver::Fault{.delayMs = 10000, .times = 1});
+    _env->window->start(QStringLiteral("/auto-login"));
+    return _env->window->page<app::AutoLoginPage>();
+  }
   if (screen == QLatin1String("register")) {
     _env->window->navigator->showNamed(QStringLiteral("/login"));
     auto* page = new app::RegisterPage();
@@ -166,7 +182,7 @@ void TestSignInReadability::checkFields(const QImage& shot, QWidget* area, const
 void TestSignInReadability::screensAreReadableInBothThemes_data() {
   QTest::addColumn<QString>("screen");
   QTest::addColumn<bool>("dark");
-  for (const char* screen : {"login", "register", "sheet"}) {
+  for (const char* screen : {"login", "register", "sheet", "auto-login"}) {
     for (const bool dark : {false, true}) {
       const QByteArray name = QByteArray("readable_") + screen + (dark ? "_dark" : "_light");
       QTest::newRow(name.constData()) << QString::fromLatin1(screen) << dark;
@@ -193,7 +209,8 @@ void TestSignInReadability::screensAreReadableInBothThemes() {
     // The ground is the theme's own black or white, corner to corner.
     QCOMPARE(shot.pixelColor(2, shot.height() - 3), pageGround);
     QCOMPARE(shot.pixelColor(shot.width() / 2, shot.height() - 3), pageGround);
-    checkFields(shot, page, pageGround, screen);
+    // The re-authentication page holds only its spinner.
+    if (screen != QLatin1String("auto-login")) checkFields(shot, page, pageGround, screen);
     // Every label on the page reads on its ground.
     for (QLabel* label : page->findChildren<QLabel*>()) {
       if (!label->isVisible() || label->text().isEmpty()) continue;

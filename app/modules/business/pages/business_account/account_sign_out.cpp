@@ -110,6 +110,9 @@ QCoro::Task<void> BusinessAccountPage::_performSignOut(QPointer<QWidget> sheet) 
   }
   const bool loggedOut = co_await AppSettings::instance().logout();
   if (!loggedOut) consoleLine(QStringLiteral("⚠️ The session in memory was reset with errors"));
+  // The store is empty now: the theme, language and text size held in memory go back to their
+  // defaults with it, so that the next sign-in of this run does not wear this seller's.
+  co_await AppSettings::instance().loadUserData();
   if (!self) co_return;
   _userData = Json();
   _isLoading = false;

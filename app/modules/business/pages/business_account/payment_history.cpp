@@ -17,6 +17,7 @@
 #include "shared/services/api_client.h"
 #include "shared/services/app_localizations.h"
 #include "shared/services/app_settings.h"
+#include "shared/services/console_log.h"
 #include "shared/services/stored_token.h"
 #include "shared/utils/clock.h"
 #include "shared/utils/json_read.h"
@@ -92,9 +93,13 @@ QCoro::Task<void> BusinessAccountPage::_fetchDocument(QString path, QString pref
   const Printing printing;
   const std::string refused = co_await printing.openPdf(written.path);
   if (!self) co_return;
+  // The document is on the disk: without an application to show it, the seller learns where.
   if (!refused.empty()) {
-    _showSafeNotification(texts.error + QStringLiteral(": ") + QString::fromStdString(refused),
-                          true);
+    consoleLine(QStringLiteral("[Account] The document was not opened: %1")
+                    .arg(QString::fromStdString(refused)));
+    _showSafeNotification(
+        AppLocalizations::ofOrEnglish(this).savedTo() + QStringLiteral(": ") + written.path, false,
+        true);
   }
   ++_documentsFinished;
 }

@@ -2,7 +2,6 @@
 #include "modules/business/pages/messenger_page/chat_view_page.h"
 #include "modules/business/pages/messenger_page/messenger_page.h"
 #include "modules/business/pages/messenger_page/messenger_widgets.h"
-#include "modules/movexa/pages/movexa_messages_page/chat_message_record.h"
 #include "modules/movexa/pages/movexa_messages_page/nubo_ai_chat_page.h"
 #include "shared/services/api_client.h"
 #include "shared/services/app_settings.h"
@@ -15,25 +14,6 @@ namespace tellumo::app {
 
 namespace {
 
-// The partner's kind as the conversation's records give it; "driver" when none does.
-QString messengerPartnerType(const Json& messages, const QString& partner) {
-  namespace record = chat_message_record;
-  if (messages.is_array()) {
-    for (const Json& message : messages) {
-      const char* key = nullptr;
-      if (record::sender(message).compare(partner, Qt::CaseInsensitive) == 0) {
-        key = record::key::senderType;
-      } else if (record::receiver(message).compare(partner, Qt::CaseInsensitive) == 0) {
-        key = record::key::receiverType;
-      }
-      if (!key) continue;
-      const QString type = record::textOf(message, key);
-      if (!type.isEmpty()) return type;
-    }
-  }
-  return QStringLiteral("driver");
-}
-
 std::optional<qint64> messengerOrderIdOf(const Json& orderValue) {
   if (orderValue.is_number_integer()) return orderValue.get<qint64>();
   const QString text = json::textOr(&orderValue);
@@ -43,10 +23,10 @@ std::optional<qint64> messengerOrderIdOf(const Json& orderValue) {
 }
 
 QCoro::Task<bool> messengerSendVia(QPointer<MessengerPage> page, QString receiver, Json orderValue,
-                                   QString text, QString partnerType) {
+                                   QString text) {
   if (!page) co_return false;
-  QCoro::Task<bool> send = page->_sendDirectMessage(std::move(receiver), std::move(orderValue),
-                                                    std::move(text), std::move(partnerType));
+  QCoro::Task<bool> send =
+      page->_sendDirectMessage(std::move(receiver), std::move(orderValue), std::move(text));
   const bool delivered = co_await send;
   co_return delivered;
 }
@@ -57,16 +37,15 @@ QCoro::Task<void> MessengerPage::_openChatView(QString otherPerson, Json message
   QPointer<MessengerPage> self(this);
   const Json orderValue =
       messages.is_array() && !messages.empty() ? messages[0].value("order_id", Json()) : Json();
-  const QString partnerType = messengerPartnerType(messages, otherPerson);
   const messenger::SellerNames names = sellerNames();
   const QString ownName = PreferenceStore::instance()
                               .getString(QStringLiteral("username"))
                               .value_or(AppSettings::instance().userName().value_or(QString()));
   _isChatOpen = true;
   _header->setButtonsShown(false);
-  ChatViewPage::SendCallback onSend = [self, otherPerson, orderValue,
-                                       partnerType](QString text) -> QCoro::Task<bool> {
-    return messengerSendVia(self, otherPerson, orderValue, std::move(text), partnerType);
+  ChatViewPage::SendCallback onSend = [self, otherPerson,
+                                       orderValue](QString text) -> QCoro::Task<bool> {
+    return messengerSendVia(self, otherPerson, orderValue, std::move(text));
   };
   auto* page = new ChatViewPage(otherPerson, messages, std::move(onSend),
                                 messengerOrderIdOf(orderValue), names, ownName, _isLight());
@@ -85,8 +64,8 @@ QCoro::Task<void> MessengerPage::_openChatView(QString otherPerson, Json message
   emit chatClosed();
 }
 
-QCoro::Task<bool> MessengerPage::_sendDirectMessage(QString receiver, Json orderValue, QString text,
-                                                    QString partnerType) {
+QCoro::Task<bool> MessengerPage::_sendDirectMessage(QString receiver, Json orderValue,
+                                                    QString text) {
   const QString trimmed = text.trimmed();
   if (trimmed.isEmpty()) co_return false;
   const PreferenceStore& prefs = PreferenceStore::instance();
@@ -114,7 +93,8 @@ QCoro::Task<bool> MessengerPage::_sendDirectMessage(QString receiver, Json order
     request.path = QStringLiteral("/api/messages/send");
     body["sender_id"] = sender.toStdString();
     body["sender_type"] = "business";
-    body["recipient_type"] = partnerType.toStdString();
+    // One recipient type for every partner, whatever kind the conversation's records name.
+    body["recipient_type"] = "driver";
     body["receiver_id"] = receiver.toStdString();
     body["order_id"] = 0;
     body["message"] = trimmed.toStdString();

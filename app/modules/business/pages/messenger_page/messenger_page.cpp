@@ -15,6 +15,7 @@
 #include "modules/business/pages/messenger_page/messenger_widgets.h"
 #include "shared/services/api_client.h"
 #include "shared/services/app_localizations.h"
+#include "shared/services/app_localizations_scope.h"
 #include "shared/services/app_settings.h"
 #include "shared/services/preference_store.h"
 #include "shared/utils/json_read.h"
@@ -464,8 +465,21 @@ void MessengerPage::_onContentTick(double value) {
   }
 }
 
+void MessengerPage::_watchLocalization() {
+  LocalizationScope::follow(this, _scope, [this] { _applyTexts(); });
+}
+
+void MessengerPage::_applyTexts() {
+  _header->setTitle(AppLocalizations::ofOrEnglish(this).messages());
+  // Cards built before the page had its place (from the cache) are built again by the load that
+  // follows; a later change of the language builds them again here.
+  if (_textsApplied && !_isLoading) _rebuildList();
+  _textsApplied = true;
+}
+
 void MessengerPage::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
+  _watchLocalization();
   if (_contentStarted) return;
   _contentStarted = true;
   QPointer<MessengerPage> self(this);
@@ -477,6 +491,7 @@ void MessengerPage::showEvent(QShowEvent* event) {
 
 void MessengerPage::changeEvent(QEvent* event) {
   QWidget::changeEvent(event);
+  if (event->type() == QEvent::ParentChange) _watchLocalization();
   if (event->type() == QEvent::PaletteChange && !_isLoading) _rebuildList();
 }
 

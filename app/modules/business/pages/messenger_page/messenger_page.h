@@ -24,6 +24,7 @@ namespace tellumo::app {
 
 struct ApiResponse;
 class ConversationCard;
+class LocalizationScope;
 class MessengerHeader;
 class MessengerPage;
 
@@ -87,8 +88,7 @@ class MessengerPage final : public QWidget {
   // The chat view over the shell; reloads all messages when it closes.
   QCoro::Task<void> _openChatView(QString otherPerson, Json messages);
   // Posts one message of the chat view; true when the backend took it (200 or 201).
-  QCoro::Task<bool> _sendDirectMessage(QString receiver, Json orderValue, QString text,
-                                       QString partnerType);
+  QCoro::Task<bool> _sendDirectMessage(QString receiver, Json orderValue, QString text);
   // The assistant in business mode over the shell.
   QCoro::Task<void> _openNuboAiChat();
 
@@ -134,6 +134,10 @@ class MessengerPage final : public QWidget {
   [[nodiscard]] double _entranceProgress() const;
   void _onContentTick(double value);
   [[nodiscard]] bool _isLight() const;
+  // The page is built before it has a place in the tree: its texts follow the language of the
+  // tree it comes to, and every later change of it.
+  void _watchLocalization();
+  void _applyTexts();
 
   // Shared with a cache write running off the UI thread; replaced, never changed in place.
   std::shared_ptr<const Json> _messages = std::make_shared<const Json>(Json::array());
@@ -167,6 +171,8 @@ class MessengerPage final : public QWidget {
   QVariantAnimation* _contentAnimController = nullptr;
   QList<QPointer<QWidget>> _sections;
   QPointer<PushedPageRoute> _openRoute;
+  QPointer<LocalizationScope> _scope;
+  bool _textsApplied = false;
 };
 
 }  // namespace tellumo::app

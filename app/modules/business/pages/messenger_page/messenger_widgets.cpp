@@ -1,6 +1,5 @@
 #include "modules/business/pages/messenger_page/messenger_widgets.h"
 
-#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -136,6 +135,40 @@ class MessengerCountBadge final : public QLabel {
 
 }  // namespace
 
+// One line of the header in the theme's ink, read at each paint, and faded by the header's
+// entrance. It paints its own text: an opacity effect inside the section's entrance effect left
+// the lines undrawn until the next full repaint. Narrower than its text (a side of a split), it
+// cuts the text with an ellipsis, so that the buttons beside it keep their room.
+class MessengerInkLabel final : public QLabel {
+ public:
+  MessengerInkLabel(double alpha, QWidget* parent) : QLabel(parent), _alpha(alpha) {
+    setTextFormat(Qt::PlainText);
+  }
+  void setFade(double fade) {
+    if (fade == _fade) return;
+    _fade = fade;
+    update();
+  }
+  [[nodiscard]] QSize minimumSizeHint() const override {
+    const QSize natural = sizeHint();
+    return {std::min(natural.width(), 40), natural.height()};
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setFont(font());
+    p.setPen(messengerInk(this, _alpha * _fade));
+    const QRect box = contentsRect();
+    p.drawText(box, int(alignment()),
+               fontMetrics().elidedText(text(), Qt::ElideRight, box.width()));
+  }
+
+ private:
+  double _alpha;
+  double _fade = 1;
+};
+
 // ---- entrance
 
 MessengerSection::MessengerSection(QWidget* child, int index, bool slideFromBottom, QWidget* parent)
@@ -216,13 +249,14 @@ MessengerHeader::MessengerHeader(std::function<void()> onBlocked, std::function<
   auto* titles = new QVBoxLayout(_titles);
   titles->setContentsMargins(0, 0, 0, 0);
   titles->setSpacing(2);
-  _title = messengerLabel(AppLocalizations::ofOrEnglish(this).messages(), 28, 800, _titles);
-  _count = messengerLabel(QString(), 14, 500, _titles);
+  _title = new MessengerInkLabel(1.0, _titles);
+  _title->setText(AppLocalizations::ofOrEnglish(this).messages());
+  QuillonTextStyle{28, 800, std::nullopt, {}}.applyTo(_title);
+  _title->setObjectName(QStringLiteral("messenger_title"));
+  _count = new MessengerInkLabel(0.5, _titles);
+  QuillonTextStyle{14, 500, std::nullopt, {}}.applyTo(_count);
   titles->addWidget(_title);
   titles->addWidget(_count);
-  _fade = new QGraphicsOpacityEffect(_titles);
-  _fade->setOpacity(1);
-  _titles->setGraphicsEffect(_fade);
   row->addWidget(_titles, 1);
   _pill = new MessengerCountBadge(QString(), this);
   _pill->setObjectName(QStringLiteral("messenger_unread_pill"));
@@ -240,6 +274,11 @@ MessengerHeader::MessengerHeader(std::function<void()> onBlocked, std::function<
   row->addWidget(_blocked);
   row->addWidget(_settings);
   setCounts(0, 0);
+}
+
+void MessengerHeader::setTitle(const QString& title) {
+  _title->setText(title);
+  update();
 }
 
 void MessengerHeader::setCounts(int conversations, int unread) {
@@ -260,7 +299,8 @@ QString MessengerHeader::pillText() const { return _pill->isHidden() ? QString()
 
 void MessengerHeader::setEntrance(double value) {
   _entrance = value;
-  _fade->setOpacity(value);
+  _title->setFade(value);
+  _count->setFade(value);
   resizeEvent(nullptr);
 }
 
@@ -268,11 +308,6 @@ void MessengerHeader::resizeEvent(QResizeEvent* event) {
   if (event) QWidget::resizeEvent(event);
   if (!layout()) return;
   layout()->setContentsMargins(4, 8 - int((1 - _entrance) * 20), 4, 8 + int((1 - _entrance) * 20));
-}
-
-void MessengerHeader::paintEvent(QPaintEvent*) {
-  messengerTint(_title, messengerInk(this));
-  messengerTint(_count, messengerInk(this, 0.5));
 }
 
 // ---- avatar
@@ -432,7 +467,9 @@ NuboAiEntryCard::NuboAiEntryCard(bool isLight, std::function<void()> onTap, QWid
   texts->setSpacing(4);
   auto* titleRow = new QHBoxLayout();
   titleRow->setSpacing(6);
-  auto* title = messengerLabel(QStringLiteral("NuboAI"), 16, 700, inner);
+  auto* title = new MessengerInkLabel(1.0, inner);
+  title->setText(QStringLiteral("NuboAI"));
+  QuillonTextStyle{16, 700, std::nullopt, {}}.applyTo(title);
   titleRow->addWidget(title);
   auto* badge = new MessengerTag(QStringLiteral("AI"), inner);
   badge->setTextFormat(Qt::PlainText);

@@ -8,12 +8,12 @@
 #include "modules/business/pages/messenger_page/messenger_rules.h"
 #include "tellumo/engine/json.h"
 
-class QGraphicsOpacityEffect;
 class QLabel;
 class QTransform;
 
 namespace tellumo::app {
 
+class MessengerInkLabel;
 class NetworkImageView;
 class QuillonButton;
 class QuillonTransformEffect;
@@ -59,6 +59,7 @@ class MessengerHeader final : public QWidget {
  public:
   MessengerHeader(std::function<void()> onBlocked, std::function<void()> onSettings,
                   QWidget* parent = nullptr);
+  void setTitle(const QString& title);
   void setCounts(int conversations, int unread);
   void setButtonsShown(bool shown);
   // Header entrance: offset -20..0 and opacity 0..1.
@@ -68,17 +69,15 @@ class MessengerHeader final : public QWidget {
   [[nodiscard]] bool buttonsShown() const;
 
  protected:
-  void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
 
  private:
   QWidget* _titles = nullptr;
-  QLabel* _title = nullptr;
-  QLabel* _count = nullptr;
+  MessengerInkLabel* _title = nullptr;
+  MessengerInkLabel* _count = nullptr;
   QLabel* _pill = nullptr;
   QuillonButton* _blocked = nullptr;
   QuillonButton* _settings = nullptr;
-  QGraphicsOpacityEffect* _fade = nullptr;
   double _entrance = 1;
 };
 

@@ -98,6 +98,7 @@ QWidget* OrdersPage::_buildOrderCardContent(QWidget* widget, bool) {
   auto* content = new QWidget();
   QHBoxLayout* line = ordersRow(content, 14, QMargins(16, 14, 16, 14));
   row->dot = new OrdersDot(QColor(), 10);
+  row->dot->setObjectName(QStringLiteral("card_dot"));
   line->addWidget(row->dot, 0, Qt::AlignVCenter);
 
   auto* texts = new QWidget();
@@ -158,7 +159,10 @@ void OrdersPage::_applyOrderRow(QWidget* widget, int index, bool isLight) {
     row->pinned = pinned;
     row->swipe->setOptions(_orderSwipeOptions(id, pinned, row->slot));
   }
-  row->dot->setColor(status.color);
+  // A status outside the table has the light theme's black for its dot and text; on the dark
+  // card that is the theme's white, so that both show.
+  const QColor statusColor = status.key.isEmpty() ? QuillonTheme::textColor(this) : status.color;
+  row->dot->setColor(statusColor);
 
   if (pinned && !row->pin) {
     row->pin = new OrdersGlyph(QuillonGlyph::Pin, 13, 0.8, std::nullopt, -0.5);
@@ -199,8 +203,6 @@ void OrdersPage::_applyOrderRow(QWidget* widget, int index, bool isLight) {
 
   row->number->setText(QLatin1Char('#') + orders::displayOrderNumberFor(order));
   row->status->setText(status.key.isEmpty() ? status.english : l10n.tr(status.key));
-  // Black outside the table: shown readable on a dark card too.
-  const QColor statusColor = status.key.isEmpty() ? QuillonTheme::textColor(this) : status.color;
   if (statusColor != row->statusColor) {
     row->statusColor = statusColor;
     row->status->update();

@@ -77,6 +77,7 @@ MultiStepProductModal::MultiStepProductModal(Inputs inputs, QWidget* parent)
   setObjectName(QStringLiteral("product_editor"));
   if (inputs.variants && !inputs.variants->empty()) {
     _variants = std::move(*inputs.variants);
+    for (Json& variant : _variants) product_editor::takeStoredDescription(variant);
     _publishStatus = inputs.publishStatus.value_or(QStringLiteral("draft"));
   } else {
     _variants.push_back(product_editor::defaultVariant());

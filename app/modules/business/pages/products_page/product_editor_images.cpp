@@ -19,6 +19,7 @@
 #include "shared/services/image_picker.h"
 #include "shared/utils/json_read.h"
 #include "shared/widgets/drag_handle.h"
+#include "shared/widgets/network_image_view.h"
 #include "shared/widgets/quillon_bottom_sheet.h"
 #include "shared/widgets/quillon_bottom_sheet_scope.h"
 #include "shared/widgets/quillon_tap.h"
@@ -125,11 +126,16 @@ QWidget* MultiStepProductModal::_buildVariantImageSection(int index) {
     if (form == product_editor::ImageForm::DataUri || form == product_editor::ImageForm::Base64) {
       const QPixmap pixmap = productThumbnail(entry, kImagesTileSide);
       if (!pixmap.isNull()) picture = new ImagesPicture(pixmap);
+    } else if (form == product_editor::ImageForm::Url) {
+      // Loaded from the address itself, cropped to fill the tile; the warning mark if it fails.
+      auto* view = new NetworkImageView(NetworkImageOptions{.cornerRadius = 16});
+      view->setFixedSize(kImagesTileSide - 8, kImagesTileSide - 8);
+      view->setFallback(new product_ui::Glyph(QuillonGlyph::Warning, 24, 0.4));
+      view->setUrl(entry);
+      picture = view;
     }
     if (!picture) {
-      if (form != product_editor::ImageForm::Url) {
-        consoleLine(QStringLiteral("⚠️ A stored picture could not be shown"));
-      }
+      consoleLine(QStringLiteral("⚠️ A stored picture could not be shown"));
       picture = new product_ui::Glyph(QuillonGlyph::Warning, 24, 0.4);
     }
     auto* tile = new product_ui::Box(picture, 20, QMargins(4, 4, 4, 4), tileFill, 0.0);

@@ -57,8 +57,7 @@ QWidget* MultiStepProductModal::_buildVariantNutritionAndDetails(int index) {
   const AppLocalizations& l10n = AppLocalizations::ofOrEnglish(this);
   Json& v = _variants[std::size_t(index)];
   Json& nutrition = nutritionObject(v, "nutrition");
-  for (const char* key :
-       {"energy_kj", "energy_kcal", "fat", "fsat", "carb", "sugar", "protein", "salt"}) {
+  for (const char* key : product_editor::kNutritionKeys) {
     if (!nutrition.contains(key)) nutrition[key] = "";
   }
   if (!nutrition.contains("servingSize") || nutrition["servingSize"].is_null()) {

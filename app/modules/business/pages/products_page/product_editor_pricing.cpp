@@ -119,15 +119,15 @@ QWidget* MultiStepProductModal::_buildVariantPricingSection(int index) {
   const auto at = [this, index]() -> Json* {
     return index < int(_variants.size()) ? &_variants[std::size_t(index)] : nullptr;
   };
-  QuillonTextField* price =
-      pricingField(QStringLiteral("price_field"), QStringLiteral("0.00"),
-                   formatNumberUS(2, product_editor::fromUsdRoundedToCents(priceUsd, rate)),
-                   PricingFormat::Currency, [at, rate](const QString& text) {
-                     if (Json* record = at()) {
-                       (*record)["price"] = product_editor::toUsd(
-                           product_editor::readAmount(text).value_or(0.0), rate);
-                     }
-                   });
+  QuillonTextField* price = pricingField(
+      QStringLiteral("price_field"), QStringLiteral("0.00"),
+      product_editor::shortestDecimal(product_editor::fromUsdRoundedToCents(priceUsd, rate)),
+      PricingFormat::Currency, [at, rate](const QString& text) {
+        if (Json* record = at()) {
+          (*record)["price"] =
+              product_editor::toUsd(product_editor::readAmount(text).value_or(0.0), rate);
+        }
+      });
   price->setProperty("label", QStringLiteral("Unit Price (%1)").arg(settings.currencySymbol()));
   QWidget* unitBox = product_ui::tappable(
       new product_ui::Box(
@@ -140,9 +140,10 @@ QWidget* MultiStepProductModal::_buildVariantPricingSection(int index) {
   QBoxLayout* unitLines = product_ui::column(unitColumn, 6);
   unitLines->addWidget(product_ui::text(l10n.unitLabel(), 13, 600, 0.7));
   unitLines->addWidget(unitBox);
+  // The price field has no label of its own: it lines up with the unit box under its label.
   auto* priceColumn = new QWidget();
   QBoxLayout* priceLines = product_ui::column(priceColumn, 6);
-  priceLines->addWidget(product_ui::text(settings.currencySymbol(), 13, 600, 0.7));
+  priceLines->addStretch(1);
   priceLines->addWidget(price);
   QWidget* priceRow = product_ui::row({priceColumn, unitColumn}, 12);
   static_cast<QBoxLayout*>(priceRow->layout())->setStretch(0, 2);

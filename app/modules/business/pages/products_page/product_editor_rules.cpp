@@ -62,10 +62,7 @@ Json defaultVariant() {
   v["images"] = Json::array();
   v["isDefault"] = true;
   Json nutrition = Json::object();
-  for (const char* key :
-       {"energy_kj", "energy_kcal", "fat", "fsat", "carb", "sugar", "protein", "salt"}) {
-    nutrition[key] = "";
-  }
+  for (const char* key : kNutritionKeys) nutrition[key] = "";
   nutrition["servingSize"] = "per100g";
   v["nutrition"] = nutrition;
   Json details = Json::object();
@@ -106,20 +103,49 @@ void removeVariant(std::vector<Json>& variants, int index) {
 
 int stepPercent(int step) { return int(std::lround(100.0 * step / kStepCount)); }
 
+void takeStoredDescription(Json& variant) {
+  if (!variant.is_object() || !textOf(variant, "description").isEmpty()) return;
+  for (const char* key : {"longDesc", "long_desc"}) {
+    const QString stored = textOf(variant, key);
+    if (stored.isEmpty()) continue;
+    variant["description"] = stored.toStdString();
+    return;
+  }
+}
+
+namespace {
+
+// Every nutrition value goes in its stored form, also one the seller never touched.
+void plainNutrition(Json& variant) {
+  const auto nutrition = variant.find("nutrition");
+  if (nutrition == variant.end() || !nutrition->is_object()) return;
+  for (const char* key : kNutritionKeys) {
+    const auto value = nutrition->find(key);
+    if (value == nutrition->end() || !(value->is_string() || value->is_number())) continue;
+    *value = plainDecimal(json::text(*value).value_or(QString())).toStdString();
+  }
+}
+
+}  // namespace
+
 Json saveBody(const QString& publishStatus, const std::vector<Json>& variants) {
   Json list = Json::array();
   for (const Json& variant : variants) {
-    if (!variant.is_object() || !variant.contains("description")) {
+    if (!variant.is_object()) {
       list.push_back(variant);
       continue;
     }
-    Json sent = Json::object();
-    const bool hasLongDesc = variant.contains("longDesc");
-    for (auto it = variant.begin(); it != variant.end(); ++it) {
-      if (it.key() == "description") continue;
-      sent[it.key()] = it.key() == "longDesc" ? variant.at("description") : it.value();
+    Json sent = variant;
+    if (variant.contains("description")) {
+      sent = Json::object();
+      const bool hasLongDesc = variant.contains("longDesc");
+      for (auto it = variant.begin(); it != variant.end(); ++it) {
+        if (it.key() == "description") continue;
+        sent[it.key()] = it.key() == "longDesc" ? variant.at("description") : it.value();
+      }
+      if (!hasLongDesc) sent["longDesc"] = variant.at("description");
     }
-    if (!hasLongDesc) sent["longDesc"] = variant.at("description");
+    plainNutrition(sent);
     list.push_back(std::move(sent));
   }
   Json body = Json::object();

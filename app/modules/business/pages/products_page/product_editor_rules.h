@@ -17,6 +17,10 @@ inline constexpr int kStepCount = 6;
 inline constexpr int kMaxImages = 5;
 inline const char* const kDefaultCategory = "Fruits & Vegetables";
 
+// The eight nutrition values of a variant, in the order step 4 shows them.
+inline constexpr const char* kNutritionKeys[] = {"energy_kj", "energy_kcal", "fat",     "fsat",
+                                                 "carb",      "sugar",       "protein", "salt"};
+
 // The first variant of a new product, with every default.
 [[nodiscard]] Json defaultVariant();
 // A variant added in step 1.
@@ -27,7 +31,11 @@ void removeVariant(std::vector<Json>& variants, int index);
 // 100 x step / 6 rounded half away from zero.
 [[nodiscard]] int stepPercent(int step);
 
-// {"publishStatus", "variants"} with each `description` sent as `longDesc`.
+// An edited record keeps its long description as `longDesc` (or `long_desc`): the editor shows
+// and edits it as `description`, unless that already holds a text.
+void takeStoredDescription(Json& variant);
+// {"publishStatus", "variants"} with each `description` sent as `longDesc` and every nutrition
+// value as plain decimal text ("7,5" goes as "7.50").
 [[nodiscard]] Json saveBody(const QString& publishStatus, const std::vector<Json>& variants);
 // The text of a rejected save: `message` (else `error`), with " (N open orders)".
 [[nodiscard]] QString saveReplyMessage(const QByteArray& body);

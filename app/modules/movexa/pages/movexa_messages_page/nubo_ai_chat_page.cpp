@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
+#include <algorithm>
 
 #include "modules/movexa/pages/movexa_messages_page/nubo_ai_controls.h"
 #include "modules/movexa/pages/movexa_messages_page/nubo_ai_send_button.h"
@@ -156,6 +157,21 @@ class NuboBubbleFrame final : public QWidget {
   bool _shadow;
 };
 
+constexpr char kNuboTextWidth[] = "nuboTextWidth";
+
+// A bubble at most `maxWidth` wide (with its entrance wrapper, when it has one), its text as wide
+// as it needs up to that, so that a short line stays on one line and a long one wraps at the
+// bubble's edge.
+void nuboFitBubble(QWidget* bubble, QWidget* shown, int maxWidth) {
+  bubble->setMaximumWidth(maxWidth);
+  if (shown != bubble) shown->setMaximumWidth(maxWidth);
+  auto* label = bubble->findChild<QLabel*>(QStringLiteral("nubo_bubble_text"));
+  if (!label) return;
+  const QMargins margins = bubble->layout()->contentsMargins();
+  const int room = std::max(0, maxWidth - margins.left() - margins.right());
+  label->setMinimumWidth(std::min(label->property(kNuboTextWidth).toInt(), room));
+}
+
 // The confirmation of clearing the conversation.
 class NuboClearSheet final : public QWidget {
  public:
@@ -233,6 +249,9 @@ NuboAiChatPage::NuboAiChatPage(nubo::Mode mode, bool isLight, QWidget* parent)
   _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   _scroll->viewport()->setAutoFillBackground(false);
   _listBox = new QWidget();
+  // As wide as the view, never held wider by its bubbles: their widths follow the list's.
+  _listBox->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  _listBox->installEventFilter(this);
   _list = new QVBoxLayout(_listBox);
   _list->setContentsMargins(0, 16, 0, 16);
   _list->setSpacing(10);
@@ -512,7 +531,7 @@ QWidget* NuboAiChatPage::_buildBubble(int index) {
   auto* layout = new QHBoxLayout(row);
   layout->setContentsMargins(0, 0, 0, 0);
   auto* bubble = new NuboBubbleFrame(_mode, _isLight, isUser, true, row);
-  bubble->setMaximumWidth(_bubbleMaxWidth());
+  bubble->setObjectName(QStringLiteral("nubo_bubble"));
   const QColor ink =
       isUser ? (_mode == nubo::Mode::driver || _isLight ? QColor(Qt::white) : QColor(Qt::black))
              : _textColor();
@@ -532,7 +551,9 @@ QWidget* NuboAiChatPage::_buildBubble(int index) {
     bubble->layout()->addWidget(reveal);
   } else {
     auto* label = nuboLabel(text, 15, weight, ink, bubble, true);
+    label->setObjectName(QStringLiteral("nubo_bubble_text"));
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    label->setProperty(kNuboTextWidth, label->fontMetrics().horizontalAdvance(text) + 4);
     bubble->layout()->addWidget(label);
   }
   QWidget* shown = bubble;
@@ -541,8 +562,8 @@ QWidget* NuboAiChatPage::_buildBubble(int index) {
     shown = new NuboAnimatedBubble(bubble, isUser, [self, index] {
       if (self) self->_enteringIndices.remove(index);
     });
-    shown->setMaximumWidth(_bubbleMaxWidth());
   }
+  nuboFitBubble(bubble, shown, _bubbleMaxWidth());
   if (isUser) layout->addStretch(1);
   layout->addWidget(shown);
   if (!isUser) layout->addStretch(1);
@@ -555,6 +576,8 @@ QWidget* NuboAiChatPage::_buildTypingIndicator() {
   auto* layout = new QHBoxLayout(row);
   layout->setContentsMargins(0, 0, 0, 0);
   auto* bubble = new NuboBubbleFrame(_mode, _isLight, false, false, row);
+  bubble->setObjectName(QStringLiteral("nubo_bubble"));
+  nuboFitBubble(bubble, bubble, _bubbleMaxWidth());
   auto* dots = new QHBoxLayout();
   dots->setSpacing(0);
   for (int delay : {0, 200, 400}) dots->addWidget(new NuboAiDot(delay, _mode, bubble));
@@ -625,6 +648,22 @@ void NuboAiChatPage::_scrollToBottom() {
   });
 }
 
+void NuboAiChatPage::_fitBubbles() {
+  const int maxWidth = _bubbleMaxWidth();
+  for (auto* wrapper : _listBox->findChildren<NuboAnimatedBubble*>()) {
+    wrapper->setMaximumWidth(maxWidth);
+  }
+  for (QWidget* bubble : _listBox->findChildren<QWidget*>(QStringLiteral("nubo_bubble"))) {
+    nuboFitBubble(bubble, bubble, maxWidth);
+  }
+}
+
+bool NuboAiChatPage::eventFilter(QObject* watched, QEvent* event) {
+  // Bubbles built before the list had its width (a stored conversation) take it when it comes.
+  if (watched == _listBox && event->type() == QEvent::Resize) _fitBubbles();
+  return QWidget::eventFilter(watched, event);
+}
+
 void NuboAiChatPage::_applyLayout() {
   if (isWideLayout()) {
     _columnBox->setMaximumWidth(1100);
@@ -641,6 +680,8 @@ void NuboAiChatPage::_applyLayout() {
 void NuboAiChatPage::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   _applyLayout();
+  // The driver's bubbles follow the page's own width.
+  if (_mode == nubo::Mode::driver) _fitBubbles();
   _applyPageEntrance();
 }
 

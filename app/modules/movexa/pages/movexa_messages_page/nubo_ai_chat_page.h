@@ -73,8 +73,11 @@ class NuboAiChatPage final : public QWidget {
  protected:
   void resizeEvent(QResizeEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // Every bubble shown takes the width rule of the list's present width.
+  void _fitBubbles();
   void _loadUsername();
   void _loadNuboMessages();
   void _saveChatHistory();
