@@ -213,7 +213,10 @@ MapFilterSheet::MapFilterSheet(QWidget* parent) : QWidget(parent) {
   layout->addWidget(stats);
 
   _sections = new QWidget(_content);
-  layout->addWidget(_sections, 1);
+  layout->addWidget(_sections);
+  // The content is laid out at the open height: what it does not fill stays below it, so the
+  // closed sheet shows its top rows rather than the middle of a stretched column.
+  layout->addStretch(1);
   buildSections();
   _sections->setVisible(false);
 }
