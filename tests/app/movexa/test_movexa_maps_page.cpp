@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QPainter>
 #include <QSignalSpy>
+#include <QVBoxLayout>
 #include <QtTest>
 #include "support/test_main.h"
 
@@ -15,6 +16,7 @@
 #include "modules/movexa/pages/movexa_maps_page/movexa_maps_page.h"
 #include "modules/movexa/pages/movexa_maps_page/order_marker_view.h"
 #include "movexa_test_support.h"
+#include "shared/services/app_localizations_scope.h"
 #include "shared/widgets/map/tile_map_view.h"
 #include "shared/widgets/quillon_button.h"
 #include "shared/widgets/quillon_continuous_slider.h"
@@ -204,6 +206,26 @@ class TestMovexaMapsPage final : public QObject {
     QTest::mouseRelease(sheet, Qt::LeftButton, {}, start + QPoint(0, 468 - 216));
     QVERIFY(!page->isSheetExpanded());
     QCOMPARE(page->sheetHeight(), 130.0);
+  }
+
+  // Made before it has a place in the frame, the sheet speaks the frame's language once shown.
+  void filterSheetInTheDriversLanguage() {
+    QWidget window;
+    new app::LocalizationScope(&window, app::AppLocalizations(app::Locale("de", "DE")));
+    auto* page = new app::MovexaMapsPage;
+    QSignalSpy spy(page, &app::MovexaMapsPage::loadFinished);
+    (new QVBoxLayout(&window))->addWidget(page);
+    window.resize(1400, 900);
+    window.show();
+    QVERIFY(mapsPageWaitFor(spy, {"orders", "auctions"}));
+    QStringList lines;
+    for (const auto* line : page->filterSheet()->findChildren<app::QuillonTextLine*>()) {
+      lines << line->text();
+    }
+    QVERIFY2(lines.contains(QString::fromUtf8("Verfügbar")) && lines.contains("Aktiv") &&
+                 lines.contains("FAHRZEUGTYP"),
+             qPrintable(lines.join(", ")));
+    QCOMPARE(page->filterSheet()->chips().first()->label(), QStringLiteral("Alle"));
   }
 
   void chipsFilterTheMap() {
