@@ -84,6 +84,33 @@ class TestDevserverMovexaMap final : public QObject {
     QCOMPARE(accepted["acceptances"][0]["order_id"], Json(6105));
     for (const Json& row : accepted["acceptances"]) QVERIFY(row["order_id"] != Json(7101));
   }
+
+  // With the demo records, every auction the Map tab draws takes a bid: those listed as active
+  // and those that an open order names as its running auction.
+  void demoAuctionsTakeBids() {
+    _server = std::make_unique<DevServerFixture>(devserver::DevServerOptions{.demoData = true});
+    QVERIFY(_server->isRunning());
+    const Json orders = _probe.get(_server->url("/api/movexa/orders"), mapDriver()).json();
+    const Json listed = _probe.get(_server->url("/api/auctions/active"), mapDriver()).json();
+    QStringList ids;
+    for (const Json& auction : listed["auctions"]) ids << QString::number(auction["id"].get<int>());
+    for (const Json& order : orders) {
+      if (order.contains("active_auction_id")) {
+        ids << QString::number(order["active_auction_id"].get<int>());
+      }
+    }
+    ids.removeDuplicates();
+    QVERIFY2(ids.contains("8102") && ids.contains("8120"), qPrintable(ids.join(", ")));
+    const QByteArray bid = R"({"driver_id":2001,"driver_username":"demo.driver",
+        "bid_amount":150.0,"price_mode":"total","estimated_delivery_time":null,
+        "vehicle_type":"refrigerated","message":null,"cleaning_certificate_price":20.0,
+        "vehicle_id":71,"section_index":0,"section_name":"Front compartment"})";
+    for (const QString& id : ids) {
+      const HttpResult reply =
+          _probe.postJson(_server->url("/api/auctions/" + id + "/bid"), bid, mapDriver());
+      QVERIFY2(reply.status == 201, qPrintable(id + ": " + reply.body));
+    }
+  }
 };
 
 TELLUMO_TEST_GUILESS_MAIN(TestDevserverMovexaMap)

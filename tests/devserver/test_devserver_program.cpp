@@ -119,6 +119,17 @@ void TestDevServerProgram::findsTheFixturesBesideItByDefault() {
   QVERIFY(::kill(static_cast<pid_t>(_process->processId()), SIGTERM) == 0);
   QVERIFY(_process->waitForFinished(5000));
   QCOMPARE(_process->exitCode(), 0);
+  // Every checked-in fixture is there, the demo records included.
+  const QDir source(DevServerFixture::fixturesDir());
+  const QDir beside(QFileInfo(qEnvironmentVariable("TELLUMO_DEVSERVER_PROGRAM"))
+                        .dir()
+                        .filePath(QStringLiteral("devserver_fixtures")));
+  for (const QString& folder : {QString(), QStringLiteral("demo")}) {
+    for (const QString& name : QDir(source.filePath(folder)).entryList({"*.json"}, QDir::Files)) {
+      const QString file = folder.isEmpty() ? name : folder + u'/' + name;
+      QVERIFY2(QFile::exists(beside.filePath(file)), qPrintable(file));
+    }
+  }
 }
 
 void TestDevServerProgram::refusesToStart_data() {

@@ -38,7 +38,7 @@ QString pickerFolder() {
 }
 
 bool pickerNeedsEncoding(const ImagePickOptions& options) {
-  return options.maxWidth || options.maxHeight || options.quality < 100;
+  return options.maxWidth || options.maxHeight || options.quality < 100 || options.jpeg;
 }
 
 // A fresh folder per copy, so two picks of files with the same name never meet.
@@ -51,8 +51,8 @@ QString pickerCopyPath(const QString& fileName) {
 }
 
 // The picture scaled into the box and written under `fileName`, in `format` where Qt writes
-// it, else as a JPEG; a JPEG whose name says PNG, GIF or WebP is named ".jpg", so that it goes
-// out typed as what it is.
+// it and no JPEG is asked for, else as a JPEG; a JPEG whose name says another format is named
+// ".jpg", so that it goes out typed as what it is.
 ImagePickResult pickerWrite(QImage image, const ImagePickOptions& options, QString fileName,
                             QByteArray format) {
   const int maxWidth = options.maxWidth.value_or(image.width());
@@ -62,10 +62,10 @@ ImagePickResult pickerWrite(QImage image, const ImagePickOptions& options, QStri
   }
   format = format.toLower();
   if (format == "jpg") format = "jpeg";
-  if (format.isEmpty() || !QImageWriter::supportedImageFormats().contains(format)) {
+  if (options.jpeg || format.isEmpty() || !QImageWriter::supportedImageFormats().contains(format)) {
     format = "jpeg";
     const QString suffix = QFileInfo(fileName).suffix().toLower();
-    if (suffix == u"png" || suffix == u"gif" || suffix == u"webp") {
+    if (suffix != u"jpg" && suffix != u"jpeg") {
       fileName = QFileInfo(fileName).completeBaseName() + QStringLiteral(".jpg");
     }
   }

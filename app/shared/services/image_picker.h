@@ -18,6 +18,7 @@ struct ImagePickOptions {
   std::optional<int> maxWidth;
   std::optional<int> maxHeight;
   int quality = 100;  // JPEG quality 0-100; below 100 the picture is re-encoded
+  bool jpeg = false;  // re-encoded as a JPEG whatever was picked
 };
 
 // A cancelled pick gives an empty path and no error; a failed one gives the error's text.
@@ -31,8 +32,8 @@ struct ImagePickResult {
 // The system's image picker: a picture file from the file dialog, or a photo from the camera
 // window. When a size limit or a quality is asked for, the picture is scaled down to fit and
 // written into a temporary folder of the process under the chosen file's own name, in its own
-// format where Qt writes that format, else as a JPEG (named ".jpg" when the name said PNG, GIF
-// or WebP); a camera photo is a JPEG. Read its bytes right away.
+// format where Qt writes that format and no JPEG is asked for, else as a JPEG (named ".jpg");
+// a camera photo is a JPEG. Read its bytes right away.
 // Lives in the kit periphery library (it needs the camera).
 class ImagePicker final {
  public:

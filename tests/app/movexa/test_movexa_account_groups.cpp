@@ -371,6 +371,36 @@ class TestMovexaAccountGroups final : public QObject {
     QTRY_VERIFY(page->groups().empty());
   }
 
+  // While a sheet is open the section's buttons are gone but keep their room: the group card
+  // stays under the pointer when the sheet opens and closes.
+  void openSheetsLeaveTheSectionInPlace() {
+    auto page = openAccount(1);
+    auto* scroll = page->findChild<QScrollArea*>("account_scroll");
+    QVERIFY(scroll && scroll->widget());
+    const auto cardTop = [&] {
+      for (QWidget* card : page->findChildren<QWidget*>("group_card")) {
+        if (card->isVisible()) return card->mapTo(scroll->widget(), QPoint(0, 0)).y();
+      }
+      return -1;
+    };
+    const auto shown = [&](const char* name) {
+      for (QWidget* w : page->findChildren<QWidget*>(name)) {
+        if (w->isVisible()) return true;
+      }
+      return false;
+    };
+    const int top = cardTop();
+    QVERIFY(top > 0);
+    QVERIFY(shown("groups_create") && shown("group_chat_button"));
+    click(page->findChild<QWidget*>("group_chat_button"));
+    QTRY_VERIFY(topSheet<QWidget>("group_chat_sheet"));
+    QTRY_VERIFY(!shown("groups_create") && !shown("group_chat_button"));
+    QCOMPARE(cardTop(), top);
+    closeTopSheet();
+    QTRY_VERIFY(shown("groups_create") && shown("group_chat_button"));
+    QCOMPARE(cardTop(), top);
+  }
+
   void chatLoadsSendsAndKeepsAFailedText() {
     auto page = openAccount(1);
     click(page->findChild<QWidget*>("group_chat_button"));

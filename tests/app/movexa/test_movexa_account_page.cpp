@@ -362,11 +362,14 @@ class TestMovexaAccountPage final : public QObject {
     click(page->findChild<QWidget*>("groups_create"));
     QCOMPARE(bannerText(), QString("You can only be in one group at a time."));
     QCOMPARE(openSheetCount(), 0);
-    // While a sheet is open the action row and the card buttons are gone.
+    // While a sheet is open the action row and the card buttons are gone from view.
     app::bottomSheetOpenNotifier().setValue(true);
     page->rebuildNow();
-    QVERIFY(!page->findChild<QWidget*>("groups_create"));
-    QVERIFY(!page->findChild<QWidget*>("group_chat_button"));
+    for (const char* name : {"groups_create", "group_chat_button"}) {
+      for (const QWidget* button : page->findChildren<QWidget*>(name)) {
+        QVERIFY2(!button->isVisible(), name);
+      }
+    }
   }
 
   void aFailedGroupLoadShowsNoGroup_data() {

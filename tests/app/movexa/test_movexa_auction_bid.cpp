@@ -2,6 +2,7 @@
 // the capacity check and section list, the price sheet, the bid as the stand-in received it,
 // a refused bid, a split bid, and the sheets' looks in both themes.
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QtTest>
@@ -19,6 +20,7 @@
 #include "shared/widgets/quillon_bottom_sheet.h"
 #include "shared/widgets/quillon_bottom_sheet_scope.h"
 #include "shared/widgets/quillon_button.h"
+#include "shared/widgets/quillon_text_line.h"
 #include "shared/widgets/quillon_value_slider.h"
 #include "tellumo/engine/json_text.h"
 
@@ -79,6 +81,24 @@ const Json* auctionBidFind(const Json& auctions, qint64 id) {
     if (auction.value("id", Json()) == Json(id)) return &auction;
   }
   return nullptr;
+}
+
+// The texts under `root` that are not shown whole: cut lines, and labels narrower or lower than
+// their text needs.
+QStringList auctionBidCutTexts(QWidget* root) {
+  QStringList cut;
+  for (const auto* line : root->findChildren<app::QuillonTextLine*>()) {
+    if (line->isVisible() && line->shownText() != line->text()) cut << line->text();
+  }
+  for (const QLabel* label : root->findChildren<QLabel*>()) {
+    if (!label->isVisible() || label->text().isEmpty()) continue;
+    const QRect box = label->contentsRect();
+    const bool fits = label->wordWrap()
+                          ? label->heightForWidth(box.width()) <= box.height()
+                          : label->fontMetrics().horizontalAdvance(label->text()) <= box.width();
+    if (!fits) cut << label->text();
+  }
+  return cut;
 }
 
 // From the auction sheet to the price sheet: Show Route, Select Route, the capacity sheet's
@@ -248,6 +268,8 @@ class TestMovexaAuctionBid final : public QObject {
              QString::fromUtf8("Auto-converted: 1.2 t → 1200 kg  ·  480 kg → 480 kg"));
     // 14.5 × 0.4 is not exactly 5.8 in binary: two decimals.
     QCOMPARE(capacity->otherText(), QString::fromUtf8("5.80 m³ in this section"));
+    QVERIFY2(auctionBidCutTexts(capacity).isEmpty(),
+             qPrintable(auctionBidCutTexts(capacity).join(" | ")));
     click(capacity->sectionButton());
     QTRY_VERIFY(topSheet<app::SectionListSheet>());
     auto* list = topSheet<app::SectionListSheet>();
@@ -281,6 +303,8 @@ class TestMovexaAuctionBid final : public QObject {
     QCOMPARE(capacity->fillText(), QStringLiteral("353%"));
     QCOMPARE(capacity->differenceText(), QString::fromUtf8("303.78 ft³ over capacity"));
     QCOMPARE(capacity->otherText(), QStringLiteral("1250 lb in this section"));
+    QVERIFY2(auctionBidCutTexts(capacity).isEmpty(),
+             qPrintable(auctionBidCutTexts(capacity).join(" | ")));
   }
 
   void bidAsTheStandInReceivedIt() {

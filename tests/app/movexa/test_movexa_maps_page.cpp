@@ -2,7 +2,9 @@
 // check and its preference, the timers after it, the shared acceptances, what the map shows,
 // and its looks in both themes (PNGs kept under the build folder).
 #include <QDir>
+#include <QPainter>
 #include <QSignalSpy>
+#include <QVBoxLayout>
 #include <QtTest>
 #include "support/test_main.h"
 
@@ -14,10 +16,12 @@
 #include "modules/movexa/pages/movexa_maps_page/movexa_maps_page.h"
 #include "modules/movexa/pages/movexa_maps_page/order_marker_view.h"
 #include "movexa_test_support.h"
+#include "shared/services/app_localizations_scope.h"
 #include "shared/widgets/map/tile_map_view.h"
 #include "shared/widgets/quillon_button.h"
 #include "shared/widgets/quillon_continuous_slider.h"
 #include "shared/widgets/quillon_haptics.h"
+#include "shared/widgets/quillon_text_line.h"
 #include "tellumo/engine/json_text.h"
 
 using namespace tellumo;
@@ -160,6 +164,26 @@ class TestMovexaMapsPage final : public QObject {
     QTRY_COMPARE(page->sheetHeight(), 130.0);
     QTRY_COMPARE(page->filterSheet()->height(), 130);
     QCOMPARE(page->mapHeight(), 900);
+    // Closed, the sheet shows its counts and the toggle inside its 130 px, drawn in ink.
+    app::MapFilterSheet* closed = page->filterSheet();
+    const QImage closedShot = closed->grab().toImage();
+    const auto inView = [closed, &closedShot](const QWidget* w) {
+      const QRect box(w->mapTo(closed, QPoint(0, 0)), w->size());
+      int ink = 0;
+      for (int x = box.left(); x <= box.right(); ++x) {
+        const QColor c = closedShot.pixelColor(x, box.center().y());
+        ink += c.isValid() && c.lightness() < 200 ? 1 : 0;
+      }
+      return closed->rect().contains(box) && ink > 0;
+    };
+    QVERIFY(inView(closed->toggle()));
+    QStringList shownLines;
+    for (const auto* line : closed->findChildren<app::QuillonTextLine*>()) {
+      if (line->isVisibleTo(closed) && inView(line)) shownLines << line->text();
+    }
+    for (const QString& text : {"3", "1", "Available", "Active"}) {
+      QVERIFY2(shownLines.contains(text), qPrintable(shownLines.join(", ")));
+    }
     QCOMPARE(page->mapControls()->geometry().bottom() + 1, 900 - 130 - 16 + 4);
     // Shown: the backend's auction's order and two more with auctions are open; the emergency
     // is picked up.
@@ -182,6 +206,26 @@ class TestMovexaMapsPage final : public QObject {
     QTest::mouseRelease(sheet, Qt::LeftButton, {}, start + QPoint(0, 468 - 216));
     QVERIFY(!page->isSheetExpanded());
     QCOMPARE(page->sheetHeight(), 130.0);
+  }
+
+  // Made before it has a place in the frame, the sheet speaks the frame's language once shown.
+  void filterSheetInTheDriversLanguage() {
+    QWidget window;
+    new app::LocalizationScope(&window, app::AppLocalizations(app::Locale("de", "DE")));
+    auto* page = new app::MovexaMapsPage;
+    QSignalSpy spy(page, &app::MovexaMapsPage::loadFinished);
+    (new QVBoxLayout(&window))->addWidget(page);
+    window.resize(1400, 900);
+    window.show();
+    QVERIFY(mapsPageWaitFor(spy, {"orders", "auctions"}));
+    QStringList lines;
+    for (const auto* line : page->filterSheet()->findChildren<app::QuillonTextLine*>()) {
+      lines << line->text();
+    }
+    QVERIFY2(lines.contains(QString::fromUtf8("Verfügbar")) && lines.contains("Aktiv") &&
+                 lines.contains("FAHRZEUGTYP"),
+             qPrintable(lines.join(", ")));
+    QCOMPARE(page->filterSheet()->chips().first()->label(), QStringLiteral("Alle"));
   }
 
   void chipsFilterTheMap() {
@@ -333,6 +377,51 @@ class TestMovexaMapsPage final : public QObject {
     click(&emergency);
     QCOMPARE(opened, 1);
     QVERIFY(!emergency.isDenying());
+  }
+
+  // The pointer under a cluster (12 x 8) and under a pin (8 x 6): apex at the top of its box,
+  // an 8-wide base at 60 % of its height, a soft shadow around it.
+  void markerPointers_data() {
+    QTest::addColumn<bool>("cluster");
+    QTest::addColumn<QPointF>("apex");
+    QTest::addColumn<double>("height");
+    QTest::addColumn<QColor>("fill");
+    QTest::addRow("cluster") << true << QPointF(35, 65) << 8.0 << QColor(Qt::white);
+    QTest::addRow("pin") << false << QPointF(40, 57.5) << 6.0 << QColor(Qt::black);
+  }
+  void markerPointers() {
+    QFETCH(bool, cluster);
+    QFETCH(QPointF, apex);
+    QFETCH(double, height);
+    QFETCH(QColor, fill);
+    QImage image = cluster
+                       ? QImage(70, 90, QImage::Format_ARGB32_Premultiplied)
+                       : QImage(app::MapOrderMarker::kSize, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    if (cluster) {
+      QPainter painter(&image);
+      app::paintClusterMarker(painter, QRectF(0, 0, 70, 90), {.count = 3, .light = true});
+    } else {
+      app::MapOrderMarker pin(tellumo::Json{{"id", 1}, {"acceptance_status", "available"}}, true,
+                              [] {});
+      pin.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    }
+    const auto pixel = [&image, apex](double dx, double dy) {
+      return image.pixelColor(int(std::floor(apex.x() + dx)), int(std::floor(apex.y() + dy)));
+    };
+    const auto isFill = [&fill](const QColor& c) {
+      return c.alpha() > 250 && std::abs(c.lightness() - fill.lightness()) < 8;
+    };
+    const double base = 0.6 * height;
+    // Inside, just above the base, at the middle.
+    QVERIFY(isFill(pixel(0, base - 1)));
+    // Near the top the pointer is narrow: the apex is a point.
+    QVERIFY(!isFill(pixel(-2.5, 1)));
+    QVERIFY(!isFill(pixel(2.5, 1)));
+    // Below the base only the shadow, dark and faint.
+    const QColor below = pixel(0, base + 1.2);
+    QVERIFY2(!isFill(below) && below.alpha() > 0 && below.alpha() < 128 && below.lightness() < 60,
+             qPrintable(QStringLiteral("%1 %2").arg(below.name()).arg(below.alpha())));
   }
 
   void clusterRowsOfTakenOrders_data() {

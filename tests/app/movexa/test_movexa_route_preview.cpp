@@ -308,6 +308,27 @@ class TestMovexaRoutePreview final : public QObject {
     QCOMPARE(page->mapView()->zoom().value_or(0), target->zoom);
     QVERIFY(std::abs(page->mapView()->centre()->latitude - target->centre.latitude) < 1e-6);
 
+    // The route's three markers as painted, and no location dot.
+    app::TileMapView* map = page->mapView();
+    QStringList keys;
+    for (const app::MapMarker& marker : map->markers()) keys << marker.key;
+    QVERIFY2(!keys.contains("current_location"), qPrintable(keys.join(", ")));
+    const QImage drawn = map->grab().toImage();
+    const auto colourAt = [&](app::LatLng position) {
+      return drawn.pixelColor(map->toScreen(position).toPoint());
+    };
+    const Json pickup = info["pickupLocation"];
+    const QColor amber =
+        colourAt({pickup["latitude"].get<double>(), pickup["longitude"].get<double>()});
+    QCOMPARE(amber.rgb(), QColor(0xFF, 0xC1, 0x07).rgb());
+    QCOMPARE(colourAt(page->routePoints().back()).rgb(), QColor(0x4C, 0xAF, 0x50).rgb());
+    // The start lies a few pixels from the pickup at this zoom: seen closer.
+    QVERIFY(map->move(page->routePoints().front(), 16));
+    const QColor start =
+        map->grab().toImage().pixelColor(map->toScreen(page->routePoints().front()).toPoint());
+    QVERIFY2(start.blue() > 200 && start.red() < 30 && start.green() > 70 && start.green() < 130,
+             qPrintable(start.name()));
+
     app::activeOrderNotifier().setValue(Json{{"id", 1}});
     QTest::mouseClick(card, Qt::LeftButton, {}, card->closeButtonRect().center());
     QVERIFY(!page->isRouteVisible());

@@ -2,8 +2,11 @@
 // request, request pricing in kilometres, miles and euros, the details sheet's fresh read and
 // codes, the certificate upload as the stand-in receives it, reports, the order chat and the
 // join by security code.
+#include <QBuffer>
 #include <QImage>
+#include <QImageReader>
 #include <QLineEdit>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <QtTest>
 #include "support/test_main.h"
@@ -13,7 +16,9 @@
 #include "shared/services/app_settings.h"
 #include "shared/services/image_picker.h"
 #include "shared/widgets/quillon_qr_code_view.h"
+#include "shared/widgets/quillon_section_header.h"
 #include "shared/widgets/quillon_text_field.h"
+#include "shared/widgets/quillon_text_line.h"
 
 using namespace tellumo;
 using namespace tellumo::test;
@@ -34,6 +39,26 @@ Json actionsBoardOrder(DriverEnvironment& env, qint64 id) {
     }
     return Json();
   });
+}
+
+// The section headings of a sheet are drawn smaller than the sheet's own title.
+void actionsHeadingsUnderTitle(QWidget* sheet, const QString& title) {
+  QVERIFY(sheet);
+  double titleSize = 0;
+  for (const QLabel* label : sheet->findChildren<QLabel*>()) {
+    if (label->text() == title) titleSize = label->font().pixelSize();
+  }
+  QVERIFY(titleSize > 0);
+  const auto headers = sheet->findChildren<app::QuillonSectionHeader*>();
+  QVERIFY(!headers.isEmpty());
+  for (const app::QuillonSectionHeader* header : headers) {
+    const double size = header->titleLine()->style().pixelSize;
+    QVERIFY2(size < titleSize,
+             qPrintable(header->titleLine()->text() + " " + QString::number(size) + " " +
+                        QString::number(titleSize)));
+    // Once the sheet is laid out, the heading is shown whole.
+    QTRY_COMPARE(header->titleLine()->shownText(), header->titleLine()->text());
+  }
 }
 
 void actionsType(app::QuillonTextField* field, const QString& text) {
@@ -110,8 +135,11 @@ class TestMovexaOrdersActions final : public QObject {
     app::AppSettings::instance().setMovexaDistanceUnit(unit);
     app::AppSettings::instance().setMovexaCurrency(currency);
     app::MovexaOrdersPage& page = *_board->page;
+    // The program's window: its sheets are as wide as there.
+    page.window()->resize(1400, 900);
     QVERIFY(waitForTask(page._openPricingSettings()));
     QTRY_VERIFY(topSheet<QWidget>("pricing_sheet"));
+    actionsHeadingsUnderTitle(topSheet<QWidget>("pricing_sheet"), "Request Settings");
     auto* price = topSheet<app::QuillonTextField>("pricing_price");
     QFETCH(QString, shown);
     const double rate = app::AppSettings::instance().convertCurrency(1.0);
@@ -160,6 +188,8 @@ class TestMovexaOrdersActions final : public QObject {
     QVERIFY(!topSheet<QWidget>("details_qr"));
     QCOMPARE(topSheet<QLabel>("details_security_code")->text(), QStringLiteral("K7Q2M9"));
     QCOMPARE(topSheet<QLabel>("details_status")->text(), QStringLiteral("Picked up - In transit"));
+    actionsHeadingsUnderTitle(topSheet<QWidget>("order_details_sheet"),
+                              app::AppLocalizations::english().tr("orderDetails"));
     // A record without codes loads its code once.
     const app::OrderRecord bare = actionsOrder(page, 7002);
     QCOMPARE(page._getSecurityCode(bare), QStringLiteral("Loading..."));
@@ -226,6 +256,46 @@ class TestMovexaOrdersActions final : public QObject {
                                  : std::make_shared<Json>(Json{{"order_id", 7101}}),
         "full_truck", false)));
     QVERIFY(bannerText().startsWith("Failed to upload certificate: "));
+  }
+
+  // A picture chosen in the file dialog goes out as a JPEG within 1920 x 1920, whatever its
+  // own format; see-through parts become white.
+  void certificateIsSentAsJpeg_data() {
+    QTest::addColumn<QSize>("picked");
+    QTest::addColumn<QSize>("sent");
+    QTest::addRow("large PNG") << QSize(2400, 1600) << QSize(1920, 1280);
+    QTest::addRow("small PNG") << QSize(300, 200) << QSize(300, 200);
+  }
+  void certificateIsSentAsJpeg() {
+    QFETCH(QSize, picked);
+    QFETCH(QSize, sent);
+    app::MovexaOrdersPage& page = *_board->page;
+    QTemporaryDir dir;
+    QImage image(picked, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter(&image).fillRect(QRect(QPoint(0, 0), picked / 2).translated(picked.width() / 2, 0),
+                              QColor(20, 160, 90));
+    const QString path = dir.filePath("certificate.png");
+    QVERIFY(image.save(path, "PNG"));
+    _env->plugins.queueOpenFile(path);
+    const app::OrderRecord order = actionsOrder(page, 7002);
+    QVERIFY(waitForTask(page._pickAndUploadCertificate(order, "full_truck", false)));
+    QCOMPARE(bannerText(), app::AppLocalizations::english().tr("certificateUploadedSuccess"));
+    const QString name =
+        QString::fromStdString(order->value("cleaning_certificate_url", std::string()))
+            .section('/', -1);
+    QByteArray received = QByteArray::fromStdString(
+        _env->server.server().withState([&name](devserver::DevState& state) {
+          return state.movexaCertificates[name.toStdString()].bytes;
+        }));
+    QBuffer buffer(&received);
+    QImageReader reader(&buffer);
+    QCOMPARE(reader.format(), QByteArray("jpeg"));
+    const QImage back = reader.read();
+    QCOMPARE(back.size(), sent);
+    QVERIFY(back.pixelColor(2, back.height() - 3).lightness() > 240);
+    const QColor green = back.pixelColor(back.width() * 3 / 4, back.height() / 4);
+    QVERIFY2(green.green() > 130 && green.red() < 60, qPrintable(green.name()));
   }
 
   void reports() {

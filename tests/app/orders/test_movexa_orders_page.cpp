@@ -1,15 +1,20 @@
 // The Orders tab over the stand-in on loopback: the loads and what each tab lists, the request
 // announcements, the running-navigation check with its clearing rules, the hand-off to the
 // navigation screen, and the bearer token and refusals on every call.
+#include <QImage>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTemporaryDir>
+#include <QVBoxLayout>
 #include <QtTest>
 #include "support/test_main.h"
 
 #include "modules/movexa/pages/movexa_main_page/movexa_notifiers.h"
 #include "orders_test_support.h"
 #include "shared/services/api_client.h"
+#include "shared/services/app_localizations_scope.h"
 #include "shared/utils/clock.h"
+#include "shared/widgets/quillon_button.h"
 
 using namespace tellumo;
 using namespace tellumo::test;
@@ -134,6 +139,158 @@ class TestMovexaOrdersPage final : public QObject {
     page.pager()->animateToPage(0, 120);
     QTRY_COMPARE(passed, QStringList({"2", "1", "0"}));
     QCOMPARE(page.currentFilter(), QStringLiteral("open"));
+  }
+
+  // A press on a segment of the selector, with the pager's animation on, as the driver does it.
+  void requestsTabLoadsTheInbox_data() {
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("loads");
+    QTest::addRow("from the neighbouring All") << 2 << 1;
+    // At once, and again on arriving: the pages passed on the way take their own filters.
+    QTest::addRow("from Open") << 0 << 2;
+  }
+  void requestsTabLoadsTheInbox() {
+    QFETCH(int, from);
+    QFETCH(int, loads);
+    app::MovexaOrdersPage::setAnimationsForTesting(true);
+    QVERIFY(_board->start());
+    app::MovexaOrdersPage& page = *_board->page;
+    const auto choose = [&page](int index) {
+      // The header is built again with every update: the selector shown now.
+      QWidget* selector = nullptr;
+      QTRY_VERIFY([&] {
+        for (QWidget* w : page.findChildren<QWidget*>("orders_tab_selector")) {
+          if (w->isVisible()) selector = w;
+        }
+        return selector != nullptr;
+      }());
+      QTest::mouseClick(selector, Qt::LeftButton, {},
+                        QPoint(selector->width() * (2 * index + 1) / 8, selector->height() / 2));
+      QTRY_VERIFY(!page.pager()->isAnimating() && page.pager()->currentPage() == index);
+    };
+    const auto inboxLoads = [this] {
+      return _env->server.server().requestCount("/api/movexa/driver-requests/:who");
+    };
+    if (from != 0) choose(from);
+    QTRY_VERIFY(!page.isLoadingRequests());
+    const int before = inboxLoads();
+    choose(3);
+    QCOMPARE(page.currentFilter(), QStringLiteral("requests"));
+    QTRY_COMPARE(inboxLoads() - before, loads);
+    QTRY_VERIFY(!page.isLoadingRequests());
+    QCoreApplication::processEvents();
+    QCOMPARE(inboxLoads() - before, loads);
+    QCOMPARE(page.pager()->currentPage(), 3);
+  }
+
+  // The list is built again after a change of a card; it stays where the driver scrolled it,
+  // also under the details and chat sheets.
+  void listKeepsItsPlace_data() {
+    QTest::addColumn<bool>("upload");
+    QTest::addRow("a certificate uploaded") << true;
+    QTest::addRow("orders selected for a run") << false;
+  }
+  void listKeepsItsPlace() {
+    QFETCH(bool, upload);
+    if (!upload) _board->setNavigation("null");
+    QVERIFY(_board->start());
+    app::MovexaOrdersPage& page = *_board->page;
+    const auto list = [&page] {
+      return page.pager()->page(0)->findChild<QScrollArea*>("orders_list");
+    };
+    QTRY_VERIFY(list() && list()->verticalScrollBar()->maximum() > 300);
+    // The codes of the picked-up card arrive and the list is built once more.
+    QTest::qWait(200);
+    list()->verticalScrollBar()->setValue(300);
+    const auto place = [&list] { return list() ? list()->verticalScrollBar()->value() : -1; };
+    const auto settled = [] {
+      for (int i = 0; i < 10; ++i) QCoreApplication::processEvents();
+    };
+    // A control of a card in view, pressed where the driver sees it.
+    const auto inView = [&list](const char* name) -> QWidget* {
+      for (QWidget* w : list()->widget()->findChildren<QWidget*>(name)) {
+        const QRect box(w->mapTo(list()->viewport(), QPoint(0, 0)), w->size());
+        if (w->isVisible() && list()->viewport()->rect().contains(box)) return w;
+      }
+      return nullptr;
+    };
+    QWidget* details = inView("order_details_button");
+    QVERIFY(details);
+    click(details);
+    QTRY_VERIFY(topSheet<QWidget>("order_details_sheet"));
+    click(topSheet<QWidget>("details_message_customer"));
+    QVERIFY(ordersWaitFor(*_board->spy, "chat"));
+    closeTopSheet();
+    QTRY_COMPARE(openSheetCount(), 0);
+    QCOMPARE(place(), 300);
+
+    if (upload) {
+      QTemporaryDir dir;
+      QImage picture(64, 48, QImage::Format_RGB32);
+      picture.fill(QColor(20, 160, 90));
+      QVERIFY(picture.save(dir.filePath("cert.jpg")));
+      _env->plugins.queueOpenFile(dir.filePath("cert.jpg"));
+      app::OrderRecord order;
+      for (const auto& o : page.allOrders()) {
+        if (app::orderboard::orderId(*o) == Json(7002)) order = o;
+      }
+      QVERIFY(waitForTask(page._pickAndUploadCertificate(order, "full_truck", false)));
+      settled();
+      QTRY_VERIFY(inView("certificate_view"));
+    } else {
+      click(page.findChild<QWidget*>("orders_multi_select"));
+      settled();
+      QCOMPARE(place(), 300);
+      auto* select = qobject_cast<app::QuillonButton*>(inView("order_navigation_button"));
+      QVERIFY(select);
+      QCOMPARE(select->options().label, QStringLiteral("Select"));
+      click(select);
+      settled();
+      QTRY_VERIFY(inView("order_navigation_button"));
+      QCOMPARE(
+          qobject_cast<app::QuillonButton*>(inView("order_navigation_button"))->options().label,
+          QStringLiteral("Selected"));
+    }
+    QCOMPARE(place(), 300);
+  }
+
+  // In German: the card's Navigate label, and the details sheet's status.
+  void germanTexts() {
+    _board->setNavigation("null");
+    QWidget window;
+    new app::LocalizationScope(&window, app::AppLocalizations(app::Locale("de", "DE")));
+    auto* page = new app::MovexaOrdersPage(&window);
+    QSignalSpy loads(page, &app::MovexaOrdersPage::loadFinished);
+    (new QVBoxLayout(&window))->addWidget(page);
+    // The program's window, and so its sheets' width.
+    window.resize(1400, 900);
+    window.show();
+    QVERIFY(ordersWaitFor(loads, "orders") && ordersWaitFor(loads, "navigation"));
+    page->rebuild();
+    const auto labels = [page] {
+      QStringList shown;
+      for (auto* button : page->findChildren<app::QuillonButton*>("order_navigation_button")) {
+        if (button->isVisible()) shown << button->options().label;
+      }
+      return shown;
+    };
+    QTRY_VERIFY(!labels().isEmpty());
+    QCOMPARE(labels().front(), QStringLiteral("Navigieren"));
+    // The details' long German status stays inside the sheet.
+    app::OrderRecord accepted;
+    for (const auto& order : page->allOrders()) {
+      if (app::orderboard::orderId(*order) == Json(7001)) accepted = order;
+    }
+    QVERIFY(accepted);
+    QVERIFY(waitForTask(page->_openOrderDetailsModal(accepted)));
+    QWidget* sheet = nullptr;
+    QTRY_VERIFY(sheet = topSheet<QWidget>("order_details_sheet"));
+    auto* status = topSheet<QLabel>("details_status");
+    QCOMPARE(status->text(), QString::fromUtf8("Angenommen – bereit zur Abholung"));
+    QTRY_VERIFY(status->isVisible() && status->width() > 0);
+    const QRect shown(status->mapTo(sheet, QPoint(0, 0)), status->size());
+    QVERIFY2(sheet->rect().contains(shown),
+             qPrintable(QStringLiteral("%1 in %2").arg(shown.right()).arg(sheet->width())));
   }
 
   void announcementsSurviveAFailedLoad() {

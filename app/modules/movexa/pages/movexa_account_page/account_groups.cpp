@@ -49,6 +49,16 @@ QuillonButton* groupsButton(const QString& label, bool secondary, double height,
   return button;
 }
 
+// Hidden while a sheet is open, but keeping its room: what lies below does not move under the
+// pointer when the sheet opens or closes.
+QWidget* groupsHideInPlace(QWidget* controls, bool hidden) {
+  QSizePolicy policy = controls->sizePolicy();
+  policy.setRetainSizeWhenHidden(true);
+  controls->setSizePolicy(policy);
+  controls->setVisible(!hidden);
+  return controls;
+}
+
 }  // namespace
 
 QCoro::Task<void> MovexaAccountPage::_loadUserGroups() {
@@ -85,7 +95,7 @@ QWidget* MovexaAccountPage::_buildGroupsSection(bool light) {
   const AppLocalizations& t = l10n();
   const bool sheetOpen = bottomSheetOpenNotifier().value();
   auto* column = ui::column(12);
-  if (!sheetOpen) {
+  {
     auto* actions = ui::row(12);
     const auto guarded = [this](bool create) {
       return [this, create] {
@@ -102,7 +112,7 @@ QWidget* MovexaAccountPage::_buildGroupsSection(bool light) {
         1);
     actions->addWidget(
         groupsButton(t.joinGroup(), true, 48, guarded(false), QStringLiteral("groups_join")), 1);
-    column->addLayout(actions);
+    column->addWidget(groupsHideInPlace(ui::box(actions), sheetOpen));
   }
   if (_groups.empty()) {
     auto* panel = new ui::Panel(ui::PanelStyle{ui::tint(light, 0.04), 20});
@@ -172,7 +182,7 @@ QWidget* MovexaAccountPage::_buildGroupCard(const Json& group, bool light, bool 
   details->setObjectName(QStringLiteral("group_details"));
   texts->addWidget(details);
   line->addLayout(texts, 1);
-  if (!sheetOpen) {
+  {
     QuillonIconButtonOptions round;
     round.isSecondary = true;
     auto* chat = QuillonButton::icon(
@@ -191,8 +201,10 @@ QWidget* MovexaAccountPage::_buildGroupCard(const Json& group, bool light, bool 
         },
         round);
     settings->setObjectName(QStringLiteral("group_settings_button"));
-    line->addWidget(chat);
-    line->addWidget(settings);
+    auto* buttons = ui::row(12);
+    buttons->addWidget(chat);
+    buttons->addWidget(settings);
+    line->addWidget(groupsHideInPlace(ui::box(buttons), sheetOpen));
   }
   card->column()->addLayout(line);
   return card;

@@ -8,14 +8,15 @@
 
 #include <cmath>
 
+#include "modules/movexa/pages/movexa_home_page/driver_ui.h"
 #include "shared/services/app_localizations.h"
 #include "shared/services/app_settings.h"
 #include "shared/widgets/drag_handle.h"
 #include "shared/widgets/quillon_bottom_sheet_scope.h"
 #include "shared/widgets/quillon_button.h"
-#include "shared/widgets/quillon_scroll_bar.h"
 #include "shared/widgets/quillon_haptics.h"
 #include "shared/widgets/quillon_icons.h"
+#include "shared/widgets/quillon_scroll_bar.h"
 #include "shared/widgets/quillon_text_line.h"
 
 namespace tellumo::app {
@@ -40,6 +41,14 @@ QuillonTextLine* capacityText(const QString& text, double size, int weight, QCol
   return new QuillonTextLine(text, [size, weight, color](const QWidget*) {
     return QuillonTextStyle{size, weight, std::nullopt, color};
   });
+}
+
+// A text that wraps onto further lines instead of being cut: the figures must stay readable in
+// a narrow sheet.
+driverui::Text* capacityWrapped(const QString& text, double size, int weight, QColor color) {
+  auto* label = new driverui::Text(text, size, weight, color);
+  label->setWordWrap(true);
+  return label;
 }
 
 // A rounded, tinted box around a column of the sheet, with an optional leading glyph row.
@@ -276,13 +285,15 @@ CapacitySheet::CapacitySheet(const movexamap::CapacityCheck& c, bool light, bool
   top->addWidget(capacityText(_fillText, 15, 700, verdictColor));
   verdictColumn->addLayout(top);
   verdictColumn->addWidget(new CapacityBar(c.fill / 100.0, verdictColor, light));
-  verdictColumn->addWidget(capacityText(_verdict, 16, 700, verdictColor));
-  verdictColumn->addWidget(capacityText(_differenceText, 14, 500, capacityInk(light, 0.8)));
+  verdictColumn->addWidget(capacityWrapped(_verdict, 16, 700, verdictColor));
+  verdictColumn->addWidget(capacityWrapped(_differenceText, 14, 500, capacityInk(light, 0.8)));
   if (!_conversionText.isEmpty()) {
     auto* conversion = new QHBoxLayout;
     conversion->setSpacing(6);
-    conversion->addWidget(new CapacityGlyph(QuillonGlyph::ArrowsLeftRight, capacityInk(light, 0.5), 14));
-    conversion->addWidget(capacityText(_conversionText, 12, 400, capacityInk(light, 0.6)), 1);
+    conversion->addWidget(
+        new CapacityGlyph(QuillonGlyph::ArrowsLeftRight, capacityInk(light, 0.5), 14), 0,
+        Qt::AlignTop);
+    conversion->addWidget(capacityWrapped(_conversionText, 12, 400, capacityInk(light, 0.6)), 1);
     verdictColumn->addLayout(conversion);
   }
   column->addWidget(verdict);
@@ -303,11 +314,12 @@ CapacitySheet::CapacitySheet(const movexamap::CapacityCheck& c, bool light, bool
     head->addWidget(capacityText(QStringLiteral("Info"), 11, 700, kCapacityBlue));
     head->addStretch(1);
     infoColumn->addLayout(head);
-    infoColumn->addWidget(capacityText(_otherText, 14, 600, capacityInk(light, 0.8)));
-    auto* note = capacityText(QStringLiteral("Order unit is ") + c.orderUnit + QString::fromUtf8(" — ") +
-                                  (c.volumeOrder ? "weight" : "volume") +
-                                  QStringLiteral(" not checkable without density"),
-                              12, 400, capacityInk(light, 0.5));
+    infoColumn->addWidget(capacityWrapped(_otherText, 14, 600, capacityInk(light, 0.8)));
+    auto* note =
+        capacityWrapped(QStringLiteral("Order unit is ") + c.orderUnit + QString::fromUtf8(" — ") +
+                            (c.volumeOrder ? "weight" : "volume") +
+                            QStringLiteral(" not checkable without density"),
+                        12, 400, capacityInk(light, 0.5));
     QFont f = note->font();
     f.setItalic(true);
     note->setFont(f);

@@ -12,6 +12,7 @@
 #include "modules/movexa/pages/movexa_maps_page/map_sheet_rules.h"
 #include "shared/constants/wagon_types.h"
 #include "shared/services/app_localizations.h"
+#include "shared/services/app_localizations_scope.h"
 #include "shared/services/app_settings.h"
 #include "shared/widgets/drag_handle.h"
 #include "shared/widgets/quillon_icons.h"
@@ -123,13 +124,13 @@ class MapFilterStatDot final : public QWidget {
   }
 };
 
-QWidget* filterSheetStatColumn(QuillonTextLine* count, const QString& label, QWidget* parent) {
+QWidget* filterSheetStatColumn(QuillonTextLine* count, QuillonTextLine* label, QWidget* parent) {
   auto* column = new QWidget(parent);
   auto* layout = new QVBoxLayout(column);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
   layout->addWidget(count);
-  layout->addWidget(new QuillonTextLine(label, filterSheetMutedStyle, column));
+  layout->addWidget(label);
   return column;
 }
 
@@ -195,31 +196,66 @@ MapFilterSheet::MapFilterSheet(QWidget* parent) : QWidget(parent) {
   layout->setSpacing(0);
   layout->addWidget(new DragHandle(_content));
 
-  const AppLocalizations& l10n = AppLocalizations::ofOrEnglish(parent);
   auto* stats = new QWidget(_content);
   auto* statsLayout = new QHBoxLayout(stats);
   statsLayout->setContentsMargins(kFilterSheetPadding, 12, kFilterSheetPadding, 16);
   statsLayout->setSpacing(14);
   _availableCount = new QuillonTextLine(QStringLiteral("0"), filterSheetCountStyle, stats);
   _activeCount = new QuillonTextLine(QStringLiteral("0"), filterSheetCountStyle, stats);
-  statsLayout->addWidget(filterSheetStatColumn(_availableCount, l10n.tr("available"), stats));
+  _availableLabel = new QuillonTextLine(QString(), filterSheetMutedStyle, stats);
+  _activeLabel = new QuillonTextLine(QString(), filterSheetMutedStyle, stats);
+  statsLayout->addWidget(filterSheetStatColumn(_availableCount, _availableLabel, stats));
   statsLayout->addWidget(new MapFilterStatDot(stats), 0, Qt::AlignVCenter);
-  statsLayout->addWidget(filterSheetStatColumn(_activeCount, l10n.tr("active"), stats));
+  statsLayout->addWidget(filterSheetStatColumn(_activeCount, _activeLabel, stats));
   statsLayout->addStretch(1);
-  auto* toggle = new MapFilterToggle(stats);
-  toggle->setOpen(false, l10n.tr(QStringLiteral("Filter")));
-  _toggle = new QuillonTap(toggle, {.onTap = [this] { emit toggleTapped(); }}, stats);
+  _toggle =
+      new QuillonTap(new MapFilterToggle(stats), {.onTap = [this] { emit toggleTapped(); }}, stats);
   statsLayout->addWidget(_toggle, 0, Qt::AlignVCenter);
   layout->addWidget(stats);
 
   _sections = new QWidget(_content);
-  layout->addWidget(_sections, 1);
+  layout->addWidget(_sections);
+  // The content is laid out at the open height: what it does not fill stays below it, so the
+  // closed sheet shows its top rows rather than the middle of a stretched column.
+  layout->addStretch(1);
+  applyTexts();
+}
+
+void MapFilterSheet::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  if (event->type() == QEvent::PaletteChange) update();
+  if (event->type() == QEvent::ParentChange) followLanguage();
+}
+
+void MapFilterSheet::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  followLanguage();
+}
+
+void MapFilterSheet::followLanguage() {
+  LocalizationScope::follow(this, _scope, [this] { applyTexts(); });
+}
+
+void MapFilterSheet::applyTexts() {
+  const AppLocalizations& l10n = AppLocalizations::ofOrEnglish(this);
+  _availableLabel->setText(l10n.tr(QStringLiteral("available")));
+  _activeLabel->setText(l10n.tr(QStringLiteral("active")));
+  updateToggle();
+  // The chips carry translated labels and wagon names: the sections are made again.
+  auto* sections = new QWidget(_content);
+  static_cast<QBoxLayout*>(_content->layout())->replaceWidget(_sections, sections);
+  delete _sections;
+  _sections = sections;
+  _priceChips.clear();
+  _wagonChips.clear();
+  _incotermChips.clear();
+  _wagonIds.clear();
   buildSections();
-  _sections->setVisible(false);
+  _sections->setVisible(_expanded);
 }
 
 void MapFilterSheet::buildSections() {
-  const AppLocalizations& l10n = AppLocalizations::ofOrEnglish(parentWidget());
+  const AppLocalizations& l10n = AppLocalizations::ofOrEnglish(this);
   auto* outer = new QVBoxLayout(_sections);
   outer->setContentsMargins(0, 0, 0, 0);
   outer->setSpacing(0);
@@ -285,11 +321,16 @@ QList<MapSheetChip*> MapFilterSheet::chips() const {
 void MapFilterSheet::setExpanded(bool expanded) {
   if (_expanded == expanded) return;
   _expanded = expanded;
+  updateToggle();
+  _sections->setVisible(expanded);
+}
+
+void MapFilterSheet::updateToggle() {
   const AppLocalizations& l10n = AppLocalizations::ofOrEnglish(this);
   auto* toggle = static_cast<MapFilterToggle*>(static_cast<QuillonTap*>(_toggle)->child());
-  toggle->setOpen(expanded, l10n.tr(expanded ? QStringLiteral("Close") : QStringLiteral("Filter")));
+  toggle->setOpen(_expanded,
+                  l10n.tr(_expanded ? QStringLiteral("Close") : QStringLiteral("Filter")));
   _toggle->updateGeometry();
-  _sections->setVisible(expanded);
 }
 
 void MapFilterSheet::setFilters(const Filters& filters) {
@@ -320,11 +361,6 @@ void MapFilterSheet::setContentHeight(int height) {
 void MapFilterSheet::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   _content->setGeometry(0, 0, width(), std::max(_contentHeight, height()));
-}
-
-void MapFilterSheet::changeEvent(QEvent* event) {
-  QWidget::changeEvent(event);
-  if (event->type() == QEvent::PaletteChange) update();
 }
 
 void MapFilterSheet::paintEvent(QPaintEvent*) {

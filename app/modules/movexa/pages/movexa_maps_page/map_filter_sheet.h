@@ -1,11 +1,13 @@
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 
 #include <optional>
 
 namespace tellumo::app {
 
+class LocalizationScope;
 class MapSheetChip;
 class QuillonTextLine;
 
@@ -53,20 +55,28 @@ class MapFilterSheet final : public QWidget {
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void changeEvent(QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   void buildSections();
   void updateSelection();
+  // The texts in the language of the tree the sheet is in (it is made before it has a place).
+  void followLanguage();
+  void applyTexts();
+  void updateToggle();
 
   QWidget* _content;
   QuillonTextLine* _availableCount;
   QuillonTextLine* _activeCount;
+  QuillonTextLine* _availableLabel;
+  QuillonTextLine* _activeLabel;
   QWidget* _toggle;
   QWidget* _sections;
   QList<MapSheetChip*> _priceChips;
   QList<MapSheetChip*> _wagonChips;
   QList<MapSheetChip*> _incotermChips;
   QList<std::optional<QString>> _wagonIds;
+  QPointer<LocalizationScope> _scope;
   Filters _filters;
   bool _expanded = false;
   int _contentHeight = 468;

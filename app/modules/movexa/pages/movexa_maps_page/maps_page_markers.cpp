@@ -1,6 +1,9 @@
 // The Map tab's markers: auction pills, clusters of the first orders and single-order pins, and
 // what a tap on each opens.
+#include <QLinearGradient>
 #include <QPainter>
+#include <QPainterPath>
+#include <QPainterPathStroker>
 #include <QPointer>
 #include <QSet>
 #include <QTimer>
@@ -8,6 +11,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "config/app_config.h"
+#include "modules/movexa/navigation_modal/navigation_painters.h"
 #include "modules/movexa/pages/movexa_maps_page/auction_pill_painter.h"
 #include "modules/movexa/pages/movexa_maps_page/cluster_sheet.h"
 #include "modules/movexa/pages/movexa_maps_page/map_auction_rules.h"
@@ -22,6 +26,7 @@
 #include "shared/utils/json_read.h"
 #include "shared/widgets/map/keyed_map_host.h"
 #include "shared/widgets/map/tile_map_view.h"
+#include "shared/widgets/quillon_blur.h"
 #include "shared/widgets/quillon_bottom_sheet.h"
 #include "shared/widgets/quillon_haptics.h"
 
@@ -30,6 +35,11 @@ namespace tellumo::app {
 namespace {
 
 const QColor kMapsLocationBlue(0x00, 0x7A, 0xFF);
+const QColor kMapsLocationDeepBlue(0x00, 0x51, 0xD5);
+const QColor kMapsPickupAmber(0xFF, 0xC1, 0x07);
+const QColor kMapsDestinationGreen(0x4C, 0xAF, 0x50);
+// A shadow's blur radius of 8 as the spread of its blur.
+constexpr double kMapsShadowSigma = 8 * 0.57735 + 0.5;
 
 // Every field the order filter reads, the product positions apart (compared by the caller).
 bool sameMapsOrderFilter(const movexamap::OrderFilter& a, const movexamap::OrderFilter& b) {
@@ -39,13 +49,56 @@ bool sameMapsOrderFilter(const movexamap::OrderFilter& a, const movexamap::Order
          a.acceptedText == b.acceptedText;
 }
 
-void paintMapsLocationDot(QPainter& painter, const QRectF& box) {
+// A soft shadow of `shape` grown by `spread` and moved by `offset`, in `colour` at `alpha`.
+void paintMapsShadow(QPainter& painter, const QPainterPath& shape, QColor colour, double alpha,
+                     double spread, QPointF offset = {}) {
+  QPainterPathStroker grow;
+  grow.setWidth(2 * spread);
+  colour.setAlphaF(float(alpha));
+  paintBlurred(painter, (shape + grow.createStroke(shape)).simplified().translated(offset), colour,
+               kMapsShadowSigma);
+}
+
+// The blue disc of the driver's position and of a route's start: `diameter` wide, centred in
+// `box`, shaded from left to right over a glow of its blue.
+void paintMapsBlueDisc(QPainter& painter, const QRectF& box, double diameter, double glow) {
   painter.save();
   painter.setRenderHint(QPainter::Antialiasing);
-  painter.setPen(QPen(Qt::white, 2.5));
-  painter.setBrush(kMapsLocationBlue);
-  painter.drawEllipse(box.adjusted(4, 4, -4, -4));
+  const QRectF disc(box.center() - QPointF(diameter, diameter) / 2, QSizeF(diameter, diameter));
+  QPainterPath shape;
+  shape.addEllipse(disc);
+  paintMapsShadow(painter, shape, kMapsLocationBlue, glow, 2);
+  QLinearGradient shade(disc.topLeft(), disc.topRight());
+  shade.setColorAt(0, kMapsLocationBlue);
+  shade.setColorAt(1, kMapsLocationDeepBlue);
+  painter.fillPath(shape, shade);
   painter.restore();
+}
+
+void paintMapsLocationDot(QPainter& painter, const QRectF& box) {
+  paintMapsBlueDisc(painter, box, 16, 0.4);
+}
+
+// The route's end: a green square with rounded corners over a green shadow a little below it.
+void paintMapsDestination(QPainter& painter, const QRectF& box) {
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing);
+  QPainterPath shape;
+  shape.addRoundedRect(box, 4, 4);
+  paintMapsShadow(painter, shape, kMapsDestinationGreen, 0.5, 1, QPointF(0, 2));
+  painter.fillPath(shape, kMapsDestinationGreen);
+  painter.restore();
+}
+
+MapMarker mapsRouteMarker(QString key, LatLng position, QSizeF size,
+                          std::function<void(QPainter&, const QRectF&)> paint) {
+  MapMarker marker;
+  marker.look = key;
+  marker.key = std::move(key);
+  marker.position = position;
+  marker.size = size;
+  marker.paint = std::move(paint);
+  return marker;
 }
 
 }  // namespace
@@ -222,13 +275,29 @@ void MovexaMapsPage::rebuildMarkers() {
   }
   _orderMarkers = keptOrderMarkers;
 
-  if (_currentPosition) {
-    MapMarker dot;
-    dot.key = QStringLiteral("current_location");
-    dot.position = *_currentPosition;
-    dot.size = {20, 20};
-    dot.paint = paintMapsLocationDot;
-    markers.push_back(std::move(dot));
+  // A previewed route is marked where it starts, at the pickup and where it ends; the driver's
+  // own dot gives way to its start.
+  if (_routePoints.size() >= 2) {
+    markers.push_back(mapsRouteMarker(
+        QStringLiteral("route_start"), _routePoints.front(), {22, 22},
+        [](QPainter& p, const QRectF& box) { paintMapsBlueDisc(p, box, 22, 0.45); }));
+    const Json pickup = _routeInfo ? _routeInfo->value("pickupLocation", Json()) : Json();
+    if (pickup.is_object()) {
+      const LatLng at{pickup.value("latitude", 0.0), pickup.value("longitude", 0.0)};
+      markers.push_back(mapsRouteMarker(QStringLiteral("route_pickup"), at, {22, 22},
+                                        [triangle = NavSolidTrianglePainter(kMapsPickupAmber)](
+                                            QPainter& p, const QRectF& box) mutable {
+                                          p.save();
+                                          p.translate(box.topLeft());
+                                          triangle.paint(p, box.size());
+                                          p.restore();
+                                        }));
+    }
+    markers.push_back(mapsRouteMarker(QStringLiteral("route_destination"), _routePoints.back(),
+                                      {20, 20}, paintMapsDestination));
+  } else if (_currentPosition && _routePoints.empty()) {
+    markers.push_back(mapsRouteMarker(QStringLiteral("current_location"), *_currentPosition,
+                                      {18, 18}, paintMapsLocationDot));
   }
   view->setMarkers(std::move(markers));
 }

@@ -13,6 +13,7 @@
 #include "modules/movexa/pages/movexa_maps_page/order_marker_rules.h"
 #include "shared/services/app_localizations.h"
 #include "shared/services/app_settings.h"
+#include "shared/widgets/quillon_blur.h"
 #include "shared/widgets/quillon_haptics.h"
 
 namespace tellumo::app {
@@ -22,13 +23,17 @@ namespace {
 const QColor kOrderMarkerRed(0xFF, 0x3B, 0x30);
 const QColor kOrderMarkerDarkRed(0xD3, 0x2F, 0x2F);
 
-// The small downward triangle under a pin.
+// The pointer in its box under a marker's body: the apex at the top middle, a base 8 wide at
+// 60 % of the box's height (wider than a narrow box), over a faint shadow of itself.
 void paintOrderMarkerPointer(QPainter& painter, const QRectF& box, const QColor& colour) {
+  const double middle = box.center().x();
+  const double base = box.top() + 0.6 * box.height();
   QPainterPath path;
-  path.moveTo(box.topLeft());
-  path.lineTo(box.topRight());
-  path.lineTo(box.center().x(), box.bottom());
+  path.moveTo(middle, box.top());
+  path.lineTo(middle - 4, base);
+  path.lineTo(middle + 4, base);
   path.closeSubpath();
+  paintBlurred(painter, path, QColor(0, 0, 0, 51), 2);
   painter.fillPath(path, colour);
 }
 

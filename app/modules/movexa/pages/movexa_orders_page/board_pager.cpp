@@ -12,8 +12,11 @@ BoardPager::BoardPager(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("orders_pager"));
   _animation = new QVariantAnimation(this);
   _animation->setEasingCurve(QEasingCurve::OutCubic);
-  connect(_animation, &QVariantAnimation::valueChanged, this,
-          [this](const QVariant& value) { setPosition(value.toDouble()); });
+  // A finished animation given a new end reports that end at once, before it starts again
+  // from where it stands: only the values of a running one move the pages.
+  connect(_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+    if (_animation->state() != QAbstractAnimation::Stopped) setPosition(value.toDouble());
+  });
 }
 
 void BoardPager::addPage(QWidget* page) {

@@ -55,6 +55,18 @@ void ordersClearLayout(QLayout* layout) {
   }
 }
 
+// Takes `bar` to `place` as the new list's rows are laid out, until the driver scrolls it.
+void ordersKeepPlace(QScrollBar* bar, int place) {
+  if (place <= 0) return;
+  auto* watch = new QObject(bar);
+  QObject::connect(bar, &QScrollBar::rangeChanged, watch, [bar, watch, place](int, int max) {
+    bar->setValue(std::min(place, max));
+    if (max >= place) watch->deleteLater();
+  });
+  QObject::connect(bar, &QScrollBar::actionTriggered, watch, &QObject::deleteLater);
+  QObject::connect(bar, &QScrollBar::sliderPressed, watch, &QObject::deleteLater);
+}
+
 QStringList ordersTabLabels(const AppLocalizations& l10n) {
   return {l10n.tr(QStringLiteral("openLabel")), l10n.tr(QStringLiteral("delivered")),
           l10n.tr(QStringLiteral("allLabel")), QStringLiteral("Requests")};
@@ -310,7 +322,15 @@ void MovexaOrdersPage::rebuild() {
 
 void MovexaOrdersPage::rebuildPage(int index) {
   _pageDirty[static_cast<size_t>(index)] = false;
-  _pager->setPage(index, buildOrdersList(orderboard::filterForIndex(index)));
+  // A list built again over a list keeps the place it was scrolled to; after a load's spinner
+  // the cards come in from the top.
+  const auto* old = _pager->page(index)->findChild<QScrollArea*>(QStringLiteral("orders_list"));
+  const int place = old ? old->verticalScrollBar()->value() : 0;
+  QWidget* page = buildOrdersList(orderboard::filterForIndex(index));
+  _pager->setPage(index, page);
+  if (auto* list = page->findChild<QScrollArea*>(QStringLiteral("orders_list"))) {
+    ordersKeepPlace(list->verticalScrollBar(), place);
+  }
 }
 
 void MovexaOrdersPage::updateHeader() {

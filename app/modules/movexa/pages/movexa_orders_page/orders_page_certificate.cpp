@@ -376,7 +376,7 @@ QCoro::Task<void> MovexaOrdersPage::_pickAndUploadCertificate(OrderRecord order,
   const QString orderId = orderboard::idText(orderboard::orderId(*order));
   const QString driverId = _getDriverIdForSettings();
   const ImageSource source = camera ? ImageSource::camera : ImageSource::gallery;
-  const ImagePickOptions options{.maxWidth = 1920, .maxHeight = 1920, .quality = 85};
+  const ImagePickOptions options{.maxWidth = 1920, .maxHeight = 1920, .quality = 85, .jpeg = true};
   const ImagePickResult picked = co_await ImagePicker::pickImage(source, options);
   if (!self) co_return;
   const auto fail = [this, &l10n](const QString& error) {

@@ -62,6 +62,19 @@ QWidget* sheetsDetailRow(const QString& label, const QString& value, QuillonGlyp
   return driverui::box(row);
 }
 
+// A section heading of these sheets: capitals well below the sheet's own 20-px title, so that
+// it also fits a narrow sheet.
+QuillonSectionHeader* sheetsSectionHeader(const QString& title, bool light,
+                                          QWidget* leading = nullptr) {
+  return new QuillonSectionHeader(
+      {.title = title,
+       .leading = leading,
+       .titleStyle = QuillonTextStyle{.pixelSize = 14,
+                                      .weight = 800,
+                                      .letterSpacing = 0.2,
+                                      .color = driverui::foreground(light)}});
+}
+
 QWidget* sheetsCard(QVBoxLayout* content, bool light) {
   return new QuillonCard(driverui::box(content),
                          {.color = driverui::tint(light, light ? 0.04 : 0.1), .borderRadius = 18});
@@ -93,6 +106,8 @@ QWidget* sheetsStatusCard(const QString& status, const QString& text, bool light
                                       driverui::tint(light, 0.55)));
   auto* statusText = new driverui::Text(text, 16, 700, driverui::foreground(light));
   statusText->setObjectName(QStringLiteral("details_status"));
+  // A long status (German, French) wraps instead of widening the sheet's content past its edge.
+  statusText->setWordWrap(true);
   texts->addWidget(statusText);
   row->addLayout(texts, 1);
   auto* column = driverui::column(0);
@@ -345,8 +360,7 @@ QCoro::Task<void> MovexaOrdersPage::_openOrderDetailsModal(OrderRecord order) {
     return text && !text->isEmpty() ? *text : l10n.tr(QStringLiteral("notProvided"));
   };
   auto* customer = driverui::column(10);
-  customer->addWidget(
-      new QuillonSectionHeader({.title = l10n.tr(QStringLiteral("customerInformation"))}));
+  customer->addWidget(sheetsSectionHeader(l10n.tr(QStringLiteral("customerInformation")), light));
   customer->addWidget(sheetsDetailRow(
       l10n.tr(QStringLiteral("name")),
       username.isEmpty() ? l10n.tr(QStringLiteral("unknownUser")) : QStringLiteral("@") + username,
@@ -362,8 +376,7 @@ QCoro::Task<void> MovexaOrdersPage::_openOrderDetailsModal(OrderRecord order) {
 
   const QString business = orderboard::businessName(record, l10n);
   auto* pickup = driverui::column(10);
-  pickup->addWidget(
-      new QuillonSectionHeader({.title = l10n.tr(QStringLiteral("pickupInformation"))}));
+  pickup->addWidget(sheetsSectionHeader(l10n.tr(QStringLiteral("pickupInformation")), light));
   pickup->addWidget(sheetsDetailRow(l10n.tr(QStringLiteral("business")), business,
                                     QuillonGlyph::Buildings, light));
   pickup->addWidget(sheetsDetailRow(l10n.tr(QStringLiteral("pickupAddress")),
@@ -375,7 +388,7 @@ QCoro::Task<void> MovexaOrdersPage::_openOrderDetailsModal(OrderRecord order) {
   body->addWidget(sheetsCard(pickup, light));
 
   auto* items = driverui::column(10);
-  items->addWidget(new QuillonSectionHeader({.title = l10n.tr(QStringLiteral("orderItems"))}));
+  items->addWidget(sheetsSectionHeader(l10n.tr(QStringLiteral("orderItems")), light));
   const Json* cart = json::first(record, {"cart"});
   const bool pounds = settings.effectiveWeightUnit() == QStringLiteral("Pounds");
   if (!cart || !cart->is_array() || cart->empty()) {
@@ -405,7 +418,7 @@ QCoro::Task<void> MovexaOrdersPage::_openOrderDetailsModal(OrderRecord order) {
   body->addWidget(sheetsCard(items, light));
 
   auto* contact = driverui::column(6);
-  contact->addWidget(new QuillonSectionHeader({.title = l10n.tr(QStringLiteral("contact"))}));
+  contact->addWidget(sheetsSectionHeader(l10n.tr(QStringLiteral("contact")), light));
   const QString customerName =
       username.isEmpty() ? l10n.tr(QStringLiteral("customer")) : QStringLiteral("@") + username;
   auto* messageCustomer = QuillonListTile::navigation(
@@ -673,9 +686,9 @@ class PricingSheet final : public QWidget {
     _conversion = new driverui::Text(QString(), 12, 500, driverui::tint(light, 0.6));
     _conversion->setObjectName(QStringLiteral("pricing_conversion"));
     auto* transport = driverui::column(10);
-    transport->addWidget(new QuillonSectionHeader(
-        {.title = l10n.tr(QStringLiteral("Transport Pricing")),
-         .leading = new driverui::Glyph({.glyph = QuillonGlyph::Car, .color = fg, .size = 18})}));
+    transport->addWidget(sheetsSectionHeader(
+        l10n.tr(QStringLiteral("Transport Pricing")), light,
+        new driverui::Glyph({.glyph = QuillonGlyph::Car, .color = fg, .size = 18})));
     transport->addWidget(_price);
     transport->addWidget(_conversion);
     column->addWidget(
@@ -689,10 +702,9 @@ class PricingSheet final : public QWidget {
     _cleaning->setObjectName(QStringLiteral("pricing_cleaning"));
     _cleaning->setText(orderboard::formatMoneyRtl(page->cleaningCertificatePrice() * _rate));
     auto* surcharge = driverui::column(10);
-    surcharge->addWidget(new QuillonSectionHeader(
-        {.title = l10n.tr(QStringLiteral("Surcharge")),
-         .leading =
-             new driverui::Glyph({.glyph = QuillonGlyph::Document, .color = fg, .size = 18})}));
+    surcharge->addWidget(sheetsSectionHeader(
+        l10n.tr(QStringLiteral("Surcharge")), light,
+        new driverui::Glyph({.glyph = QuillonGlyph::Document, .color = fg, .size = 18})));
     surcharge->addWidget(_cleaning);
     column->addWidget(
         new QuillonCard(driverui::box(surcharge), {.color = driverui::tint(light, 0.04)}));
