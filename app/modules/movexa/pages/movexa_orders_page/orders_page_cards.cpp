@@ -196,7 +196,7 @@ QWidget* MovexaOrdersPage::buildOrderCard(const OrderRecord& order, int /*positi
         button.foregroundColor = QColor(Qt::white);
         button.onPressed = [] {};
       } else {
-        button.label = l10n.tr(QStringLiteral("navigation"));
+        button.label = l10n.tr(QStringLiteral("navigate"));
         button.leadingIcon = {.glyph = QuillonGlyph::NavigationArrow, .color = Qt::white};
         button.backgroundColor = QColor(Qt::black);
         button.foregroundColor = QColor(Qt::white);
