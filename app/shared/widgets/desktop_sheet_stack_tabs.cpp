@@ -12,6 +12,7 @@
 #include "shared/widgets/quillon_bottom_sheet_easing.h"
 #include "shared/widgets/quillon_theme.h"
 #include "shared/widgets/schedule_after_pointer_update.h"
+#include "shared/widgets/window_buttons_corner.h"
 
 namespace tellumo::app {
 
@@ -249,6 +250,20 @@ DesktopSheetTabStrip::DesktopSheetTabStrip(bool dark, QWidget* parent)
   layout->setSpacing(kGap);
   layout->addStretch(1);
   setWidget(_row);
+  // The strip runs along the top of a panel at the window's right edge: chips scroll in the
+  // part left of the window's buttons, never under them.
+  WindowButtonsCorner::watch(this, [this] {
+    const int reserved = WindowButtonsCorner::intrusion(this, rect());
+    if (reserved == viewportMargins().right()) return;
+    setViewportMargins(0, 0, reserved, 0);
+    keepSelectedVisible();
+  });
+}
+
+void DesktopSheetTabStrip::keepSelectedVisible() {
+  for (DesktopSheetTabChip* chip : _chips) {
+    if (chip->isSelected()) ensureWidgetVisible(chip, 14, 0);
+  }
 }
 
 void DesktopSheetTabStrip::setDark(bool dark) {
@@ -283,7 +298,7 @@ void DesktopSheetTabStrip::setTabs(const QList<Tab>& tabs, int selected) {
   }
   const int h = _chips.isEmpty() ? 0 : _chips.first()->sizeHint().height() + 16;
   setFixedHeight(h + (horizontalScrollBar()->isVisible() ? horizontalScrollBar()->height() : 0));
-  if (selected >= 0 && selected < _chips.size()) ensureWidgetVisible(_chips[selected], 14, 0);
+  keepSelectedVisible();
 }
 
 }  // namespace tellumo::app

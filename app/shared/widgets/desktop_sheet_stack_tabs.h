@@ -79,6 +79,8 @@ class DesktopSheetTabStrip final : public QScrollArea {
   void closeRequested(int index);
 
  private:
+  void keepSelectedVisible();
+
   bool _dark;
   QWidget* _row = nullptr;
   QList<DesktopSheetTabChip*> _chips;

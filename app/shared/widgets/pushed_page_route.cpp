@@ -7,6 +7,7 @@
 #include <qcoro/qcorosignal.h>
 
 #include "shared/theme/theme_context.h"
+#include "shared/widgets/window_buttons_corner.h"
 
 namespace tellumo::app {
 
@@ -69,6 +70,7 @@ PushedPageRoute::PushedPageRoute(QWidget* window, QWidget* page)
   setFocusPolicy(Qt::StrongFocus);
   ThemeContext::adoptRootTheme(this, window);
   _page->setParent(this);
+  WindowButtonsCorner::setRestingPos(_page, QPoint(0, 0));
   ThemeContext::refreshScaledFonts(_page);
   pushedRoutes().removeAll(nullptr);
   pushedRoutes() << this;

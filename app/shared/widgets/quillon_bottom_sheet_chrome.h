@@ -5,7 +5,6 @@
 #include <QPointer>
 #include <QWidget>
 
-class QHBoxLayout;
 class QScrollArea;
 
 namespace tellumo::app {
@@ -56,20 +55,15 @@ class DesktopSheetContent final : public QWidget {
   void keyPressEvent(QKeyEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
-  void resizeEvent(QResizeEvent* event) override;
-  void showEvent(QShowEvent* event) override;
 
  private:
   void closeFromChrome(bool requireDismissible);
-  void clearTitleStrip();
 
   Config _config;
   QPointer<QWidget> _content;
   QScrollArea* _scroll = nullptr;
   SheetWindowButton* _closeButton = nullptr;
   SheetWindowButton* _maximizeButton = nullptr;
-  QHBoxLayout* _embeddedRow = nullptr;
-  int _embeddedRowTop = 8;
   bool _maximized = false;
 };
 

@@ -14,6 +14,7 @@
 #include "shared/widgets/quillon_bottom_sheet_side.h"
 #include "shared/widgets/top_notification.h"
 #include "shared/widgets/top_notification_widget.h"
+#include "shared/widgets/window_buttons_corner.h"
 #include "sheet_test_support.h"
 #include "support/task_wait.h"
 
@@ -61,6 +62,7 @@ class TestDesktopSheetStack : public QObject {
   void detachWithTabsOpen();
   void tabHasItsOwnNavigatorAndBannerArea();
   void closeButtonClearsTheWindowButtons();
+  void tabStripKeepsClearOfTheWindowButtons();
 
  private:
   QCoro::Task<Json> open(QWidget* content, bool dismissible = true) {
@@ -300,12 +302,39 @@ void TestDesktopSheetStack::tabHasItsOwnNavigatorAndBannerArea() {
   QVERIFY(waitForTask(std::move(innerPush), 2000).has_value());
 }
 
+// Five tabs are wider than the panel: the strip scrolls them in the part left of the window's
+// buttons, and the tab just opened shows whole there.
+void TestDesktopSheetStack::tabStripKeepsClearOfTheWindowButtons() {
+  std::vector<QCoro::Task<Json>> tabs;
+  for (int i = 0; i < 5; ++i) tabs.push_back(open(new ChoiceSheet(nullptr)));
+  auto* strip = host()->tabStrip();
+  const QRect buttons(_window->width() - 3 * 46, 0, 3 * 46, 32);
+  const auto shownOfChip = [&](const DesktopSheetTabChip* chip) {
+    const QRect inViewport(chip->mapTo(strip->viewport(), QPoint(0, 0)), chip->size());
+    const QRect shown = inViewport.intersected(strip->viewport()->rect());
+    return shown.translated(strip->viewport()->mapTo(_window.get(), QPoint(0, 0)));
+  };
+  const auto chips = strip->chips();
+  QCOMPARE(chips.size(), 5);
+  // Once the row is laid out, the tab just opened shows whole.
+  QTRY_VERIFY(chips.last()->x() > chips[3]->x() + chips[3]->width());
+  QTRY_COMPARE(shownOfChip(chips.last()).size(), chips.last()->size());
+  for (DesktopSheetTabChip* chip : chips) {
+    const QRect shown = shownOfChip(chip);
+    QVERIFY2(shown.isEmpty() || shown.right() < buttons.left() - WindowButtonsCorner::kGap,
+             qPrintable(chip->title()));
+  }
+  // The first tab scrolls back into the free part too.
+  stack().select(0);
+  QTRY_COMPARE(shownOfChip(chips.first()).size(), chips.first()->size());
+}
+
 TELLUMO_TEST_MAIN(TestDesktopSheetStack)
 #include "test_desktop_sheet_stack.moc"
 
 // The panel's top right corner is the window's, where the window's own title strip puts its
-// minimise, maximise and close buttons: the tab's close button must lie below them, or a press
-// meant for the tab closes the program.
+// minimise, maximise and close buttons: the tab's close button must lie clear of them, and not
+// right below the window's close button either, or a press meant for the tab closes the program.
 void TestDesktopSheetStack::closeButtonClearsTheWindowButtons() {
   auto a = open(new ChoiceSheet(nullptr));
   QVERIFY(host()->currentPage());
@@ -317,4 +346,7 @@ void TestDesktopSheetStack::closeButtonClearsTheWindowButtons() {
                      chrome->closeButton()->size())
                    .intersects(strip));
   QVERIFY(chrome->closeButton()->mapTo(_window.get(), QPoint(0, 0)).y() < 48);
+  const QRect close(chrome->closeButton()->mapTo(_window.get(), QPoint(0, 0)),
+                    chrome->closeButton()->size());
+  QVERIFY(close.right() < strip.left() - WindowButtonsCorner::kGap);
 }

@@ -31,6 +31,7 @@
 #include "shared/widgets/quillon_theme.h"
 #include "shared/widgets/quillon_transform_effect.h"
 #include "shared/widgets/top_notification.h"
+#include "shared/widgets/window_buttons_corner.h"
 
 namespace tellumo::app {
 
@@ -342,6 +343,7 @@ void NuboAiChatPage::_buildHeader(QVBoxLayout* column) {
       clear, this);
   _clearButton->setObjectName(QStringLiteral("nubo_clear"));
   row->addWidget(_clearButton);
+  WindowButtonsCorner::keepClear(row, this);
   column->addLayout(row);
 }
 
