@@ -50,10 +50,23 @@ DesktopSheetContent::DesktopSheetContent(const Config& config, QWidget* parent)
   // A sheet taller than the window scrolls with the kit's thin bar, not the platform's.
   applyQuillonScrollBars(_scroll);
   if (_content) {
-    _scroll->setWidget(_content);
+    // The content stands at the top of the sheet at its own height, as the sheets draw it: a
+    // tab fills the tall panel and a maximised sheet the window, which would otherwise spread
+    // a form's fields down the whole height. Content with a part that takes the room (a list)
+    // gets all of it.
+    auto* holder = new QWidget();
+    holder->setObjectName(QStringLiteral("sheetContentHolder"));
+    _holder = new QVBoxLayout(holder);
+    _holder->setContentsMargins(0, 0, 0, 0);
+    _holder->setSpacing(0);
+    _holder->addWidget(_content);
+    _holder->addStretch(1);
+    _scroll->setWidget(holder);
     // After setWidget, which turns filling on: the sheet's own colour shows through.
+    holder->setAutoFillBackground(false);
     _content->setAutoFillBackground(false);
     _content->installEventFilter(this);
+    placeContent();
   }
 
   _closeButton = new SheetWindowButton(SheetWindowButton::Kind::Close, config.light, this);
@@ -140,8 +153,24 @@ void DesktopSheetContent::keyPressEvent(QKeyEvent* event) {
 }
 
 bool DesktopSheetContent::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == _content && event->type() == QEvent::LayoutRequest) emit contentResized();
+  if (watched == _content && event->type() == QEvent::LayoutRequest) {
+    placeContent();
+    emit contentResized();
+  }
   return QWidget::eventFilter(watched, event);
+}
+
+void DesktopSheetContent::placeContent() {
+  if (!_content || !_holder) return;
+  // A part that grows (a list, a scrolling body) or that the content stretches over the rest
+  // asks for the whole height; content may come to hold it later (a load fills it in).
+  bool fills = QWidgetItem(_content).expandingDirections() & Qt::Vertical;
+  if (auto* column = qobject_cast<QBoxLayout*>(_content->layout()); column && !fills) {
+    for (int i = 0; i < column->count() && !fills; ++i) fills = column->stretch(i) > 0;
+  }
+  if (_holder->stretch(0) == int(fills)) return;
+  _holder->setStretch(0, fills ? 1 : 0);
+  _holder->setStretch(1, fills ? 0 : 1);
 }
 
 // Presses on the panel stay on the panel: they must never reach the barrier behind it.

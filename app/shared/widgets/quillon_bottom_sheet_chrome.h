@@ -6,6 +6,7 @@
 #include <QWidget>
 
 class QScrollArea;
+class QVBoxLayout;
 
 namespace tellumo::app {
 
@@ -58,10 +59,13 @@ class DesktopSheetContent final : public QWidget {
 
  private:
   void closeFromChrome(bool requireDismissible);
+  // Gives the content the room it asks for: its own height, or all there is.
+  void placeContent();
 
   Config _config;
   QPointer<QWidget> _content;
   QScrollArea* _scroll = nullptr;
+  QVBoxLayout* _holder = nullptr;
   SheetWindowButton* _closeButton = nullptr;
   SheetWindowButton* _maximizeButton = nullptr;
   bool _maximized = false;

@@ -1,4 +1,7 @@
 #include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QSignalSpy>
 #include <QTest>
 #include <memory>
@@ -63,6 +66,8 @@ class TestDesktopSheetStack : public QObject {
   void tabHasItsOwnNavigatorAndBannerArea();
   void closeButtonClearsTheWindowButtons();
   void tabStripKeepsClearOfTheWindowButtons();
+  void contentStandsAtItsOwnHeight_data();
+  void contentStandsAtItsOwnHeight();
 
  private:
   QCoro::Task<Json> open(QWidget* content, bool dismissible = true) {
@@ -327,6 +332,54 @@ void TestDesktopSheetStack::tabStripKeepsClearOfTheWindowButtons() {
   // The first tab scrolls back into the free part too.
   stack().select(0);
   QTRY_COMPARE(shownOfChip(chips.first()).size(), chips.first()->size());
+}
+
+void TestDesktopSheetStack::contentStandsAtItsOwnHeight_data() {
+  QTest::addColumn<bool>("list");
+  QTest::newRow("form") << false;
+  QTest::newRow("list") << true;
+}
+
+// A tab is as tall as the panel. A form in it stays under its title as it is laid out, its
+// fields not spread down the panel; a sheet with a list gives the list the height.
+void TestDesktopSheetStack::contentStandsAtItsOwnHeight() {
+  QFETCH(bool, list);
+  auto* content = new QWidget();
+  auto* column = new QVBoxLayout(content);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(12);
+  auto* title = new QLabel(QStringLiteral("Join Group"));
+  column->addWidget(title);
+  auto* label = new QLabel(QStringLiteral("Group Code"));
+  column->addWidget(label);
+  auto* field = new QLineEdit();
+  column->addWidget(field);
+  QListWidget* rows = nullptr;
+  if (list) {
+    rows = new QListWidget();
+    column->addWidget(rows);
+  }
+  auto* confirm = new QPushButton(QStringLiteral("Join Group"));
+  column->addWidget(confirm);
+  auto task = open(content);
+  QTRY_VERIFY(confirm->isVisible());
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+  const auto top = [content](const QWidget* w) { return w->mapTo(content, QPoint(0, 0)).y(); };
+  const auto bottom = [&top](const QWidget* w) { return top(w) + w->height(); };
+  // The texts keep their own height: a taller label would draw its text in the middle of the gap.
+  QTRY_COMPARE(title->height(), title->sizeHint().height());
+  QCOMPARE(label->height(), label->sizeHint().height());
+  QCOMPARE(top(label) - bottom(title), 12);
+  QCOMPARE(top(field) - bottom(label), 12);
+  const int panel = host()->height();
+  if (list) {
+    // The list takes what the form leaves; the button ends near the panel's foot.
+    QVERIFY(rows->height() > panel / 2);
+    QVERIFY(confirm->mapTo(host(), QPoint(0, confirm->height())).y() > panel - 40);
+  } else {
+    QCOMPARE(top(confirm) - bottom(field), 12);
+    QVERIFY(bottom(confirm) < panel / 2);
+  }
 }
 
 TELLUMO_TEST_MAIN(TestDesktopSheetStack)
