@@ -34,7 +34,7 @@ PushedPageRoute* PushedPageRoute::push(QWidget* page, QWidget* context) {
     delete page;
     return nullptr;
   }
-  return new PushedPageRoute(window, page);
+  return new PushedPageRoute(window, page, context);
 }
 
 QCoro::Task<void> PushedPageRoute::waitClosed(QPointer<PushedPageRoute> route) {
@@ -63,12 +63,14 @@ void PushedPageRoute::setAnimationScaleForTesting(double scale) {
   gPushedRouteAnimationScale = scale;
 }
 
-PushedPageRoute::PushedPageRoute(QWidget* window, QWidget* page)
+PushedPageRoute::PushedPageRoute(QWidget* window, QWidget* page, const QWidget* context)
     : QWidget(window), _window(window), _page(page) {
   setObjectName(QStringLiteral("pushedPageRoute"));
   setAttribute(Qt::WA_NoSystemBackground);
   setFocusPolicy(Qt::StrongFocus);
-  ThemeContext::adoptRootTheme(this, window);
+  // The route lies beside the root view, not inside it: the root is found from the opener, which
+  // lies inside it (the window holds the root, it is not one).
+  ThemeContext::adoptRootTheme(this, context);
   _page->setParent(this);
   WindowButtonsCorner::setRestingPos(_page, QPoint(0, 0));
   ThemeContext::refreshScaledFonts(_page);

@@ -47,7 +47,8 @@ class PushedPageRoute final : public QWidget {
   void paintEvent(QPaintEvent* event) override;
 
  private:
-  PushedPageRoute(QWidget* window, QWidget* page);
+  // `context` is the opener, whose root view's theme the page takes.
+  PushedPageRoute(QWidget* window, QWidget* page, const QWidget* context);
   void place();
 
   QPointer<QWidget> _window;
