@@ -7,12 +7,13 @@
 #include <QPainterPath>
 #include <QScrollBar>
 #include <QTimer>
+#include <cmath>
 
 #include "shared/theme/theme_context.h"
 #include "shared/widgets/quillon_bottom_sheet_easing.h"
+#include "shared/widgets/quillon_scroll_bar.h"
 #include "shared/widgets/quillon_theme.h"
 #include "shared/widgets/schedule_after_pointer_update.h"
-#include "shared/widgets/window_buttons_corner.h"
 
 namespace tellumo::app {
 
@@ -130,7 +131,9 @@ QFont DesktopSheetTabChip::titleFont() const {
 }
 
 int DesktopSheetTabChip::titleWidth() const {
-  const int natural = QFontMetrics(titleFont()).horizontalAdvance(_title);
+  // Rounded up: eliding measures the text to the fraction of a pixel.
+  const int natural =
+      static_cast<int>(std::ceil(QFontMetricsF(titleFont()).horizontalAdvance(_title)));
   return std::min(natural, _closable ? kMaxTitleWithClose : kMaxTitle);
 }
 
@@ -250,20 +253,36 @@ DesktopSheetTabStrip::DesktopSheetTabStrip(bool dark, QWidget* parent)
   layout->setSpacing(kGap);
   layout->addStretch(1);
   setWidget(_row);
-  // The strip runs along the top of a panel at the window's right edge: chips scroll in the
-  // part left of the window's buttons, never under them.
-  WindowButtonsCorner::watch(this, [this] {
-    const int reserved = WindowButtonsCorner::intrusion(this, rect());
-    if (reserved == viewportMargins().right()) return;
-    setViewportMargins(0, 0, reserved, 0);
-    keepSelectedVisible();
-  });
+  // The kit's thin bar, with room of its own below the chips while they overflow.
+  applyQuillonScrollBars(this);
+  connect(horizontalScrollBar(), &QScrollBar::rangeChanged, this,
+          [this](int min, int max) { fitHeight(max > min); });
+}
+
+void DesktopSheetTabStrip::fitHeight(bool scrolling) {
+  const int chips = _chips.isEmpty() ? 0 : _chips.first()->sizeHint().height() + 16;
+  setFixedHeight(chips + (scrolling ? horizontalScrollBar()->sizeHint().height() : 0));
+}
+
+void DesktopSheetTabStrip::resizeEvent(QResizeEvent* event) {
+  QScrollArea::resizeEvent(event);
+  keepSelectedVisible();
 }
 
 void DesktopSheetTabStrip::keepSelectedVisible() {
-  for (DesktopSheetTabChip* chip : _chips) {
-    if (chip->isSelected()) ensureWidgetVisible(chip, 14, 0);
-  }
+  // Once the row has laid out the chips it was given: a new chip has no place before that.
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        // The row never squeezes its chips below their width: the strip scrolls instead (the
+        // scroll area does not hear of its widget's new minimum on its own).
+        _row->layout()->activate();
+        _row->setMinimumWidth(_row->layout()->minimumSize().width());
+        for (DesktopSheetTabChip* chip : _chips) {
+          if (chip->isSelected()) ensureWidgetVisible(chip, 14, 0);
+        }
+      },
+      Qt::QueuedConnection);
 }
 
 void DesktopSheetTabStrip::setDark(bool dark) {
@@ -296,8 +315,7 @@ void DesktopSheetTabStrip::setTabs(const QList<Tab>& tabs, int selected) {
     _chips[i]->setClosable(tabs[i].closable);
     _chips[i]->setSelected(i == selected);
   }
-  const int h = _chips.isEmpty() ? 0 : _chips.first()->sizeHint().height() + 16;
-  setFixedHeight(h + (horizontalScrollBar()->isVisible() ? horizontalScrollBar()->height() : 0));
+  fitHeight(horizontalScrollBar()->maximum() > horizontalScrollBar()->minimum());
   keepSelectedVisible();
 }
 

@@ -324,11 +324,29 @@ void TestDesktopSheetStack::tabStripKeepsClearOfTheWindowButtons() {
   // Once the row is laid out, the tab just opened shows whole.
   QTRY_VERIFY(chips.last()->x() > chips[3]->x() + chips[3]->width());
   QTRY_COMPARE(shownOfChip(chips.last()).size(), chips.last()->size());
-  for (DesktopSheetTabChip* chip : chips) {
-    const QRect shown = shownOfChip(chip);
-    QVERIFY2(shown.isEmpty() || shown.right() < buttons.left() - WindowButtonsCorner::kGap,
-             qPrintable(chip->title()));
-  }
+  const auto clear = [&] {
+    for (DesktopSheetTabChip* chip : chips) {
+      const QRect shown = shownOfChip(chip);
+      if (!shown.isEmpty() && shown.right() >= buttons.left() - WindowButtonsCorner::kGap) {
+        return false;
+      }
+    }
+    return true;
+  };
+  QTRY_VERIFY(clear());
+  QTRY_COMPARE(shownOfChip(chips.last()).size(), chips.last()->size());
+  QVERIFY(clear());
+  // No chip is squeezed to make room, not even when the texts grow with the tabs open: the
+  // strip scrolls.
+  QFont larger = _window->font();
+  larger.setPointSizeF(larger.pointSizeF() * 1.3);
+  _window->setFont(larger);
+  QTRY_COMPARE(chips.last()->width(), chips.last()->sizeHint().width());
+  for (DesktopSheetTabChip* chip : chips) QCOMPARE(chip->width(), chip->sizeHint().width());
+  QTRY_COMPARE(shownOfChip(chips.last()).size(), chips.last()->size());
+  // The strip itself, its scroll bar too, ends there.
+  QVERIFY(QRect(strip->mapTo(_window.get(), QPoint(0, 0)), strip->size()).right() <
+          buttons.left() - WindowButtonsCorner::kGap);
   // The first tab scrolls back into the free part too.
   stack().select(0);
   QTRY_COMPARE(shownOfChip(chips.first()).size(), chips.first()->size());
