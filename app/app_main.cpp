@@ -1,5 +1,6 @@
 #include "app_main.h"
 
+#include <QApplication>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QPointer>
@@ -42,6 +43,13 @@ void AppBinding::ensureInitialized(engine::Engine* engine) {
   gEngine = engine;
   // The bundled UI font stands in for the product's own family name.
   QFont::insertSubstitution(QStringLiteral("Poppins"), QStringLiteral("Inter"));
+  // Every window takes that family, not only the root view's tree: the file dialog, the camera
+  // window, pages laid over the root view. The root view still sets its own size.
+  QFont font = QApplication::font();
+  if (font.family() != QLatin1String("Poppins")) {
+    font.setFamily(QStringLiteral("Poppins"));
+    QApplication::setFont(font);
+  }
   // Images from other hosts: a pixel flood must not exhaust memory (MiB).
   QImageReader::setAllocationLimit(128);
   PlatformChannels::setMessenger(engine ? engine->messenger() : nullptr);
@@ -51,6 +59,17 @@ void AppBinding::ensureInitialized(engine::Engine* engine) {
 }
 
 engine::Engine* AppBinding::engine() { return gEngine; }
+
+WindowOptions AppBinding::windowOptions() {
+  WindowOptions options;
+  options.titleBarStyle = TitleBarStyle::Hidden;
+  options.windowButtonVisibility = true;
+  options.size = QSize(1400, 900);
+  options.center = true;
+  options.minimumSize = QSize(1400, 900);
+  options.backgroundColor = QColor(0, 0, 0, 0);
+  return options;
+}
 
 void AppBinding::runApp(QWidget* root) {
   if (!gEngine || !gEngine->view()) {
@@ -87,14 +106,7 @@ QCoro::Task<void> main(engine::Engine* engine) {
 
   WindowManager windowManager;
   co_await windowManager.ensureInitialized();
-  WindowOptions options;
-  options.titleBarStyle = TitleBarStyle::Hidden;
-  options.windowButtonVisibility = true;
-  options.size = QSize(1400, 900);
-  options.center = true;
-  options.minimumSize = QSize(1400, 900);
-  options.backgroundColor = QColor(0, 0, 0, 0);
-  co_await windowManager.waitUntilReadyToShow(options);
+  co_await windowManager.waitUntilReadyToShow(AppBinding::windowOptions());
   // Not awaited: start-up goes on while the window shows itself.
   showAndFocus();
 

@@ -2,6 +2,8 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "shared/platform/window_manager_client.h"
+
 class QWidget;
 
 namespace tellumo::engine {
@@ -22,6 +24,8 @@ class AppBinding final {
   // Makes `root` the application's whole view, replacing what was there; without a view
   // `root` is deleted.
   static void runApp(QWidget* root);
+  // The shape `main` gives the program window before it shows it.
+  [[nodiscard]] static WindowOptions windowOptions();
 };
 
 }  // namespace tellumo::app

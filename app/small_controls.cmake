@@ -18,6 +18,8 @@ add_library(tellumo_app_small_controls STATIC
   shared/widgets/tellumo_loading_indicator.h
   shared/widgets/tellumo_sliver_refresh_control.cpp
   shared/widgets/tellumo_sliver_refresh_control.h
+  shared/widgets/window_buttons_corner.cpp
+  shared/widgets/window_buttons_corner.h
 )
 target_link_libraries(tellumo_app_small_controls PUBLIC tellumo_app_core QCoro6::Core Qt6::Widgets)
 tellumo_target(tellumo_app_small_controls PCH)

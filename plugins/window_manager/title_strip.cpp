@@ -25,6 +25,9 @@ TitleStrip::TitleStrip(QWidget* window, std::shared_ptr<WindowMotion> motion,
   setMouseTracking(true);
   setAttribute(Qt::WA_Hover, true);
   window->installEventFilter(this);
+  for (QWidget* child : window->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+    if (child != this) child->installEventFilter(this);
+  }
   followWindow();
   show();
 }
@@ -69,14 +72,24 @@ void TitleStrip::followWindow() {
 }
 
 bool TitleStrip::eventFilter(QObject* watched, QEvent* event) {
-  if (watched != _window) return false;
+  if (watched != _window) {
+    // A child of the window raised above the strip (a page or sheet laid over everything) would
+    // hide the window buttons: the strip goes back on top.
+    if (event->type() == QEvent::ZOrderChange && watched != this && watched->parent() == _window) {
+      raise();
+    }
+    return false;
+  }
   switch (event->type()) {
     case QEvent::Resize:
       followWindow();
       break;
     case QEvent::ChildAdded:
       // A child added later (the view, a sheet) would otherwise cover the strip.
-      if (static_cast<QChildEvent*>(event)->child() != this) raise();
+      if (QObject* child = static_cast<QChildEvent*>(event)->child(); child != this) {
+        if (child->isWidgetType()) child->installEventFilter(this);
+        raise();
+      }
       break;
     case QEvent::WindowStateChange:
     case QEvent::DynamicPropertyChange:

@@ -5,6 +5,8 @@
 #include <QResizeEvent>
 #include <coroutine>
 
+#include "shared/widgets/window_buttons_corner.h"
+
 namespace tellumo::app {
 
 namespace {
@@ -112,6 +114,8 @@ quint64 Navigator::addPage(QWidget* page, RouteSettings settings, PageTransition
   QWidget* previous = currentPage();
   page->setParent(this);
   page->setGeometry(rect());
+  // Pages slide in over the one before; they rest where they fill the navigator.
+  WindowButtonsCorner::setRestingPos(page, QPoint(0, 0));
   _entries.append(entry);
   showTop(t, previous, timing);
   return entry->id;

@@ -46,6 +46,10 @@ QCoro::Task<Json> TellumoDesktopSheetStackController::pushSheet(QWidget* content
   entry->backgroundColor = options.backgroundColor;
   entry->result = SheetResult::create();
   auto result = entry->result;
+  if (QObject* flow = options.flow.data()) {
+    const QString id = entry->id;
+    connect(flow, &QObject::destroyed, this, [this, id] { closeEntry(id, nullptr); });
+  }
   _selected = static_cast<int>(_entries.size());
   _entries.append(std::move(entry));
   emit changed();

@@ -50,6 +50,8 @@ class TellumoDesktopSheetStackController final : public QObject {
     std::optional<QColor> backgroundColor;
     bool dismissible = true;
     std::optional<double> maxHeight;
+    // The tab closes without a value when this object goes (its flow has ended).
+    QPointer<QObject> flow;
   };
   // Opens `content` as a new selected tab (the stack takes ownership) and completes with the
   // value the tab closes with, null without one.

@@ -1,5 +1,6 @@
 #include "shared/widgets/desktop_sheet_stack_panel.h"
 
+#include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
 #include <QSet>
@@ -13,6 +14,7 @@
 #include "shared/widgets/quillon_bottom_sheet_chrome.h"
 #include "shared/widgets/quillon_bottom_sheet_scope.h"
 #include "shared/widgets/top_notification.h"
+#include "shared/widgets/window_buttons_corner.h"
 
 namespace tellumo::app {
 
@@ -86,9 +88,17 @@ TellumoDesktopSheetPanelHost::TellumoDesktopSheetPanelHost(bool dark, QWidget* p
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
-  _strip = new DesktopSheetTabStrip(dark, this);
-  _strip->hide();
-  layout->addWidget(_strip);
+  // The strip runs along the top of a panel at the window's right edge: it ends left of the
+  // window's buttons, its chips scrolling in the part that is free.
+  _stripRow = new QWidget(this);
+  auto* stripRow = new QHBoxLayout(_stripRow);
+  stripRow->setContentsMargins(0, 0, 0, 0);
+  stripRow->setSpacing(0);
+  _strip = new DesktopSheetTabStrip(dark, _stripRow);
+  stripRow->addWidget(_strip, 1);
+  WindowButtonsCorner::keepClear(stripRow, _stripRow);
+  _stripRow->hide();
+  layout->addWidget(_stripRow);
   _body = new QStackedWidget(this);
   _pages = new QStackedWidget(_body);
   _placeholder = new DesktopSheetPlaceholder(_body);
@@ -170,7 +180,7 @@ void TellumoDesktopSheetPanelHost::sync() {
   }
 
   const int selected = controller.selectedIndex();
-  _strip->setVisible(entries.size() > 1);
+  _stripRow->setVisible(entries.size() > 1);
   _strip->setTabs(tabs, selected);
   if (entries.isEmpty()) {
     _body->setCurrentWidget(_placeholder);

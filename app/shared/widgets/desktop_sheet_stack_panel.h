@@ -74,6 +74,7 @@ class TellumoDesktopSheetPanelHost final : public QWidget {
 
   bool _dark;
   DesktopSheetTabStrip* _strip = nullptr;
+  QWidget* _stripRow = nullptr;
   QStackedWidget* _body = nullptr;
   QStackedWidget* _pages = nullptr;
   DesktopSheetPlaceholder* _placeholder = nullptr;

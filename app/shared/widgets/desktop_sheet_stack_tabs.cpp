@@ -7,9 +7,11 @@
 #include <QPainterPath>
 #include <QScrollBar>
 #include <QTimer>
+#include <cmath>
 
 #include "shared/theme/theme_context.h"
 #include "shared/widgets/quillon_bottom_sheet_easing.h"
+#include "shared/widgets/quillon_scroll_bar.h"
 #include "shared/widgets/quillon_theme.h"
 #include "shared/widgets/schedule_after_pointer_update.h"
 
@@ -129,7 +131,9 @@ QFont DesktopSheetTabChip::titleFont() const {
 }
 
 int DesktopSheetTabChip::titleWidth() const {
-  const int natural = QFontMetrics(titleFont()).horizontalAdvance(_title);
+  // Rounded up: eliding measures the text to the fraction of a pixel.
+  const int natural =
+      static_cast<int>(std::ceil(QFontMetricsF(titleFont()).horizontalAdvance(_title)));
   return std::min(natural, _closable ? kMaxTitleWithClose : kMaxTitle);
 }
 
@@ -249,6 +253,36 @@ DesktopSheetTabStrip::DesktopSheetTabStrip(bool dark, QWidget* parent)
   layout->setSpacing(kGap);
   layout->addStretch(1);
   setWidget(_row);
+  // The kit's thin bar, with room of its own below the chips while they overflow.
+  applyQuillonScrollBars(this);
+  connect(horizontalScrollBar(), &QScrollBar::rangeChanged, this,
+          [this](int min, int max) { fitHeight(max > min); });
+}
+
+void DesktopSheetTabStrip::fitHeight(bool scrolling) {
+  const int chips = _chips.isEmpty() ? 0 : _chips.first()->sizeHint().height() + 16;
+  setFixedHeight(chips + (scrolling ? horizontalScrollBar()->sizeHint().height() : 0));
+}
+
+void DesktopSheetTabStrip::resizeEvent(QResizeEvent* event) {
+  QScrollArea::resizeEvent(event);
+  keepSelectedVisible();
+}
+
+void DesktopSheetTabStrip::keepSelectedVisible() {
+  // Once the row has laid out the chips it was given: a new chip has no place before that.
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        // The row never squeezes its chips below their width: the strip scrolls instead (the
+        // scroll area does not hear of its widget's new minimum on its own).
+        _row->layout()->activate();
+        _row->setMinimumWidth(_row->layout()->minimumSize().width());
+        for (DesktopSheetTabChip* chip : _chips) {
+          if (chip->isSelected()) ensureWidgetVisible(chip, 14, 0);
+        }
+      },
+      Qt::QueuedConnection);
 }
 
 void DesktopSheetTabStrip::setDark(bool dark) {
@@ -281,9 +315,8 @@ void DesktopSheetTabStrip::setTabs(const QList<Tab>& tabs, int selected) {
     _chips[i]->setClosable(tabs[i].closable);
     _chips[i]->setSelected(i == selected);
   }
-  const int h = _chips.isEmpty() ? 0 : _chips.first()->sizeHint().height() + 16;
-  setFixedHeight(h + (horizontalScrollBar()->isVisible() ? horizontalScrollBar()->height() : 0));
-  if (selected >= 0 && selected < _chips.size()) ensureWidgetVisible(_chips[selected], 14, 0);
+  fitHeight(horizontalScrollBar()->maximum() > horizontalScrollBar()->minimum());
+  keepSelectedVisible();
 }
 
 }  // namespace tellumo::app

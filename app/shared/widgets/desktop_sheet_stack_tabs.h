@@ -78,7 +78,13 @@ class DesktopSheetTabStrip final : public QScrollArea {
   void selectRequested(int index);
   void closeRequested(int index);
 
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
  private:
+  void keepSelectedVisible();
+  void fitHeight(bool scrolling);
+
   bool _dark;
   QWidget* _row = nullptr;
   QList<DesktopSheetTabChip*> _chips;

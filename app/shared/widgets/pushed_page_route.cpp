@@ -7,6 +7,7 @@
 #include <qcoro/qcorosignal.h>
 
 #include "shared/theme/theme_context.h"
+#include "shared/widgets/window_buttons_corner.h"
 
 namespace tellumo::app {
 
@@ -71,6 +72,7 @@ PushedPageRoute::PushedPageRoute(QWidget* window, QWidget* page, const QWidget* 
   // platform's palette and font, which would leave a dark page's controls dark on dark.
   ThemeContext::adoptRootTheme(this, context);
   _page->setParent(this);
+  WindowButtonsCorner::setRestingPos(_page, QPoint(0, 0));
   ThemeContext::refreshScaledFonts(_page);
   pushedRoutes().removeAll(nullptr);
   pushedRoutes() << this;

@@ -47,6 +47,7 @@ class PushedPageRoute final : public QWidget {
   void paintEvent(QPaintEvent* event) override;
 
  private:
+  // `context` is the opener, whose root view's theme the page takes.
   PushedPageRoute(QWidget* window, QWidget* page, const QWidget* context);
   void place();
 

@@ -6,9 +6,9 @@
 
 #include "shared/widgets/desktop_sheet_stack.h"
 #include "shared/widgets/desktop_sheet_stack_panel.h"
+#include "shared/widgets/pushed_page_route.h"
 #include "shared/widgets/quillon_bottom_sheet_result.h"
 #include "shared/widgets/quillon_bottom_sheet_side.h"
-#include "shared/widgets/pushed_page_route.h"
 
 namespace tellumo::app {
 
@@ -22,6 +22,7 @@ QCoro::Task<Json> QuillonBottomSheet::show(QWidget* content, QWidget* context,
     push.backgroundColor = options.backgroundColor;
     push.dismissible = options.isDismissible;
     push.maxHeight = options.maxHeight;
+    push.flow = options.flow;
     return stack.pushSheet(content, context, std::move(push));
   }
 
@@ -38,7 +39,10 @@ QCoro::Task<Json> QuillonBottomSheet::show(QWidget* content, QWidget* context,
   side.dismissible = options.isDismissible;
   side.maxHeight = options.maxHeight;
   side.themeSource = context;
-  new SideSheetRoute(window, content, side, result);
+  auto* sheet = new SideSheetRoute(window, content, side, result);
+  if (QObject* flow = options.flow.data()) {
+    QObject::connect(flow, &QObject::destroyed, sheet, [sheet] { sheet->closeWith(nullptr); });
+  }
   return SheetResult::wait(std::move(result));
 }
 

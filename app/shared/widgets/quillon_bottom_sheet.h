@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QColor>
+#include <QObject>
+#include <QPointer>
 #include <optional>
 
 #include <qcoro/qcorotask.h>
@@ -21,6 +23,10 @@ struct QuillonSheetOptions {
   bool useRootNavigator = false;
   // Accepted for callers; no sheet can be dragged away.
   bool enableDrag = true;
+  // The flow the sheet belongs to: sheets about one thing (a group and what opens from its
+  // settings) name the same object, and when its owner deletes it, because the thing is gone,
+  // every such sheet still open closes without a value, as a tab or as a side sheet.
+  QPointer<QObject> flow;
 };
 
 // The one way the application shows a sheet. While the desktop sheet panel is attached the

@@ -12,6 +12,7 @@
 #include "shared/widgets/quillon_bottom_sheet_maximized.h"
 #include "shared/widgets/quillon_bottom_sheet_scope.h"
 #include "shared/widgets/quillon_scroll_bar.h"
+#include "shared/widgets/window_buttons_corner.h"
 
 namespace tellumo::app {
 
@@ -21,10 +22,6 @@ namespace {
 constexpr int kButtonRowTop = 4;
 constexpr int kButtonRowBottom = 8;
 constexpr int kButtonHeight = 24;
-// The window's own title strip lies over its top edge, with its three 46-pixel buttons at the
-// right: a tab's close button in that corner would be hidden under the window's close button.
-constexpr int kTitleStripHeight = 32;
-constexpr int kTitleStripButtonsWidth = 3 * 46;
 constexpr int kEmbeddedRowTop = 8;
 
 int contentHeightFor(const QWidget* content, int width) {
@@ -53,10 +50,23 @@ DesktopSheetContent::DesktopSheetContent(const Config& config, QWidget* parent)
   // A sheet taller than the window scrolls with the kit's thin bar, not the platform's.
   applyQuillonScrollBars(_scroll);
   if (_content) {
-    _scroll->setWidget(_content);
+    // The content stands at the top of the sheet at its own height, as the sheets draw it: a
+    // tab fills the tall panel and a maximised sheet the window, which would otherwise spread
+    // a form's fields down the whole height. Content with a part that takes the room (a list)
+    // gets all of it.
+    auto* holder = new QWidget();
+    holder->setObjectName(QStringLiteral("sheetContentHolder"));
+    _holder = new QVBoxLayout(holder);
+    _holder->setContentsMargins(0, 0, 0, 0);
+    _holder->setSpacing(0);
+    _holder->addWidget(_content);
+    _holder->addStretch(1);
+    _scroll->setWidget(holder);
     // After setWidget, which turns filling on: the sheet's own colour shows through.
+    holder->setAutoFillBackground(false);
     _content->setAutoFillBackground(false);
     _content->installEventFilter(this);
+    placeContent();
   }
 
   _closeButton = new SheetWindowButton(SheetWindowButton::Kind::Close, config.light, this);
@@ -68,10 +78,11 @@ DesktopSheetContent::DesktopSheetContent(const Config& config, QWidget* parent)
     // The tab's close button sits outside the content insets, at the tab's top right.
     outer->setContentsMargins(0, 0, 0, 0);
     auto* row = new QHBoxLayout();
-    _embeddedRow = row;
     row->setContentsMargins(6, kEmbeddedRowTop, 8, 4);
     row->addStretch(1);
     row->addWidget(_closeButton);
+    // A tab in the window's top right corner: its close button sits beside the window's buttons.
+    WindowButtonsCorner::keepClear(row, this);
     outer->addLayout(row);
     auto* body = new QVBoxLayout();
     body->setContentsMargins(config.contentInsets);
@@ -92,6 +103,8 @@ DesktopSheetContent::DesktopSheetContent(const Config& config, QWidget* parent)
   row->addStretch(1);
   row->addWidget(_maximizeButton);
   row->addWidget(_closeButton);
+  // A sheet as tall as the window reaches the window's buttons.
+  WindowButtonsCorner::keepClear(row, this);
   outer->addLayout(row);
   outer->addWidget(_scroll, 1);
   // The side sheet's close button closes even a sheet that is not dismissible: sheets that must
@@ -104,7 +117,7 @@ int DesktopSheetContent::naturalHeight(int width) const {
   const QMargins m = _config.contentInsets;
   const int contentWidth = std::max(0, width - m.left() - m.right());
   const int chrome = _config.embedded
-                         ? _embeddedRowTop + kButtonHeight + 4 + m.top() + m.bottom()
+                         ? kEmbeddedRowTop + kButtonHeight + 4 + m.top() + m.bottom()
                          : m.top() + kButtonRowTop + kButtonHeight + kButtonRowBottom + m.bottom();
   return chrome + contentHeightFor(_content, contentWidth);
 }
@@ -140,35 +153,28 @@ void DesktopSheetContent::keyPressEvent(QKeyEvent* event) {
 }
 
 bool DesktopSheetContent::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == _content && event->type() == QEvent::LayoutRequest) emit contentResized();
+  if (watched == _content && event->type() == QEvent::LayoutRequest) {
+    placeContent();
+    emit contentResized();
+  }
   return QWidget::eventFilter(watched, event);
+}
+
+void DesktopSheetContent::placeContent() {
+  if (!_content || !_holder) return;
+  // A part that grows (a list, a scrolling body) or that the content stretches over the rest
+  // asks for the whole height; content may come to hold it later (a load fills it in).
+  bool fills = QWidgetItem(_content).expandingDirections() & Qt::Vertical;
+  if (auto* column = qobject_cast<QBoxLayout*>(_content->layout()); column && !fills) {
+    for (int i = 0; i < column->count() && !fills; ++i) fills = column->stretch(i) > 0;
+  }
+  if (_holder->stretch(0) == int(fills)) return;
+  _holder->setStretch(0, fills ? 1 : 0);
+  _holder->setStretch(1, fills ? 0 : 1);
 }
 
 // Presses on the panel stay on the panel: they must never reach the barrier behind it.
 void DesktopSheetContent::mousePressEvent(QMouseEvent* event) { event->accept(); }
-
-void DesktopSheetContent::resizeEvent(QResizeEvent* event) {
-  QWidget::resizeEvent(event);
-  clearTitleStrip();
-}
-
-void DesktopSheetContent::showEvent(QShowEvent* event) {
-  QWidget::showEvent(event);
-  clearTitleStrip();
-}
-
-// A tab whose top right corner is the window's has its close button below the title strip.
-void DesktopSheetContent::clearTitleStrip() {
-  if (!_embeddedRow) return;
-  const QWidget* top = window();
-  const QPoint corner = mapTo(top, QPoint(width() - 1, 0));
-  const bool underStrip = top != this && corner.y() < kTitleStripHeight &&
-                          top->width() - 1 - corner.x() < kTitleStripButtonsWidth;
-  const int rowTop = underStrip ? kTitleStripHeight + 4 : kEmbeddedRowTop;
-  if (rowTop == _embeddedRowTop) return;
-  _embeddedRowTop = rowTop;
-  _embeddedRow->setContentsMargins(6, rowTop, 8, 4);
-}
 
 void DesktopSheetContent::paintEvent(QPaintEvent*) {
   QPainter p(this);

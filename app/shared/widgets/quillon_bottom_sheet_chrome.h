@@ -5,8 +5,8 @@
 #include <QPointer>
 #include <QWidget>
 
-class QHBoxLayout;
 class QScrollArea;
+class QVBoxLayout;
 
 namespace tellumo::app {
 
@@ -56,20 +56,18 @@ class DesktopSheetContent final : public QWidget {
   void keyPressEvent(QKeyEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
-  void resizeEvent(QResizeEvent* event) override;
-  void showEvent(QShowEvent* event) override;
 
  private:
   void closeFromChrome(bool requireDismissible);
-  void clearTitleStrip();
+  // Gives the content the room it asks for: its own height, or all there is.
+  void placeContent();
 
   Config _config;
   QPointer<QWidget> _content;
   QScrollArea* _scroll = nullptr;
+  QVBoxLayout* _holder = nullptr;
   SheetWindowButton* _closeButton = nullptr;
   SheetWindowButton* _maximizeButton = nullptr;
-  QHBoxLayout* _embeddedRow = nullptr;
-  int _embeddedRowTop = 8;
   bool _maximized = false;
 };
 

@@ -15,6 +15,7 @@
 #include "shared/widgets/quillon_bottom_sheet_result.h"
 #include "shared/widgets/quillon_bottom_sheet_scope.h"
 #include "shared/widgets/top_notification.h"
+#include "shared/widgets/window_buttons_corner.h"
 
 namespace tellumo::app {
 
@@ -156,6 +157,7 @@ double SideSheetRoute::eased() const {
 
 void SideSheetRoute::relayout(bool animate) {
   const QRectF target = targetPanelRect();
+  WindowButtonsCorner::setRestingPos(_scope, target.toAlignedRect().topLeft());
   const int ms = sideSheetScaled(kResizeMs);
   if (!animate || ms <= 0 || _panelRect.isNull()) {
     _resize.stop();

@@ -11,6 +11,7 @@
 
 #include "shared/widgets/quillon_bottom_sheet_easing.h"
 #include "shared/widgets/quillon_theme.h"
+#include "shared/widgets/window_buttons_corner.h"
 
 namespace tellumo::app {
 
@@ -179,6 +180,8 @@ TopNotificationWidget::TopNotificationWidget(const QString& message, Notificatio
   setAttribute(Qt::WA_NoSystemBackground);
   setCursor(Qt::PointingHandCursor);
   setToolTip(QString());
+  // It slides down from above its place: its room beside the window's buttons is measured there.
+  WindowButtonsCorner::setRestingPos(this, QPoint(0, 0));
   overlay->installEventFilter(this);
   _shadow = new BannerShadow(overlay);
 
@@ -244,7 +247,10 @@ TopNotificationWidget::Layout TopNotificationWidget::layoutFor(int width) const 
   const QFontMetrics tm(titleFont);
   const QFontMetrics mm(messageFont);
   const int columnLeft = kInsetLeft + kBadge + kBadgeGap;
-  const int columnWidth = std::max(0, width - kInsetRight - kCloseBox - columnLeft);
+  // A band across the window's top right corner keeps its cross beside the window's buttons.
+  const int insetRight =
+      std::max(kInsetRight, WindowButtonsCorner::intrusion(this, QRect(0, 0, width, 1)));
+  const int columnWidth = std::max(0, width - insetRight - kCloseBox - columnLeft);
   l.title_ = tm.elidedText(_title, Qt::ElideRight, columnWidth);
   l.messageLines = wrapMessage(_message, messageFont, columnWidth);
   const int titleHeight = tm.height();
@@ -258,7 +264,7 @@ TopNotificationWidget::Layout TopNotificationWidget::layoutFor(int width) const 
   const int columnTop = mid - columnHeight / 2;
   l.title = QRect(columnLeft, columnTop, columnWidth, titleHeight);
   l.message = QRect(columnLeft, columnTop + titleHeight + kTitleGap, columnWidth, messageHeight);
-  l.close = QRect(width - kInsetRight - kCloseBox, mid - kCloseBox / 2, kCloseBox, kCloseBox);
+  l.close = QRect(width - insetRight - kCloseBox, mid - kCloseBox / 2, kCloseBox, kCloseBox);
   return l;
 }
 

@@ -12,6 +12,7 @@
 #include "business_test_support.h"
 #include "modules/business/pages/business_account/business_account_page.h"
 #include "shared/services/image_picker.h"
+#include "shared/widgets/quillon_bottom_sheet.h"
 #include "shared/widgets/quillon_button.h"
 #include "shared/widgets/quillon_card.h"
 #include "shared/widgets/quillon_tap.h"
@@ -60,6 +61,8 @@ class TestAccountGroup final : public QObject {
   void membersSheet();
   void leaving();
   void deleting();
+  void sheetsOfAGroupGoneClose_data();
+  void sheetsOfAGroupGoneClose();
   void handOver();
   void groupPicture();
   void joinMovesInOneStep();
@@ -278,6 +281,59 @@ void TestAccountGroup::deleting() {
   QTRY_COMPARE(currentBannerText(), QStringLiteral("Group deleted successfully"));
   QTRY_VERIFY(page->findChild<QWidget*>("group_card_no_group"));
   QVERIFY(stateGroup(7).is_null());
+}
+
+void TestAccountGroup::sheetsOfAGroupGoneClose_data() {
+  QTest::addColumn<bool>("tabs");
+  QTest::addColumn<bool>("leftHere");
+  QTest::newRow("tabs, left here") << true << true;
+  QTest::newRow("tabs, gone elsewhere") << true << false;
+  QTest::newRow("side sheets, left here") << false << true;
+  QTest::newRow("side sheets, gone elsewhere") << false << false;
+}
+
+// The settings sheet and what opened from it are about one group. Once the seller is out of it
+// (left through the sheets, or the next load finds no group) they close: none stays behind
+// offering to leave again, or comes back when a later sheet closes.
+void TestAccountGroup::sheetsOfAGroupGoneClose() {
+  QFETCH(bool, tabs);
+  QFETCH(bool, leftHere);
+  signInAs("demo.static");
+  BusinessAccountPage* page = openAccount();
+  if (tabs) _window->layout()->addWidget(QuillonBottomSheet::buildDesktopPanelHost(false, 520));
+  page->_showGroupSettingsModal(true);
+  QTRY_VERIFY(openSheetWith("group_settings_sheet"));
+  page->_showGroupMembersModal(true, false);
+  QTRY_VERIFY(openSheetWith("group_members_list"));
+  QCOMPARE(TellumoDesktopSheetStackController::instance().entries().size(), tabs ? 2 : 0);
+
+  // The same group loaded again keeps them open.
+  QVERIFY(waitForTask(page->_loadCurrentGroup()));
+  QVERIFY(openSheetWith("group_settings_sheet") && openSheetWith("group_members_list"));
+
+  const int leaves = _env->server.server().requestCount("/business_groups/leave");
+  if (leftHere) {
+    tap(openSheetWith("group_settings_sheet"), QStringLiteral("group_leave"));
+    QTRY_VERIFY(openSheetWith("leave_group_sheet"));
+    press(openSheetWith("leave_group_sheet"), "leave_group_confirm");
+    QTRY_COMPARE(currentBannerText(), QStringLiteral("Successfully left the group"));
+  } else {
+    _env->server.server().withState([](devserver::DevState& state) {
+      for (Json& group : state.businessGroups) {
+        Json kept = Json::array();
+        for (const Json& member : group["members"]) {
+          if (member.value("userId", "") != "demo.static") kept.push_back(member);
+        }
+        group["members"] = kept;
+      }
+    });
+    QVERIFY(waitForTask(page->_loadCurrentGroup()));
+    QVERIFY(page->currentGroup().is_null());
+  }
+  QTRY_VERIFY(openSheetContents().isEmpty());
+  QVERIFY(!openSheetWith("group_leave"));
+  QCOMPARE(_env->server.server().requestCount("/business_groups/leave"),
+           leaves + (leftHere ? 1 : 0));
 }
 
 void TestAccountGroup::handOver() {

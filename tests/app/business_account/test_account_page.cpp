@@ -10,6 +10,9 @@
 #include "business_test_support.h"
 #include "modules/business/pages/business_account/business_account_page.h"
 #include "shared/services/image_picker.h"
+#include "shared/widgets/app_settings_sheet/settings_option_sheets.h"
+#include "shared/widgets/desktop_sheet_stack.h"
+#include "shared/widgets/quillon_bottom_sheet.h"
 #include "shared/widgets/quillon_text_line.h"
 #include "tellumo/devserver/dev_state.h"
 
@@ -68,6 +71,8 @@ class TestAccountPage final : public QObject {
   void logoRefusals();
   void followerRemoval();
   void pageGoneEarlyOrMidLoad();
+  void sheetsStandUnderTheirTitles_data();
+  void sheetsStandUnderTheirTitles();
 
  private:
   BusinessAccountPage* openAccount();
@@ -322,6 +327,50 @@ void TestAccountPage::pageGoneEarlyOrMidLoad() {
   QTRY_COMPARE(_env->server.server().requestCount("/api/users/profile"), before + 1);
   delete page;
   QTest::qWait(300);
+}
+
+void TestAccountPage::sheetsStandUnderTheirTitles_data() {
+  QTest::addColumn<QString>("sheet");
+  QTest::addColumn<QString>("first");
+  QTest::newRow("join group") << "join_group_sheet"
+                              << "field_input";
+  QTest::newRow("change password") << "change_password_sheet"
+                                   << "password_current";
+  QTest::newRow("option sheet") << "settings_option_sheet"
+                                << "settings_option";
+}
+
+// In the shell's tall sheet panel a form stays under its title as drawn: the first field a few
+// lines below the title, not spread down the panel.
+void TestAccountPage::sheetsStandUnderTheirTitles() {
+  QFETCH(QString, sheet);
+  QFETCH(QString, first);
+  BusinessAccountPage* page = openAccount();
+  // The shell's panel beside the page, as tall as the window.
+  std::unique_ptr<QWidget> panel(QuillonBottomSheet::buildDesktopPanelHost(false, 560));
+  panel->resize(560, 900);
+  panel->show();
+  if (sheet == "join_group_sheet") {
+    page->_showJoinGroupModal(true);
+  } else if (sheet == "change_password_sheet") {
+    page->_showChangePasswordModal(page, true);
+  } else {
+    settings_sheets::showOptions(
+        page, true, [](const QString&) {},
+        {QStringLiteral("System"), QStringLiteral("Light"), QStringLiteral("Dark")},
+        QStringLiteral("System"), QStringLiteral("Theme"));
+  }
+  const auto entries = TellumoDesktopSheetStackController::instance().entries();
+  QCOMPARE(entries.size(), 1);
+  QWidget* content = entries.first()->content;
+  QCOMPARE(content->objectName(), sheet);
+  auto* field = content->findChild<QWidget*>(first);
+  QVERIFY(field);
+  QTRY_VERIFY(field->isVisible());
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+  QCOMPARE(content->window(), panel.get());
+  QTRY_VERIFY2(field->mapTo(content, QPoint(0, 0)).y() < 150,
+               qPrintable(QString::number(field->mapTo(content, QPoint(0, 0)).y())));
 }
 
 TELLUMO_TEST_MAIN(TestAccountPage)

@@ -15,6 +15,7 @@
 #include "modules/movexa/pages/movexa_messages_page/group_chat_page.h"
 #include "modules/movexa/pages/movexa_messages_page/messages_widgets.h"
 #include "modules/movexa/pages/movexa_messages_page/movexa_messages_page.h"
+#include "modules/movexa/pages/movexa_messages_page/nubo_ai_chat_page.h"
 #include "movexa_test_support.h"
 #include "shared/widgets/network_image_view.h"
 #include "shared/widgets/pushed_page_route.h"
@@ -22,6 +23,7 @@
 #include "shared/widgets/quillon_list_tile.h"
 #include "shared/widgets/quillon_tap.h"
 #include "shared/widgets/quillon_text_field.h"
+#include "shared/widgets/window_buttons_corner.h"
 
 using namespace tellumo;
 using namespace tellumo::test;
@@ -683,6 +685,64 @@ class TestMovexaMessagesChat final : public QObject {
     QVERIFY(sheet->findChild<QWidget*>("order_reference_chip")->isVisibleTo(sheet));
     sheet->clearReference();
     QVERIFY(!sheet->orderReference());
+  }
+
+  void headersKeepClearOfTheWindowButtons_data() {
+    QTest::addColumn<QString>("screen");
+    QTest::addColumn<QString>("control");
+    QTest::newRow("order chat") << "conversation"
+                                << "conversation_options_button";
+    QTest::newRow("group chat") << "group"
+                                << "group_options_button";
+    QTest::newRow("new chat") << "new chat"
+                              << "new_chat_chip";
+    QTest::newRow("assistant") << "assistant"
+                               << "nubo_clear";
+  }
+
+  // The chats cover the whole window, whose top right corner holds the window's own buttons: the
+  // control at the right of each header sits left of them, not under them.
+  void headersKeepClearOfTheWindowButtons() {
+    QFETCH(QString, screen);
+    QFETCH(QString, control);
+    _page->resize(1400, 900);
+    QWidget* shown = nullptr;
+    if (screen == "conversation") {
+      shown = open(5203);
+    } else if (screen == "group") {
+      shown = openGroup(_page->groups().front());
+    } else if (screen == "new chat") {
+      QPointer<QWidget> chat;
+      connect(
+          _page.get(), &app::MovexaMessagesPage::newChatOpened, this,
+          [&chat](QWidget* p) { chat = p; }, Qt::SingleShotConnection);
+      (void)_page->_startNewChat("anna.koster", "@anna.koster", "customer", true);
+      QTRY_VERIFY(chat);
+      shown = chat;
+    } else {
+      (void)_page->_openNuboAiChat(true);
+      QTRY_VERIFY(!app::PushedPageRoute::openRoutes().isEmpty());
+      auto* assistant =
+          qobject_cast<app::NuboAiChatPage*>(app::PushedPageRoute::openRoutes().last()->page());
+      QVERIFY(assistant);
+      // The bin shows once there is a conversation to clear.
+      QSignalSpy answered(assistant, &app::NuboAiChatPage::answered);
+      assistant->inputField()->setText("Where is my next pickup?");
+      (void)assistant->_sendMessage();
+      QVERIFY(answered.wait(10000));
+      shown = assistant;
+    }
+    auto* right = shown->findChild<QWidget*>(control);
+    QVERIFY(right);
+    QTRY_VERIFY(right->isVisible());
+    const QRect buttons = app::WindowButtonsCorner::rectIn(_page.get());
+    const auto placed = [&] {
+      return QRect(right->mapTo(_page.get(), QPoint(0, 0)), right->size());
+    };
+    QTRY_VERIFY2(placed().right() < buttons.left() - app::WindowButtonsCorner::kGap,
+                 qPrintable(QStringLiteral("%1 ends at %2").arg(control).arg(placed().right())));
+    // Still in the header's row, at the page's top.
+    QVERIFY(placed().top() < buttons.bottom() + 40);
   }
 };
 

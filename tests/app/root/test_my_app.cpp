@@ -1,10 +1,12 @@
-#include "support/test_main.h"
 #include <QApplication>
+#include <QFontInfo>
 #include <QLabel>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QVBoxLayout>
+#include "support/test_main.h"
 
 #include "app_router.h"
 #include "app_themes.h"
@@ -24,6 +26,7 @@
 #include "shared/theme/theme_context.h"
 #include "shared/widgets/frame_scheduler.h"
 #include "shared/widgets/keyboard_toolbar.h"
+#include "shared/widgets/pushed_page_route.h"
 #include "shared/widgets/quillon_text_line.h"
 #include "splash_screen.h"
 #include "start_screen.h"
@@ -83,6 +86,7 @@ class TestMyApp final : public QObject {
   void homeRouteBuildsTheFirstScreen();
   void themeMode_data();
   void themeMode();
+  void pagesOverTheRootTakeItsTheme();
   void localeFollowsLanguage();
 
  private:
@@ -456,6 +460,33 @@ void TestMyApp::themeMode() {
   auto app = loadedApp();
   QCOMPARE(ThemeContext::isDark(app->firstScreen()), dark);
   QCOMPARE(app->palette().color(QPalette::Highlight), AppThemes::selection(app->brightness()));
+}
+
+// A page laid over the whole window (the chat view, the assistant) lies beside the root view, as
+// the root view lies inside the program's window: it still draws in the root's font, text size
+// and theme.
+void TestMyApp::pagesOverTheRootTakeItsTheme() {
+  // The program's binding: the product's family name stands for the bundled font.
+  QFont::insertSubstitution(QStringLiteral("Poppins"), QStringLiteral("Inter"));
+  QVERIFY(PreferenceStore::instance().setString("selected_theme", "Dark"));
+  QVERIFY(PreferenceStore::instance().setString("selected_text_size", "Large"));
+  QVERIFY(PreferenceStore::instance().setString("user_type", "Business"));
+  QWidget window;
+  auto* layout = new QVBoxLayout(&window);
+  layout->setContentsMargins(0, 0, 0, 0);
+  auto* app = new MyApp(_settings.get());
+  layout->addWidget(app);
+  window.resize(1400, 900);
+  window.show();
+  QTRY_VERIFY(!app->isLoading());
+  QPointer<PushedPageRoute> route =
+      PushedPageRoute::push(new QLabel(QStringLiteral("Hi, I'm NuboAI!")), app->firstScreen());
+  QVERIFY(route);
+  auto* text = qobject_cast<QLabel*>(route->page());
+  QCOMPARE(QFontInfo(text->font()).family(), QStringLiteral("Inter"));
+  QCOMPARE(ThemeContext::textScaleOf(text), 1.15);
+  QCOMPARE(text->font().pointSizeF(), app->font().pointSizeF());
+  QVERIFY(ThemeContext::isDark(text));
 }
 
 void TestMyApp::localeFollowsLanguage() {

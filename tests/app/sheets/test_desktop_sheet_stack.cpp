@@ -1,4 +1,7 @@
 #include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QSignalSpy>
 #include <QTest>
 #include <memory>
@@ -14,6 +17,7 @@
 #include "shared/widgets/quillon_bottom_sheet_side.h"
 #include "shared/widgets/top_notification.h"
 #include "shared/widgets/top_notification_widget.h"
+#include "shared/widgets/window_buttons_corner.h"
 #include "sheet_test_support.h"
 #include "support/task_wait.h"
 
@@ -61,6 +65,9 @@ class TestDesktopSheetStack : public QObject {
   void detachWithTabsOpen();
   void tabHasItsOwnNavigatorAndBannerArea();
   void closeButtonClearsTheWindowButtons();
+  void tabStripKeepsClearOfTheWindowButtons();
+  void contentStandsAtItsOwnHeight_data();
+  void contentStandsAtItsOwnHeight();
 
  private:
   QCoro::Task<Json> open(QWidget* content, bool dismissible = true) {
@@ -300,12 +307,105 @@ void TestDesktopSheetStack::tabHasItsOwnNavigatorAndBannerArea() {
   QVERIFY(waitForTask(std::move(innerPush), 2000).has_value());
 }
 
+// Five tabs are wider than the panel: the strip scrolls them in the part left of the window's
+// buttons, and the tab just opened shows whole there.
+void TestDesktopSheetStack::tabStripKeepsClearOfTheWindowButtons() {
+  std::vector<QCoro::Task<Json>> tabs;
+  for (int i = 0; i < 5; ++i) tabs.push_back(open(new ChoiceSheet(nullptr)));
+  auto* strip = host()->tabStrip();
+  const QRect buttons(_window->width() - 3 * 46, 0, 3 * 46, 32);
+  const auto shownOfChip = [&](const DesktopSheetTabChip* chip) {
+    const QRect inViewport(chip->mapTo(strip->viewport(), QPoint(0, 0)), chip->size());
+    const QRect shown = inViewport.intersected(strip->viewport()->rect());
+    return shown.translated(strip->viewport()->mapTo(_window.get(), QPoint(0, 0)));
+  };
+  const auto chips = strip->chips();
+  QCOMPARE(chips.size(), 5);
+  // Once the row is laid out, the tab just opened shows whole.
+  QTRY_VERIFY(chips.last()->x() > chips[3]->x() + chips[3]->width());
+  QTRY_COMPARE(shownOfChip(chips.last()).size(), chips.last()->size());
+  const auto clear = [&] {
+    for (DesktopSheetTabChip* chip : chips) {
+      const QRect shown = shownOfChip(chip);
+      if (!shown.isEmpty() && shown.right() >= buttons.left() - WindowButtonsCorner::kGap) {
+        return false;
+      }
+    }
+    return true;
+  };
+  QTRY_VERIFY(clear());
+  QTRY_COMPARE(shownOfChip(chips.last()).size(), chips.last()->size());
+  QVERIFY(clear());
+  // No chip is squeezed to make room, not even when the texts grow with the tabs open: the
+  // strip scrolls.
+  QFont larger = _window->font();
+  larger.setPointSizeF(larger.pointSizeF() * 1.3);
+  _window->setFont(larger);
+  QTRY_COMPARE(chips.last()->width(), chips.last()->sizeHint().width());
+  for (DesktopSheetTabChip* chip : chips) QCOMPARE(chip->width(), chip->sizeHint().width());
+  QTRY_COMPARE(shownOfChip(chips.last()).size(), chips.last()->size());
+  // The strip itself, its scroll bar too, ends there.
+  QVERIFY(QRect(strip->mapTo(_window.get(), QPoint(0, 0)), strip->size()).right() <
+          buttons.left() - WindowButtonsCorner::kGap);
+  // The first tab scrolls back into the free part too.
+  stack().select(0);
+  QTRY_COMPARE(shownOfChip(chips.first()).size(), chips.first()->size());
+}
+
+void TestDesktopSheetStack::contentStandsAtItsOwnHeight_data() {
+  QTest::addColumn<bool>("list");
+  QTest::newRow("form") << false;
+  QTest::newRow("list") << true;
+}
+
+// A tab is as tall as the panel. A form in it stays under its title as it is laid out, its
+// fields not spread down the panel; a sheet with a list gives the list the height.
+void TestDesktopSheetStack::contentStandsAtItsOwnHeight() {
+  QFETCH(bool, list);
+  auto* content = new QWidget();
+  auto* column = new QVBoxLayout(content);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(12);
+  auto* title = new QLabel(QStringLiteral("Join Group"));
+  column->addWidget(title);
+  auto* label = new QLabel(QStringLiteral("Group Code"));
+  column->addWidget(label);
+  auto* field = new QLineEdit();
+  column->addWidget(field);
+  QListWidget* rows = nullptr;
+  if (list) {
+    rows = new QListWidget();
+    column->addWidget(rows);
+  }
+  auto* confirm = new QPushButton(QStringLiteral("Join Group"));
+  column->addWidget(confirm);
+  auto task = open(content);
+  QTRY_VERIFY(confirm->isVisible());
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+  const auto top = [content](const QWidget* w) { return w->mapTo(content, QPoint(0, 0)).y(); };
+  const auto bottom = [&top](const QWidget* w) { return top(w) + w->height(); };
+  // The texts keep their own height: a taller label would draw its text in the middle of the gap.
+  QTRY_COMPARE(title->height(), title->sizeHint().height());
+  QCOMPARE(label->height(), label->sizeHint().height());
+  QCOMPARE(top(label) - bottom(title), 12);
+  QCOMPARE(top(field) - bottom(label), 12);
+  const int panel = host()->height();
+  if (list) {
+    // The list takes what the form leaves; the button ends near the panel's foot.
+    QVERIFY(rows->height() > panel / 2);
+    QVERIFY(confirm->mapTo(host(), QPoint(0, confirm->height())).y() > panel - 40);
+  } else {
+    QCOMPARE(top(confirm) - bottom(field), 12);
+    QVERIFY(bottom(confirm) < panel / 2);
+  }
+}
+
 TELLUMO_TEST_MAIN(TestDesktopSheetStack)
 #include "test_desktop_sheet_stack.moc"
 
 // The panel's top right corner is the window's, where the window's own title strip puts its
-// minimise, maximise and close buttons: the tab's close button must lie below them, or a press
-// meant for the tab closes the program.
+// minimise, maximise and close buttons: the tab's close button must lie clear of them, and not
+// right below the window's close button either, or a press meant for the tab closes the program.
 void TestDesktopSheetStack::closeButtonClearsTheWindowButtons() {
   auto a = open(new ChoiceSheet(nullptr));
   QVERIFY(host()->currentPage());
@@ -317,4 +417,7 @@ void TestDesktopSheetStack::closeButtonClearsTheWindowButtons() {
                      chrome->closeButton()->size())
                    .intersects(strip));
   QVERIFY(chrome->closeButton()->mapTo(_window.get(), QPoint(0, 0)).y() < 48);
+  const QRect close(chrome->closeButton()->mapTo(_window.get(), QPoint(0, 0)),
+                    chrome->closeButton()->size());
+  QVERIFY(close.right() < strip.left() - WindowButtonsCorner::kGap);
 }

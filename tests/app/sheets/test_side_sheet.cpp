@@ -14,6 +14,7 @@
 #include "shared/widgets/quillon_bottom_sheet_chrome.h"
 #include "shared/widgets/quillon_bottom_sheet_maximized.h"
 #include "shared/widgets/quillon_bottom_sheet_side.h"
+#include "shared/widgets/window_buttons_corner.h"
 #include "sheet_test_support.h"
 #include "support/task_wait.h"
 
@@ -43,6 +44,8 @@ class TestSideSheet : public QObject {
   void maximizedStateSurvivesRestart();
   void windowGoneGivesNull();
   void entersFromTheRight();
+  void buttonsKeepClearOfTheWindowButtons_data();
+  void buttonsKeepClearOfTheWindowButtons();
 
  private:
   SideSheetRoute* topSheet() const {
@@ -283,6 +286,53 @@ void TestSideSheet::entersFromTheRight() {
   QCOMPARE(dumped(waitForTask(std::move(task), 3000)), dumped(Json("done")));
   // The value comes once the exit has played.
   QVERIFY(exit.elapsed() >= SideSheetRoute::kExitMs - 20);
+}
+
+void TestSideSheet::buttonsKeepClearOfTheWindowButtons_data() {
+  QTest::addColumn<bool>("maximized");
+  QTest::addColumn<bool>("animated");
+  QTest::newRow("normal") << false << false;
+  QTest::newRow("maximized") << true << false;
+  QTest::newRow("maximized, sliding in") << true << true;
+}
+
+// A sheet as tall as the window has its top right corner under the window's own buttons: its
+// maximise and close buttons move left of them; a sheet lower down keeps them at its edge.
+void TestSideSheet::buttonsKeepClearOfTheWindowButtons() {
+  QFETCH(bool, maximized);
+  QFETCH(bool, animated);
+  if (maximized) {
+    auto first = QuillonBottomSheet::show(new ChoiceSheet(nullptr), _window->page);
+    topSheet()->chrome()->toggleMaximize();
+    topSheet()->closeWith(nullptr);
+    (void)waitForTask(std::move(first), 2000);
+  }
+  SideSheetRoute::setAnimationScaleForTesting(animated ? 1 : 0);
+  auto task = QuillonBottomSheet::show(new ChoiceSheet(nullptr), _window->page);
+  SideSheetRoute* sheet = topSheet();
+  const QRect target = sheet->targetPanelRect().toAlignedRect();
+  QTRY_COMPARE_WITH_TIMEOUT(sheet->panel()->geometry(), target, 3000);
+  const auto inWindow = [this](const QWidget* w) {
+    return QRect(w->mapTo(_window.get(), QPoint(0, 0)), w->size());
+  };
+  const QRect buttons = WindowButtonsCorner::rectIn(_window.get());
+  if (maximized) {
+    QCOMPARE(target.top(), 12);
+    QTRY_VERIFY(inWindow(sheet->chrome()->closeButton()).right() <
+                buttons.left() - WindowButtonsCorner::kGap);
+  }
+  const QRect close = inWindow(sheet->chrome()->closeButton());
+  const QRect maximize = inWindow(sheet->chrome()->maximizeButton());
+  QVERIFY(target.contains(close) && target.contains(maximize));
+  if (maximized) {
+    QVERIFY(maximize.right() < close.left());
+  } else {
+    QVERIFY(close.top() > buttons.bottom());
+    // Where the sheet's own insets put it: 20 in from its right edge.
+    QCOMPARE(close.right(), target.right() - 20);
+  }
+  sheet->closeWith(nullptr);
+  (void)waitForTask(std::move(task), 3000);
 }
 
 TELLUMO_TEST_MAIN(TestSideSheet)

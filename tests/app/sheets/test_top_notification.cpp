@@ -12,6 +12,7 @@
 #include "shared/widgets/top_notification.h"
 #include "shared/widgets/top_notification_widget.h"
 #include "sheet_test_support.h"
+#include "support/image_checks.h"
 
 using namespace tellumo::app;
 using tellumo::test::TestWindow;
@@ -53,6 +54,7 @@ class TestTopNotification : public QObject {
   void overlayGoneReturnsToIdle();
   void longTextsAreCut();
   void pageBelowBandStaysUsable();
+  void crossKeepsClearOfTheWindowButtons();
   void defaultTitles_data();
   void defaultTitles();
 
@@ -274,6 +276,24 @@ void TestTopNotification::pageBelowBandStaysUsable() {
   // Just under the band, where its shadow falls, the pointer reaches the page.
   button->move(280, banner->bandHeight() + 2);
   QCOMPARE(_window->childAt(QPoint(300, banner->bandHeight() + 8)), button);
+}
+
+// The band runs across the window's top right corner, where the window's own buttons sit: its
+// cross is drawn left of them, not right under the window's close button.
+void TestTopNotification::crossKeepsClearOfTheWindowButtons() {
+  TopNotification::setTimeScaleForTesting(0);
+  TopNotification::show(_window->page, QStringLiteral("Saved"), NotificationType::success,
+                        std::chrono::hours(1));
+  auto* banner = TopNotification::currentBanner();
+  QTRY_COMPARE(banner->y(), 0);
+  const QImage shot = _window->grab().toImage();
+  const int w = _window->width();
+  // The only white in the band's right part is the cross.
+  const QRect cross =
+      tellumo::test::inkBox(shot, QRect(w - 300, 0, 300, banner->bandHeight()),
+                            TopNotificationWidget::fillColor(NotificationType::success));
+  QVERIFY(!cross.isEmpty());
+  QVERIFY2(cross.right() < w - 3 * 46 - 8, qPrintable(QString::number(cross.right())));
 }
 
 void TestTopNotification::defaultTitles_data() {

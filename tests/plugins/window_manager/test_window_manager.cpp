@@ -272,6 +272,12 @@ void TestWindowManager::hiddenTitleBarAddsStripAboveContent() {
   sheet->show();
   QCOMPARE(_window->childAt(QPoint(10, 10)), strip);
   QCOMPARE(_window->childAt(QPoint(10, 100)), sheet);
+  // Nor does one that raises itself over everything afterwards (a page laid over the window), or
+  // a child that was there before the strip (the view).
+  sheet->raise();
+  QCOMPARE(_window->childAt(close.center()), strip);
+  _engine->view()->raise();
+  QCOMPARE(_window->childAt(close.center()), strip);
   delete sheet;
 
   // The strip follows the width and leaves everything below it to the content.

@@ -78,6 +78,20 @@ qint64 BusinessAccountPage::currentGroupId() const {
   return id ? json::integer(*id).value_or(0) : 0;
 }
 
+QObject* BusinessAccountPage::_groupSheetsFlow() {
+  if (!_groupSheets) _groupSheets = new QObject(this);
+  return _groupSheets;
+}
+
+void BusinessAccountPage::_setCurrentGroup(Json group) {
+  const qint64 before = currentGroupId();
+  const bool had = _currentGroup.is_object();
+  _currentGroup = std::move(group);
+  // A sheet still offering to leave or manage a group the seller is no longer in would act on
+  // nothing (a second leave is refused), or come back after the next group's sheets close.
+  if (had && (!_currentGroup.is_object() || currentGroupId() != before)) delete _groupSheets;
+}
+
 bool BusinessAccountPage::_isCurrentGroupAdmin() const {
   if (!_currentGroup.is_object()) return false;
   return group_rules::isGroupAdminRole(_currentGroup.value("role", Json()));
@@ -101,9 +115,9 @@ QCoro::Task<void> BusinessAccountPage::_loadCurrentGroup() {
   }
   const Json group = reply.member("currentGroup");
   if (group.is_object()) {
-    _currentGroup = group_rules::normalizeGroupPayload(group);
+    _setCurrentGroup(group_rules::normalizeGroupPayload(group));
   } else if (group.is_null()) {
-    _currentGroup = Json();
+    _setCurrentGroup(Json());
   } else {
     consoleLine(QStringLiteral("⚠️ Group load gave no group record"));
     co_return;

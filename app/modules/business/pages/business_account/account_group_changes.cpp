@@ -53,7 +53,8 @@ std::optional<QString> changeException(const ApiResponse& reply) {
 // The end both confirmations share: the red symbol, what it means, confirm and cancel; then shown.
 void finishGroupConfirmation(QWidget* sheet, QVBoxLayout* column, const Symbol& symbol,
                              const QString& consequence, const QString& confirmLabel,
-                             const std::string& name, QWidget* page, std::function<void()> confirm) {
+                             const std::string& name, QWidget* page, QObject* flow,
+                             std::function<void()> confirm) {
   const AppLocalizations& l10n = AppLocalizations::ofOrEnglish(page);
   column->addWidget(new group_parts::SymbolBox(symbol, 72, 56, group_parts::fixedInk(kChangeRed)),
                     0, Qt::AlignHCenter);
@@ -69,7 +70,7 @@ void finishGroupConfirmation(QWidget* sheet, QVBoxLayout* column, const Symbol& 
   column->addWidget(group_parts::button(
       l10n.cancel(), [guard] { group_parts::closeSheetOf(guard); }, true,
       (name + "_cancel").c_str()));
-  (void)QuillonBottomSheet::show(sheet, page);
+  (void)QuillonBottomSheet::show(sheet, page, QuillonSheetOptions{.flow = flow});
 }
 
 }  // namespace
@@ -89,7 +90,7 @@ void BusinessAccountPage::_showLeaveGroupDialog(bool) {
   column->addWidget(quoted);
   finishGroupConfirmation(sheet, column, Symbol{QuillonGlyph::None, Extra::Exit},
                           l10n.loseAccessGroupContent(), l10n.leaveGroup(), "leave_group", this,
-                          [self = QPointer(this)] {
+                          _groupSheetsFlow(), [self = QPointer(this)] {
                             if (self) self->_leaveGroup();
                           });
 }
@@ -113,7 +114,7 @@ QCoro::Task<bool> BusinessAccountPage::_leaveGroup() {
   const AppLocalizations& now = AppLocalizations::ofOrEnglish(this);
   if (reply.status == 200) {
     _showSafeNotification(now.successfullyLeftGroup());
-    _currentGroup = Json();
+    _setCurrentGroup(Json());
     _rebuild();
     co_await _loadCurrentGroup();
     co_return true;
@@ -135,7 +136,7 @@ void BusinessAccountPage::_showDeleteGroupDialog(bool) {
   column->addWidget(group_parts::paragraph(l10n.thisActionCannotBeUndone(), 14, 0.6, true, this));
   finishGroupConfirmation(sheet, column, Symbol{QuillonGlyph::Trash},
                           l10n.allMembersWillBeRemoved(), l10n.deleteGroup(), "delete_group", this,
-                          [self = QPointer(this)] {
+                          _groupSheetsFlow(), [self = QPointer(this)] {
                             if (self) self->_deleteGroup();
                           });
 }
@@ -154,7 +155,7 @@ QCoro::Task<void> BusinessAccountPage::_deleteGroup() {
   const AppLocalizations& l10n = AppLocalizations::ofOrEnglish(this);
   if (reply.status == 200) {
     _showSafeNotification(l10n.groupDeletedSuccessfully());
-    _currentGroup = Json();
+    _setCurrentGroup(Json());
     _rebuild();
     co_await _loadCurrentGroup();
     co_return;
@@ -231,7 +232,8 @@ QCoro::Task<void> BusinessAccountPage::_showTransferOwnershipDialog(bool isLight
   outer->addWidget(group_parts::button(
       l10n.cancel(), [guard] { group_parts::closeSheetOf(guard); }, true, "transfer_cancel"));
   const double height = window() ? window()->height() * 0.6 : 480.0;
-  (void)QuillonBottomSheet::show(sheet, this, QuillonSheetOptions{.maxHeight = height});
+  (void)QuillonBottomSheet::show(
+      sheet, this, QuillonSheetOptions{.maxHeight = height, .flow = _groupSheetsFlow()});
 }
 
 QCoro::Task<void> BusinessAccountPage::_transferOwnership(QString targetUserId) {

@@ -287,8 +287,9 @@ void BusinessAccountPage::_showGroupSettingsModal(bool isLight) {
   column->addStretch(1);
   outer->addWidget(group_parts::scrolling(body), 1);
   _groupSettingsSheet = sheet;
-  (void)QuillonBottomSheet::show(sheet, this,
-                                 QuillonSheetOptions{.maxHeight = windowShare(this, 0.75)});
+  (void)QuillonBottomSheet::show(
+      sheet, this,
+      QuillonSheetOptions{.maxHeight = windowShare(this, 0.75), .flow = _groupSheetsFlow()});
 }
 
 QWidget* BusinessAccountPage::_buildMemberListItem(const Json& member, bool isLight) {
@@ -380,8 +381,9 @@ void BusinessAccountPage::_showGroupMembersModal(bool isLight, bool fromSettings
   column->addWidget(new TellumoLoadingIndicator(80), 0, Qt::AlignCenter);
   outer->addWidget(body, 1);
   _fillMembersList(QPointer<QWidget>(body), currentGroupId(), isLight);
-  (void)QuillonBottomSheet::show(sheet, this,
-                                 QuillonSheetOptions{.maxHeight = windowShare(this, 0.8)});
+  (void)QuillonBottomSheet::show(
+      sheet, this,
+      QuillonSheetOptions{.maxHeight = windowShare(this, 0.8), .flow = _groupSheetsFlow()});
 }
 
 void BusinessAccountPage::_showMemberActionsDialog(bool) {
@@ -406,8 +408,9 @@ void BusinessAccountPage::_showMemberActionsDialog(bool) {
   remove->setObjectName(QStringLiteral("member_remove"));
   column->addWidget(remove);
   column->addStretch(1);
-  (void)QuillonBottomSheet::show(sheet, this,
-                                 QuillonSheetOptions{.maxHeight = windowShare(this, 0.55)});
+  (void)QuillonBottomSheet::show(
+      sheet, this,
+      QuillonSheetOptions{.maxHeight = windowShare(this, 0.55), .flow = _groupSheetsFlow()});
 }
 
 }  // namespace tellumo::app

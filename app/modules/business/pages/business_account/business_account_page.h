@@ -404,6 +404,10 @@ class BusinessAccountPage final : public QWidget {
   QCoro::Task<void> _fillMembersSummary(QPointer<QWidget> row, qint64 groupId);
   QCoro::Task<void> _fillMembersList(QPointer<QWidget> body, qint64 groupId, bool isLight);
   [[nodiscard]] qint64 currentGroupId() const;
+  // The sheets about the current group (its settings and what opens from them) end together
+  // when the seller is no longer in that group: left, deleted, or replaced by another.
+  [[nodiscard]] QObject* _groupSheetsFlow();
+  void _setCurrentGroup(Json group);
   QWidget* _buildAccountSettingsSection(bool isLight);
   // Shows `sheet` and clears `flag` (a sheet-open flag) once it is gone, however it closed.
   QCoro::Task<void> _awaitFlaggedSheet(QWidget* sheet, QWidget* context,
@@ -484,6 +488,7 @@ class BusinessAccountPage final : public QWidget {
   std::vector<QPointer<QWidget>> _animatedSections;
   QPointer<QWidget> _logoSheet;
   QPointer<QWidget> _groupSettingsSheet;
+  QPointer<QObject> _groupSheets;
 };
 
 }  // namespace tellumo::app

@@ -28,6 +28,7 @@
 #include "shared/widgets/quillon_theme.h"
 #include "shared/widgets/tellumo_loading_indicator.h"
 #include "shared/widgets/top_notification.h"
+#include "shared/widgets/window_buttons_corner.h"
 
 namespace tellumo::app {
 
@@ -189,6 +190,7 @@ ConversationSheet::ConversationSheet(MovexaMessagesPage* tab, qint64 orderId,
       round, this);
   options->setObjectName(QStringLiteral("conversation_options_button"));
   header->addWidget(options);
+  WindowButtonsCorner::keepClear(header, this);
   layout->addLayout(header);
   if (_partnerUsername && !_partnerUsername->isEmpty()) {
     const QString name = *_partnerUsername;

@@ -23,6 +23,7 @@
 #include "shared/widgets/quillon_text_field.h"
 #include "shared/widgets/tellumo_loading_indicator.h"
 #include "shared/widgets/top_notification.h"
+#include "shared/widgets/window_buttons_corner.h"
 
 namespace tellumo::app {
 
@@ -293,6 +294,7 @@ GroupChatPage::GroupChatPage(MovexaMessagesPage* tab, const Json& group, bool is
       round, this);
   options->setObjectName(QStringLiteral("group_options_button"));
   bar->addWidget(options);
+  WindowButtonsCorner::keepClear(bar, this);
   layout->addLayout(bar);
 
   _stack = new QStackedWidget(this);

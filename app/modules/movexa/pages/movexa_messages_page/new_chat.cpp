@@ -19,6 +19,7 @@
 #include "shared/widgets/quillon_text_field.h"
 #include "shared/widgets/tellumo_loading_indicator.h"
 #include "shared/widgets/top_notification.h"
+#include "shared/widgets/window_buttons_corner.h"
 
 namespace tellumo::app {
 
@@ -234,6 +235,7 @@ NewChatPage::NewChatPage(MovexaMessagesPage* tab, QString partner, QString displ
   _chip = pillLabel(chip, 12, ground, chipColor, this);
   _chip->setObjectName(QStringLiteral("new_chat_chip"));
   header->addWidget(_chip, 0, Qt::AlignVCenter);
+  WindowButtonsCorner::keepClear(header, this);
   layout->addLayout(header);
 
   _stack = new QStackedWidget(this);

@@ -32,6 +32,7 @@
 #include "shared/widgets/quillon_theme.h"
 #include "shared/widgets/quillon_transform_effect.h"
 #include "shared/widgets/top_notification.h"
+#include "shared/widgets/window_buttons_corner.h"
 
 namespace tellumo::app {
 
@@ -361,6 +362,7 @@ void NuboAiChatPage::_buildHeader(QVBoxLayout* column) {
       clear, this);
   _clearButton->setObjectName(QStringLiteral("nubo_clear"));
   row->addWidget(_clearButton);
+  WindowButtonsCorner::keepClear(row, this);
   column->addLayout(row);
 }
 
