@@ -3,7 +3,11 @@
 // polyline, a frame of a small pan and of a long drag over the same scene,
 // frames of a zoom gesture and of zoom animations over two levels. The counters
 // show that a timed frame sent no tile request and decoded no tile, and the
-// slowest frame of each run.
+// slowest frame of each run. At the end each frame in motion is set against the
+// frame at rest with the same layers, measured in the same run: a ratio holds
+// from machine to machine where times do not. On a loaded machine the frames'
+// own CPU time is the figure to read; their wall time also counts the waits for
+// the CPU.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -13,8 +17,12 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <ctime>
+#include <map>
 #include <memory>
 #include <random>
+#include <string>
 
 #include "shared/widgets/map/tile_map_view.h"
 #include "shared/widgets/map/tile_store.h"
@@ -163,10 +171,57 @@ MapCamera animationCamera(const MapCamera& start, int step) {
 
 enum class Motion { None, Pan, Zoom, Sweep, Animation };
 
-void frames(benchmark::State& state, bool markers, bool polyline, Motion motion) {
+struct FrameBenchmark {
+  const char* name;
+  bool markers;
+  bool polyline;
+  Motion motion;
+  // For a frame in motion, the frame at rest with the same layers it is set against.
+  const char* rest = nullptr;
+};
+
+// During a zoom no frame is drawn at the zoom of the one before.
+constexpr FrameBenchmark kBenchmarks[] = {
+    {"BM_TilesOnly", false, false, Motion::None},
+    {"BM_TilesAnd5000Markers", true, false, Motion::None},
+    {"BM_TilesAndPolyline50k", false, true, Motion::None},
+    {"BM_TilesMarkersPolyline", true, true, Motion::None},
+    {"BM_PanFrame", true, true, Motion::Pan, "BM_TilesMarkersPolyline"},
+    {"BM_DragSweepFrame", true, true, Motion::Sweep, "BM_TilesMarkersPolyline"},
+    {"BM_ZoomTiles", false, false, Motion::Zoom, "BM_TilesOnly"},
+    {"BM_ZoomMarkers", true, false, Motion::Zoom, "BM_TilesAnd5000Markers"},
+    {"BM_ZoomPolyline", false, true, Motion::Zoom, "BM_TilesAndPolyline50k"},
+    {"BM_ZoomFrame", true, true, Motion::Zoom, "BM_TilesMarkersPolyline"},
+    {"BM_ZoomAnimation", true, true, Motion::Animation, "BM_TilesMarkersPolyline"},
+};
+
+// The frames of each benchmark's longest run (its repetitions together): the
+// shorter runs before it only find how many frames to time.
+struct FrameTimes {
+  std::int64_t iterations = 0;
+  std::int64_t frames = 0;
+  double wallMs = 0;
+  double cpuMs = 0;
+  double slowestWallMs = 0;
+  double slowestCpuMs = 0;
+};
+std::map<std::string, FrameTimes>& frameTimes() {
+  static std::map<std::string, FrameTimes> times;
+  return times;
+}
+
+double threadCpuMs() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+void frames(benchmark::State& state, const FrameBenchmark& bench) {
   Scene& s = scene();
-  s.view->setMarkers(markers ? s.markers : std::vector<MapMarker>{});
-  s.view->setPolylines(polyline ? std::vector<MapPolyline>{s.route} : std::vector<MapPolyline>{});
+  const Motion motion = bench.motion;
+  s.view->setMarkers(bench.markers ? s.markers : std::vector<MapMarker>{});
+  s.view->setPolylines(bench.polyline ? std::vector<MapPolyline>{s.route}
+                                      : std::vector<MapPolyline>{});
   // Every camera of the pan once, so its tiles (and those loaded ahead) are in memory.
   for (int step = 0; step < 64; ++step) (void)s.view->move(panCentre(step), kZoom);
   waitForTiles(*s.view);
@@ -192,10 +247,11 @@ void frames(benchmark::State& state, bool markers, bool polyline, Motion motion)
   s.view->render(&s.frame);  // simplifies the route for this zoom once
   const TileStore::Stats before = s.view->tileStore()->stats();
   int step = 0;
-  double slowestMs = 0;
+  FrameTimes run;
   QElapsedTimer frameClock;
   for (auto _ : state) {
     frameClock.start();
+    const double cpuStart = threadCpuMs();
     if (motion == Motion::Sweep && !s.view->move(sweepCentre(step++), kZoom))
       state.SkipWithError("no camera");
     if (motion == Motion::Pan && !s.view->move(panCentre(step++), kZoom))
@@ -209,45 +265,70 @@ void frames(benchmark::State& state, bool markers, bool polyline, Motion motion)
     }
     s.view->render(&s.frame);
     benchmark::DoNotOptimize(s.frame.constBits());
-    slowestMs = std::max(slowestMs, frameClock.nsecsElapsed() / 1e6);
+    const double cpuMs = threadCpuMs() - cpuStart;
+    const double wallMs = frameClock.nsecsElapsed() / 1e6;
+    run.slowestWallMs = std::max(run.slowestWallMs, wallMs);
+    run.slowestCpuMs = std::max(run.slowestCpuMs, cpuMs);
+    run.wallMs += wallMs;
+    run.cpuMs += cpuMs;
   }
   setCounters(state, before, s.view->tileStore()->stats());
-  state.counters["slowest_ms"] = slowestMs;
+  state.counters["slowest_ms"] = run.slowestWallMs;
+  state.counters["slowest_cpu_ms"] = run.slowestCpuMs;
+
+  FrameTimes& kept = frameTimes()[bench.name];
+  if (state.max_iterations < kept.iterations) return;
+  if (state.max_iterations > kept.iterations) kept = FrameTimes{state.max_iterations};
+  kept.frames += state.iterations();
+  kept.wallMs += run.wallMs;
+  kept.cpuMs += run.cpuMs;
+  kept.slowestWallMs = std::max(kept.slowestWallMs, run.slowestWallMs);
+  kept.slowestCpuMs = std::max(kept.slowestCpuMs, run.slowestCpuMs);
 }
 
-void BM_TilesOnly(benchmark::State& state) { frames(state, false, false, Motion::None); }
-void BM_TilesAnd5000Markers(benchmark::State& state) { frames(state, true, false, Motion::None); }
-void BM_TilesAndPolyline50k(benchmark::State& state) { frames(state, false, true, Motion::None); }
-void BM_TilesMarkersPolyline(benchmark::State& state) { frames(state, true, true, Motion::None); }
-void BM_PanFrame(benchmark::State& state) { frames(state, true, true, Motion::Pan); }
-void BM_DragSweepFrame(benchmark::State& state) { frames(state, true, true, Motion::Sweep); }
-// During a zoom no frame is drawn at the zoom of the one before.
-void BM_ZoomTiles(benchmark::State& state) { frames(state, false, false, Motion::Zoom); }
-void BM_ZoomMarkers(benchmark::State& state) { frames(state, true, false, Motion::Zoom); }
-void BM_ZoomPolyline(benchmark::State& state) { frames(state, false, true, Motion::Zoom); }
-void BM_ZoomFrame(benchmark::State& state) { frames(state, true, true, Motion::Zoom); }
-void BM_ZoomAnimation(benchmark::State& state) { frames(state, true, true, Motion::Animation); }
-
-BENCHMARK(BM_TilesOnly)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_TilesAnd5000Markers)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_TilesAndPolyline50k)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_TilesMarkersPolyline)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PanFrame)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DragSweepFrame)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ZoomTiles)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ZoomMarkers)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ZoomPolyline)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ZoomFrame)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ZoomAnimation)->Unit(benchmark::kMillisecond);
+void printRatios() {
+  const auto& times = frameTimes();
+  const auto found = [&times](const char* name) -> const FrameTimes* {
+    const auto at = times.find(name);
+    return at == times.end() || at->second.frames == 0 ? nullptr : &at->second;
+  };
+  std::printf(
+      "\nMean frame in motion against the frame at rest with the same layers (ms of CPU time, "
+      "wall time in brackets):\n");
+  std::printf("  %-18s %-16s %-24s %-16s %-14s %s\n", "in motion", "mean", "at rest", "mean",
+              "ratio", "slowest");
+  double worst = 0;
+  const char* worstName = nullptr;
+  for (const FrameBenchmark& bench : kBenchmarks) {
+    const FrameTimes* moving = bench.rest ? found(bench.name) : nullptr;
+    const FrameTimes* resting = bench.rest ? found(bench.rest) : nullptr;
+    if (!moving || !resting) continue;
+    const auto mean = [](const FrameTimes& t, double total) { return total / double(t.frames); };
+    const double ratio = mean(*moving, moving->cpuMs) / mean(*resting, resting->cpuMs);
+    const double wallRatio = mean(*moving, moving->wallMs) / mean(*resting, resting->wallMs);
+    std::printf("  %-18s %6.2f (%6.2f)  %-24s %6.2f (%6.2f)  %5.2f (%5.2f)  %6.2f (%6.2f)\n",
+                bench.name, mean(*moving, moving->cpuMs), mean(*moving, moving->wallMs), bench.rest,
+                mean(*resting, resting->cpuMs), mean(*resting, resting->wallMs), ratio, wallRatio,
+                moving->slowestCpuMs, moving->slowestWallMs);
+    if (ratio > worst) worst = ratio, worstName = bench.name;
+  }
+  if (worstName) std::printf("worst ratio: %.2f (%s)\n", worst, worstName);
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
+  for (const FrameBenchmark& bench : kBenchmarks) {
+    benchmark::RegisterBenchmark(bench.name, [&bench](benchmark::State& state) {
+      frames(state, bench);
+    })->Unit(benchmark::kMillisecond);
+  }
   benchmark::Initialize(&argc, argv);
   scene();
   benchmark::RunSpecifiedBenchmarks();
+  printRatios();
   benchmark::Shutdown();
   return 0;
 }

@@ -18,7 +18,9 @@ if [ "$driver" = 1 ] && [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ] && [ -z "${TELLUM
 fi
 
 # TELLUMO_RUN_PRESET, TELLUMO_RUN_PORT and TELLUMO_RUN_JOBS let several runs share one machine.
-preset="${TELLUMO_RUN_PRESET:-dev}"
+# The run preset compiles in unity batches without debug information, so a first start on a
+# fresh machine compiles a fraction of what the development preset does.
+preset="${TELLUMO_RUN_PRESET:-run}"
 port="${TELLUMO_RUN_PORT:-3006}"
 export TELLUMO_RUN_PORT="$port"
 

@@ -6,6 +6,7 @@
 #include <QNativeGestureEvent>
 #include <QPainter>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -158,6 +159,7 @@ class TestTileMapView final : public QObject {
   void zoomFramesRestOnAFreshDraw();
   void markersBlendAsAPainterDrawsThem_data();
   void markersBlendAsAPainterDrawsThem();
+  void zoomFramesOnScreenStayInsideTheMap();
   void markersOfOneLookShareAPicture();
   void markerDetailsRedrawWithoutTheirBody();
   void routeDrawnInMatchesAFreshDraw_data();
@@ -858,6 +860,78 @@ void TestTileMapView::markersBlendAsAPainterDrawsThem() {
   // Pictures to the bit; a paint function's edges blended in another order.
   QVERIFY2(largestChannelDifference(shown, expected) <= (painted ? 2 : 0),
            qPrintable(QString::number(largestChannelDifference(shown, expected))));
+}
+
+// During a zoom the markers go straight into the window's pixels: at the map's place
+// in the window, and not under an opaque panel that lies over the map. What the
+// window shows is what the map draws on its own for the same camera.
+void TestTileMapView::zoomFramesOnScreenStayInsideTheMap() {
+  QWidget window;
+  window.resize(440, 320);
+  MapViewOptions options;
+  options.initialCentre = kCityCentre;
+  options.initialZoom = 14;
+  options.maxZoom = 19;
+  auto* view = new TileMapView(options, &window);
+  const QRect mapArea(30, 20, 360, 260);
+  view->setGeometry(mapArea);
+  auto* panel = new QWidget(&window);
+  const QRect panelArea(250, 180, 160, 120);
+  const QColor panelColour(0x6A, 0x1B, 0x9A);
+  panel->setGeometry(panelArea);
+  panel->setAutoFillBackground(true);
+  QPalette palette = panel->palette();
+  palette.setColor(QPalette::Window, panelColour);
+  panel->setPalette(palette);
+  window.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&window));
+  QTRY_VERIFY(view->isReady());
+  addLayers(*view);
+  view->repaint();
+  // Dots over the whole map, across its edges and under the panel, as the zoomed camera
+  // places them.
+  QVERIFY(view->move(view->camera().centre, 14.3));
+  const QColor blue(0x00, 0x7A, 0xFF);
+  std::vector<MapMarker> dots;
+  for (int y = -6; y < mapArea.height() + 6; y += 23) {
+    for (int x = -6; x < mapArea.width() + 6; x += 29) {
+      MapMarker dot;
+      dot.position = view->toPosition(QPointF(x, y));
+      dot.size = {16, 16};
+      dot.picture = dotPicture(blue);
+      dots.push_back(dot);
+    }
+  }
+  view->setMarkers(dots);
+  view->repaint();
+  QVERIFY(!view->lastFrameAtRest());
+  const QImage shown =
+      window.screen()->grabWindow(window.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+  const QImage alone = view->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  QVERIFY(!view->lastFrameAtRest());
+
+  int dotsUncovered = 0;
+  int dotsShown = 0;
+  for (const MapMarker& dot : dots) {
+    const QPoint centre = view->toScreen(dot.position).toPoint() + mapArea.topLeft();
+    if (!mapArea.contains(centre) || panelArea.contains(centre)) continue;
+    ++dotsUncovered;
+    dotsShown += shown.pixelColor(centre) == blue;
+  }
+  QCOMPARE(dotsShown, dotsUncovered);
+  QVERIFY(dotsUncovered > 100);
+  int wrong = 0;
+  for (int y = 0; y < shown.height(); ++y) {
+    for (int x = 0; x < shown.width(); ++x) {
+      const QPoint at(x, y);
+      if (panelArea.contains(at)) {
+        wrong += shown.pixelColor(at) != panelColour;
+      } else if (mapArea.contains(at)) {
+        wrong += shown.pixel(at) != alone.pixel(at - mapArea.topLeft());
+      }
+    }
+  }
+  QCOMPARE(wrong, 0);
 }
 
 // Painted markers of one look are drawn once, also after the markers are set again

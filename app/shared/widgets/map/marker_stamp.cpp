@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
+#if defined(__x86_64__)
+#include <immintrin.h>
 #endif
 
 namespace tellumo::app {
@@ -112,6 +112,7 @@ MarkerStamp::MarkerStamp(const QImage& pixels, const QRect& part, QPoint boxOffs
     _pixels.fill(Qt::transparent);
     _rows.assign(1, Span{});
     _opaque.assign(1, Span{});
+    keepRows();
     return;
   }
   const QRect used(QPoint(left, top), QPoint(right, bottom));
@@ -131,15 +132,23 @@ MarkerStamp::MarkerStamp(const QImage& pixels, const QRect& part, QPoint boxOffs
     const Span& run = opaque[std::size_t(top + y)];
     if (run.last >= run.first) _opaque[std::size_t(y)] = Span{run.first - left, run.last - left};
   }
+  keepRows();
+}
+
+void MarkerStamp::keepRows() {
+  _bits = _pixels.constBits();
+  _stride = _pixels.bytesPerLine();
+  _height = _pixels.height();
 }
 
 void MarkerStamp::coverRows(QPoint boxAt, MarkerCover& cover, MarkerRowSkip* hidden) const {
   const QPoint origin = boxAt - _boxOffset;
   const QRect& clip = cover._clip;
-  for (int y = 0; y < _pixels.height(); ++y) {
+  const int firstRow = std::max(0, clip.top() - origin.y());
+  const int lastRow = std::min(_height - 1, clip.bottom() - origin.y());
+  for (int y = firstRow; y <= lastRow; ++y) {
     hidden[y] = MarkerRowSkip{};
     const int row = origin.y() + y;
-    if (row < clip.top() || row > clip.bottom()) continue;
     MarkerCover::Run& run = cover._runs[std::size_t(row - clip.top())];
     const Span& span = _rows[std::size_t(y)];
     const int start = std::max(origin.x() + span.first, clip.left());
@@ -197,13 +206,70 @@ void blendMarkerStampRun(const uint* from, uint* to, int count) {
   }
 }
 
+#if defined(__x86_64__)
+// The same arithmetic eight pixels at a time, so a marker's row costs a step or
+// two instead of a loop over its last pixels.
+__attribute__((target("avx2"))) inline __m256i blendMarkerStampPixels(__m256i s, __m256i d) {
+  const __m256i full = _mm256_set1_epi32(255);
+  const __m256i redBlue = _mm256_set1_epi32(0x00ff00ff);
+  const __m256i half = _mm256_set1_epi16(0x80);
+  __m256i alpha = _mm256_sub_epi32(full, _mm256_srli_epi32(s, 24));
+  alpha = _mm256_or_si256(alpha, _mm256_slli_epi32(alpha, 16));
+  __m256i rb = _mm256_mullo_epi16(_mm256_and_si256(d, redBlue), alpha);
+  __m256i ag = _mm256_mullo_epi16(_mm256_srli_epi16(d, 8), alpha);
+  rb = _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(rb, _mm256_srli_epi16(rb, 8)), half), 8);
+  ag = _mm256_andnot_si256(redBlue,
+                           _mm256_add_epi16(_mm256_add_epi16(ag, _mm256_srli_epi16(ag, 8)), half));
+  return _mm256_add_epi32(s, _mm256_or_si256(rb, ag));
+}
+
+__attribute__((target("avx2"))) inline __m256i load(const uint* at) {
+  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+}
+
+__attribute__((target("avx2"))) void blendMarkerStampRunAvx2(const uint* from, uint* to,
+                                                             int count) {
+  if (count < 8) {
+    blendMarkerStampRun(from, to, count);
+    return;
+  }
+  int x = 0;
+  for (; count - x > 16; x += 8)
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + x),
+                        blendMarkerStampPixels(load(from + x), load(to + x)));
+  const int last = count - 8;
+  if (last == x) {
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + x),
+                        blendMarkerStampPixels(load(from + x), load(to + x)));
+    return;
+  }
+  // The last 9 to 16 pixels as two steps that may overlap: both read what lies
+  // below before either writes, so no pixel is blended twice.
+  const __m256i ahead = blendMarkerStampPixels(load(from + x), load(to + x));
+  const __m256i tail = blendMarkerStampPixels(load(from + last), load(to + last));
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + last), tail);
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + x), ahead);
+}
+#endif
+
+using BlendMarkerStampRun = void (*)(const uint*, uint*, int);
+
+BlendMarkerStampRun markerStampBlend() {
+#if defined(__x86_64__)
+  if (__builtin_cpu_supports("avx2")) return blendMarkerStampRunAvx2;
+#endif
+  return blendMarkerStampRun;
+}
+
+const BlendMarkerStampRun blendMarkerStampColumns = markerStampBlend();
+
 }  // namespace
 
 void MarkerStamp::blendInto(uchar* bits, qsizetype stride, QPoint boxAt, const QRect& clip,
                             const MarkerRowSkip* hidden) const {
   const QPoint origin = boxAt - _boxOffset;
   const int firstRow = std::max(0, clip.top() - origin.y());
-  const int lastRow = std::min(_pixels.height() - 1, clip.bottom() - origin.y());
+  const int lastRow = std::min(_height - 1, clip.bottom() - origin.y());
   const int left = clip.left() - origin.x();    // first stamp column inside the clip
   const int right = clip.right() - origin.x();  // last one
   for (int y = firstRow; y <= lastRow; ++y) {
@@ -211,18 +277,18 @@ void MarkerStamp::blendInto(uchar* bits, qsizetype stride, QPoint boxAt, const Q
     const int start = std::max(span.first, left);
     const int end = std::min(span.last, right) + 1;
     if (start >= end) continue;
-    const auto* from = reinterpret_cast<const uint*>(_pixels.constScanLine(y));
+    const auto* from = reinterpret_cast<const uint*>(_bits + y * _stride);
     auto* to = reinterpret_cast<uint*>(bits + (origin.y() + y) * stride) + origin.x();
     const MarkerRowSkip skip = hidden ? hidden[y] : MarkerRowSkip{};
     if (skip.last < skip.first) {
-      blendMarkerStampRun(from + start, to + start, end - start);
+      blendMarkerStampColumns(from + start, to + start, end - start);
       continue;
     }
     // Left and right of the hidden columns.
     const int before = std::min(end, skip.first);
-    if (before > start) blendMarkerStampRun(from + start, to + start, before - start);
+    if (before > start) blendMarkerStampColumns(from + start, to + start, before - start);
     const int after = std::max(start, skip.last + 1);
-    if (end > after) blendMarkerStampRun(from + after, to + after, end - after);
+    if (end > after) blendMarkerStampColumns(from + after, to + after, end - after);
   }
 }
 

@@ -46,7 +46,7 @@ class MarkerStamp final {
     return QRect(boxAt - _boxOffset, _pixels.size());
   }
 
-  [[nodiscard]] int rowCount() const { return _pixels.height(); }
+  [[nodiscard]] int rowCount() const { return _height; }
 
   // Blends the stamp over `bits` (32-bit premultiplied rows of `stride` bytes)
   // with the box's top-left corner on device pixel `boxAt`, inside `clip` only,
@@ -55,8 +55,9 @@ class MarkerStamp final {
                  const MarkerRowSkip* hidden = nullptr) const;
 
   // Taken for the stamps of a frame from the top one down: sets in `hidden` the
-  // columns of each row that lie under opaque pixels of stamps taken before
-  // (inside `cover`'s clip), then adds this stamp's opaque pixels to `cover`.
+  // columns of each row inside `cover`'s clip that lie under opaque pixels of
+  // stamps taken before (other rows are left as they are), then adds this stamp's
+  // opaque pixels to `cover`.
   void coverRows(QPoint boxAt, MarkerCover& cover, MarkerRowSkip* hidden) const;
 
  private:
@@ -68,8 +69,13 @@ class MarkerStamp final {
   // The stamp of `part` of `pixels`; the box's top-left corner lies `boxOffset`
   // from the part's top-left pixel.
   MarkerStamp(const QImage& pixels, const QRect& part, QPoint boxOffset, qreal dpr);
+  void keepRows();
 
-  QImage _pixels;     // ARGB32_Premultiplied
+  QImage _pixels;  // ARGB32_Premultiplied
+  // Its rows as the blend reads them, thousands of times a frame.
+  const uchar* _bits = nullptr;
+  qsizetype _stride = 0;
+  int _height = 0;
   QPoint _boxOffset;  // device pixel of `_pixels` on the box's top-left corner
   qreal _dpr = 1;
   std::vector<Span> _rows;

@@ -153,7 +153,8 @@ class TileMapView final : public QWidget {
   [[nodiscard]] QRectF worldViewRect() const;
 
   // `smooth`: resampled tiles filtered (at rest) or not (during a zoom or turn).
-  void paintTiles(QPainter& painter, bool smooth);
+  // With `rows` (logical pixels) tiles of an unturned map that miss them are left out.
+  void paintTiles(QPainter& painter, bool smooth, const QRectF& rows = QRectF());
   // Circles and polylines as `camera` sees them, its view at (0, 0); only what
   // may touch `area` (in the camera's view pixels) is drawn.
   // `only` (device pixels), when given, leaves out line pieces that stay outside it;
@@ -166,6 +167,13 @@ class TileMapView final : public QWidget {
   // Painted markers blended into `target` as `camera` sees them (its view at
   // (0, 0)), inside `deviceClip` only.
   void stampMarkers(QImage& target, const MapCamera& camera, const QRect& deviceClip);
+  // The same in two steps: the stamps that reach `deviceClip` with the camera's view
+  // at device pixel `origin`, sorted into bands of rows (their count is returned);
+  // then the blend of bands `firstBand` to `lastBand`, inside `within` when given.
+  int collectStamps(QImage& target, const MapCamera& camera, const QRect& deviceClip,
+                    QPoint origin);
+  void blendStamps(QImage& target, int firstBand, int lastBand, const QRegion* within);
+  [[nodiscard]] QRect stampBandRows(int band) const;
   void matchStamps(qreal dpr);
   [[nodiscard]] const MarkerStamp* stampOf(std::size_t index, qreal dpr);
   [[nodiscard]] const MarkerStamp* detailStampOf(std::size_t index, qreal dpr);
@@ -179,6 +187,10 @@ class TileMapView final : public QWidget {
   // the markers drawn exactly on top.
   void paintMovingFrame(QPainter& painter, const QColor& ground);
   void paintMovingLines(QPainter& painter);
+  // The lines' picture brought up to date for this camera: how it is placed on
+  // screen and the part of it the view shows; false without lines.
+  bool placeMovingLines(QTransform* toScreen, QRect* needed);
+  void drawMovingLines(QPainter& painter, const QTransform& toScreen, const QRect& needed);
   void resetOverlay(bool withMarkers);
   // Brings the part `needed` (device pixels) of the cached picture up to date.
   void extendOverlay(const QRect& needed);
@@ -250,7 +262,7 @@ class TileMapView final : public QWidget {
   struct StampAt {
     const MarkerStamp* stamp;
     QPoint at;
-    std::size_t hidden = 0;  // its first row in _stampHidden
+    std::size_t hidden = 0;  // its first row in _stampHidden, while its band is blended
   };
   // Kept between frames, not reallocated: the frame's stamps in order, the rows of
   // each that stamps above hide, and the stamps of each band of rows.
@@ -258,6 +270,8 @@ class TileMapView final : public QWidget {
   std::vector<MarkerRowSkip> _stampHidden;
   std::unique_ptr<MarkerCover> _stampCover;
   std::vector<std::vector<StampAt>> _stampBands;
+  QRect _stampClip;                    // device pixels the bands divide
+  std::vector<qint64> _stampBandLoad;  // per band, the pixels its stamps cover
   qreal _stampDpr = 0;
   bool _paintedMarkers = false;
   QTimer* _restTimer = nullptr;

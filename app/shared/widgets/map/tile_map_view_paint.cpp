@@ -1,3 +1,4 @@
+#include <QPaintEngine>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -36,6 +37,11 @@ constexpr double kMaxPictureTurn = 30;
 constexpr int kOverlayCell = 64;
 // Rows of a band markers are blended in: a band of a wide view fits the cache.
 constexpr int kStampBandRows = 32;
+// Bytes of the rows of a frame in motion drawn at once, tiles and lines, then
+// markers: about half of what a core keeps close at hand.
+constexpr qsizetype kMovingFrameBytes = 256 * 1024;
+// A band whose stamps cover it this many times over is crowded.
+constexpr int kCrowdedBand = 2;
 
 bool roundLine(const MapPolyline& line) {
   return line.cap == Qt::RoundCap && line.join == Qt::RoundJoin;
@@ -100,6 +106,38 @@ void screenRuns(const PreparedPolyline& prepared, double zoom, const QTransform&
 }
 
 double snap(double value, qreal dpr) { return std::round(value * dpr) / dpr; }
+
+// The image a painter draws into, where it draws at whole device pixels: where the
+// widget's top-left corner lies in it and the device pixels the painter may touch.
+struct RasterTarget {
+  QImage* image = nullptr;
+  QPoint origin;
+  QRegion clip;
+};
+
+RasterTarget rasterTargetOf(const QPainter& painter, qreal dpr, QSize pixels) {
+  QPaintEngine* engine = painter.paintEngine();
+  if (!engine || engine->type() != QPaintEngine::Raster || painter.hasClipping()) return {};
+  QPaintDevice* device = engine->paintDevice();
+  if (!device || device->devType() != QInternal::Image) return {};
+  auto* image = static_cast<QImage*>(device);
+  if ((image->format() != QImage::Format_RGB32 &&
+       image->format() != QImage::Format_ARGB32_Premultiplied) ||
+      image->devicePixelRatio() != dpr)
+    return {};
+  const QTransform toDevice = painter.deviceTransform();
+  if (toDevice.type() > QTransform::TxScale || toDevice.m11() != dpr || toDevice.m22() != dpr)
+    return {};
+  const QPoint origin(static_cast<int>(std::lround(toDevice.dx())),
+                      static_cast<int>(std::lround(toDevice.dy())));
+  if (origin.x() != toDevice.dx() || origin.y() != toDevice.dy()) return {};
+  // The system clip keeps out what others own: opaque widgets over the map, the
+  // rest of the window.
+  QRegion clip(QRect(origin, pixels).intersected(image->rect()));
+  if (!engine->systemClip().isEmpty()) clip &= engine->systemClip();
+  if (clip.isEmpty()) return {};
+  return {image, origin, clip};
+}
 
 // `only`: cells outside it (device pixels) are left out.
 void blendStrokeLayer(QPainter& painter, const QImage& layer, const std::vector<QRect>& cells,
@@ -231,11 +269,48 @@ void TileMapView::markOverlay(const QRect& devicePixels) {
 }
 
 void TileMapView::paintMovingFrame(QPainter& painter, const QColor& ground) {
-  // Tiles and lines into a frame of our own, so the markers can be blended in
-  // without a painter call each, then one copy onto the screen.
   const qreal dpr = devicePixelRatioF();
   const QSize pixels = (QSizeF(size()) * dpr).toSize();
   if (pixels.isEmpty()) return;
+  // The markers are blended without a painter call each. Where the painter draws
+  // into an image at whole device pixels (a window's backing store, an image the
+  // widget is rendered into), they go straight into its pixels over the tiles and
+  // lines it drew.
+  if (const RasterTarget target = rasterTargetOf(painter, dpr, pixels); target.image) {
+    QTransform linesToScreen;
+    QRect linesNeeded;
+    const bool lines = placeMovingLines(&linesToScreen, &linesNeeded);
+    const QTransform screenToLines = linesToScreen.inverted();
+    const QRect clip = target.clip.boundingRect();
+    const int bands = collectStamps(*target.image, _camera, clip, target.origin);
+    // A few bands of rows at a time: the ground, tiles and lines of the rows, then
+    // the markers over them while the rows are still in the cache. Blended over a
+    // whole frame drawn before, every marker row waited for memory.
+    const int step = std::max<int>(
+        1, int(kMovingFrameBytes / (qsizetype(kStampBandRows) * target.image->bytesPerLine())));
+    for (int first = 0; first < bands; first += step) {
+      const int last = std::min(bands, first + step) - 1;
+      const QRect rows = stampBandRows(first).united(stampBandRows(last));
+      const QRectF logical(QPointF(rows.topLeft() - target.origin) / dpr,
+                           QSizeF(rows.size()) / dpr);
+      painter.save();
+      painter.setClipRect(logical);
+      painter.fillRect(logical, ground);
+      paintTiles(painter, false, logical);
+      if (lines) {
+        const QRectF area = screenToLines.mapRect(logical);
+        const QRect part = QRectF(area.topLeft() * dpr, area.size() * dpr)
+                               .toAlignedRect()
+                               .adjusted(-1, -1, 1, 1)
+                               .intersected(linesNeeded);
+        drawMovingLines(painter, linesToScreen, part);
+      }
+      painter.restore();
+      blendStamps(*target.image, first, last, &target.clip);
+    }
+    return;
+  }
+  // Elsewhere tiles and lines go into a frame of our own first, then one copy onto the device.
   if (_frame.size() != pixels) _frame = QImage(pixels, QImage::Format_RGB32);
   _frame.setDevicePixelRatio(dpr);
   {
@@ -249,11 +324,17 @@ void TileMapView::paintMovingFrame(QPainter& painter, const QColor& ground) {
 }
 
 void TileMapView::paintMovingLines(QPainter& painter) {
-  if (!hasLines()) return;
-  const qreal dpr = devicePixelRatioF();
-  const QRectF view(rect());
   QTransform toScreen;
   QRect needed;
+  if (placeMovingLines(&toScreen, &needed)) drawMovingLines(painter, toScreen, needed);
+}
+
+bool TileMapView::placeMovingLines(QTransform* placed, QRect* shown) {
+  if (!hasLines()) return false;
+  const qreal dpr = devicePixelRatioF();
+  const QRectF view(rect());
+  QTransform& toScreen = *placed;
+  QRect& needed = *shown;
   const auto place = [&]() {
     // The picture's pixels at its own zoom, scaled and turned to this camera's.
     const double scale = std::exp2(_camera.zoom - _overlay.camera.zoom);
@@ -286,6 +367,12 @@ void TileMapView::paintMovingLines(QPainter& painter) {
   }
   // Zooming out uncovers a thin ring of the picture each frame.
   extendOverlay(needed);
+  return true;
+}
+
+void TileMapView::drawMovingLines(QPainter& painter, const QTransform& toScreen,
+                                  const QRect& needed) {
+  const qreal dpr = _overlay.image.devicePixelRatio();
   painter.save();
   painter.setTransform(toScreen, true);
   drawOverlayCells(needed, [&](const QRect& part) {
@@ -476,7 +563,7 @@ bool TileMapView::refreshOverlayLines(const QRect& window) {
   return true;
 }
 
-void TileMapView::paintTiles(QPainter& painter, bool smooth) {
+void TileMapView::paintTiles(QPainter& painter, bool smooth, const QRectF& rows) {
   if (!_tiles) return;
   const int z = tileZoom();
   const double span = mercator::worldSize(_camera.zoom) / std::exp2(z);
@@ -502,14 +589,15 @@ void TileMapView::paintTiles(QPainter& painter, bool smooth) {
   const int lastY = std::min(count - 1, static_cast<int>(std::floor(world.bottom() / span)));
   for (int y = firstY; y <= lastY; ++y) {
     for (int x = firstX; x <= lastX; ++x) {
-      const TileKey key{z, ((x % count) + count) % count, y};
-      const TileStore::Tile* tile = _tiles->find(key);
-      if (!tile) continue;
       // Edges on whole device pixels, so neighbours meet without seams.
       const double left = snap(x * span - centreWorld.x() + screenCentre.x(), dpr);
       const double top = snap(y * span - centreWorld.y() + screenCentre.y(), dpr);
       const double right = snap((x + 1) * span - centreWorld.x() + screenCentre.x(), dpr);
       const double bottom = snap((y + 1) * span - centreWorld.y() + screenCentre.y(), dpr);
+      if (!turned && !rows.isNull() && (bottom <= rows.top() || top >= rows.bottom())) continue;
+      const TileKey key{z, ((x % count) + count) % count, y};
+      const TileStore::Tile* tile = _tiles->find(key);
+      if (!tile) continue;
       if (fadeMs > 0) {
         const double age = static_cast<double>(now - tile->arrivedMs) / fadeMs;
         if (age < 1) {
@@ -705,16 +793,22 @@ void TileMapView::strokeThroughLayer(QPainter& painter, const std::vector<QPolyg
 }
 
 void TileMapView::stampMarkers(QImage& target, const MapCamera& camera, const QRect& deviceClip) {
-  if (!_paintedMarkers || deviceClip.isEmpty()) return;
+  const int bands = collectStamps(target, camera, deviceClip, QPoint());
+  if (bands > 0) blendStamps(target, 0, bands - 1, nullptr);
+}
+
+int TileMapView::collectStamps(QImage& target, const MapCamera& camera, const QRect& deviceClip,
+                               QPoint origin) {
+  if (!_paintedMarkers || deviceClip.isEmpty()) return 0;
   const qreal dpr = target.devicePixelRatio();
   const QTransform toScreen = camera.worldToScreen();
   const double scale = mercator::worldSize(camera.zoom);
-  const QRectF area(QPointF(deviceClip.topLeft()) / dpr, QSizeF(deviceClip.size()) / dpr);
+  const QRectF area(QPointF(deviceClip.topLeft() - origin) / dpr, QSizeF(deviceClip.size()) / dpr);
   // Thousands of markers over a large picture: blended a band of rows at a time,
   // so the rows stay in the cache, each band's markers in the markers' order
   // (the later one on top).
   _stampOrder.clear();
-  std::size_t flags = 0;
+  _stampClip = deviceClip;
   for (std::size_t i = 0; i < _markers.size(); ++i) {
     const MapMarker& marker = _markers[i];
     if (marker.widget) continue;
@@ -724,57 +818,98 @@ void TileMapView::stampMarkers(QImage& target, const MapCamera& camera, const QR
                      marker.size.height());
     if (!box.intersects(area)) continue;
     // On whole device pixels the picture is copied, not resampled.
-    const QPoint at(static_cast<int>(std::lround(box.left() * dpr)),
-                    static_cast<int>(std::lround(box.top() * dpr)));
+    const QPoint at = origin + QPoint(static_cast<int>(std::lround(box.left() * dpr)),
+                                      static_cast<int>(std::lround(box.top() * dpr)));
     // The body, then its detail over it.
     for (const MarkerStamp* stamp : {stampOf(i, dpr), detailStampOf(i, dpr)}) {
       if (!stamp) continue;
       const QRect reach = stamp->deviceBounds(at);
       if (&target == &_overlay.image) markOverlay(reach.intersected(deviceClip));
       if (!reach.intersects(deviceClip)) continue;
-      _stampOrder.push_back({stamp, at, flags});
-      flags += std::size_t(stamp->rowCount());
+      _stampOrder.push_back({stamp, at});
     }
   }
-  // Markers crowd: from the top one down, the rows others above hide are left out.
-  _stampHidden.resize(flags);
-  if (!_stampCover) _stampCover = std::make_unique<MarkerCover>();
-  _stampCover->reset(deviceClip);
-  for (auto it = _stampOrder.rbegin(); it != _stampOrder.rend(); ++it)
-    it->stamp->coverRows(it->at, *_stampCover, _stampHidden.data() + it->hidden);
   const int bands = (deviceClip.height() + kStampBandRows - 1) / kStampBandRows;
   _stampBands.resize(std::size_t(bands));
   for (auto& band : _stampBands) band.clear();
+  _stampBandLoad.assign(std::size_t(bands), 0);
   for (const StampAt& item : _stampOrder) {
     const QRect reach = item.stamp->deviceBounds(item.at);
     const int first = std::max(0, (reach.top() - deviceClip.top()) / kStampBandRows);
     const int last = std::min(bands - 1, (reach.bottom() - deviceClip.top()) / kStampBandRows);
-    for (int b = first; b <= last; ++b) _stampBands[b].push_back(item);
+    for (int b = first; b <= last; ++b) {
+      _stampBands[b].push_back(item);
+      _stampBandLoad[b] += qint64(reach.width()) * reach.intersected(stampBandRows(b)).height();
+    }
   }
-  uchar* bits = target.bits();
+  return bands;
+}
+
+QRect TileMapView::stampBandRows(int band) const {
+  return QRect(_stampClip.left(), _stampClip.top() + band * kStampBandRows, _stampClip.width(),
+               kStampBandRows)
+      .intersected(_stampClip);
+}
+
+void TileMapView::blendStamps(QImage& target, int firstBand, int lastBand, const QRegion* within) {
+  // The buffer a painter draws into as well: never a copy of it.
+  auto* bits = const_cast<uchar*>(target.constBits());
   const qsizetype stride = target.bytesPerLine();
-  const auto bandRows = [&](int b) {
-    return QRect(deviceClip.left(), deviceClip.top() + b * kStampBandRows, deviceClip.width(),
-                 kStampBandRows)
-        .intersected(deviceClip);
-  };
   const auto fetchBand = [&](int b) {
     // Markers fall anywhere in a band: its rows are asked for in order, at the
     // pace memory delivers them, instead of one miss at a time.
-    if (b >= bands || _stampBands[b].empty()) return;
-    const QRect rows = bandRows(b);
+    if (b > lastBand || _stampBands[b].empty()) return;
+    const QRect rows = stampBandRows(b);
     for (int y = rows.top(); y <= rows.bottom(); ++y) {
       const uchar* row = bits + y * stride + qsizetype(rows.left()) * 4;
       for (qsizetype x = 0; x < qsizetype(rows.width()) * 4; x += 64)
         __builtin_prefetch(row + x, 1);
     }
   };
-  fetchBand(0);
-  for (int b = 0; b < bands; ++b) {
+  fetchBand(firstBand);
+  const bool pieces = within && within->rectCount() > 1;
+  std::vector<QRect> clips;
+  if (!_stampCover) _stampCover = std::make_unique<MarkerCover>();
+  for (int b = firstBand; b <= lastBand; ++b) {
     fetchBand(b + 1);
-    const QRect clip = bandRows(b);
+    const QRect rows = stampBandRows(b);
+    std::vector<StampAt>& band = _stampBands[b];
+    if (band.empty()) continue;
+    // Markers crowd: from the top one down, the rows of the band others above hide
+    // are left out. Band by band, the notes of what is hidden stay in the cache.
+    std::size_t flags = 0;
+    for (StampAt& item : band) {
+      item.hidden = flags;
+      flags += std::size_t(item.stamp->rowCount());
+    }
+    // Finding what is hidden costs about as much as blending a row: it pays where
+    // markers pile up, in a crowded town, not where they lie side by side.
+    const bool crowded = _stampBandLoad[b] > kCrowdedBand * qint64(rows.width()) * rows.height();
+    const MarkerRowSkip* const none = nullptr;
+    if (crowded) {
+      _stampHidden.resize(flags);
+      _stampCover->reset(rows);
+      for (auto it = band.rbegin(); it != band.rend(); ++it)
+        it->stamp->coverRows(it->at, *_stampCover, _stampHidden.data() + it->hidden);
+    }
+    const auto hiddenOf = [&](const StampAt& item) {
+      return crowded ? _stampHidden.data() + item.hidden : none;
+    };
+    if (!pieces) {
+      for (const StampAt& item : band)
+        item.stamp->blendInto(bits, stride, item.at, rows, hiddenOf(item));
+      continue;
+    }
+    // Only inside the parts of the region that cross the band.
+    clips.clear();
+    for (const QRect& part : *within)
+      if (const QRect clip = part.intersected(rows); !clip.isEmpty()) clips.push_back(clip);
     for (const StampAt& item : _stampBands[b]) {
-      item.stamp->blendInto(bits, stride, item.at, clip, _stampHidden.data() + item.hidden);
+      const QRect reach = item.stamp->deviceBounds(item.at);
+      for (const QRect& clip : clips) {
+        if (reach.intersects(clip))
+          item.stamp->blendInto(bits, stride, item.at, clip, hiddenOf(item));
+      }
     }
   }
 }
