@@ -210,8 +210,9 @@ QCoro::Task<bool> AutoLoginPage::_restoreSessionFromBackend(AppSettings& setting
   if (!self) co_return false;
   if (own.user.is_object()) {
     const Json& user = own.user;
+    // The stored token goes along so that the user name is read from it again, not from the id.
     const bool stored = co_await settings.setUserData(
-        signin::textOf(user, "email"), ownRecordName(user), std::nullopt,
+        signin::textOf(user, "email"), ownRecordName(user), settings.authToken(),
         signin::textOf(user, "id"), signin::userTypeOf(user));
     if (!self) co_return false;
     if (stored && settings.setIsLoggedIn()) co_return true;

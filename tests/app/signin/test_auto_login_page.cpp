@@ -466,6 +466,8 @@ void TestAutoLoginPage::aLostPreferenceFileAsksWhoseTokenItIs() {
     QCOMPARE(prefs.getString("user_id").value_or(QString()), driver ? "2001" : "1001");
     QCOMPARE(prefs.getString("user_email").value_or(QString()),
              driver ? "driver@tellumo.example" : "seller@tellumo.example");
+    // The name the screens greet with comes from the token, as at the sign-in.
+    QCOMPARE(prefs.getString("username").value_or(QString()), login);
     QCOMPARE(_env->server.server().requestCount("/api/auth/check-2fa"), 1);
   } else {
     QVERIFY(!prefs.containsKey("user_type"));
