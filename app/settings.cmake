@@ -15,6 +15,8 @@ add_library(tellumo_app_settings STATIC
   shared/services/app_settings_username.cpp
   shared/services/preference_store.cpp
   shared/services/preference_store.h
+  shared/utils/bank_checks.cpp
+  shared/utils/bank_checks.h
   shared/utils/clock.cpp
   shared/utils/clock.h
   shared/utils/task_deadline.h

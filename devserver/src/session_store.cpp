@@ -83,6 +83,28 @@ int SessionStore::revokeUser(std::int64_t userId) {
   return count;
 }
 
+int SessionStore::revokeOtherSessions(std::int64_t userId, std::string_view keptToken) {
+  const std::string kept = digestOf(keptToken);
+  std::lock_guard lock(_mutex);
+  const auto user = _byUser.find(userId);
+  if (user == _byUser.end()) return 0;
+  int count = 0;
+  std::deque<std::string> remaining;
+  for (std::string& digest : user->second) {
+    if (digest == kept) {
+      remaining.push_back(std::move(digest));
+    } else {
+      count += static_cast<int>(_byDigest.erase(digest));
+    }
+  }
+  if (remaining.empty()) {
+    _byUser.erase(user);
+  } else {
+    user->second = std::move(remaining);
+  }
+  return count;
+}
+
 std::size_t SessionStore::size() const {
   std::lock_guard lock(_mutex);
   return _byDigest.size();

@@ -286,14 +286,24 @@ void TestDevServerAccountSecurity::changePassword() {
   QFETCH(int, status);
   QFETCH(Json, success);
   QFETCH(QString, message);
-  const HttpResult reply = send("PUT", "/api/auth/change-password", body,
-                                {{"Authorization", _server->bearerHeader("demo.seller")}});
+  const std::string caller = _server->issueToken("demo.seller");
+  const std::string elsewhere = tokenOf(signIn("demo.seller", kSellerPassword));
+  const std::string driver = _server->issueToken("demo.driver");
+  const HttpResult reply = send("PUT", "/api/auth/change-password", body, bearerOf(caller));
   QCOMPARE(reply.status, status);
   QCOMPARE(reply.json().at("success"), success);
   if (!message.isEmpty()) QCOMPARE(reply.json().at("message"), Json(message.toStdString()));
   const bool changed = status == 200 && success == Json(true);
   QCOMPARE(signIn("demo.seller", kSellerPassword).status, changed ? 401 : 200);
   QCOMPARE(signIn("demo.seller", "Orchard#2026").status, changed ? 200 : 401);
+  // A change ends the account's other sessions, as a real backend does; the one that made it,
+  // and other accounts' sessions, go on. A refused change ends nothing.
+  const auto statusWith = [this](const std::string& token) {
+    return _http->get(_server->url("/api/auth/login-history"), bearerOf(token)).status;
+  };
+  QCOMPARE(statusWith(caller), 200);
+  QCOMPARE(statusWith(elsewhere), changed ? 401 : 200);
+  QCOMPARE(statusWith(driver), 200);
 }
 
 void TestDevServerAccountSecurity::newPasswordSignsIn() {

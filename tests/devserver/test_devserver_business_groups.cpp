@@ -1,6 +1,7 @@
 // The sellers' team groups in the stand-in over real HTTP: the caller's group and role, members
 // for members only, who may leave, delete, hand over and change the picture, joining by code
-// with and without leaving first, and creating with a fresh code.
+// with and without leaving first, join codes looked up a few times a minute per session (the
+// drivers' groups too), and creating with a fresh code.
 #include <QTest>
 #include "support/test_main.h"
 
@@ -56,6 +57,8 @@ class TestDevServerBusinessGroups final : public QObject {
   void handOverMovesTheRole();
   void pictureOfTheAdminsGroup();
   void joinByCode();
+  void joinCodeLookupsAreLimitedPerSession_data();
+  void joinCodeLookupsAreLimitedPerSession();
   void createGivesAFreshCode();
 
  private:
@@ -230,6 +233,43 @@ void TestDevServerBusinessGroups::joinByCode() {
                .status,
            403);
   QCOMPARE(current(as("demo.seller")).at("id"), Json(7));
+}
+
+void TestDevServerBusinessGroups::joinCodeLookupsAreLimitedPerSession_data() {
+  QTest::addColumn<QString>("user");
+  QTest::addColumn<QString>("path");
+  QTest::addColumn<Json>("miss");  // a POST body with a code no group has; null: a GET of the path
+  QTest::addColumn<int>("missStatus");
+  QTest::addColumn<Json>("hit");  // the same with a group's code, refused once the tries are used up
+  QTest::newRow("driver's code check")
+      << "demo.driver" << "/api/movexa-groups/check-code/11112222" << Json() << 200 << Json();
+  QTest::newRow("driver's join") << "demo.driver" << "/api/movexa-groups/movexa/join"
+                                 << Json{{"userId", "demo.driver"}, {"joinCode", "11112222"}} << 404
+                                 << Json{{"userId", "demo.driver"}, {"joinCode", "48213907"}};
+  QTest::newRow("seller's join") << "solo.seller" << "/business_groups/join"
+                                 << Json{{"code", "11112222"}, {"forceLeave", false}} << 404
+                                 << Json{{"code", "73015264"}, {"forceLeave", false}};
+}
+
+// Join codes cannot be run through: a session gets five lookups a minute and then the answer of
+// a locked sign-in, whatever the code; another session of the same user is not held up by it.
+void TestDevServerBusinessGroups::joinCodeLookupsAreLimitedPerSession() {
+  QFETCH(QString, user);
+  QFETCH(QString, path);
+  QFETCH(Json, miss);
+  QFETCH(int, missStatus);
+  QFETCH(Json, hit);
+  const Headers session = as(user.toStdString());
+  const auto lookUp = [&](const Json& body, const Headers& headers) {
+    return body.is_null() ? _http->get(_server->url(path), headers) : post(path, body, headers);
+  };
+  for (int i = 0; i < 5; ++i) QCOMPARE(lookUp(miss, session).status, missStatus);
+  const HttpResult refused = lookUp(miss, session);
+  QCOMPARE(refused.status, 429);
+  QCOMPARE(refused.json().at("error"), Json("Too many attempts. Try again later."));
+  QCOMPARE(refused.json().at("message"), Json("Too many attempts. Try again later."));
+  if (!hit.is_null()) QCOMPARE(lookUp(hit, session).status, 429);
+  QCOMPARE(lookUp(miss, as(user.toStdString())).status, missStatus);
 }
 
 void TestDevServerBusinessGroups::createGivesAFreshCode() {

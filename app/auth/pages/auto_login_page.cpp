@@ -11,10 +11,12 @@
 #include <QVBoxLayout>
 
 #include "auth/pages/auto_login_modal_content.h"
+#include "auth/pages/sign_in_session.h"
 #include "shared/navigation/navigator.h"
 #include "shared/services/api_client.h"
 #include "shared/services/app_localizations.h"
 #include "shared/services/app_settings.h"
+#include "shared/services/app_settings_keys.h"
 #include "shared/services/biometric_service.h"
 #include "shared/services/console_log.h"
 #include "shared/services/preference_store.h"
@@ -68,6 +70,39 @@ QString autoLoginCheckEmail(const AppSettings& settings) {
 }
 
 bool autoLoginIsDriver(const QString& userType) { return userType == QLatin1String("Driver"); }
+
+// What the backend says about the stored token's owner.
+struct OwnRecord {
+  bool answered = false;
+  bool expired = false;
+  // The user record when it names the side ("Driver" or "Business") and the user's id.
+  Json user;
+};
+
+QCoro::Task<OwnRecord> readOwnRecord() {
+  ApiRequest request;
+  request.path = QStringLiteral("/api/users/profile");
+  request.timeoutMs = gCheckTimeoutMs;
+  const ApiResponse reply = co_await ApiClient::send(std::move(request));
+  OwnRecord record;
+  record.answered = reply.answered();
+  record.expired = reply.sessionExpired();
+  const Json user = reply.member("user");
+  if (reply.status == 200 && !signin::userTypeOf(user).isEmpty() &&
+      !signin::textOf(user, "id").isEmpty()) {
+    record.user = user;
+  }
+  co_return record;
+}
+
+QString ownRecordName(const Json& user) {
+  QString name = signin::textOf(user, "name");
+  if (name.isEmpty()) {
+    name = (signin::textOf(user, "firstName") + QLatin1Char(' ') + signin::textOf(user, "lastName"))
+               .trimmed();
+  }
+  return name.isEmpty() ? signin::textOf(user, "username") : name;
+}
 
 // Deletes what is inside `folder`, never the folder itself; entries that resist are skipped.
 void emptyFolder(const QString& folder) {
@@ -138,6 +173,12 @@ QCoro::Task<void> AutoLoginPage::_doCheckSilentLogin() {
   AppSettings& settings = AppSettings::instance();
   co_await settings.loadUserData();
   if (!self) co_return;
+  // A token without the side it was issued for (the preference file was lost and set aside
+  // while the keyring kept the token): the backend says whose token it is, or the user signs in.
+  if (!PreferenceStore::instance().containsKey(QString::fromLatin1(settings_keys::kUserType))) {
+    const bool restored = co_await _restoreSessionFromBackend(settings);
+    if (!self || !restored) co_return;
+  }
   _biometric = co_await BiometricService::getLocalBiometricEnabled();
   if (!self) co_return;
   const QString email = autoLoginCheckEmail(settings);
@@ -160,6 +201,38 @@ QCoro::Task<void> AutoLoginPage::_doCheckSilentLogin() {
     if (!self || !(_authenticated || _resumed)) co_return;
   }
   _leaveFor(userType);
+}
+
+QCoro::Task<bool> AutoLoginPage::_restoreSessionFromBackend(AppSettings& settings) {
+  QPointer self(this);
+  consoleLine(QStringLiteral("⚠️ Session token without a user type; asking the backend"));
+  const OwnRecord own = co_await readOwnRecord();
+  if (!self) co_return false;
+  if (own.user.is_object()) {
+    const Json& user = own.user;
+    // The stored token goes along so that the user name is read from it again, not from the id.
+    const bool stored = co_await settings.setUserData(
+        signin::textOf(user, "email"), ownRecordName(user), settings.authToken(),
+        signin::textOf(user, "id"), signin::userTypeOf(user));
+    if (!self) co_return false;
+    if (stored && settings.setIsLoggedIn()) co_return true;
+  }
+  const AppLocalizations& l10n = AppLocalizations::ofOrEnglish(this);
+  QString message = l10n.sessionExpiredPleaseLogin();
+  if (!own.answered) {
+    message = l10n.connectionError();
+  } else if (own.expired) {
+    // The token is no longer any good: the next start must not ask with it again.
+    co_await settings.logout();
+    if (!self) co_return false;
+  }
+  emit checkFinished();
+  if (Navigator* navigator = Navigator::of(this)) {
+    navigator->showNamedAndRemoveUntil(QStringLiteral("/login"),
+                                       [](const RouteSettings&) { return false; });
+    TopNotification::error(navigator, message);
+  }
+  co_return false;
 }
 
 QCoro::Task<void> AutoLoginPage::_showLoginModalFromContext(AppSettings& settings) {

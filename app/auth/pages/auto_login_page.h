@@ -47,6 +47,9 @@ class AutoLoginPage final : public QWidget {
  private:
   QCoro::Task<void> _checkSilentLogin();
   QCoro::Task<void> _doCheckSilentLogin();
+  // Stores the side, id, name and e-mail the backend names for the stored token; false when it
+  // names none, after the login page has been shown with the reason.
+  QCoro::Task<bool> _restoreSessionFromBackend(AppSettings& settings);
   QCoro::Task<void> _showLoginModalFromContext(AppSettings& settings);
   QCoro::Task<void> _forceLogoutAndClearLocalData();
   // Repeats the two-factor check for the sheet's Retry and goes on as an answered check would.

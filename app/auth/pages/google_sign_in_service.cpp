@@ -3,6 +3,7 @@
 #include <QRandomGenerator>
 #include <QUrlQuery>
 
+#include "auth/pages/sign_in_session.h"
 #include "config/api_config.h"
 #include "config/app_config.h"
 #include "shared/platform/webview_window_client.h"
@@ -157,10 +158,12 @@ QCoro::Task<GoogleSignInOutcome> GoogleSignInService::signIn(bool isMovexaMode) 
   if (name.isEmpty()) {
     name = (textOf(user, "firstname") + QLatin1Char(' ') + textOf(user, "lastname")).trimmed();
   }
+  // As with the password: a driver signing in on the seller's page is still a driver.
+  const bool driver = isMovexaMode || signin::userTypeOf(user) == QLatin1String("Driver");
   AppSettings& settings = AppSettings::instance();
   const bool stored = co_await settings.setUserData(
       textOf(user, "email"), name, token, userId,
-      isMovexaMode ? QStringLiteral("Driver") : QStringLiteral("Business"), QStringLiteral("google"));
+      driver ? QStringLiteral("Driver") : QStringLiteral("Business"), QStringLiteral("google"));
   // Signed in only once the session is really stored.
   if (!stored || !settings.setIsLoggedIn()) {
     co_return failed(QStringLiteral("Could not store the session"));

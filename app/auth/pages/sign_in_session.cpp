@@ -3,6 +3,7 @@
 #include "shared/services/app_settings.h"
 #include "shared/services/console_log.h"
 #include "shared/services/preference_store.h"
+#include "shared/utils/json_read.h"
 
 namespace tellumo::app::signin {
 
@@ -20,6 +21,12 @@ QString userDataMissing() {
   return QStringLiteral("Login error: user data missing. Please try again.");
 }
 
+QString userTypeOf(const Json& user) {
+  const QString type = json::textOr(
+      json::first(user, {"user_type", "userType"}, json::SkipNull | json::SkipBlankText));
+  return type == QLatin1String("Driver") || type == QLatin1String("Business") ? type : QString();
+}
+
 QCoro::Task<std::optional<QString>> storeSession(Json result, SessionOptions options) {
   const Json user = result.is_object() ? result.value("user", Json()) : Json();
   const QString token = textOf(result, "token");
@@ -32,10 +39,12 @@ QCoro::Task<std::optional<QString>> storeSession(Json result, SessionOptions opt
   QString username = textOf(user, "username");
   if (username.isEmpty()) username = userId;
 
+  // The seller's sign-in also admits drivers; storing them as sellers would open the wrong side.
+  const bool driver = options.isDriver || userTypeOf(user) == QLatin1String("Driver");
   AppSettings& settings = AppSettings::instance();
   const bool stored = co_await settings.setUserData(
       textOf(user, "email"), textOf(user, "name"), token, userId,
-      options.isDriver ? QStringLiteral("Driver") : QStringLiteral("Business"), options.method);
+      driver ? QStringLiteral("Driver") : QStringLiteral("Business"), options.method);
   if (!stored || !settings.setIsLoggedIn()) {
     consoleLine(QStringLiteral("❌ The session could not be stored"));
     co_return QStringLiteral("Login failed: the session could not be stored");

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -27,5 +28,12 @@ namespace tellumo::devserver::endpoints {
 enum class PasswordCheck { right, wrong, locked };
 [[nodiscard]] PasswordCheck checkCallerPassword(DevState& state, const User& user,
                                                 std::string_view password);
+
+// Group join codes are guessed one lookup at a time: each session may look up a few a minute.
+// The refusal (429, as the sign-in's) once the caller's token has used them up; none otherwise.
+// A lookup that goes ahead is counted with countJoinCodeProbe().
+inline constexpr int kJoinCodeProbesPerMinute = 5;
+[[nodiscard]] std::optional<Reply> refuseJoinCodeProbe(DevState& state, const Request& request);
+void countJoinCodeProbe(DevState& state, const Request& request);
 
 }  // namespace tellumo::devserver::endpoints

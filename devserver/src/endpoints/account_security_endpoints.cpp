@@ -126,6 +126,8 @@ Reply changePassword(const Request& request, DevState& state) {
   }
   state.users.byIdForUpdate(user.id)->password = PasswordHash::create(next);
   wipe();
+  // Whoever signed in with the old password elsewhere is out; the one who changed it stays.
+  (void)state.sessions.revokeOtherSessions(user.id, securityBearer(request));
   return ok(Json{{"message", "Password changed successfully"}});
 }
 
@@ -164,6 +166,40 @@ PasswordCheck checkCallerPassword(DevState& state, const User& user, std::string
   }
   tries = {};
   return PasswordCheck::right;
+}
+
+namespace {
+
+constexpr std::int64_t kJoinCodeProbeWindowSeconds = 60;
+// Sessions whose lookups are remembered at once; the ones with nothing recent go first.
+constexpr std::size_t kJoinCodeProbeSessions = 4096;
+
+std::deque<std::int64_t>& joinCodeProbesOf(DevState& state, const Request& request) {
+  const std::int64_t since = securityNowSeconds() - kJoinCodeProbeWindowSeconds;
+  auto& probes = state.joinCodeProbes;
+  if (probes.size() >= kJoinCodeProbeSessions) {
+    for (auto it = probes.begin(); it != probes.end();) {
+      it = it->second.empty() || it->second.back() <= since ? probes.erase(it) : std::next(it);
+    }
+    if (probes.size() >= kJoinCodeProbeSessions) probes.erase(probes.begin());
+  }
+  std::deque<std::int64_t>& mine = probes[SessionStore::digestOf(securityBearer(request))];
+  while (!mine.empty() && mine.front() <= since) mine.pop_front();
+  return mine;
+}
+
+}  // namespace
+
+std::optional<Reply> refuseJoinCodeProbe(DevState& state, const Request& request) {
+  if (joinCodeProbesOf(state, request).size() <
+      static_cast<std::size_t>(kJoinCodeProbesPerMinute)) {
+    return std::nullopt;
+  }
+  return refusal(429, "Too many attempts. Try again later.");
+}
+
+void countJoinCodeProbe(DevState& state, const Request& request) {
+  joinCodeProbesOf(state, request).push_back(securityNowSeconds());
 }
 
 std::string openSignInSession(DevState& state, const User& user, const Request& request) {

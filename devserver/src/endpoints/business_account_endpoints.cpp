@@ -50,6 +50,8 @@ Json accountUserRecord(const DevState& state, const Identity& me) {
     user["lastName"] = account->lastName;
     user["businessName"] = account->companyName;
     user["isBusiness"] = account->userType == "Business";
+    // The side the account signs in on, so a client holding only a token can tell.
+    user["user_type"] = account->userType;
   }
   for (const Json& entry : accountFixtureList(state, "business_dashboard.json", "profiles")) {
     if (!accountOwnedBy(entry, "user_id", me.userId) || !entry.contains("profile")) continue;

@@ -7,6 +7,7 @@
 #include <cctype>
 #include <string>
 
+#include "endpoints/account_security.h"
 #include "endpoints/endpoints.h"
 #include "endpoints/reply_helpers.h"
 #include "tellumo/devserver/crypto.h"
@@ -268,11 +269,15 @@ Reply sellerGroupJoin(const Request& request, DevState& state) {
   const auto forceLeave = request.body.find("forceLeave");
   const bool force =
       forceLeave != request.body.end() && forceLeave->is_boolean() && forceLeave->get<bool>();
+  if (auto refused = refuseJoinCodeProbe(state, request)) return *refused;
   Json* target = nullptr;
   for (Json& group : state.businessGroups) {
     if (group.value("code", "") == code) target = &group;
   }
-  if (!target) return fail(404, "Invalid group code");
+  if (!target) {
+    countJoinCodeProbe(state, request);
+    return fail(404, "Invalid group code");
+  }
   if (Json* current = sellerGroupOfCaller(state, me)) {
     if (current == target) return fail(409, "You are already a member of this group");
     if (!force) return fail(409, "You are already in a group. Leave it first.");

@@ -7,6 +7,7 @@
 #include <ctime>
 #include <string>
 
+#include "endpoints/account_security.h"
 #include "endpoints/endpoints.h"
 #include "tellumo/devserver/crypto.h"
 #include "tellumo/devserver/dev_state.h"
@@ -130,6 +131,9 @@ Reply groupsCheckCode(const Request& request, DevState& state) {
   groupsDriver(request);
   const std::string code = request.param("code");
   if (!groupsIsJoinCode(code)) return fail(400, "A join code has 8 digits");
+  // Either answer tells whether a group uses the code.
+  if (auto refused = refuseJoinCodeProbe(state, request)) return *refused;
+  countJoinCodeProbe(state, request);
   for (const Json& group : state.movexaGroups) {
     if (group.value("joinCode", "") == code) return ok(Json{{"available", false}});
   }
@@ -178,11 +182,15 @@ Reply groupsJoin(const Request& request, DevState& state) {
   const std::string userId = groupsIdText(body.value("userId", Json()));
   groupsRequireCaller(request, state, userId);
   const Json code = body.value("joinCode", Json());
+  if (auto refused = refuseJoinCodeProbe(state, request)) return *refused;
   Json* target = nullptr;
   for (Json& group : state.movexaGroups) {
     if (code.is_string() && group.value("joinCode", "") == code.get<std::string>()) target = &group;
   }
-  if (!target) return fail(404, "Group not found");
+  if (!target) {
+    countJoinCodeProbe(state, request);
+    return fail(404, "Group not found");
+  }
   if (groupsIsMember(request, state, *target)) return fail(409, "Already a member of this group");
   if (groupsInAny(request, state)) return fail(403, "Already in another group");
   const Json userName = body.value("userName", Json()).is_string()

@@ -73,6 +73,8 @@ class TestAccountMethods final : public QObject {
   void sepaSaveReplacesTheBankAccount();
   void refusedSaves_data();
   void refusedSaves();
+  void unpayableDetailsStayInTheSheet_data();
+  void unpayableDetailsStayInTheSheet();
   void historySwitchKeepsThePosition();
   void topUpTilesNameTheMethods();
 
@@ -344,6 +346,53 @@ void TestAccountMethods::refusedSaves() {
   QCOMPARE(requests(kMethodCreateRoute), 1);
   QCOMPARE(requests("/api/business-groups/update-verification"), 0);
   QCOMPARE(page->profileLoadsFinished(), profileLoads);
+}
+
+void TestAccountMethods::unpayableDetailsStayInTheSheet_data() {
+  QTest::addColumn<QString>("layout");
+  QTest::addColumn<QStringList>("typed");  // field name, text, field name, text, ...
+  QTest::addColumn<QString>("banner");
+  // One digit off a published IBAN and routing number, and a card that expired in January 2020.
+  QTest::newRow("IBAN check digits")
+      << "sepa"
+      << QStringList{"field_account_holder", "Mara", "field_iban", "DE89370400440532013001", "field_bic",
+                     "COBADEFFXXX", "field_bank_name", "Commerzbank"}
+      << "Invalid IBAN format";
+  QTest::newRow("routing checksum")
+      << "us" << QStringList{"field_account_holder", "Mara", "field_routing_number", "021000012",
+                             "field_account_number", "12345678"}
+      << "Please enter a valid 9-digit routing number";
+  QTest::newRow("expired card") << "us"
+                                << QStringList{"field_card_number", "4242424242424242", "field_expiry", "0120",
+                                               "field_cvc", "123", "field_cardholder_name", "Mara"}
+                                << "Invalid expiry date";
+}
+
+// Details no payout or charge can reach are refused in the sheet: nothing is sent, nothing shows
+// as connected, and the input stays for the correction.
+void TestAccountMethods::unpayableDetailsStayInTheSheet() {
+  QFETCH(QString, layout);
+  QFETCH(QStringList, typed);
+  QFETCH(QString, banner);
+  BusinessAccountPage* page = openAccount();
+  QWidget* sheet = openAddSheet(page);
+  QVERIFY(sheet);
+  if (layout == QLatin1String("sepa")) {
+    auto* choice = sheet->findChild<QuillonSlider*>(QStringLiteral("banking_system_choice"));
+    QVERIFY(choice);
+    choice->options().onChanged(1);
+  }
+  for (qsizetype i = 0; i + 1 < typed.size(); i += 2) typeInto(sheet, qPrintable(typed[i]), typed[i + 1]);
+  const bool setupBefore = page->hasPaymentSetup();
+  press(sheet, "save_payment_settings");
+  QTRY_COMPARE_WITH_TIMEOUT(page->paymentMethodSavesFinished(), 1, 20000);
+  QCOMPARE(currentBannerText(), banner);
+  QCOMPARE(openSheetWith("add_payment_method_sheet"), sheet);
+  QCOMPARE(requests(kMethodCreateRoute), 0);
+  QCOMPARE(requests("/api/business-groups/update-verification"), 0);
+  QCOMPARE(page->hasPaymentSetup(), setupBefore);
+  QCOMPARE(methodField(sheet, qPrintable(typed[2]))->text().remove(QLatin1Char(' ')).remove(QLatin1Char('/')),
+           typed[3]);
 }
 
 void TestAccountMethods::historySwitchKeepsThePosition() {

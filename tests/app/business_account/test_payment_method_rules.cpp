@@ -3,6 +3,7 @@
 #include <QTest>
 
 #include "modules/business/pages/business_account/payment_method_rules.h"
+#include "shared/utils/clock.h"
 #include "support/test_main.h"
 
 using namespace tellumo;
@@ -13,6 +14,9 @@ class TestPaymentMethodRules final : public QObject {
   Q_OBJECT
 
  private slots:
+  // Card expiry months are judged against 17 December 2026 unless a case sets another day.
+  void init() { Clock::setNow(QDateTime(QDate(2026, 12, 17), QTime(10, 0))); }
+  void cleanup() { Clock::reset(); }
   void routingNumberBanks_data();
   void routingNumberBanks();
   void bankKinds_data();
@@ -21,6 +25,8 @@ class TestPaymentMethodRules final : public QObject {
   void bankCardLines();
   void paymentChecks_data();
   void paymentChecks();
+  void publishedAccountsPass_data();
+  void publishedAccountsPass();
   void checkedPaymentData();
   void customerBodies();
   void refusalDetails();
@@ -125,12 +131,20 @@ void TestPaymentMethodRules::paymentChecks_data() {
       "Invalid expiry date format. Use MM/YY");
   row("month 13", {"", "", "", "", "", "", "4242", "13/25", "123", "Mara"}, true, "", "Invalid expiry date");
   row("month 0", {"", "", "", "", "", "", "4242", "00/25", "123", "Mara"}, true, "", "Invalid expiry date");
+  row("expired card", {"", "", "", "", "", "", "4242", "01/20", "123", "Mara"}, true, "", "Invalid expiry date");
+  row("card expired last month", {"", "", "", "", "", "", "4242", "11/26", "123", "Mara"}, true, "",
+      "Invalid expiry date");
   row("routing number first", {"Mara", "", "", "", "", "", "", "", "", ""}, true, "routingNumberRequired",
       "Routing number is required");
   row("account number", {"Mara", "021000021", " ", "", "", "", "", "", "", ""}, true, "accountNumberRequired",
       "Account number is required");
   row("eight routing digits", {"Mara", "02100002", "1234", "", "", "", "", "", "", ""}, true,
       "routingNumber9Digits", "Routing number must be 9 digits");
+  // Nine digits, but one of them mistyped: the checksum gives it away.
+  row("routing checksum", {"Mara", "021000012", "12345678", "", "", "", "", "", "", ""}, true,
+      "pleaseEnterValidRoutingNumber", "Please enter a valid 9-digit routing number");
+  row("routing checksum, typed with dashes", {"Mara", "071-900-001", "12345678", "", "", "", "", "", "", ""}, true,
+      "pleaseEnterValidRoutingNumber", "Please enter a valid 9-digit routing number");
   row("IBAN missing", {"Mara", "", "", " ", "BIC", "Bank", "", "", "", ""}, false, "ibanRequired", "IBAN is required");
   row("BIC missing", {"Mara", "", "", "DE89", "", "Bank", "", "", "", ""}, false, "bicRequired",
       "BIC/SWIFT code is required");
@@ -138,6 +152,10 @@ void TestPaymentMethodRules::paymentChecks_data() {
       "Bank name is required");
   row("IBAN of 14", {"Mara", "", "", "DE89 3704 0044 05", "BIC", "Bank", "", "", "", ""}, false,
       "invalidIbanFormat", "Invalid IBAN format");
+  row("IBAN check digits", {"Mara", "", "", "DE89 3704 0044 0532 0130 01", "BIC", "Bank", "", "", "", ""}, false,
+      "invalidIbanFormat", "Invalid IBAN format");
+  row("IBAN of 34 without check digits", {"Mara", "", "", "AB12 3456 7890 1234 5678 9012 3456 7890 12", "BIC", "Bank",
+      "", "", "", ""}, false, "invalidIbanFormat", "Invalid IBAN format");
   row("IBAN of 35", {"Mara", "", "", QString(35, QLatin1Char('1')), "BIC", "Bank", "", "", "", ""}, false,
       "invalidIbanFormat", "Invalid IBAN format");
 }
@@ -159,7 +177,35 @@ void TestPaymentMethodRules::paymentChecks() {
   QCOMPARE(check.text, text);
 }
 
+void TestPaymentMethodRules::publishedAccountsPass_data() {
+  QTest::addColumn<bool>("us");
+  QTest::addColumn<QString>("number");
+  // Routing numbers of the banks the sheet names, and example IBANs of the shortest and longest
+  // SEPA countries.
+  for (const char* routing : {"021000021", "121000248", "026009593", "314074269", "053101121"}) {
+    QTest::newRow(routing) << true << QString::fromLatin1(routing);
+  }
+  for (const char* iban : {"NO93 8601 1117 947", "GB82 WEST 1234 5698 7654 32", "FR14 2004 1010 0505 0001 3M02 606",
+                           "MT84 MALT 0110 0001 2345 MTLC AST0 01S", "at61 1904 3002 3457 3201"}) {
+    QTest::newRow(iban) << false << QString::fromLatin1(iban);
+  }
+}
+
+void TestPaymentMethodRules::publishedAccountsPass() {
+  QFETCH(bool, us);
+  QFETCH(QString, number);
+  const rules::PaymentCheck check = rules::checkPaymentFields(
+      us ? fieldsOf({"Mara", number, "12345678", "", "", "", "", "", "", ""})
+         : fieldsOf({"Mara", "", "", number, "BANKXX22", "Bank", "", "", "", ""}),
+      us);
+  QVERIFY2(check.data, qPrintable(check.text));
+  const std::string stored = QString(number).remove(QLatin1Char(' ')).toUpper().toStdString();
+  QCOMPARE(check.data->value(us ? "routing_number" : "iban", ""), stored);
+}
+
 void TestPaymentMethodRules::checkedPaymentData() {
+  // The last day of the expiry month still takes the card.
+  Clock::setNow(QDateTime(QDate(2025, 12, 31), QTime(23, 59)));
   const rules::PaymentCheck card = rules::checkPaymentFields(
       fieldsOf({"Holder", "", "", "", "", "", " 4242 4242 4242 4242 ", "12/25", " 123 ", " Mara L "}), true);
   QVERIFY(card.card && card.data);

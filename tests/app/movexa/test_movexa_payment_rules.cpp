@@ -145,7 +145,21 @@ class TestMovexaPaymentRules final : public QObject {
     QTest::addRow("SEPA 14 characters") << false << QStringList{"Jo", "", "", "", "NL91 ABNA 0417 16", "ABNANL2A"}
                                         << "pleaseEnterValidIban";
     QTest::addRow("SEPA 34 pass, no bank name")
-        << false << QStringList{"Jo", "", "", "", "AB12 3456 7890 1234 5678 9012 3456 7890 12", "X"} << "";
+        << false << QStringList{"Jo", "", "", "", "AB87 3456 7890 1234 5678 9012 3456 7890 12", "X"} << "";
+    // The right length, but a mistyped digit: the check digits no longer fit.
+    QTest::addRow("SEPA 34, check digits wrong")
+        << false << QStringList{"Jo", "", "", "", "AB12 3456 7890 1234 5678 9012 3456 7890 12", "X"}
+        << "invalidIbanFormat";
+    QTest::addRow("SEPA one digit changed")
+        << false << QStringList{"Jo", "", "", "", "NL91 ABNA 0417 1643 01", "ABNANL2A"} << "invalidIbanFormat";
+    QTest::addRow("SEPA example, small letters")
+        << false << QStringList{"Jo", "", "", "", "nl91 abna 0417 1643 00", "ABNANL2A"} << "";
+    QTest::addRow("US routing checksum")
+        << true << QStringList{"Jo", "Chase", "1234567", "021000012", "", ""} << "pleaseEnterValidRoutingNumber";
+    QTest::addRow("US routing checksum, dashes")
+        << true << QStringList{"Jo", "Chase", "1234567", "071-900-001", "", ""} << "pleaseEnterValidRoutingNumber";
+    QTest::addRow("US routing of Chase, dashes ignored")
+        << true << QStringList{"Jo", "Chase", "1234567", "071-000-013", "", ""} << "";
   }
   void formChecks() {
     QFETCH(bool, us);

@@ -8,6 +8,7 @@
 #include "modules/movexa/pages/movexa_main_page/movexa_notifiers.h"
 #include "movexa_test_support.h"
 #include "shared/widgets/quillon_bottom_sheet_scope.h"
+#include "shared/widgets/quillon_slider.h"
 #include "shared/widgets/quillon_text_field.h"
 
 using namespace tellumo;
@@ -191,7 +192,7 @@ class TestMovexaPayouts final : public QObject {
     QWidget* form = topSheet<QWidget>("bank_account_form");
     form->findChild<app::QuillonTextField*>("bank_holder")->setText("Jonas Berger");
     form->findChild<app::QuillonTextField*>("bank_name")->setText("Chase");
-    form->findChild<app::QuillonTextField*>("bank_routing")->setText("071900001");
+    form->findChild<app::QuillonTextField*>("bank_routing")->setText("071000013");
     form->findChild<app::QuillonTextField*>("bank_account_number")->setText("000123456789");
     click(form->findChild<QWidget*>("bank_connect"));
     QTRY_VERIFY_WITH_TIMEOUT(topSheet<QWidget>("password_prompt"), 20000);
@@ -223,6 +224,53 @@ class TestMovexaPayouts final : public QObject {
                    !line.contains("000123456789"),
                qPrintable(line));
     }
+  }
+
+  void unpayableBankDetailsAreRefused_data() {
+    QTest::addColumn<bool>("us");
+    QTest::addColumn<QString>("number");  // the routing number or the IBAN
+    QTest::addColumn<QString>("banner");
+    // One digit off a published routing number and IBAN, then the published ones themselves.
+    QTest::addRow("routing checksum") << true << "071000014" << "Please enter a valid 9-digit routing number";
+    QTest::addRow("IBAN check digits") << false << "NL91ABNA0417164301" << "Invalid IBAN format";
+    QTest::addRow("published routing number") << true << "071000013" << "Payment information connected via Stripe!";
+    QTest::addRow("published IBAN") << false << "NL91ABNA0417164300" << "Payment information connected via Stripe!";
+  }
+  // The form checks the number after the password, as its other checks; a refused one is never
+  // stored or shown as connected.
+  void unpayableBankDetailsAreRefused() {
+    QFETCH(bool, us);
+    QFETCH(QString, number);
+    QFETCH(QString, banner);
+    auto page = openSettled();
+    page->_showAddPaymentMethodModal(true);
+    QTRY_VERIFY_WITH_TIMEOUT(topSheet<QWidget>("bank_account_form"), 20000);
+    QWidget* form = topSheet<QWidget>("bank_account_form");
+    auto* modes = form->findChild<app::QuillonSlider*>("bank_mode_switch");
+    QVERIFY(modes);
+    modes->options().onChanged(us ? 0 : 1);
+    form->findChild<app::QuillonTextField*>("bank_holder")->setText("Jonas Berger");
+    if (us) {
+      form->findChild<app::QuillonTextField*>("bank_name")->setText("Chase");
+      form->findChild<app::QuillonTextField*>("bank_routing")->setText(number);
+      form->findChild<app::QuillonTextField*>("bank_account_number")->setText("000123456789");
+    } else {
+      // Typed through the formatter, as the driver does.
+      auto* iban = form->findChild<app::QuillonTextField*>("bank_iban");
+      QVERIFY(iban && iban->lineEdit());
+      QTest::keyClicks(iban->lineEdit(), number);
+      form->findChild<app::QuillonTextField*>("bank_bic")->setText("ABNANL2A");
+    }
+    click(form->findChild<QWidget*>("bank_connect"));
+    QTRY_VERIFY_WITH_TIMEOUT(topSheet<QWidget>("password_prompt"), 20000);
+    QWidget* prompt = topSheet<QWidget>("password_prompt");
+    prompt->findChild<app::QuillonTextField*>("password_field")->setText("DriverDemo#2025");
+    click(prompt->findChild<QWidget*>("password_confirm"));
+    QTRY_COMPARE_WITH_TIMEOUT(bannerText(), banner, 20000);
+    const bool stored = banner.startsWith(QLatin1String("Payment"));
+    QCOMPARE(requests("/api/driver/stripe-payment"), stored ? 1 : 0);
+    QCOMPARE(page->accountMap()->contains("paymentInfo"), stored);
+    if (!stored) QVERIFY(topSheet<QWidget>("bank_account_form"));
   }
 
   void instantPayoutChecks_data() {

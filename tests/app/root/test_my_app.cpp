@@ -188,6 +188,8 @@ void TestMyApp::firstScreen() {
   QFETCH(QStringList, lines);
   if (token) _host->secureStorage()["auth_token"] = *token;
   PreferenceStore& prefs = PreferenceStore::instance();
+  // A sign-in stores the side beside the token; a token without one is asked about first.
+  if (token) QVERIFY(prefs.setString("user_type", "Business"));
   if (onboardingDone) QVERIFY(prefs.setBool("onboarding_completed", true));
   if (rememberedAccount) {
     StoredAccount account{"1001", "demo.seller", "seller@demo.example", "Business", "business",

@@ -7,6 +7,8 @@
 
 #include "auth/pages/auto_login_modal_content.h"
 #include "signin_test_support.h"
+#include "tellumo/devserver/dev_state.h"
+#include "tellumo/devserver/fault.h"
 #include "tellumo/plugins/channel_names.h"
 
 using namespace tellumo;
@@ -35,6 +37,8 @@ class TestAutoLoginPage : public QObject {
   void unreachableBackendOffersRetry();
   void leavingTheSheetKeepsDataOnlyWithoutAnAnswer_data();
   void leavingTheSheetKeepsDataOnlyWithoutAnAnswer();
+  void aLostPreferenceFileAsksWhoseTokenItIs_data();
+  void aLostPreferenceFileAsksWhoseTokenItIs();
 
  private:
   // A stored session of `login`, as a previous run left it.
@@ -404,6 +408,74 @@ void TestAutoLoginPage::leavingTheSheetKeepsDataOnlyWithoutAnAnswer() {
     QVERIFY(prefs.keys().isEmpty());
     QVERIFY(!app::AppSettings::instance().authToken().has_value());
   }
+}
+
+void TestAutoLoginPage::aLostPreferenceFileAsksWhoseTokenItIs_data() {
+  QTest::addColumn<QString>("login");
+  QTest::addColumn<QString>("backend");  // "up", "expired", "no side", "down"
+  QTest::addColumn<QString>("route");
+  QTest::addColumn<QString>("type");
+  QTest::addColumn<QString>("banner");
+  QTest::newRow("driver") << "demo.driver" << "up" << "/movexa-main" << "Driver" << "";
+  QTest::newRow("seller") << "demo.seller" << "up" << "/main" << "Business" << "";
+  QTest::newRow("expired token") << "demo.driver" << "expired" << "/login" << "Business"
+                                 << "Session expired - please log in again";
+  QTest::newRow("record without a side") << "demo.seller" << "no side" << "/login" << "Business"
+                                         << "Session expired - please log in again";
+  QTest::newRow("backend down") << "demo.driver" << "down" << "/login" << "Business" << "Connection error";
+}
+
+// The preference file cut in half is set aside, the keyring still holds the token: the token
+// alone does not pick a side. The backend names its owner, or the user signs in again.
+void TestAutoLoginPage::aLostPreferenceFileAsksWhoseTokenItIs() {
+  QFETCH(QString, login);
+  QFETCH(QString, backend);
+  QFETCH(QString, route);
+  QFETCH(QString, type);
+  QFETCH(QString, banner);
+  const bool driver = login == QLatin1String("demo.driver");
+  storeSession(login.toStdString(), driver ? "Driver" : "Business", driver ? "2001" : "1001",
+               driver ? "driver@tellumo.example" : "seller@tellumo.example", "Someone");
+  app::PreferenceStore& prefs = app::PreferenceStore::instance();
+  {
+    QFile file(prefs.filePath());
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    const QByteArray whole = file.readAll();
+    QVERIFY(file.resize(whole.size() / 2));
+  }
+  prefs.reload();
+  QVERIFY(!prefs.containsKey("user_type"));
+  QCOMPARE(_env->plugins.secureStorage().count("auth_token"), size_t(1));
+  if (backend == QLatin1String("expired")) {
+    _env->server.server().setFault("/api/users/profile", devserver::Fault{.status = 401});
+  } else if (backend == QLatin1String("no side")) {
+    _env->server.server().withState(
+        [](devserver::DevState& state) { state.users.byIdForUpdate(1001)->userType = "Partner"; });
+  } else if (backend == QLatin1String("down")) {
+    takeServerDown();
+  }
+
+  _env->window->start(QStringLiteral("/auto-login"));
+  QTRY_COMPARE_WITH_TIMEOUT(_env->window->routes(), QStringList{route}, 10000);
+  QCOMPARE(bannerText(), banner);
+  app::AppSettings& settings = app::AppSettings::instance();
+  QCOMPARE(settings.userType(), type);
+  if (backend == QLatin1String("up")) {
+    // The next start finds the side, the account and its e-mail again.
+    QCOMPARE(prefs.getString("user_type").value_or(QString()), type);
+    QCOMPARE(prefs.getString("user_id").value_or(QString()), driver ? "2001" : "1001");
+    QCOMPARE(prefs.getString("user_email").value_or(QString()),
+             driver ? "driver@tellumo.example" : "seller@tellumo.example");
+    // The name the screens greet with comes from the token, as at the sign-in.
+    QCOMPARE(prefs.getString("username").value_or(QString()), login);
+    QCOMPARE(_env->server.server().requestCount("/api/auth/check-2fa"), 1);
+  } else {
+    QVERIFY(!prefs.containsKey("user_type"));
+    QCOMPARE(_env->server.server().requestCount("/api/auth/check-2fa"), 0);
+  }
+  // A token the backend no longer takes is dropped; one it could not be asked about stays.
+  QCOMPARE(_env->plugins.secureStorage().count("auth_token"), size_t(backend == QLatin1String("expired") ? 0 : 1));
+  if (backend == QLatin1String("down")) bringServerBack();
 }
 
 TELLUMO_TEST_MAIN(TestAutoLoginPage)

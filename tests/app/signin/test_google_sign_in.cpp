@@ -21,8 +21,10 @@ enum class WindowBehaviour { Follow, ForeignState, ProviderError, TimeOut };
 
 class FakeSignInWindow final {
  public:
-  FakeSignInWindow(engine::Messenger* messenger, WindowBehaviour behaviour)
-      : _behaviour(behaviour) {
+  // `form` is what the user types into the provider's sign-in form.
+  FakeSignInWindow(engine::Messenger* messenger, WindowBehaviour behaviour,
+                   QByteArray form = QByteArrayLiteral("login=demo.seller&password=SellerDemo%232025"))
+      : _behaviour(behaviour), _form(std::move(form)) {
     engine::MethodChannel(messenger, engine::Side::Native, plugins::kWebviewWindowChannel)
         .setMethodCallHandler([this](const engine::MethodCall& call,
                                      std::unique_ptr<engine::MethodResult> result) {
@@ -80,7 +82,7 @@ class FakeSignInWindow final {
       // The user fills in the provider's sign-in form, which posts back to its own address.
       request.setHeader(QNetworkRequest::ContentTypeHeader,
                         QByteArrayLiteral("application/x-www-form-urlencoded"));
-      reply = _network.post(request, "login=demo.seller&password=SellerDemo%232025");
+      reply = _network.post(request, _form);
     } else {
       reply = _network.get(request);
     }
@@ -102,6 +104,7 @@ class FakeSignInWindow final {
   }
 
   WindowBehaviour _behaviour;
+  QByteArray _form;
   QNetworkAccessManager _network;
 };
 
@@ -118,6 +121,7 @@ class TestGoogleSignIn : public QObject {
   void authorizationUrlKeepsItsOrder();
   void callbackIsRead_data();
   void callbackIsRead();
+  void signsInThroughTheStandIn_data();
   void signsInThroughTheStandIn();
   void failedAttemptsSendNothingAndStoreNothing_data();
   void failedAttemptsSendNothingAndStoreNothing();
@@ -197,8 +201,26 @@ void TestGoogleSignIn::callbackIsRead() {
   QCOMPARE(read.failure, failure);
 }
 
+void TestGoogleSignIn::signsInThroughTheStandIn_data() {
+  QTest::addColumn<QByteArray>("form");
+  QTest::addColumn<QString>("userId");
+  QTest::addColumn<QString>("email");
+  QTest::addColumn<QString>("userType");
+  QTest::newRow("seller") << QByteArray("login=demo.seller&password=SellerDemo%232025") << "1001"
+                          << "seller@tellumo.example"
+                          << "Business";
+  // The seller's page signs a driver in as the driver the backend names.
+  QTest::newRow("driver") << QByteArray("login=demo.driver&password=DriverDemo%232025") << "2001"
+                          << "driver@tellumo.example"
+                          << "Driver";
+}
+
 void TestGoogleSignIn::signsInThroughTheStandIn() {
-  FakeSignInWindow window(_env->plugins.messenger(), WindowBehaviour::Follow);
+  QFETCH(QByteArray, form);
+  QFETCH(QString, userId);
+  QFETCH(QString, email);
+  QFETCH(QString, userType);
+  FakeSignInWindow window(_env->plugins.messenger(), WindowBehaviour::Follow, form);
   _env->window->start(QStringLiteral("/login"));
   auto* page = _env->window->page<app::LoginPage>();
   press(page->googleButton());
@@ -211,8 +233,10 @@ void TestGoogleSignIn::signsInThroughTheStandIn() {
   app::AppSettings& settings = app::AppSettings::instance();
   QVERIFY(settings.isLoggedIn());
   QCOMPARE(settings.authMethod().value_or(QString()), QStringLiteral("google"));
-  QCOMPARE(settings.userId().value_or(QString()), QStringLiteral("1001"));
-  QCOMPARE(settings.userEmail().value_or(QString()), QStringLiteral("seller@tellumo.example"));
+  QCOMPARE(settings.userId().value_or(QString()), userId);
+  QCOMPARE(settings.userEmail().value_or(QString()), email);
+  QCOMPARE(settings.userType(), userType);
+  QCOMPARE(app::PreferenceStore::instance().getString("user_type").value_or(QString()), userType);
   QCOMPARE(_env->server.server().requestCount("/api/health"), 0);
 }
 

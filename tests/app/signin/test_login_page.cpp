@@ -1,5 +1,6 @@
 // The login page against the stand-in over real HTTP: password sign-in of sellers (and of
-// driver accounts, which this page signs in as sellers), the two-factor step, the password
+// driver accounts, which this page signs in on the seller's request but stores as drivers), the
+// two-factor step, the password
 // reset, the word mark, and what the console may never show.
 #include "support/test_main.h"
 #include <httplib.h>
@@ -188,19 +189,24 @@ void TestLoginPage::passwordSignInLandsOnTheRouterAlone_data() {
   QTest::addColumn<QString>("login");
   QTest::addColumn<QString>("password");
   QTest::addColumn<QString>("userId");
+  QTest::addColumn<QString>("userType");
   QTest::newRow("seller") << "demo.seller"
                           << "SellerDemo#2025"
-                          << "1001";
-  // This page has no driver side: a driver account signs in here as a seller would.
+                          << "1001"
+                          << "Business";
+  // This page has no driver side: a driver account signs in here as a seller would, but is
+  // stored as the driver the backend names, so the router opens the driver's side.
   QTest::newRow("driver account") << "demo.driver"
                                   << "DriverDemo#2025"
-                                  << "2001";
+                                  << "2001"
+                                  << "Driver";
 }
 
 void TestLoginPage::passwordSignInLandsOnTheRouterAlone() {
   QFETCH(QString, login);
   QFETCH(QString, password);
   QFETCH(QString, userId);
+  QFETCH(QString, userType);
   app::LoginPage* page = openLogin();
   QVERIFY(page);
   signIn(page, login, password);
@@ -214,7 +220,12 @@ void TestLoginPage::passwordSignInLandsOnTheRouterAlone() {
   QVERIFY2(isFalseFlag(sent[0], "isMovexaMode"), flagOf(sent[0]).c_str());
   app::AppSettings& settings = app::AppSettings::instance();
   QVERIFY(settings.isLoggedIn());
-  QCOMPARE(settings.userType(), QStringLiteral("Business"));
+  QCOMPARE(settings.userType(), userType);
+  // The next start reads the same side, and remembers the account on it.
+  QCOMPARE(app::PreferenceStore::instance().getString("user_type").value_or(QString()), userType);
+  QVERIFY(!settings.storedAccounts().isEmpty());
+  QCOMPARE(settings.storedAccounts().back().userId, userId);
+  QCOMPARE(settings.storedAccounts().back().userType, userType);
   QCOMPARE(settings.userId().value_or(QString()), userId);
   QCOMPARE(settings.authMethod().value_or(QString()), QStringLiteral("email"));
   QVERIFY(!settings.authToken().value_or(QString()).isEmpty());

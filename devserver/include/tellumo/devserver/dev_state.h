@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <set>
 #include <string>
@@ -29,6 +30,9 @@ struct DevState {
     std::int64_t lockedUntil = 0;  // seconds since the epoch
   };
   std::map<std::int64_t, PasswordChecks> passwordChecks;
+  // When each session looked up a group join code lately (seconds since the epoch, oldest
+  // first), by the digest of its token: a few a minute, so codes cannot be run through.
+  std::map<std::string, std::deque<std::int64_t>> joinCodeProbes;
   // The last position each driver reported, by driver id: {"lat", "lng", "updated_at"}.
   std::map<std::int64_t, Json> driverLocations;
   // The stand-in's own origin while it serves ("http://127.0.0.1:3006").

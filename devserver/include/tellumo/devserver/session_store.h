@@ -31,6 +31,8 @@ class SessionStore final {
   [[nodiscard]] static std::string digestOf(std::string_view token);
   // Ends every session of a user; returns how many there were.
   int revokeUser(std::int64_t userId);
+  // Ends every session of a user but the one of `keptToken`; returns how many ended.
+  int revokeOtherSessions(std::int64_t userId, std::string_view keptToken);
   [[nodiscard]] std::size_t size() const;
 
  private:

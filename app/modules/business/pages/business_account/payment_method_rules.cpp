@@ -4,6 +4,8 @@
 #include <array>
 #include <utility>
 
+#include "shared/utils/bank_checks.h"
+#include "shared/utils/clock.h"
 #include "shared/utils/json_read.h"
 
 namespace tellumo::app::payment_method_rules {
@@ -99,7 +101,9 @@ PaymentCheck checkCard(const PaymentFields& fields) {
   bool yearOk = false;
   const int month = parts[0].toInt(&monthOk);
   const int year = (QStringLiteral("20") + parts[1]).toInt(&yearOk);
-  if (!monthOk || !yearOk || month < 1 || month > 12) {
+  // A card past its expiry month is declined at the first charge.
+  if (!monthOk || !yearOk || month < 1 || month > 12 ||
+      bank_checks::cardExpiryPassed(month, year, Clock::now().date())) {
     check = failed("", "Invalid expiry date");
     check.card = true;
     return check;
@@ -123,6 +127,10 @@ PaymentCheck checkBank(const PaymentFields& fields, bool usLayout) {
     if (routing.isEmpty()) return failed("routingNumberRequired", "Routing number is required");
     if (account.isEmpty()) return failed("accountNumberRequired", "Account number is required");
     if (routing.size() != 9) return failed("routingNumber9Digits", "Routing number must be 9 digits");
+    // A mistyped digit would send the payout to another bank or nowhere.
+    if (!bank_checks::routingNumberChecksumValid(routing)) {
+      return failed("pleaseEnterValidRoutingNumber", "Please enter a valid 9-digit routing number");
+    }
     PaymentCheck check;
     check.data = Json{{"payment_system", "USA"},
                       {"account_holder_name", holder.toStdString()},
@@ -136,7 +144,9 @@ PaymentCheck checkBank(const PaymentFields& fields, bool usLayout) {
   if (iban.isEmpty()) return failed("ibanRequired", "IBAN is required");
   if (bic.isEmpty()) return failed("bicRequired", "BIC/SWIFT code is required");
   if (bank.isEmpty()) return failed("bankNameRequired", "Bank name is required");
-  if (iban.size() < 15 || iban.size() > 34) return failed("invalidIbanFormat", "Invalid IBAN format");
+  if (iban.size() < 15 || iban.size() > 34 || !bank_checks::ibanChecksumValid(iban)) {
+    return failed("invalidIbanFormat", "Invalid IBAN format");
+  }
   PaymentCheck check;
   check.data = Json{{"payment_system", "SEPA"},
                     {"account_holder_name", holder.toStdString()},

@@ -4,6 +4,7 @@
 
 #include "shared/l10n/app_locales.h"
 #include "shared/services/app_localizations.h"
+#include "shared/utils/bank_checks.h"
 #include "shared/utils/json_read.h"
 
 namespace tellumo::app::payment {
@@ -188,13 +189,18 @@ QString firstFormError(const BankForm& form) {
     if (form.routingNumber.trimmed().isEmpty()) return QStringLiteral("pleaseEnterRoutingNumber");
     const qsizetype digits = payDigitCount(form.accountNumber);
     if (digits < 6 || digits > 17) return QStringLiteral("pleaseEnterValidAccountNumber");
-    if (payDigitCount(form.routingNumber) != 9) return QStringLiteral("pleaseEnterValidRoutingNumber");
+    // A mistyped digit would send the payout to another bank or nowhere.
+    if (payDigitCount(form.routingNumber) != 9 ||
+        !bank_checks::routingNumberChecksumValid(form.routingNumber)) {
+      return QStringLiteral("pleaseEnterValidRoutingNumber");
+    }
     return {};
   }
   if (form.iban.trimmed().isEmpty()) return QStringLiteral("pleaseEnterIban");
   if (form.bic.trimmed().isEmpty()) return QStringLiteral("pleaseEnterBicSwiftCode");
   const qsizetype length = QString(form.iban).remove(u' ').size();
   if (length < 15 || length > 34) return QStringLiteral("pleaseEnterValidIban");
+  if (!bank_checks::ibanChecksumValid(form.iban)) return QStringLiteral("invalidIbanFormat");
   return {};
 }
 
