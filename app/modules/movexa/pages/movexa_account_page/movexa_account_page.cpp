@@ -202,25 +202,16 @@ void MovexaAccountPage::changeEvent(QEvent* event) {
   if (event->type() == QEvent::PaletteChange) scheduleRebuild();
 }
 
-void MovexaAccountPage::scheduleRebuild() {
-  if (_rebuildPending) return;
-  _rebuildPending = true;
-  QTimer::singleShot(0, this, [this] {
-    if (_rebuildPending) rebuild();
-  });
-}
+void MovexaAccountPage::scheduleRebuild() { _rebuildSchedule.request(); }
 
 void MovexaAccountPage::rebuildNow() { rebuild(); }
 
 void MovexaAccountPage::rebuild() {
-  _rebuildPending = false;
+  _rebuildSchedule.clear();
   const bool isLight = light();
-  QPalette p = palette();
-  const QColor background = isLight ? QColor(Qt::white) : QColor(Qt::black);
-  if (p.color(QPalette::Window) != background) {
-    p.setColor(QPalette::Window, background);
-    setPalette(p);
-    _rebuildPending = false;
+  // That palette change is this rebuild's own: no second one for it.
+  if (setWindowGround(this, isLight ? QColor(Qt::white) : QColor(Qt::black))) {
+    _rebuildSchedule.clear();
   }
   if (_isLoading && !_isRefreshing) {
     _stack->setCurrentIndex(0);

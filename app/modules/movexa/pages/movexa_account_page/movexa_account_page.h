@@ -8,6 +8,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "tellumo/engine/json.h"
+#include "shared/widgets/rebuild_schedule.h"
 
 class QScrollArea;
 class QStackedLayout;
@@ -213,7 +214,7 @@ class MovexaAccountPage final : public QWidget {
   QScrollArea* _scroll = nullptr;
   TellumoSliverRefreshControl* _refresh = nullptr;
   QPointer<QWidget> _content;
-  bool _rebuildPending = false;
+  RebuildSchedule _rebuildSchedule{this, [this] { rebuild(); }};
   int _sheetListener = 0;
 };
 

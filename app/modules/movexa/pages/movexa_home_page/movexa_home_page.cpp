@@ -101,26 +101,16 @@ void MovexaHomePage::changeEvent(QEvent* event) {
   if (event->type() == QEvent::PaletteChange) scheduleRebuild();
 }
 
-void MovexaHomePage::scheduleRebuild() {
-  if (_rebuildPending) return;
-  _rebuildPending = true;
-  QTimer::singleShot(0, this, [this] {
-    if (_rebuildPending) rebuild();
-  });
-}
+void MovexaHomePage::scheduleRebuild() { _rebuildSchedule.request(); }
 
 void MovexaHomePage::rebuildNow() { rebuild(); }
 
 void MovexaHomePage::rebuild() {
-  _rebuildPending = false;
+  _rebuildSchedule.clear();
   const bool isLight = light();
-  QPalette p = palette();
-  const QColor background = isLight ? QColor(Qt::white) : QColor(Qt::black);
-  if (p.color(QPalette::Window) != background) {
-    p.setColor(QPalette::Window, background);
-    setPalette(p);
-    // That palette change is this rebuild's own: no second one for it.
-    _rebuildPending = false;
+  // That palette change is this rebuild's own: no second one for it.
+  if (setWindowGround(this, isLight ? QColor(Qt::white) : QColor(Qt::black))) {
+    _rebuildSchedule.clear();
   }
   if (_isLoading && !_isRefreshing) {
     _stack->setCurrentIndex(0);

@@ -10,6 +10,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "tellumo/engine/json.h"
+#include "shared/widgets/rebuild_schedule.h"
 
 class QScrollArea;
 class QStackedLayout;
@@ -133,7 +134,7 @@ class MovexaHomePage final : public QWidget {
   QScrollArea* _scroll = nullptr;
   TellumoSliverRefreshControl* _refresh = nullptr;
   QPointer<QWidget> _content;
-  bool _rebuildPending = false;
+  RebuildSchedule _rebuildSchedule{this, [this] { rebuild(); }};
   bool _cardsShown = false;
   bool _entranceStarted = false;
 };
