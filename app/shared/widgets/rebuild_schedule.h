@@ -1,30 +1,31 @@
 #pragma once
 
 #include <QColor>
+#include <QObject>
 #include <functional>
 
-class QObject;
 class QWidget;
 
 namespace tellumo::app {
 
-// Gathers a screen's requests for a rebuild (theme, palette, new data) into one rebuild on the
-// next turn of the event loop.
-class RebuildSchedule final {
+// Gathers a screen's requests for a rebuild (a palette change of the screen, a theme, new data)
+// into one rebuild on the next turn of the event loop.
+class RebuildSchedule final : public QObject {
  public:
-  RebuildSchedule(QObject* screen, std::function<void()> rebuild);
+  RebuildSchedule(QWidget* screen, std::function<void()> rebuild);
 
   void request();
-  // A rebuild running now stands for the planned one, and so does a change it makes itself.
-  void clear() { _pending = false; }
+  // The rebuild starts: it stands for the planned one. The screen's window role takes `ground`,
+  // and that palette change, being the rebuild's own, asks for no second one.
+  void begin(const QColor& ground);
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  QObject* _screen;
+  QWidget* _screen;
   std::function<void()> _rebuild;
   bool _pending = false;
 };
-
-// Paints `screen`'s window role in `ground`; true when that changed its palette.
-bool setWindowGround(QWidget* screen, const QColor& ground);
 
 }  // namespace tellumo::app

@@ -197,22 +197,13 @@ const AppLocalizations& MovexaAccountPage::l10n() const {
   return AppLocalizations::ofOrEnglish(this);
 }
 
-void MovexaAccountPage::changeEvent(QEvent* event) {
-  QWidget::changeEvent(event);
-  if (event->type() == QEvent::PaletteChange) scheduleRebuild();
-}
-
-void MovexaAccountPage::scheduleRebuild() { _rebuildSchedule.request(); }
+void MovexaAccountPage::scheduleRebuild() { _rebuildSchedule->request(); }
 
 void MovexaAccountPage::rebuildNow() { rebuild(); }
 
 void MovexaAccountPage::rebuild() {
-  _rebuildSchedule.clear();
   const bool isLight = light();
-  // That palette change is this rebuild's own: no second one for it.
-  if (setWindowGround(this, isLight ? QColor(Qt::white) : QColor(Qt::black))) {
-    _rebuildSchedule.clear();
-  }
+  _rebuildSchedule->begin(isLight ? QColor(Qt::white) : QColor(Qt::black));
   if (_isLoading && !_isRefreshing) {
     _stack->setCurrentIndex(0);
     emit rebuilt();

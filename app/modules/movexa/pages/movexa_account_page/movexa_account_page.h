@@ -156,7 +156,6 @@ class MovexaAccountPage final : public QWidget {
   void rebuilt();
 
  protected:
-  void changeEvent(QEvent* event) override;
 
  private:
   friend class AccountSettingsSheet;
@@ -214,7 +213,7 @@ class MovexaAccountPage final : public QWidget {
   QScrollArea* _scroll = nullptr;
   TellumoSliverRefreshControl* _refresh = nullptr;
   QPointer<QWidget> _content;
-  RebuildSchedule _rebuildSchedule{this, [this] { rebuild(); }};
+  RebuildSchedule* _rebuildSchedule = new RebuildSchedule(this, [this] { rebuild(); });
   int _sheetListener = 0;
 };
 

@@ -95,23 +95,13 @@ const AppSettings& MovexaHomePage::settings() const { return AppSettings::instan
 
 const AppLocalizations& MovexaHomePage::l10n() const { return AppLocalizations::ofOrEnglish(this); }
 
-void MovexaHomePage::changeEvent(QEvent* event) {
-  QWidget::changeEvent(event);
-  // "System" follows the palette of the window.
-  if (event->type() == QEvent::PaletteChange) scheduleRebuild();
-}
-
-void MovexaHomePage::scheduleRebuild() { _rebuildSchedule.request(); }
+void MovexaHomePage::scheduleRebuild() { _rebuildSchedule->request(); }
 
 void MovexaHomePage::rebuildNow() { rebuild(); }
 
 void MovexaHomePage::rebuild() {
-  _rebuildSchedule.clear();
   const bool isLight = light();
-  // That palette change is this rebuild's own: no second one for it.
-  if (setWindowGround(this, isLight ? QColor(Qt::white) : QColor(Qt::black))) {
-    _rebuildSchedule.clear();
-  }
+  _rebuildSchedule->begin(isLight ? QColor(Qt::white) : QColor(Qt::black));
   if (_isLoading && !_isRefreshing) {
     _stack->setCurrentIndex(0);
     emit rebuilt();

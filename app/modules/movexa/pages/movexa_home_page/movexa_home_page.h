@@ -86,7 +86,6 @@ class MovexaHomePage final : public QWidget {
   void rebuilt();
 
  protected:
-  void changeEvent(QEvent* event) override;
 
  private:
   void scheduleRebuild();
@@ -134,7 +133,7 @@ class MovexaHomePage final : public QWidget {
   QScrollArea* _scroll = nullptr;
   TellumoSliverRefreshControl* _refresh = nullptr;
   QPointer<QWidget> _content;
-  RebuildSchedule _rebuildSchedule{this, [this] { rebuild(); }};
+  RebuildSchedule* _rebuildSchedule = new RebuildSchedule(this, [this] { rebuild(); });
   bool _cardsShown = false;
   bool _entranceStarted = false;
 };
