@@ -52,8 +52,6 @@ add_library(tellumo_app_business_account STATIC
   modules/business/pages/business_account/security_rules.cpp
   modules/business/pages/business_account/security_rules.h
   # The shell's other seller pages share the placeholder; the shell links this library.
-  modules/business/pages/seller_page_placeholder.cpp
-  modules/business/pages/seller_page_placeholder.h
 )
 # The edit sheet shares the registration's flags, sizes, pager and date wheels.
 target_link_libraries(tellumo_app_business_account PUBLIC

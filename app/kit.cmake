@@ -38,6 +38,8 @@ add_library(tellumo_app_kit STATIC
   shared/widgets/quillon_scale_effect.h
   shared/widgets/quillon_scroll_bar.cpp
   shared/widgets/quillon_scroll_bar.h
+  shared/widgets/rebuild_schedule.cpp
+  shared/widgets/rebuild_schedule.h
   shared/widgets/quillon_section_header.cpp
   shared/widgets/quillon_section_header.h
   shared/widgets/quillon_switch.cpp

@@ -55,8 +55,6 @@ add_library(tellumo_app_root STATIC
   app_themes.h
   desktop_scroll_behavior.cpp
   desktop_scroll_behavior.h
-  modules/placeholder_title.cpp
-  modules/placeholder_title.h
   my_app.cpp
   my_app.h
   start_screen.cpp

@@ -2,7 +2,10 @@
 
 #include <QAbstractScrollArea>
 #include <QEvent>
+#include <QScrollArea>
 #include <QScrollBar>
+#include <QStackedWidget>
+#include <QVBoxLayout>
 
 #include "shared/widgets/quillon_theme.h"
 
@@ -66,6 +69,22 @@ class QuillonScrollBarLook final : public QObject {
 void applyQuillonScrollBars(QAbstractScrollArea* area) {
   if (!area) return;
   new QuillonScrollBarLook(area);
+}
+
+void setUpPageScroll(QScrollArea* scroll) {
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidgetResizable(true);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  applyQuillonScrollBars(scroll);
+  scroll->setAutoFillBackground(false);
+  scroll->viewport()->setAutoFillBackground(false);
+}
+
+void addSpinnerPage(QStackedWidget* stack, QWidget* spinner) {
+  auto* page = new QWidget();
+  auto* column = new QVBoxLayout(page);
+  column->addWidget(spinner, 0, Qt::AlignCenter);
+  stack->addWidget(page);
 }
 
 }  // namespace tellumo::app

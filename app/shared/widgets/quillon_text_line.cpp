@@ -49,6 +49,12 @@ void QuillonTextLine::changeEvent(QEvent* event) {
   QWidget::changeEvent(event);
 }
 
+QuillonTextLine* fixedTextLine(const QString& text, double size, int weight, QColor color) {
+  return new QuillonTextLine(text, [size, weight, color](const QWidget*) {
+    return QuillonTextStyle{size, weight, std::nullopt, color};
+  });
+}
+
 }  // namespace tellumo::app
 
 #include "moc_quillon_text_line.cpp"

@@ -40,4 +40,7 @@ class QuillonTextLine final : public QWidget {
   Qt::Alignment _alignment = Qt::AlignLeft;
 };
 
+// A line in one size, weight and colour, whatever the theme.
+QuillonTextLine* fixedTextLine(const QString& text, double size, int weight, QColor color);
+
 }  // namespace tellumo::app

@@ -22,7 +22,7 @@
 namespace tellumo::app {
 
 DocumentCameraSheet::DocumentCameraSheet(DocumentCapturePage* page, QWidget* parent)
-    : QWidget(parent), _page(page) {
+    : CameraSheetFrame(0.82, parent), _page(page) {
   setObjectName(QStringLiteral("document_camera_sheet"));
   const bool light = page->isLightSheet();
   const QColor ink = light ? QColor(Qt::black) : QColor(Qt::white);
@@ -114,30 +114,7 @@ DocumentCameraSheet::~DocumentCameraSheet() = default;
 
 void DocumentCameraSheet::detachPage() { _page = nullptr; }
 
-void DocumentCameraSheet::dismiss() {
-  if (QuillonBottomSheetScope* scope = QuillonBottomSheetScope::of(this)) scope->closeSheet();
-}
-
-void DocumentCameraSheet::fitHeight() {
-  // 82 % of the window the sheet opens over.
-  const QWidget* window = _page ? _page->window() : nullptr;
-  if (window) setFixedHeight(identity_views::cameraSheetHeight(window, 0.82));
-}
-
-int DocumentCameraSheet::heightForWidth(int width) const {
-  return std::max(QWidget::heightForWidth(width), minimumHeight());
-}
-
-void DocumentCameraSheet::showEvent(QShowEvent* event) {
-  QWidget::showEvent(event);
-  fitHeight();
-  placeLayers();
-}
-
-void DocumentCameraSheet::resizeEvent(QResizeEvent* event) {
-  QWidget::resizeEvent(event);
-  placeLayers();
-}
+const QWidget* DocumentCameraSheet::opener() const { return _page; }
 
 void DocumentCameraSheet::placeLayers() {
   const QRect all = _area->rect();

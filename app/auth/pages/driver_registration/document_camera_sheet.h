@@ -3,6 +3,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include "auth/pages/driver_registration/identity_capture_views.h"
+
 class QStackedLayout;
 class QVariantAnimation;
 
@@ -17,7 +19,7 @@ class TellumoLoadingIndicator;
 // The document camera sheet: the live picture under the card frame with the status pill and
 // the countdown, the start error with Retry, or the "Photo Captured" view. It holds no state
 // of its own: refresh() shows what its page holds.
-class DocumentCameraSheet final : public QWidget {
+class DocumentCameraSheet final : public identity_views::CameraSheetFrame {
   Q_OBJECT
 
  public:
@@ -25,8 +27,6 @@ class DocumentCameraSheet final : public QWidget {
   ~DocumentCameraSheet() override;
 
   void refresh();
-  // Closes the sheet as its owner (the page's closing steps follow).
-  void dismiss();
   // The page is going: the sheet stays as it is until it closes.
   void detachPage();
 
@@ -42,18 +42,12 @@ class DocumentCameraSheet final : public QWidget {
   [[nodiscard]] QString errorText() const;
   [[nodiscard]] int repaintsOfFrame() const;
 
-  // The side panel sizes itself by the content's height for its width: the sheet's fixed
-  // share of the window, not its layout's smallest height.
-  [[nodiscard]] bool hasHeightForWidth() const override { return true; }
-  [[nodiscard]] int heightForWidth(int width) const override;
 
  protected:
-  void resizeEvent(QResizeEvent* event) override;
-  void showEvent(QShowEvent* event) override;
+  [[nodiscard]] const QWidget* opener() const override;
+  void placeLayers() override;
 
  private:
-  void placeLayers();
-  void fitHeight();
 
   QPointer<DocumentCapturePage> _page;
   QStackedLayout* _views = nullptr;

@@ -223,10 +223,7 @@ QWidget* DocumentCapturePage::_buildPhotoCapture() {
 }
 
 void DocumentCapturePage::_build() {
-  auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
-  auto* frame = new DriverPageFrame(this);
-  outer->addWidget(frame);
+  auto* frame = DriverPageFrame::filling(this);
   QWidget* body = frame->body();
   _content = body;
   auto* fade = new QGraphicsOpacityEffect(body);

@@ -104,24 +104,13 @@ QCoro::Task<void> DocumentCapturePage::_initializeCamera() {
   if (_isCameraStarting || _isCameraReady) co_return;
   QPointer<DocumentCapturePage> self(this);
   const int session = _session;
-  _isCameraStarting = true;
   _cameraError.clear();
-  QPointer<CameraController> previous = _cameraController;
-  _cameraController = nullptr;
-  QCoro::Task<IdentityCameraStart> starting =
-      startIdentityCamera(false, QPointer<QObject>(this), previous);
-  IdentityCameraStart start = co_await starting;
-  if (!self) co_return;
-  if (session != _session) {
-    // The sheet closed meanwhile: the camera of that sheet goes too.
-    releaseIdentityCamera(start.controller);
-    co_return;
-  }
-  _cameras = start.cameras;
-  // A controller that failed to start stays until the next attempt releases it.
-  _cameraController = start.controller;
-  _isCameraStarting = false;
-  switch (start.outcome) {
+  QCoro::Task<std::optional<Outcome>> starting = startPageCamera(
+      false, QPointer<QObject>(this), [self, session] { return self->_session == session; },
+      {_cameraController, _cameras, _isCameraStarting});
+  const std::optional<Outcome> outcome = co_await starting;
+  if (!outcome) co_return;
+  switch (*outcome) {
     case Outcome::ready:
       _isCameraReady = true;
       refreshSheet();

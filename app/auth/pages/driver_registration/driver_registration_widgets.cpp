@@ -34,6 +34,14 @@ QColor driverForeground(const QWidget* context) {
   return QuillonTheme::isLight(context) ? QColor(Qt::black) : QColor(Qt::white);
 }
 
+DriverPageFrame* DriverPageFrame::filling(QWidget* page) {
+  auto* outer = new QVBoxLayout(page);
+  outer->setContentsMargins(0, 0, 0, 0);
+  auto* frame = new DriverPageFrame(page);
+  outer->addWidget(frame);
+  return frame;
+}
+
 DriverPageFrame::DriverPageFrame(QWidget* parent) : QWidget(parent) {
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
@@ -299,6 +307,54 @@ QHBoxLayout* driverButtonRow(QuillonButton* back, QWidget* primary) {
   row->addWidget(box, 0, Qt::AlignVCenter);
   row->addWidget(primary, 1, Qt::AlignVCenter);
   return row;
+}
+
+DriverPhoneField driverPhoneField(const QString& caption, std::function<void()> onCodeTap,
+                                  std::optional<QuillonInputAction> inputAction, QWidget* parent) {
+  DriverPhoneField field;
+  field.card = new DriverCard(parent, 16);
+  auto* column = new QVBoxLayout(field.card);
+  column->setContentsMargins(14, 12, 14, 14);
+  column->setSpacing(10);
+  auto* captionRow = new QHBoxLayout();
+  captionRow->setSpacing(10);
+  captionRow->addWidget(
+      new DriverIconTile(QuillonGlyph::Phone, 28, field.card, std::nullopt, std::nullopt, 8));
+  captionRow->addWidget(driverLabel(caption, 13, 600, 0.7, field.card), 1);
+  column->addLayout(captionRow);
+
+  auto* box = new DriverCard(field.card, 14);
+  box->setBorder(Qt::transparent);
+  auto* row = new QHBoxLayout(box);
+  row->setContentsMargins(6, 0, 6, 0);
+  row->setSpacing(8);
+  auto* code = new QWidget();
+  auto* codeRow = new QHBoxLayout(code);
+  codeRow->setContentsMargins(8, 8, 6, 8);
+  codeRow->setSpacing(6);
+  field.flag = new DriverLabel(QString(), 19, 400, 1.0, code);
+  codeRow->addWidget(field.flag);
+  field.code = new DriverLabel(QString(), 15, 600, 1.0, code);
+  codeRow->addWidget(field.code);
+  codeRow->addWidget(new DriverIconTile(QuillonGlyph::ChevronDown, 18, code, Qt::transparent));
+  field.codeTap = new QuillonTap(code, {.onTap = std::move(onCodeTap)}, box);
+  field.codeTap->setCursor(Qt::PointingHandCursor);
+  row->addWidget(field.codeTap);
+  auto* divider = new DriverCard(box, 0);
+  divider->setFixedSize(1, 26);
+  divider->setBorder(Qt::transparent);
+  divider->setTint(QuillonTheme::withAlpha(Qt::gray, 0.35));
+  row->addWidget(divider);
+  QuillonTextFieldOptions options;
+  options.keyboardType = QuillonKeyboardType::Phone;
+  options.filled = false;
+  options.contentPadding = QMargins(6, 12, 6, 12);
+  options.counterText = QString();
+  options.textInputAction = inputAction;
+  field.input = new QuillonTextField(std::move(options), box);
+  row->addWidget(field.input, 1);
+  column->addWidget(box);
+  return field;
 }
 
 namespace {

@@ -44,6 +44,8 @@ class DriverPageFrame final : public QWidget {
   Q_OBJECT
  public:
   explicit DriverPageFrame(QWidget* parent = nullptr);
+  // A frame that fills `page` edge to edge, in a layout of the page's own.
+  static DriverPageFrame* filling(QWidget* page);
   // Off: the frame leaves its ground to what lies behind it (a layer of its page).
   void setGroundPainted(bool painted);
   [[nodiscard]] QVBoxLayout* column() const { return _column; }
@@ -150,6 +152,18 @@ QuillonButton* driverPrimaryButton(const QString& label, QuillonGlyph glyph,
                                    std::function<void()> onPressed, QWidget* parent);
 // Back control in a 52 x 52 box beside the primary button.
 QHBoxLayout* driverButtonRow(QuillonButton* back, QWidget* primary);
+
+// A phone number on a card: the caption with its phone tile, then the dial code (flag, code,
+// chevron) that opens the code sheet, a divider and the number field.
+struct DriverPhoneField {
+  DriverCard* card = nullptr;
+  DriverLabel* flag = nullptr;
+  DriverLabel* code = nullptr;
+  QuillonTap* codeTap = nullptr;
+  QuillonTextField* input = nullptr;
+};
+DriverPhoneField driverPhoneField(const QString& caption, std::function<void()> onCodeTap,
+                                  std::optional<QuillonInputAction> inputAction, QWidget* parent);
 
 // A labelled input on a card: a small icon tile and the label over a one-line kit text field.
 // The card turns red at 8 % while its error flag is on; there is no error text.

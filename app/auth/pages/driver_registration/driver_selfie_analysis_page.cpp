@@ -214,10 +214,7 @@ void DriverSelfieAnalysisPage::_setupAnimations() {
 }
 
 void DriverSelfieAnalysisPage::_build() {
-  auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
-  auto* frame = new DriverPageFrame(this);
-  outer->addWidget(frame);
+  auto* frame = DriverPageFrame::filling(this);
   QWidget* body = frame->body();
   QVBoxLayout* column = frame->column();
   column->addSpacing(40);

@@ -117,10 +117,7 @@ QString DriverStep1PersonalInfo::emailStatus() const { return _emailBox->status-
 QString DriverStep1PersonalInfo::usernameStatus() const { return _usernameBox->status->text(); }
 
 void DriverStep1PersonalInfo::_build() {
-  auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
-  auto* frame = new DriverPageFrame(this);
-  outer->addWidget(frame);
+  auto* frame = DriverPageFrame::filling(this);
   QWidget* body = frame->body();
   QVBoxLayout* column = frame->column();
 
@@ -281,51 +278,15 @@ QWidget* DriverStep1PersonalInfo::_buildUsernameFieldWithLiveCheck() {
 }
 
 QWidget* DriverStep1PersonalInfo::_buildPhoneFieldWithCode() {
-  _phoneCard = new DriverCard(this, 16);
-  auto* column = new QVBoxLayout(_phoneCard);
-  column->setContentsMargins(14, 12, 14, 14);
-  column->setSpacing(10);
-  auto* caption = new QWidget(_phoneCard);
-  auto* captionRow = new QHBoxLayout(caption);
-  captionRow->setContentsMargins(0, 0, 0, 0);
-  captionRow->setSpacing(10);
-  captionRow->addWidget(
-      new DriverIconTile(QuillonGlyph::Phone, 28, caption, std::nullopt, std::nullopt, 8));
-  captionRow->addWidget(driverLabel(t("phoneNumber", "Phone Number"), 13, 600, 0.7, caption), 1);
-  column->addWidget(caption);
-
-  auto* box = new DriverCard(_phoneCard, 14);
-  box->setBorder(Qt::transparent);
-  auto* row = new QHBoxLayout(box);
-  row->setContentsMargins(6, 0, 6, 0);
-  row->setSpacing(8);
-  auto* code = new QWidget();
-  auto* codeRow = new QHBoxLayout(code);
-  codeRow->setContentsMargins(8, 8, 6, 8);
-  codeRow->setSpacing(6);
-  _dialFlag = new DriverLabel(QString(), 19, 400, 1.0, code);
-  codeRow->addWidget(_dialFlag);
-  _dialText = new DriverLabel(QString(), 15, 600, 1.0, code);
-  codeRow->addWidget(_dialText);
-  codeRow->addWidget(new DriverIconTile(QuillonGlyph::ChevronDown, 18, code, Qt::transparent));
-  _dialTap = new QuillonTap(code, {.onTap = [this] { _showPhoneCodeBottomSheet(); }}, box);
+  DriverPhoneField field = driverPhoneField(t("phoneNumber", "Phone Number"),
+                                            [this] { _showPhoneCodeBottomSheet(); },
+                                            QuillonInputAction::Next, this);
+  _phoneCard = field.card;
+  _dialFlag = field.flag;
+  _dialText = field.code;
+  _dialTap = field.codeTap;
   _dialTap->setObjectName(QStringLiteral("dial_code_button"));
-  _dialTap->setCursor(Qt::PointingHandCursor);
-  row->addWidget(_dialTap);
-  auto* divider = new DriverCard(box, 0);
-  divider->setFixedSize(1, 26);
-  divider->setBorder(Qt::transparent);
-  divider->setTint(QuillonTheme::withAlpha(Qt::gray, 0.35));
-  row->addWidget(divider);
-  QuillonTextFieldOptions options;
-  options.keyboardType = QuillonKeyboardType::Phone;
-  options.filled = false;
-  options.contentPadding = QMargins(6, 12, 6, 12);
-  options.counterText = QString();
-  options.textInputAction = QuillonInputAction::Next;
-  _inputs[Phone] = new QuillonTextField(std::move(options), box);
-  row->addWidget(_inputs[Phone], 1);
-  column->addWidget(box);
+  _inputs[Phone] = field.input;
   _cards[Phone] = _phoneCard;
   _refreshPhone(false);
   return _phoneCard;

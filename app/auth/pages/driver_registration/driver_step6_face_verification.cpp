@@ -179,10 +179,7 @@ void DriverStep6FaceVerification::_setupAnimations() {
 }
 
 void DriverStep6FaceVerification::_build() {
-  auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
-  auto* frame = new DriverPageFrame(this);
-  outer->addWidget(frame);
+  auto* frame = DriverPageFrame::filling(this);
   QWidget* body = frame->body();
   auto* fade = new QGraphicsOpacityEffect(body);
   fade->setOpacity(0);

@@ -103,24 +103,15 @@ QCoro::Task<void> DriverStep6FaceVerification::_initializeFrontCamera() {
   if (_isInitializingCamera || _isCameraInitialized) co_return;
   QPointer<DriverStep6FaceVerification> self(this);
   const int session = _session;
-  _isInitializingCamera = true;
   _cameraError.clear();
-  QPointer<CameraController> previous = _cameraController;
-  _cameraController = nullptr;
-  QCoro::Task<IdentityCameraStart> starting =
-      startIdentityCamera(true, QPointer<QObject>(this), previous);
-  IdentityCameraStart start = co_await starting;
-  if (!self) co_return;
-  if (session != _session) {
-    releaseIdentityCamera(start.controller);
-    co_return;
-  }
-  _cameras = start.cameras;
-  _cameraController = start.controller;
-  _isInitializingCamera = false;
-  if (start.outcome == Outcome::ready) {
+  QCoro::Task<std::optional<Outcome>> starting = startPageCamera(
+      true, QPointer<QObject>(this), [self, session] { return self->_session == session; },
+      {_cameraController, _cameras, _isInitializingCamera});
+  const std::optional<Outcome> outcome = co_await starting;
+  if (!outcome) co_return;
+  if (*outcome == Outcome::ready) {
     _isCameraInitialized = true;
-  } else if (start.outcome == Outcome::noCameras) {
+  } else if (*outcome == Outcome::noCameras) {
     _cameraError = t("noCamerasFound", "No cameras found on this device");
   } else {
     _cameraError = t("couldNotAccessCamera", "Could not access camera. Please check permissions.");

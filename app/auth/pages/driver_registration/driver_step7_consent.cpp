@@ -85,10 +85,7 @@ void DriverStep7Consent::_setConsent(bool value) {
 }
 
 void DriverStep7Consent::_build() {
-  auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
-  auto* frame = new DriverPageFrame(this);
-  outer->addWidget(frame);
+  auto* frame = DriverPageFrame::filling(this);
   QWidget* body = frame->body();
   QVBoxLayout* column = frame->column();
 

@@ -131,10 +131,7 @@ QString DriverStep8Company::_personalCountry() const {
 }
 
 void DriverStep8Company::_build() {
-  auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
-  auto* frame = new DriverPageFrame(this);
-  outer->addWidget(frame);
+  auto* frame = DriverPageFrame::filling(this);
   QWidget* body = frame->body();
   QVBoxLayout* column = frame->column();
 
@@ -281,47 +278,15 @@ QWidget* DriverStep8Company::_buildCompanySection() {
 }
 
 QWidget* DriverStep8Company::_buildPhoneField() {
-  _phoneCard = new DriverCard(this, 16);
-  auto* column = new QVBoxLayout(_phoneCard);
-  column->setContentsMargins(14, 12, 14, 14);
-  column->setSpacing(10);
-  auto* caption = new QHBoxLayout();
-  caption->setSpacing(10);
-  caption->addWidget(
-      new DriverIconTile(QuillonGlyph::Phone, 28, _phoneCard, std::nullopt, std::nullopt, 8));
-  caption->addWidget(driverLabel(t("companyPhone", "Company Phone"), 13, 600, 0.7, _phoneCard), 1);
-  column->addLayout(caption);
-  auto* box = new DriverCard(_phoneCard, 14);
-  box->setBorder(Qt::transparent);
-  auto* row = new QHBoxLayout(box);
-  row->setContentsMargins(6, 0, 6, 0);
-  row->setSpacing(8);
-  auto* code = new QWidget();
-  auto* codeRow = new QHBoxLayout(code);
-  codeRow->setContentsMargins(8, 8, 6, 8);
-  codeRow->setSpacing(6);
-  _codeFlag = new DriverLabel(QString(), 19, 400, 1.0, code);
-  codeRow->addWidget(_codeFlag);
-  _codeText = new DriverLabel(QString(), 15, 600, 1.0, code);
-  codeRow->addWidget(_codeText);
-  codeRow->addWidget(new DriverIconTile(QuillonGlyph::ChevronDown, 18, code, Qt::transparent));
-  _codeTap = new QuillonTap(code, {.onTap = [this] { _showPhoneCountryCodeBottomSheet(); }}, box);
+  DriverPhoneField field = driverPhoneField(t("companyPhone", "Company Phone"),
+                                            [this] { _showPhoneCountryCodeBottomSheet(); },
+                                            std::nullopt, this);
+  _phoneCard = field.card;
+  _codeFlag = field.flag;
+  _codeText = field.code;
+  _codeTap = field.codeTap;
   _codeTap->setObjectName(QStringLiteral("phone_code_button"));
-  _codeTap->setCursor(Qt::PointingHandCursor);
-  row->addWidget(_codeTap);
-  auto* divider = new DriverCard(box, 0);
-  divider->setFixedSize(1, 26);
-  divider->setBorder(Qt::transparent);
-  divider->setTint(QuillonTheme::withAlpha(Qt::gray, 0.35));
-  row->addWidget(divider);
-  QuillonTextFieldOptions options;
-  options.keyboardType = QuillonKeyboardType::Phone;
-  options.filled = false;
-  options.contentPadding = QMargins(6, 12, 6, 12);
-  options.counterText = QString();
-  _inputs[CompanyPhone] = new QuillonTextField(std::move(options), box);
-  row->addWidget(_inputs[CompanyPhone], 1);
-  column->addWidget(box);
+  _inputs[CompanyPhone] = field.input;
   _cards[CompanyPhone] = _phoneCard;
   return _phoneCard;
 }

@@ -54,10 +54,7 @@ void DriverStep9Verification::_loadInitialData() {
 }
 
 void DriverStep9Verification::_build() {
-  auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
-  auto* frame = new DriverPageFrame(this);
-  outer->addWidget(frame);
+  auto* frame = DriverPageFrame::filling(this);
   QWidget* body = frame->body();
   QVBoxLayout* column = frame->column();
 

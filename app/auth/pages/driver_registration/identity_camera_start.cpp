@@ -18,6 +18,26 @@ void releaseIdentityCamera(QPointer<CameraController>& controller) {
   released->deleteLater();
 }
 
+QCoro::Task<std::optional<IdentityCameraStart::Outcome>> startPageCamera(
+    bool preferFront, QPointer<QObject> page, std::function<bool()> stillCurrent,
+    IdentityCameraSlot slot) {
+  slot.starting = true;
+  QPointer<CameraController> previous = slot.controller;
+  slot.controller = nullptr;
+  QCoro::Task<IdentityCameraStart> starting = startIdentityCamera(preferFront, page, previous);
+  IdentityCameraStart start = co_await starting;
+  // The slot's references live in the page.
+  if (!page) co_return std::nullopt;
+  if (!stillCurrent()) {
+    releaseIdentityCamera(start.controller);
+    co_return std::nullopt;
+  }
+  slot.cameras = std::move(start.cameras);
+  slot.controller = start.controller;
+  slot.starting = false;
+  co_return start.outcome;
+}
+
 CameraStartRetry::CameraStartRetry(std::function<void()> start, QObject* parent)
     : QObject(parent), _start(std::move(start)), _timer(new QTimer(this)) {
   _timer->setSingleShot(true);

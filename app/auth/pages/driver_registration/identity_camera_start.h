@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QPointer>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include <qcoro/qcorotask.h>
@@ -29,6 +30,21 @@ struct IdentityCameraStart {
 // of `owner`.
 [[nodiscard]] QCoro::Task<IdentityCameraStart> startIdentityCamera(
     bool preferFront, QPointer<QObject> owner, QPointer<CameraController> previous);
+
+// What a capture page keeps of its camera, under the page's own names.
+struct IdentityCameraSlot {
+  QPointer<CameraController>& controller;
+  std::vector<CameraDescription>& cameras;
+  bool& starting;
+};
+
+// A page's camera start: marks it starting, hands the previous controller to the start and keeps
+// the new one with the listed cameras. A controller that failed to start stays until the next
+// attempt releases it. When `stillCurrent` is false afterwards (the page's sheet closed
+// meanwhile) the new camera is released and nothing is returned; the page's close has reset it.
+[[nodiscard]] QCoro::Task<std::optional<IdentityCameraStart::Outcome>> startPageCamera(
+    bool preferFront, QPointer<QObject> page, std::function<bool()> stillCurrent,
+    IdentityCameraSlot slot);
 
 // Releases a controller without waiting for it.
 void releaseIdentityCamera(QPointer<CameraController>& controller);

@@ -7,6 +7,7 @@
 
 #include "shared/widgets/quillon_activity_spinner.h"
 #include "shared/widgets/quillon_bottom_sheet_geometry.h"
+#include "shared/widgets/quillon_bottom_sheet_scope.h"
 #include "shared/widgets/quillon_theme.h"
 
 namespace tellumo::app::identity_views {
@@ -28,6 +29,34 @@ int cameraSheetHeight(const QWidget* window, double share) {
   const double height = window->height();
   const double fits = sheet_geometry::heightLimit(std::nullopt, height) - kPanelChrome;
   return std::max(kSmallest, int(std::min(share * height, fits)));
+}
+
+CameraSheetFrame::CameraSheetFrame(double windowShare, QWidget* parent)
+    : QWidget(parent), _windowShare(windowShare) {}
+
+void CameraSheetFrame::dismiss() {
+  if (QuillonBottomSheetScope* scope = QuillonBottomSheetScope::of(this)) scope->closeSheet();
+}
+
+int CameraSheetFrame::heightForWidth(int width) const {
+  return std::max(QWidget::heightForWidth(width), minimumHeight());
+}
+
+void CameraSheetFrame::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  placeLayers();
+}
+
+void CameraSheetFrame::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  fitHeight();
+  placeLayers();
+}
+
+void CameraSheetFrame::fitHeight() {
+  const QWidget* page = opener();
+  const QWidget* window = page ? page->window() : nullptr;
+  if (window) setFixedHeight(cameraSheetHeight(window, _windowShare));
 }
 
 GlyphBox::GlyphBox(QuillonGlyph glyph, int size, QColor color, QWidget* parent)

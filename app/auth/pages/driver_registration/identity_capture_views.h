@@ -22,6 +22,32 @@ void setUpSpin(QVariantAnimation& spin, QWidget* repainted);
 // panel holds without scrolling (its height limit less its button row and insets).
 [[nodiscard]] int cameraSheetHeight(const QWidget* window, double share);
 
+// What both camera sheets share: a fixed share of the height of the window their page stands
+// in, set when shown, and the camera area's layers placed again on every resize and show.
+class CameraSheetFrame : public QWidget {
+ public:
+  CameraSheetFrame(double windowShare, QWidget* parent);
+
+  // Closes the sheet as its owner (the page's closing steps follow).
+  void dismiss();
+
+  // The side panel sizes itself by the content's height for its width: the sheet's fixed
+  // share of the window, not its layout's smallest height.
+  [[nodiscard]] bool hasHeightForWidth() const override { return true; }
+  [[nodiscard]] int heightForWidth(int width) const override;
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  // The page the sheet opened from, while it has one.
+  [[nodiscard]] virtual const QWidget* opener() const = 0;
+  virtual void placeLayers() = 0;
+  void fitHeight();
+
+ private:
+  double _windowShare;
+};
+
 // One glyph, centred in a box of its own.
 class GlyphBox final : public QWidget {
  public:

@@ -111,7 +111,7 @@ void SelfieScanOverlay::paintOverlay(QPainter& p, QSizeF size) {
 }
 
 SelfieCameraSheet::SelfieCameraSheet(DriverStep6FaceVerification* page, QWidget* parent)
-    : QWidget(parent), _page(page) {
+    : CameraSheetFrame(0.75, parent), _page(page) {
   setObjectName(QStringLiteral("selfie_camera_sheet"));
   const QColor ink = page->isLightSheet() ? QColor(Qt::black) : QColor(Qt::white);
   auto* column = new QVBoxLayout(this);
@@ -159,29 +159,7 @@ SelfieCameraSheet::SelfieCameraSheet(DriverStep6FaceVerification* page, QWidget*
 
 void SelfieCameraSheet::detachPage() { _page = nullptr; }
 
-void SelfieCameraSheet::dismiss() {
-  if (QuillonBottomSheetScope* scope = QuillonBottomSheetScope::of(this)) scope->closeSheet();
-}
-
-void SelfieCameraSheet::fitHeight() {
-  const QWidget* window = _page ? _page->window() : nullptr;
-  if (window) setFixedHeight(identity_views::cameraSheetHeight(window, 0.75));
-}
-
-int SelfieCameraSheet::heightForWidth(int width) const {
-  return std::max(QWidget::heightForWidth(width), minimumHeight());
-}
-
-void SelfieCameraSheet::showEvent(QShowEvent* event) {
-  QWidget::showEvent(event);
-  fitHeight();
-  placeLayers();
-}
-
-void SelfieCameraSheet::resizeEvent(QResizeEvent* event) {
-  QWidget::resizeEvent(event);
-  placeLayers();
-}
+const QWidget* SelfieCameraSheet::opener() const { return _page; }
 
 void SelfieCameraSheet::placeLayers() {
   _preview->setGeometry(_area->rect());

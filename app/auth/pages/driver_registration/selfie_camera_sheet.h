@@ -4,6 +4,8 @@
 #include <QVariantAnimation>
 #include <QWidget>
 
+#include "auth/pages/driver_registration/identity_capture_views.h"
+
 namespace tellumo::app {
 
 class CameraPreview;
@@ -38,13 +40,12 @@ class SelfieScanOverlay final : public QWidget {
 
 // The selfie sheet: header, hint and the camera area, which shows the spinner with the start's
 // text or error until the camera runs, then the mirrored picture under the face oval.
-class SelfieCameraSheet final : public QWidget {
+class SelfieCameraSheet final : public identity_views::CameraSheetFrame {
   Q_OBJECT
  public:
   explicit SelfieCameraSheet(DriverStep6FaceVerification* page, QWidget* parent = nullptr);
 
   void refresh();
-  void dismiss();
   void detachPage();
 
   [[nodiscard]] CameraPreview* preview() const { return _preview; }
@@ -52,18 +53,12 @@ class SelfieCameraSheet final : public QWidget {
   [[nodiscard]] QString statusText() const;
   [[nodiscard]] bool showsPreview() const;
 
-  // The side panel sizes itself by the content's height for its width: the sheet's fixed
-  // share of the window, not its layout's smallest height.
-  [[nodiscard]] bool hasHeightForWidth() const override { return true; }
-  [[nodiscard]] int heightForWidth(int width) const override;
 
  protected:
-  void resizeEvent(QResizeEvent* event) override;
-  void showEvent(QShowEvent* event) override;
+  [[nodiscard]] const QWidget* opener() const override;
+  void placeLayers() override;
 
  private:
-  void placeLayers();
-  void fitHeight();
 
   QPointer<DriverStep6FaceVerification> _page;
   QWidget* _area = nullptr;

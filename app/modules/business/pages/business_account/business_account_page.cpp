@@ -109,21 +109,13 @@ BusinessAccountPage::BusinessAccountPage(QWidget* parent)
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(_stack);
 
-  auto* spinnerPage = new QWidget();
-  auto* spinnerLayout = new QVBoxLayout(spinnerPage);
-  spinnerLayout->addWidget(new TellumoLoadingIndicator(80), 0, Qt::AlignCenter);
-  _stack->addWidget(spinnerPage);
+  addSpinnerPage(_stack, new TellumoLoadingIndicator(80));
 
   _emptyText->setObjectName(QStringLiteral("account_unavailable"));
   _stack->addWidget(_emptyText);
 
   _scroll->setObjectName(QStringLiteral("account_scroll"));
-  _scroll->setFrameShape(QFrame::NoFrame);
-  _scroll->setWidgetResizable(true);
-  _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  applyQuillonScrollBars(_scroll);
-  _scroll->setAutoFillBackground(false);
-  _scroll->viewport()->setAutoFillBackground(false);
+  setUpPageScroll(_scroll);
   _stack->addWidget(_scroll);
   _refresh = new TellumoSliverRefreshControl(_scroll, [this] { return _refreshData(); });
 

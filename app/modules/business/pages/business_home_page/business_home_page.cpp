@@ -54,20 +54,12 @@ BusinessHomePage::BusinessHomePage(QWidget* parent)
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(_stack);
 
-  auto* spinnerPage = new QWidget();
-  auto* spinnerLayout = new QVBoxLayout(spinnerPage);
-  spinnerLayout->addWidget(_spinner, 0, Qt::AlignCenter);
-  _stack->addWidget(spinnerPage);
+  addSpinnerPage(_stack, _spinner);
 
   _scroll->setObjectName(QStringLiteral("home_scroll"));
-  _scroll->setFrameShape(QFrame::NoFrame);
-  _scroll->setWidgetResizable(true);
-  _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  setUpPageScroll(_scroll);
   // The thumb stays in sight, as desktop lists show it.
   _scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  applyQuillonScrollBars(_scroll);
-  _scroll->setAutoFillBackground(false);
-  _scroll->viewport()->setAutoFillBackground(false);
   _stack->addWidget(_scroll);
   _refresh = new TellumoSliverRefreshControl(_scroll, [this] { return _loadDashboardData(); });
 

@@ -197,31 +197,13 @@ const AppLocalizations& MovexaAccountPage::l10n() const {
   return AppLocalizations::ofOrEnglish(this);
 }
 
-void MovexaAccountPage::changeEvent(QEvent* event) {
-  QWidget::changeEvent(event);
-  if (event->type() == QEvent::PaletteChange) scheduleRebuild();
-}
-
-void MovexaAccountPage::scheduleRebuild() {
-  if (_rebuildPending) return;
-  _rebuildPending = true;
-  QTimer::singleShot(0, this, [this] {
-    if (_rebuildPending) rebuild();
-  });
-}
+void MovexaAccountPage::scheduleRebuild() { _rebuildSchedule->request(); }
 
 void MovexaAccountPage::rebuildNow() { rebuild(); }
 
 void MovexaAccountPage::rebuild() {
-  _rebuildPending = false;
   const bool isLight = light();
-  QPalette p = palette();
-  const QColor background = isLight ? QColor(Qt::white) : QColor(Qt::black);
-  if (p.color(QPalette::Window) != background) {
-    p.setColor(QPalette::Window, background);
-    setPalette(p);
-    _rebuildPending = false;
-  }
+  _rebuildSchedule->begin(isLight ? QColor(Qt::white) : QColor(Qt::black));
   if (_isLoading && !_isRefreshing) {
     _stack->setCurrentIndex(0);
     emit rebuilt();

@@ -8,6 +8,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "tellumo/engine/json.h"
+#include "shared/widgets/rebuild_schedule.h"
 
 class QScrollArea;
 class QStackedLayout;
@@ -155,7 +156,6 @@ class MovexaAccountPage final : public QWidget {
   void rebuilt();
 
  protected:
-  void changeEvent(QEvent* event) override;
 
  private:
   friend class AccountSettingsSheet;
@@ -213,7 +213,7 @@ class MovexaAccountPage final : public QWidget {
   QScrollArea* _scroll = nullptr;
   TellumoSliverRefreshControl* _refresh = nullptr;
   QPointer<QWidget> _content;
-  bool _rebuildPending = false;
+  RebuildSchedule* _rebuildSchedule = new RebuildSchedule(this, [this] { rebuild(); });
   int _sheetListener = 0;
 };
 

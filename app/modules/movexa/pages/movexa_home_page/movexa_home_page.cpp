@@ -95,33 +95,13 @@ const AppSettings& MovexaHomePage::settings() const { return AppSettings::instan
 
 const AppLocalizations& MovexaHomePage::l10n() const { return AppLocalizations::ofOrEnglish(this); }
 
-void MovexaHomePage::changeEvent(QEvent* event) {
-  QWidget::changeEvent(event);
-  // "System" follows the palette of the window.
-  if (event->type() == QEvent::PaletteChange) scheduleRebuild();
-}
-
-void MovexaHomePage::scheduleRebuild() {
-  if (_rebuildPending) return;
-  _rebuildPending = true;
-  QTimer::singleShot(0, this, [this] {
-    if (_rebuildPending) rebuild();
-  });
-}
+void MovexaHomePage::scheduleRebuild() { _rebuildSchedule->request(); }
 
 void MovexaHomePage::rebuildNow() { rebuild(); }
 
 void MovexaHomePage::rebuild() {
-  _rebuildPending = false;
   const bool isLight = light();
-  QPalette p = palette();
-  const QColor background = isLight ? QColor(Qt::white) : QColor(Qt::black);
-  if (p.color(QPalette::Window) != background) {
-    p.setColor(QPalette::Window, background);
-    setPalette(p);
-    // That palette change is this rebuild's own: no second one for it.
-    _rebuildPending = false;
-  }
+  _rebuildSchedule->begin(isLight ? QColor(Qt::white) : QColor(Qt::black));
   if (_isLoading && !_isRefreshing) {
     _stack->setCurrentIndex(0);
     emit rebuilt();

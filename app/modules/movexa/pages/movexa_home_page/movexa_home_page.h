@@ -10,6 +10,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "tellumo/engine/json.h"
+#include "shared/widgets/rebuild_schedule.h"
 
 class QScrollArea;
 class QStackedLayout;
@@ -85,7 +86,6 @@ class MovexaHomePage final : public QWidget {
   void rebuilt();
 
  protected:
-  void changeEvent(QEvent* event) override;
 
  private:
   void scheduleRebuild();
@@ -133,7 +133,7 @@ class MovexaHomePage final : public QWidget {
   QScrollArea* _scroll = nullptr;
   TellumoSliverRefreshControl* _refresh = nullptr;
   QPointer<QWidget> _content;
-  bool _rebuildPending = false;
+  RebuildSchedule* _rebuildSchedule = new RebuildSchedule(this, [this] { rebuild(); });
   bool _cardsShown = false;
   bool _entranceStarted = false;
 };

@@ -502,11 +502,7 @@ void MovexaHomePage::_showVehicleSelector() {
   }
   rows->addStretch(1);
   auto* scroll = new QScrollArea();
-  applyQuillonScrollBars(scroll);
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setWidgetResizable(true);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll->viewport()->setAutoFillBackground(false);
+  setUpPageScroll(scroll);
   scroll->setWidget(list);
   column->addWidget(scroll, 1);
   (void)QuillonBottomSheet::show(sheet, this);

@@ -27,20 +27,8 @@ const QColor kCapacityGreen(0x34, 0xC7, 0x59);
 const QColor kCapacityRed(0xFF, 0x3B, 0x30);
 const QColor kCapacityBlue(0x0A, 0x84, 0xFF);
 
-QColor capacityInk(bool light, double alpha = 1) {
-  QColor c = light ? QColor(Qt::black) : QColor(Qt::white);
-  c.setAlphaF(alpha);
-  return c;
-}
-
 QColor capacitySurface(bool light) {
   return light ? QColor(0xF2, 0xF2, 0xF7) : QColor(0x1C, 0x1C, 0x1E);
-}
-
-QuillonTextLine* capacityText(const QString& text, double size, int weight, QColor color) {
-  return new QuillonTextLine(text, [size, weight, color](const QWidget*) {
-    return QuillonTextStyle{size, weight, std::nullopt, color};
-  });
 }
 
 // A text that wraps onto further lines instead of being cut: the figures must stay readable in
@@ -111,7 +99,7 @@ class CapacityBar final : public QWidget {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(capacityInk(_light, 0.08));
+    painter.setBrush(driverui::tint(_light, 0.08));
     painter.drawRoundedRect(QRectF(rect()), 3, 3);
     painter.setBrush(_color);
     painter.drawRoundedRect(QRectF(0, 0, width() * _fraction, height()), 3, 3);
@@ -131,10 +119,10 @@ QWidget* capacityAmountCard(bool light, QuillonGlyph glyph, const QString& title
   column->setSpacing(6);
   auto* head = new QHBoxLayout;
   head->setSpacing(6);
-  head->addWidget(new CapacityGlyph(glyph, capacityInk(light, 0.6), 18));
-  head->addWidget(capacityText(title, 13, 500, capacityInk(light, 0.6)), 1);
+  head->addWidget(new CapacityGlyph(glyph, driverui::tint(light, 0.6), 18));
+  head->addWidget(fixedTextLine(title, 13, 500, driverui::tint(light, 0.6)), 1);
   column->addLayout(head);
-  column->addWidget(capacityText(amount, 20, 700, capacityInk(light)));
+  column->addWidget(fixedTextLine(amount, 20, 700, driverui::foreground(light)));
   return card;
 }
 
@@ -179,21 +167,21 @@ class SectionRow final : public QWidget {
     if (_selected) {
       painter.setBrush(kCapacityBlue);
     } else {
-      painter.setBrush(capacityInk(_light, 0.08));
+      painter.setBrush(driverui::tint(_light, 0.08));
     }
     painter.drawRoundedRect(badge, 8, 8);
     QFont font = this->font();
     font.setPixelSize(15);
     font.setWeight(QFont::Bold);
     painter.setFont(font);
-    painter.setPen(_selected ? QColor(Qt::white) : capacityInk(_light));
+    painter.setPen(_selected ? QColor(Qt::white) : driverui::foreground(_light));
     painter.drawText(badge, Qt::AlignCenter, QString::number(_index + 1));
-    painter.setPen(capacityInk(_light));
+    painter.setPen(driverui::foreground(_light));
     painter.drawText(QRectF(62, 12, width() - 110, 22), Qt::AlignLeft | Qt::AlignVCenter, _name);
     font.setPixelSize(13);
     font.setWeight(QFont::Normal);
     painter.setFont(font);
-    painter.setPen(capacityInk(_light, 0.6));
+    painter.setPen(driverui::tint(_light, 0.6));
     painter.drawText(QRectF(62, 34, width() - 110, 18), Qt::AlignLeft | Qt::AlignVCenter, _detail);
     if (_selected) {
       paintQuillonGlyph(painter, QuillonGlyph::CheckCircleFilled,
@@ -215,8 +203,8 @@ QWidget* capacityHeader(bool light, QuillonGlyph glyph, const QString& title) {
   auto* row = new QHBoxLayout(header);
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(10);
-  row->addWidget(new CapacityGlyph(glyph, capacityInk(light), 26));
-  row->addWidget(capacityText(title, 20, 700, capacityInk(light)), 1);
+  row->addWidget(new CapacityGlyph(glyph, driverui::foreground(light), 26));
+  row->addWidget(fixedTextLine(title, 20, 700, driverui::foreground(light)), 1);
   return header;
 }
 
@@ -256,7 +244,7 @@ CapacitySheet::CapacitySheet(const movexamap::CapacityCheck& c, bool light, bool
   outer->setSpacing(10);
   outer->addWidget(new DragHandle, 0, Qt::AlignHCenter);
   outer->addWidget(capacityHeader(light, QuillonGlyph::Box, l10n.tr(QStringLiteral("confirmCapacity"))));
-  outer->addWidget(capacityText(_subtitle, 14, 500, capacityInk(light, 0.6)));
+  outer->addWidget(fixedTextLine(_subtitle, 14, 500, driverui::tint(light, 0.6)));
 
   auto* body = new QWidget;
   auto* column = new QVBoxLayout(body);
@@ -281,19 +269,19 @@ CapacitySheet::CapacitySheet(const movexamap::CapacityCheck& c, bool light, bool
   top->setSpacing(8);
   QColor sparkTile = QColor(0xAF, 0x52, 0xDE);
   top->addWidget(new CapacityGlyph(QuillonGlyph::Sparkle, Qt::white, 24, sparkTile));
-  top->addWidget(capacityText(QStringLiteral("NuboAI"), 13, 700, capacityInk(light, 0.7)), 1);
-  top->addWidget(capacityText(_fillText, 15, 700, verdictColor));
+  top->addWidget(fixedTextLine(QStringLiteral("NuboAI"), 13, 700, driverui::tint(light, 0.7)), 1);
+  top->addWidget(fixedTextLine(_fillText, 15, 700, verdictColor));
   verdictColumn->addLayout(top);
   verdictColumn->addWidget(new CapacityBar(c.fill / 100.0, verdictColor, light));
   verdictColumn->addWidget(capacityWrapped(_verdict, 16, 700, verdictColor));
-  verdictColumn->addWidget(capacityWrapped(_differenceText, 14, 500, capacityInk(light, 0.8)));
+  verdictColumn->addWidget(capacityWrapped(_differenceText, 14, 500, driverui::tint(light, 0.8)));
   if (!_conversionText.isEmpty()) {
     auto* conversion = new QHBoxLayout;
     conversion->setSpacing(6);
     conversion->addWidget(
-        new CapacityGlyph(QuillonGlyph::ArrowsLeftRight, capacityInk(light, 0.5), 14), 0,
+        new CapacityGlyph(QuillonGlyph::ArrowsLeftRight, driverui::tint(light, 0.5), 14), 0,
         Qt::AlignTop);
-    conversion->addWidget(capacityWrapped(_conversionText, 12, 400, capacityInk(light, 0.6)), 1);
+    conversion->addWidget(capacityWrapped(_conversionText, 12, 400, driverui::tint(light, 0.6)), 1);
     verdictColumn->addLayout(conversion);
   }
   column->addWidget(verdict);
@@ -309,17 +297,16 @@ CapacitySheet::CapacitySheet(const movexamap::CapacityCheck& c, bool light, bool
     head->setSpacing(8);
     head->addWidget(new CapacityGlyph(c.volumeOrder ? QuillonGlyph::Speedometer : QuillonGlyph::CubeBox,
                                       kCapacityBlue, 18));
-    head->addWidget(capacityText(QStringLiteral("Truck ") + (c.volumeOrder ? "Weight" : "Volume"), 14,
-                                 700, capacityInk(light)));
-    head->addWidget(capacityText(QStringLiteral("Info"), 11, 700, kCapacityBlue));
+    head->addWidget(fixedTextLine(QStringLiteral("Truck ") + (c.volumeOrder ? "Weight" : "Volume"), 14, 700, driverui::foreground(light)));
+    head->addWidget(fixedTextLine(QStringLiteral("Info"), 11, 700, kCapacityBlue));
     head->addStretch(1);
     infoColumn->addLayout(head);
-    infoColumn->addWidget(capacityWrapped(_otherText, 14, 600, capacityInk(light, 0.8)));
+    infoColumn->addWidget(capacityWrapped(_otherText, 14, 600, driverui::tint(light, 0.8)));
     auto* note =
         capacityWrapped(QStringLiteral("Order unit is ") + c.orderUnit + QString::fromUtf8(" — ") +
                             (c.volumeOrder ? "weight" : "volume") +
                             QStringLiteral(" not checkable without density"),
-                        12, 400, capacityInk(light, 0.5));
+                        12, 400, driverui::tint(light, 0.5));
     QFont f = note->font();
     f.setItalic(true);
     note->setFont(f);
@@ -348,8 +335,7 @@ CapacitySheet::CapacitySheet(const movexamap::CapacityCheck& c, bool light, bool
   _primary = new QuillonButton(primary);
   outer->addWidget(_primary);
   if (!c.fits) {
-    auto* note = capacityText(l10n.tr(QStringLiteral("Split orders are now handled in Orders")), 12, 400,
-                              capacityInk(light, 0.5));
+    auto* note = fixedTextLine(l10n.tr(QStringLiteral("Split orders are now handled in Orders")), 12, 400, driverui::tint(light, 0.5));
     note->setAlignment(Qt::AlignHCenter);
     outer->addWidget(note);
   }
@@ -357,7 +343,7 @@ CapacitySheet::CapacitySheet(const movexamap::CapacityCheck& c, bool light, bool
   secondary.label = l10n.tr(QStringLiteral("selectDifferentSection"));
   secondary.isSecondary = true;
   secondary.backgroundColor = light ? QColor(0xF2, 0xF2, 0xF7) : QColor(0x2C, 0x2C, 0x2E);
-  secondary.foregroundColor = capacityInk(light);
+  secondary.foregroundColor = driverui::foreground(light);
   secondary.width = std::numeric_limits<double>::infinity();
   secondary.onPressed = [this] {
     if (auto* scope = QuillonBottomSheetScope::of(this)) scope->closeSheet(Json{{"action", "section"}});
@@ -378,9 +364,8 @@ SectionListSheet::SectionListSheet(const Json& sections, std::optional<int> sele
   outer->addWidget(capacityHeader(light, QuillonGlyph::Grid, l10n.tr(QStringLiteral("selectSection"))));
   if (!sections.is_array() || sections.empty()) {
     outer->addStretch(1);
-    outer->addWidget(new CapacityGlyph(QuillonGlyph::Box, capacityInk(light, 0.4), 48), 0, Qt::AlignHCenter);
-    auto* empty = capacityText(l10n.tr(QStringLiteral("noVehicleSectionsConfigured")), 15, 500,
-                               capacityInk(light, 0.6));
+    outer->addWidget(new CapacityGlyph(QuillonGlyph::Box, driverui::tint(light, 0.4), 48), 0, Qt::AlignHCenter);
+    auto* empty = fixedTextLine(l10n.tr(QStringLiteral("noVehicleSectionsConfigured")), 15, 500, driverui::tint(light, 0.6));
     empty->setAlignment(Qt::AlignHCenter);
     outer->addWidget(empty);
     outer->addStretch(2);

@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "modules/movexa/pages/movexa_maps_page/bid_rules.h"
+#include "modules/movexa/pages/movexa_home_page/driver_ui.h"
 #include "shared/services/app_localizations.h"
 #include "shared/services/app_settings.h"
 #include "shared/widgets/drag_handle.h"
@@ -28,18 +29,6 @@ namespace {
 const QColor kPriceIndigo(0x63, 0x66, 0xF1);
 const QColor kPriceGreen(0x34, 0xC7, 0x59);
 const QColor kPriceOrange(0xFF, 0x95, 0x00);
-
-QColor priceInk(bool light, double alpha = 1) {
-  QColor c = light ? QColor(Qt::black) : QColor(Qt::white);
-  c.setAlphaF(alpha);
-  return c;
-}
-
-QuillonTextLine* priceText(const QString& text, double size, int weight, QColor color) {
-  return new QuillonTextLine(text, [size, weight, color](const QWidget*) {
-    return QuillonTextStyle{size, weight, std::nullopt, color};
-  });
-}
 
 // A rounded box behind a row or column of the sheet.
 class PriceBox final : public QWidget {
@@ -88,8 +77,8 @@ QWidget* tripRow(bool light, QColor dot, const QString& label, const QString& va
   auto* marker = new PriceBox(dot);
   marker->setFixedSize(10, 10);
   layout->addWidget(marker, 0, Qt::AlignVCenter);
-  layout->addWidget(priceText(label, 14, 500, priceInk(light, 0.7)), 1);
-  layout->addWidget(priceText(value, 15, 700, valueColor));
+  layout->addWidget(fixedTextLine(label, 14, 500, driverui::tint(light, 0.7)), 1);
+  layout->addWidget(fixedTextLine(value, 15, 700, valueColor));
   return row;
 }
 
@@ -105,8 +94,8 @@ PriceInputField::PriceInputField(qint64 valueCents, bool light, double fontSize,
   options.textInputAction = QuillonInputAction::Done;
   options.textAlign = Qt::AlignLeft;
   options.filled = false;
-  options.style = QuillonTextStyle{fontSize, 700, std::nullopt, priceInk(light)};
-  options.hintStyle = QuillonTextStyle{fontSize, 700, std::nullopt, priceInk(light, 0.3)};
+  options.style = QuillonTextStyle{fontSize, 700, std::nullopt, driverui::foreground(light)};
+  options.hintStyle = QuillonTextStyle{fontSize, 700, std::nullopt, driverui::tint(light, 0.3)};
   options.inputFormatters.push_back([](const QuillonEditValue&, const QuillonEditValue& after) {
     return QuillonEditValue::atEnd(movexamap::formatCentsInput(after.text));
   });
@@ -164,11 +153,11 @@ PriceInputModal::PriceInputModal(PriceInputOptions options, QWidget* parent)
   tripColumn->setSpacing(10);
   tripColumn->addWidget(tripRow(light, light ? QColor(0xD1, 0xD1, 0xD6) : QColor(Qt::white),
                                 l10n.tr(QStringLiteral("myLocationToPickup")),
-                                settings.formatDistance(_options.currentToPickupKm), priceInk(light)));
+                                settings.formatDistance(_options.currentToPickupKm), driverui::foreground(light)));
   tripColumn->addWidget(tripRow(light, kPriceIndigo, l10n.tr(QStringLiteral("pickupToDelivery")),
                                 settings.formatDistance(_options.pickupToDeliveryKm), kPriceIndigo));
   column->addWidget(trip);
-  column->addWidget(priceText(l10n.tr(QStringLiteral("setYourPrice")), 20, 700, priceInk(light)));
+  column->addWidget(fixedTextLine(l10n.tr(QStringLiteral("setYourPrice")), 20, 700, driverui::foreground(light)));
 
   auto* modes = new QWidget;
   auto* modeRow = new QHBoxLayout(modes);
@@ -197,13 +186,13 @@ PriceInputModal::PriceInputModal(PriceInputOptions options, QWidget* parent)
   auto* amountRow = new QHBoxLayout(amount);
   amountRow->setContentsMargins(18, 10, 18, 10);
   amountRow->setSpacing(6);
-  amountRow->addWidget(priceText(settings.currencySymbol(), 30, 700, priceInk(light, 0.6)));
+  amountRow->addWidget(fixedTextLine(settings.currencySymbol(), 30, 700, driverui::tint(light, 0.6)));
   _priceField = new PriceInputField(_priceCents, light, 36, [this](qint64 cents) {
     _priceCents = cents;
     refresh();
   });
   amountRow->addWidget(_priceField, 1);
-  _suffix = priceText(QString(), 18, 600, priceInk(light, 0.6));
+  _suffix = fixedTextLine(QString(), 18, 600, driverui::tint(light, 0.6));
   amountRow->addWidget(_suffix);
   column->addWidget(amount);
 
@@ -212,8 +201,8 @@ PriceInputModal::PriceInputModal(PriceInputOptions options, QWidget* parent)
   auto* range = new QWidget;
   auto* rangeRow = new QHBoxLayout(range);
   rangeRow->setContentsMargins(4, 0, 4, 0);
-  _minLabel = priceText(QString(), 12, 500, priceInk(light, 0.5));
-  _maxLabel = priceText(QString(), 12, 500, priceInk(light, 0.5));
+  _minLabel = fixedTextLine(QString(), 12, 500, driverui::tint(light, 0.5));
+  _maxLabel = fixedTextLine(QString(), 12, 500, driverui::tint(light, 0.5));
   _maxLabel->setAlignment(Qt::AlignRight);
   rangeRow->addWidget(_minLabel);
   rangeRow->addStretch(1);
@@ -225,7 +214,7 @@ PriceInputModal::PriceInputModal(PriceInputOptions options, QWidget* parent)
   _totalCard = new PriceBox(totalGround);
   auto* totalRow = new QHBoxLayout(_totalCard);
   totalRow->setContentsMargins(16, 12, 16, 12);
-  _totalLine = priceText(QString(), 16, 700, kPriceIndigo);
+  _totalLine = fixedTextLine(QString(), 16, 700, kPriceIndigo);
   totalRow->addWidget(_totalLine);
   column->addWidget(_totalCard);
 
@@ -237,22 +226,20 @@ PriceInputModal::PriceInputModal(PriceInputOptions options, QWidget* parent)
     cleaningRow->addWidget(new PriceGlyph(QuillonGlyph::Shield, kPriceOrange), 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    texts->addWidget(priceText(l10n.tr(QStringLiteral("cleaningCertificateRequired")), 15, 700,
-                               priceInk(light)));
-    texts->addWidget(priceText(l10n.tr(QStringLiteral("buyerRequestsCleaning")), 13, 400,
-                               priceInk(light, 0.6)));
+    texts->addWidget(fixedTextLine(l10n.tr(QStringLiteral("cleaningCertificateRequired")), 15, 700, driverui::foreground(light)));
+    texts->addWidget(fixedTextLine(l10n.tr(QStringLiteral("buyerRequestsCleaning")), 13, 400, driverui::tint(light, 0.6)));
     cleaningRow->addLayout(texts, 1);
     column->addWidget(cleaning);
     auto* certificate = new PriceBox(priceSurface(light));
     auto* certificateRow = new QHBoxLayout(certificate);
     certificateRow->setContentsMargins(18, 8, 18, 8);
-    certificateRow->addWidget(priceText(settings.currencySymbol(), 24, 700, priceInk(light, 0.6)));
+    certificateRow->addWidget(fixedTextLine(settings.currencySymbol(), 24, 700, driverui::tint(light, 0.6)));
     _cleaningField = new PriceInputField(0, light, 28, [this](qint64 cents) {
       _cleaningCents = cents;
       refresh();
     });
     certificateRow->addWidget(_cleaningField, 1);
-    certificateRow->addWidget(priceText(l10n.tr(QStringLiteral("certificate")), 14, 600, kPriceOrange));
+    certificateRow->addWidget(fixedTextLine(l10n.tr(QStringLiteral("certificate")), 14, 600, kPriceOrange));
     column->addWidget(certificate);
   }
   column->addStretch(1);
@@ -298,7 +285,7 @@ void PriceInputModal::refresh() {
   const auto modeLook = [light](QuillonButton* button, bool selected) {
     QuillonButtonOptions o = button->options();
     o.backgroundColor = selected ? kPriceIndigo : (light ? QColor(0xF2, 0xF2, 0xF7) : QColor(0x2C, 0x2C, 0x2E));
-    o.foregroundColor = selected ? QColor(Qt::white) : priceInk(light);
+    o.foregroundColor = selected ? QColor(Qt::white) : driverui::foreground(light);
     button->setOptions(o);
   };
   modeLook(_totalButton, total);
@@ -336,7 +323,7 @@ void PriceInputModal::refresh() {
   QuillonButtonOptions o = _submit->options();
   const bool valid = isValid();
   o.backgroundColor = valid ? kPriceGreen : (light ? QColor(0xE5, 0xE5, 0xEA) : QColor(0x3A, 0x3A, 0x3C));
-  o.foregroundColor = valid ? QColor(Qt::white) : priceInk(light, 0.4);
+  o.foregroundColor = valid ? QColor(Qt::white) : driverui::tint(light, 0.4);
   _submit->setOptions(o);
 }
 

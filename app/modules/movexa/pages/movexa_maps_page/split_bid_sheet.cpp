@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include "modules/movexa/pages/movexa_home_page/driver_ui.h"
 #include "shared/services/app_localizations.h"
 #include "shared/widgets/drag_handle.h"
 #include "shared/widgets/quillon_bottom_sheet_scope.h"
@@ -16,18 +17,6 @@ namespace tellumo::app {
 namespace {
 
 const QColor kSplitGreen(0x34, 0xC7, 0x59);
-
-QColor splitInk(bool light, double alpha = 1) {
-  QColor c = light ? QColor(Qt::black) : QColor(Qt::white);
-  c.setAlphaF(alpha);
-  return c;
-}
-
-QuillonTextLine* splitText(const QString& text, double size, int weight, QColor color) {
-  return new QuillonTextLine(text, [size, weight, color](const QWidget*) {
-    return QuillonTextStyle{size, weight, std::nullopt, color};
-  });
-}
 
 class SplitTile final : public QWidget {
  public:
@@ -60,17 +49,17 @@ class SplitInfoCard final : public QWidget {
     painter.setBrush(_light ? QColor(0xF2, 0xF2, 0xF7) : QColor(0x1C, 0x1C, 0x1E));
     painter.drawRoundedRect(QRectF(rect()), 16, 16);
     paintQuillonGlyph(painter, QuillonGlyph::Branch, QRectF(16, height() / 2.0 - 12, 24, 24),
-                      splitInk(_light, 0.7), kQuillonIconStroke);
+                      driverui::tint(_light, 0.7), kQuillonIconStroke);
     QFont font = this->font();
     font.setPixelSize(15);
     font.setWeight(QFont::Bold);
     painter.setFont(font);
-    painter.setPen(splitInk(_light));
+    painter.setPen(driverui::foreground(_light));
     painter.drawText(QRectF(54, 14, width() - 66, 24), Qt::AlignLeft | Qt::AlignVCenter, _title);
     font.setPixelSize(13);
     font.setWeight(QFont::Normal);
     painter.setFont(font);
-    painter.setPen(splitInk(_light, 0.6));
+    painter.setPen(driverui::tint(_light, 0.6));
     painter.drawText(QRectF(54, 40, width() - 66, 22), Qt::AlignLeft | Qt::AlignVCenter, _detail);
   }
 
@@ -91,10 +80,10 @@ SplitBidSheet::SplitBidSheet(SplitBidInfo info, QWidget* parent)
   column->addWidget(new DragHandle, 0, Qt::AlignHCenter);
   column->addSpacing(8);
   column->addWidget(new SplitTile, 0, Qt::AlignHCenter);
-  auto* title = splitText(QStringLiteral("Split successful!"), 22, 700, splitInk(_info.light));
+  auto* title = fixedTextLine(QStringLiteral("Split successful!"), 22, 700, driverui::foreground(_info.light));
   title->setAlignment(Qt::AlignHCenter);
   column->addWidget(title);
-  auto* message = splitText(messageText(), 15, 400, splitInk(_info.light, 0.7));
+  auto* message = fixedTextLine(messageText(), 15, 400, driverui::tint(_info.light, 0.7));
   message->setAlignment(Qt::AlignHCenter);
   column->addWidget(message);
   column->addWidget(new SplitInfoCard(_info.light, _info.title, _info.detail));
@@ -102,7 +91,7 @@ SplitBidSheet::SplitBidSheet(SplitBidInfo info, QWidget* parent)
   QuillonButtonOptions close;
   close.label = AppLocalizations::ofOrEnglish(this).tr(QStringLiteral("Close"));
   close.width = std::numeric_limits<double>::infinity();
-  close.backgroundColor = splitInk(_info.light);
+  close.backgroundColor = driverui::foreground(_info.light);
   close.foregroundColor = _info.light ? QColor(Qt::white) : QColor(Qt::black);
   close.onPressed = [this] {
     if (auto* scope = QuillonBottomSheetScope::of(this)) scope->closeSheet(Json(true));
