@@ -5,18 +5,39 @@
 #include <QVBoxLayout>
 
 #include "shared/services/app_localizations.h"
+#include "shared/theme/theme_context.h"
 #include "shared/widgets/qr_scanner/qr_frame_source.h"
 #include "shared/widgets/quillon_button.h"
 #include "shared/widgets/quillon_theme.h"
 
 namespace tellumo::app {
 
+namespace {
+
+// The root view inside the window that opens the camera: the engine's view holds it, so the
+// window itself is outside its tree.
+const QWidget* rootViewIn(const QWidget* window) {
+  if (!window) return nullptr;
+  if (ThemeContext::rootOf(window)) return ThemeContext::rootOf(window);
+  const QList<QWidget*> inside = window->findChildren<QWidget*>();
+  for (QWidget* w : inside) {
+    if (ThemeContext::rootOf(w) == w) return w;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
 CameraCaptureDialog::CameraCaptureDialog(QrFrameSource* source, QWidget* parent)
     : QDialog(parent), _source(source) {
   setModal(true);
   setAttribute(Qt::WA_OpaquePaintEvent);
   resize(720, 600);
-  const AppLocalizations& l10n = AppLocalizations::ofOrEnglish(parent);
+  // A top-level of its own: without the root view's theme, text scale and language it showed
+  // light and in English whatever the user had chosen.
+  const QWidget* root = rootViewIn(parent);
+  if (root) ThemeContext::adoptRootTheme(this, root);
+  const AppLocalizations& l10n = AppLocalizations::ofOrEnglish(root ? root : parent);
   setWindowTitle(l10n.takePhoto());
 
   auto* column = new QVBoxLayout(this);
@@ -67,7 +88,7 @@ void CameraCaptureDialog::onFailed(const QString& reason) {
 
 void CameraCaptureDialog::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  const bool light = QuillonTheme::isLight(parentWidget());
+  const bool light = QuillonTheme::isLight(this);
   painter.fillRect(rect(), light ? QColor(0xF2, 0xF2, 0xF7) : QColor(0x0B, 0x0B, 0x0D));
   const QRect area = rect().adjusted(20, 20, -20, -88);
   if (_frame.isNull()) {

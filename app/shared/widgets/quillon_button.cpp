@@ -133,19 +133,22 @@ QColor QuillonButton::targetBackground() const {
   const bool secondary = secondaryLook();
   QColor bg;
   if (secondary) {
-    bg = light ? QuillonTheme::withAlpha(Qt::black, 0.05) : QColor(Qt::transparent);
+    bg = light ? QuillonTheme::withAlpha(Qt::black, 0.05)
+               : QuillonTheme::withAlpha(Qt::white, _style.darkSecondaryAlpha);
   } else {
     bg = light ? QColor(Qt::black) : QColor(Qt::white);
   }
   if (_options.backgroundColor) bg = *_options.backgroundColor;
   const bool active = isActive();
   if (_pressed && active) {
-    return secondary ? (light ? QuillonTheme::withAlpha(Qt::black, 0.12)
-                              : QuillonTheme::withAlpha(Qt::white, 0.14))
-                     : QuillonTheme::withAlpha(bg, 0.82);
+    return secondary
+               ? (light ? QuillonTheme::withAlpha(Qt::black, 0.12)
+                        : QuillonTheme::withAlpha(Qt::white, _style.darkSecondaryPressedAlpha))
+               : QuillonTheme::withAlpha(bg, 0.82);
   }
   if (_hovered && active) {
-    return secondary ? QuillonTheme::withAlpha(light ? Qt::black : Qt::white, 0.09)
+    return secondary ? (light ? QuillonTheme::withAlpha(Qt::black, 0.09)
+                              : QuillonTheme::withAlpha(Qt::white, _style.darkSecondaryHoverAlpha))
                      : QuillonTheme::withAlpha(bg, 0.9);
   }
   if (!active) return QuillonTheme::withAlpha(bg, 0.45);
@@ -155,7 +158,9 @@ QColor QuillonButton::targetBackground() const {
 QColor QuillonButton::targetForeground() const {
   const bool light = QuillonTheme::isLight(this);
   QColor fg;
-  if (secondaryLook()) {
+  if (_options.isDestructive && !isIconButton()) {
+    fg = light ? _style.destructiveLight : _style.destructiveDark;
+  } else if (secondaryLook()) {
     fg = light ? QColor(Qt::black) : QColor(Qt::white);
   } else {
     fg = light ? QColor(Qt::white) : QColor(Qt::black);

@@ -31,6 +31,15 @@ struct QuillonButtonStyle {
   double spinnerBox = 18;
   double cornerRadius = 16;
   int sidePadding = 20;
+  // The secondary surface in the dark theme (white at these alphas). Fully transparent it read
+  // as plain text on the dark grounds; hover and press stay above it so they still show.
+  double darkSecondaryAlpha = 0.12;
+  double darkSecondaryHoverAlpha = 0.16;
+  double darkSecondaryPressedAlpha = 0.2;
+  // The destructive look keeps the secondary surface but writes in red, so it is not mistaken
+  // for the Cancel beside it; each red reads at 4.5:1 on that surface in its theme.
+  QColor destructiveLight = QColor(0xC6, 0x28, 0x28);
+  QColor destructiveDark = QColor(0xFF, 0x8A, 0x80);
 };
 
 struct QuillonButtonOptions {
@@ -40,7 +49,7 @@ struct QuillonButtonOptions {
   std::optional<QColor> foregroundColor;
   QuillonIcon leadingIcon;
   bool isLoading = false;
-  bool isDestructive = false;  // drawn like the secondary look
+  bool isDestructive = false;  // the secondary surface with a red label
   bool isSecondary = false;
   std::optional<double> width;  // infinity: fill the offered width
   double height = 48;

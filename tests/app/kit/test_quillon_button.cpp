@@ -39,6 +39,8 @@ class TestQuillonButton : public QObject {
   void iconOnlyLabelButtonIsACircle();
   void disabledAndLoadingIgnoreInputAndFade_data();
   void disabledAndLoadingIgnoreInputAndFade();
+  void restingLooksOnSheetGrounds_data();
+  void restingLooksOnSheetGrounds();
   void hoverAndPressTints_data();
   void hoverAndPressTints();
   void pressShrinksAndGrowsBack_data();
@@ -143,6 +145,39 @@ void TestQuillonButton::disabledAndLoadingIgnoreInputAndFade() {
   }
 }
 
+void TestQuillonButton::restingLooksOnSheetGrounds_data() {
+  QTest::addColumn<bool>("dark");
+  QTest::addColumn<QColor>("ground");
+  // The grounds the kit's sheets and pages give these buttons in each theme.
+  QTest::newRow("light page") << false << QColor(Qt::white);
+  QTest::newRow("dark page") << true << QColor(Qt::black);
+  QTest::newRow("dark side sheet") << true << QColor(0x08, 0x08, 0x08);
+  QTest::newRow("dark grey sheet") << true << QColor(0x1C, 0x1C, 0x1E);
+}
+
+void TestQuillonButton::restingLooksOnSheetGrounds() {
+  QFETCH(bool, dark);
+  QFETCH(QColor, ground);
+  auto root = test::themedRoot(dark);
+  QuillonButton cancel({.label = "Cancel", .onPressed = [] {}, .isSecondary = true}, root.get());
+  QuillonButton remove(
+      {.label = "Remove Payment Method", .onPressed = [] {}, .isDestructive = true}, root.get());
+  const auto shown = [&](const QColor& c) { return QuillonTheme::composite(c, ground); };
+  const QColor surface = shown(cancel.targetBackground());
+  // A surface of its own, at least as clearly as the light theme's black at 0.05 on white.
+  QVERIFY2(QuillonTheme::contrastRatio(surface, ground) >= 1.1, qPrintable(surface.name()));
+  // Both share that surface; each label reads on it.
+  QCOMPARE(shown(remove.targetBackground()), surface);
+  for (QuillonButton* b : {&cancel, &remove}) {
+    const double ratio = QuillonTheme::contrastRatio(shown(b->targetForeground()), surface);
+    QVERIFY2(ratio >= QuillonTheme::kTextContrast, qPrintable(b->options().label));
+  }
+  // The destructive one does not write like Cancel: its label is red.
+  const QColor red = remove.targetForeground();
+  QVERIFY(red != cancel.targetForeground());
+  QVERIFY(red.red() - std::max(red.green(), red.blue()) > 90);
+}
+
 void TestQuillonButton::hoverAndPressTints_data() {
   QTest::addColumn<bool>("dark");
   QTest::addColumn<bool>("secondary");
@@ -156,8 +191,9 @@ void TestQuillonButton::hoverAndPressTints_data() {
                                 << a(Qt::white, 0.82);
   QTest::newRow("secondary custom light")
       << false << true << green << a(Qt::black, 0.09) << a(Qt::black, 0.12);
-  QTest::newRow("secondary dark") << true << true << QColor() << a(Qt::white, 0.09)
-                                  << a(Qt::white, 0.14);
+  // Above the dark theme's resting surface (white at 0.12), so hover and press still show.
+  QTest::newRow("secondary dark") << true << true << QColor() << a(Qt::white, 0.16)
+                                  << a(Qt::white, 0.2);
 }
 
 void TestQuillonButton::hoverAndPressTints() {

@@ -11,6 +11,7 @@
 #include "modules/movexa/pages/movexa_account_page/movexa_account_page.h"
 #include "modules/movexa/pages/movexa_main_page/movexa_notifiers.h"
 #include "movexa_test_support.h"
+#include "shared/widgets/quillon_button.h"
 #include "support/image_checks.h"
 
 using namespace tellumo;
@@ -31,6 +32,18 @@ QImage accountLooksShot(QWidget* window, const QString& name) {
 
 double accountLooksInk(const QImage& shot, QWidget* window, QWidget* part, const QColor& ground) {
   return inkShare(shot, QRect(part->mapTo(window, QPoint(0, 0)), part->size()), ground);
+}
+
+// How far the reddest pixel of `area` leans to red: red above the larger of green and blue.
+int accountLooksRedLean(const QImage& shot, const QRect& area) {
+  int lean = 0;
+  for (int y = area.top(); y <= area.bottom(); ++y) {
+    for (int x = area.left(); x <= area.right(); ++x) {
+      const QColor c = shot.pixelColor(x, y);
+      lean = std::max(lean, c.red() - std::max(c.green(), c.blue()));
+    }
+  }
+  return lean;
 }
 
 void accountLooksCloseAll() {
@@ -126,6 +139,56 @@ class TestMovexaAccountLooks final : public QObject {
     shot = accountLooksShot(page.get(), "join_group_" + theme);
     QVERIFY(accountLooksInk(shot, page.get(), topSheet<QWidget>("join_group_sheet"), ground) >
             0.03);
+    accountLooksCloseAll();
+  }
+
+  // The question before a payout method goes: Cancel shows a surface of its own on the sheet, and
+  // the destructive Remove Payment Method beside it does not look like Cancel.
+  void removePaymentQuestion_data() {
+    QTest::addColumn<bool>("dark");
+    QTest::addRow("light") << false;
+    QTest::addRow("dark") << true;
+  }
+  void removePaymentQuestion() {
+    QFETCH(bool, dark);
+    (void)app::AppSettings::instance().setSelectedTheme(dark ? "Dark" : "Light");
+    auto page = std::make_unique<app::MovexaAccountPage>();
+    page->setPalette(looksPalette(dark));
+    page->resize(1200, 900);
+    page->show();
+    QTRY_VERIFY(!page->isLoading());
+    // The sheet in place at once: its entrance fades what it holds.
+    app::SideSheetRoute::setAnimationScaleForTesting(0);
+    (void)page->_showDeletePaymentConfirmation(!dark);
+    app::SideSheetRoute::setAnimationScaleForTesting(1);
+    QTRY_VERIFY(topSheet<QWidget>("remove_payment_question"));
+    auto* question = topSheet<QWidget>("remove_payment_question");
+    auto* remove = question->findChild<app::QuillonButton*>("remove_payment_button");
+    auto* cancel = question->findChild<app::QuillonButton*>("remove_payment_cancel");
+    QVERIFY(remove && cancel);
+    QCOMPARE(remove->options().label, QStringLiteral("Remove Payment Method"));
+    QCOMPARE(cancel->options().label, QStringLiteral("Cancel"));
+    QTest::qWait(300);
+    const QImage shot =
+        accountLooksShot(page.get(), QStringLiteral("remove_payment_") + (dark ? "dark" : "light"));
+    // The sheet's own ground, as the side sheet paints it in each theme.
+    const QColor ground = dark ? QColor(0x08, 0x08, 0x08) : QColor(Qt::white);
+    const QPoint corner = question->mapTo(page.get(), QPoint(4, 4));
+    QCOMPARE(shot.pixelColor(corner).rgb(), ground.rgb());
+    const auto box = [&](QWidget* button) {
+      return QRect(button->mapTo(page.get(), QPoint(0, 0)), button->size());
+    };
+    const QRect cancelBox = box(cancel);
+    const QColor surface = shot.pixelColor(cancelBox.left() + 18, cancelBox.center().y());
+    QStringList faults;
+    // Beside the label, inside the rounded box: the surface, set off from the sheet at least as
+    // clearly as the light theme's own.
+    if (contrastRatio(surface, ground) < 1.1) faults << "Cancel has no surface: " + surface.name();
+    if (inkShare(shot, cancelBox, surface) < 0.01) faults << "no label on Cancel";
+    // Cancel writes in the foreground colour; the removal leans clearly to red.
+    if (accountLooksRedLean(shot, cancelBox) >= 30) faults << "Cancel is red";
+    if (accountLooksRedLean(shot, box(remove)) <= 90) faults << "the removal writes like Cancel";
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join("; ")));
     accountLooksCloseAll();
   }
 };

@@ -22,14 +22,18 @@
 #include "shared/services/app_localizations.h"
 #include "shared/services/app_settings.h"
 #include "shared/services/app_settings_accounts.h"
+#include "shared/services/image_picker.h"
 #include "shared/services/preference_store.h"
 #include "shared/theme/theme_context.h"
+#include "shared/widgets/camera_capture_dialog.h"
 #include "shared/widgets/frame_scheduler.h"
 #include "shared/widgets/keyboard_toolbar.h"
 #include "shared/widgets/pushed_page_route.h"
+#include "shared/widgets/quillon_button.h"
 #include "shared/widgets/quillon_text_line.h"
 #include "splash_screen.h"
 #include "start_screen.h"
+#include "support/fake_camera.h"
 #include "support/fake_plugin_host.h"
 #include "support/task_wait.h"
 #include "support/test_config.h"
@@ -87,6 +91,7 @@ class TestMyApp final : public QObject {
   void themeMode_data();
   void themeMode();
   void pagesOverTheRootTakeItsTheme();
+  void cameraWindowTakesTheRootsLookAndLanguage();
   void localeFollowsLanguage();
 
  private:
@@ -489,6 +494,35 @@ void TestMyApp::pagesOverTheRootTakeItsTheme() {
   QCOMPARE(ThemeContext::textScaleOf(text), 1.15);
   QCOMPARE(text->font().pointSizeF(), app->font().pointSizeF());
   QVERIFY(ThemeContext::isDark(text));
+}
+
+void TestMyApp::cameraWindowTakesTheRootsLookAndLanguage() {
+  QVERIFY(PreferenceStore::instance().setString("selected_theme", "Dark"));
+  QVERIFY(PreferenceStore::instance().setString("user_type", "Business"));
+  QWidget window;
+  auto* layout = new QVBoxLayout(&window);
+  layout->setContentsMargins(0, 0, 0, 0);
+  auto* app = new MyApp(_settings.get());
+  layout->addWidget(app);
+  window.resize(1400, 900);
+  window.show();
+  QTRY_VERIFY(!app->isLoading());
+  QVERIFY(_settings->setSelectedLanguage("de_DE"));
+  QTRY_COMPARE(AppLocalizations::of(app->firstScreen())->locale().languageCode(), QString("de"));
+  ImagePicker::setCameraForTesting(
+      [](QObject* parent) { return new tellumo::test::FakeFrameSource(parent); });
+  auto picked = ImagePicker::pickImage(ImageSource::camera);
+  CameraCaptureDialog* dialog = nullptr;
+  QTRY_VERIFY((dialog = window.findChild<CameraCaptureDialog*>()));
+  QStringList labels;
+  for (auto* button : dialog->findChildren<QuillonButton*>()) labels << button->options().label;
+  QCOMPARE(labels, QStringList({"Abbrechen", "Foto aufnehmen"}));
+  // The dark window's ground where no picture is, as the camera window draws it in that theme.
+  QVERIFY(ThemeContext::isDark(dialog));
+  QCOMPARE(dialog->grab().toImage().pixelColor(4, 4), QColor(0x0B, 0x0B, 0x0D));
+  dialog->reject();
+  QVERIFY(tellumo::test::waitForTask(std::move(picked)).has_value());
+  ImagePicker::setCameraForTesting(nullptr);
 }
 
 void TestMyApp::localeFollowsLanguage() {

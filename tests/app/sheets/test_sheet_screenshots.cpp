@@ -73,15 +73,18 @@ void TestSheetScreenshots::initTestCase() {
 void TestSheetScreenshots::sideSheetOverPage_data() {
   QTest::addColumn<bool>("dark");
   QTest::addColumn<bool>("switched");
-  QTest::newRow("light") << false << false;
-  QTest::newRow("dark") << true << false;
-  QTest::newRow("light, switched to dark while open") << false << true;
-  QTest::newRow("dark, switched to light while open") << true << true;
+  QTest::addColumn<QColor>("frame");  // the caller's sheet colour; invalid: the default
+  QTest::newRow("light") << false << false << QColor();
+  QTest::newRow("dark") << true << false << QColor();
+  QTest::newRow("light, switched to dark while open") << false << true << QColor();
+  QTest::newRow("dark, switched to light while open") << true << true << QColor();
+  QTest::newRow("dark, dark-grey sheet") << true << false << QColor(0x1C, 0x1C, 0x1E);
 }
 
 void TestSheetScreenshots::sideSheetOverPage() {
   QFETCH(bool, dark);
   QFETCH(bool, switched);
+  QFETCH(QColor, frame);
   TestWindow window(dark);
   auto* text = new QLabel(QStringLiteral("Orders of today"), window.page);
   text->setGeometry(40, 40, 400, 40);
@@ -101,7 +104,9 @@ void TestSheetScreenshots::sideSheetOverPage() {
   scroll->setWidget(choice);
   scroll->setMinimumHeight(choice->sizeHint().height());
   column->addWidget(scroll);
-  auto task = QuillonBottomSheet::show(content, window.page);
+  QuillonSheetOptions options;
+  if (frame.isValid()) options.backgroundColor = frame;
+  auto task = QuillonBottomSheet::show(content, window.page, options);
   auto* sheet = SideSheetRoute::openSheets().last();
   QTest::qWait(30);
   if (switched) {
@@ -112,11 +117,12 @@ void TestSheetScreenshots::sideSheetOverPage() {
   const QImage shot = capture(window);
   const QString name =
       (switched ? QStringLiteral("side_sheet_switched_to_") : QStringLiteral("side_sheet_")) +
-      (dark ? QStringLiteral("dark") : QStringLiteral("light"));
+      (dark ? QStringLiteral("dark") : QStringLiteral("light")) +
+      (frame.isValid() ? QStringLiteral("_grey") : QString());
   QVERIFY(shot.save(shotPath(name)));
 
   const QRect panel = sheet->panel()->geometry();
-  const QColor sheetColor = dark ? QColor(0x080808) : QColor(Qt::white);
+  const QColor sheetColor = frame.isValid() ? frame : dark ? QColor(0x080808) : QColor(Qt::white);
   // The panel is drawn in the sheet's colour, with its content on it.
   QCOMPARE(shot.pixelColor(panel.center().x(), panel.bottom() - 4).rgb(), sheetColor.rgb());
   const QRect shown = choice->label->geometry().translated(choice->mapTo(&window, QPoint()));
