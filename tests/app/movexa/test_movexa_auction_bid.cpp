@@ -10,6 +10,7 @@
 #include "support/test_main.h"
 
 #include "modules/movexa/pages/movexa_maps_page/auction_sheet.h"
+#include "modules/movexa/pages/movexa_maps_page/auction_sheet_parts.h"
 #include "modules/movexa/pages/movexa_maps_page/capacity_sheet.h"
 #include "modules/movexa/pages/movexa_maps_page/movexa_maps_page.h"
 #include "modules/movexa/pages/movexa_maps_page/price_sheet.h"
@@ -207,11 +208,35 @@ class TestMovexaAuctionBid final : public QObject {
     data.requiredWagonType = "grain";
     data.pickupAddress = "Somewhere";
     app::AuctionSheet sheet(data);
+    // As wide as the sheet's content in the program's window.
+    sheet.resize(340, 900);
     sheet.show();
     QCOMPARE(sheet.matchBadge(), QStringLiteral("No Match"));
     QVERIFY2(sheet.rowTexts().contains(
                  "None of your vehicles match the required type for this order. (2)"),
              qPrintable(sheet.rowTexts().join(" | ")));
+    // The warning is shown whole, over as many lines as it needs, inside its card.
+    app::MatchingVehiclesCard* warning = nullptr;
+    for (QWidget* w : sheet.findChildren<QWidget*>()) {
+      if (auto* card = dynamic_cast<app::MatchingVehiclesCard*>(w)) warning = card;
+    }
+    QVERIFY(warning);
+    QTRY_VERIFY(warning->width() > 0 && warning->width() <= 340);
+    const auto needed = [warning] {
+      return QFontMetricsF(warning->titleFont())
+          .boundingRect(warning->titleRect(), Qt::TextWordWrap, warning->title());
+    };
+    const auto shownWhole = [&] {
+      const QRectF title = warning->titleRect();
+      return needed().height() > 22 && title.contains(needed()) &&
+             QRectF(warning->rect()).contains(title);
+    };
+    QTRY_VERIFY(shownWhole());
+    const QRectF title = warning->titleRect();
+    QVERIFY2(shownWhole(),
+             qPrintable(QStringLiteral("%1 x %2 in %3 x %4 of %5")
+                            .arg(needed().width()).arg(needed().height())
+                            .arg(title.width()).arg(title.height()).arg(warning->height())));
     QVERIFY(!sheet.showRouteButton());
     QVERIFY(sheet.rowTexts().contains("Your Bid: ACCEPTED"));
     QVERIFY(sheet.rowTexts().contains("Bid Amount: $80.00"));
