@@ -5,15 +5,18 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
+#include <QVBoxLayout>
 #include <QtTest>
 #include "support/test_main.h"
 
 #include "modules/movexa/pages/movexa_maps_page/auction_sheet.h"
+#include "modules/movexa/pages/movexa_maps_page/auction_sheet_parts.h"
 #include "modules/movexa/pages/movexa_maps_page/capacity_sheet.h"
 #include "modules/movexa/pages/movexa_maps_page/movexa_maps_page.h"
 #include "modules/movexa/pages/movexa_maps_page/price_sheet.h"
 #include "modules/movexa/pages/movexa_maps_page/split_bid_sheet.h"
 #include "movexa_test_support.h"
+#include "shared/services/app_localizations_scope.h"
 #include "shared/theme/theme_context.h"
 #include "shared/utils/clock.h"
 #include "shared/widgets/map/tile_map_view.h"
@@ -99,6 +102,14 @@ QStringList auctionBidCutTexts(QWidget* root) {
     if (!fits) cut << label->text();
   }
   return cut;
+}
+
+// The texts a sheet shows: its labels and text lines.
+QStringList auctionBidTexts(QWidget* sheet) {
+  QStringList texts;
+  for (const QLabel* label : sheet->findChildren<QLabel*>()) texts << label->text();
+  for (const auto* line : sheet->findChildren<app::QuillonTextLine*>()) texts << line->text();
+  return texts;
 }
 
 // From the auction sheet to the price sheet: Show Route, Select Route, the capacity sheet's
@@ -197,11 +208,35 @@ class TestMovexaAuctionBid final : public QObject {
     data.requiredWagonType = "grain";
     data.pickupAddress = "Somewhere";
     app::AuctionSheet sheet(data);
+    // As wide as the sheet's content in the program's window.
+    sheet.resize(340, 900);
     sheet.show();
     QCOMPARE(sheet.matchBadge(), QStringLiteral("No Match"));
     QVERIFY2(sheet.rowTexts().contains(
                  "None of your vehicles match the required type for this order. (2)"),
              qPrintable(sheet.rowTexts().join(" | ")));
+    // The warning is shown whole, over as many lines as it needs, inside its card.
+    app::MatchingVehiclesCard* warning = nullptr;
+    for (QWidget* w : sheet.findChildren<QWidget*>()) {
+      if (auto* card = dynamic_cast<app::MatchingVehiclesCard*>(w)) warning = card;
+    }
+    QVERIFY(warning);
+    QTRY_VERIFY(warning->width() > 0 && warning->width() <= 340);
+    const auto needed = [warning] {
+      return QFontMetricsF(warning->titleFont())
+          .boundingRect(warning->titleRect(), Qt::TextWordWrap, warning->title());
+    };
+    const auto shownWhole = [&] {
+      const QRectF title = warning->titleRect();
+      return needed().height() > 22 && title.contains(needed()) &&
+             QRectF(warning->rect()).contains(title);
+    };
+    QTRY_VERIFY(shownWhole());
+    const QRectF title = warning->titleRect();
+    QVERIFY2(shownWhole(),
+             qPrintable(QStringLiteral("%1 x %2 in %3 x %4 of %5")
+                            .arg(needed().width()).arg(needed().height())
+                            .arg(title.width()).arg(title.height()).arg(warning->height())));
     QVERIFY(!sheet.showRouteButton());
     QVERIFY(sheet.rowTexts().contains("Your Bid: ACCEPTED"));
     QVERIFY(sheet.rowTexts().contains("Bid Amount: $80.00"));
@@ -305,6 +340,43 @@ class TestMovexaAuctionBid final : public QObject {
     QCOMPARE(capacity->otherText(), QStringLiteral("1250 lb in this section"));
     QVERIFY2(auctionBidCutTexts(capacity).isEmpty(),
              qPrintable(auctionBidCutTexts(capacity).join(" | ")));
+  }
+
+  // The Map tab in the frame's German: each sheet on the way to the bid speaks it too.
+  void bidSheetsInTheDriversLanguage() {
+    QWidget window;
+    new app::LocalizationScope(&window, app::AppLocalizations(app::Locale("de", "DE")));
+    auto* page = new app::MovexaMapsPage;
+    QSignalSpy spy(page, &app::MovexaMapsPage::loadFinished);
+    (new QVBoxLayout(&window))->addWidget(page);
+    window.resize(1400, 900);
+    window.show();
+    QVERIFY(auctionBidWaitFor(spy, {"orders", "acceptances", "auctions", "vehicles", "products"}));
+    app::AuctionSheet* auction = auctionBidOpen(*page, "8101");
+    QVERIFY(auction && auction->showRouteButton());
+    QCOMPARE(auction->showRouteButton()->options().label, QStringLiteral("Route anzeigen"));
+    click(auction->showRouteButton());
+    QTRY_VERIFY_WITH_TIMEOUT(page->selectRouteButton() && page->selectRouteButton()->isVisible(),
+                             20000);
+    click(page->selectRouteButton());
+    QTRY_VERIFY_WITH_TIMEOUT(topSheet<app::CapacitySheet>(), 15000);
+    auto* capacity = topSheet<app::CapacitySheet>();
+    QVERIFY2(auctionBidTexts(capacity).contains(QString::fromUtf8("Kapazität bestätigen")),
+             qPrintable(auctionBidTexts(capacity).join(" | ")));
+    click(capacity->sectionButton());
+    QTRY_VERIFY(topSheet<app::SectionListSheet>());
+    auto* sections = topSheet<app::SectionListSheet>();
+    QVERIFY2(auctionBidTexts(sections).contains(QString::fromUtf8("Abschnitt auswählen")),
+             qPrintable(auctionBidTexts(sections).join(" | ")));
+    click(sections->rows().front());
+    QTRY_VERIFY(topSheet<app::CapacitySheet>());
+    click(topSheet<app::CapacitySheet>()->primaryButton());
+    QTRY_VERIFY(topSheet<app::PriceInputModal>());
+    auto* price = topSheet<app::PriceInputModal>();
+    QVERIFY2(auctionBidTexts(price).contains(QString::fromUtf8("Legen Sie Ihren Preis fest")),
+             qPrintable(auctionBidTexts(price).join(" | ")));
+    app::QuillonBottomSheetScope::of(price)->closeSheet();
+    QTRY_COMPARE(openSheetCount(), 0);
   }
 
   void bidAsTheStandInReceivedIt() {

@@ -1,7 +1,7 @@
 // The driver frame over the stand-in: the profile and its e-mail fallback, tabs kept and made
-// afresh, the notifier reactions, the ping only while the frame lives, the AI suggestion check
-// with a scripted position through to the bid and the direct acceptance, and the frame going
-// away in the middle of everything.
+// afresh, the notifier reactions, no tab moving as the sheet flags flip, the ping only while the
+// frame lives, the AI suggestion check with a scripted position through to the bid and the direct
+// acceptance, and the frame going away in the middle of everything.
 #include <QBuffer>
 #include <QImage>
 #include <QLabel>
@@ -9,6 +9,7 @@
 #include <QtTest>
 #include "support/test_main.h"
 
+#include "modules/movexa/pages/movexa_account_page/movexa_account_page.h"
 #include "modules/movexa/pages/movexa_main_page/ai_suggestion_sheet.h"
 #include "modules/movexa/pages/movexa_main_page/movexa_notifiers.h"
 #include "modules/movexa/pages/movexa_main_page/movexa_pager.h"
@@ -20,6 +21,7 @@
 #include "shared/widgets/quillon_haptics.h"
 #include "shared/widgets/quillon_swipe_action.h"
 #include "shared/widgets/quillon_tap.h"
+#include "shared/widgets/quillon_text_line.h"
 
 using namespace tellumo;
 using namespace tellumo::test;
@@ -33,6 +35,35 @@ Json frameOpportunity(std::int64_t orderId) {
               {"pickup_city", "Amsterdam"}, {"delivery_lat", 52.3105},
               {"delivery_lng", 4.7683},     {"total_price", 142.5},
               {"distanceToPickup", 600.0},  {"pickupToDelivery", 11000.0}};
+}
+
+// Where each text of the shown tab stands in the frame; equal texts in their order of height.
+using FrameTexts = QMap<QString, QList<QPoint>>;
+
+FrameTexts frameTextsOf(QWidget* frame, QWidget* page) {
+  FrameTexts texts;
+  const auto add = [&](QWidget* w, const QString& text) {
+    if (!text.isEmpty() && w->isVisibleTo(frame)) texts[text] << w->mapTo(frame, QPoint(0, 0));
+  };
+  for (QLabel* label : page->findChildren<QLabel*>()) add(label, label->text());
+  for (auto* line : page->findChildren<app::QuillonTextLine*>()) add(line, line->text());
+  for (QList<QPoint>& places : texts) {
+    std::sort(places.begin(), places.end(),
+              [](QPoint a, QPoint b) { return a.y() != b.y() ? a.y() < b.y() : a.x() < b.x(); });
+  }
+  return texts;
+}
+
+// The texts once loads and entrances are over: the same twice in a row.
+FrameTexts frameSettledTexts(QWidget* frame, QWidget* page) {
+  FrameTexts last = frameTextsOf(frame, page);
+  for (int i = 0; i < 40; ++i) {
+    QTest::qWait(250);
+    FrameTexts now = frameTextsOf(frame, page);
+    if (now == last && !now.isEmpty()) break;
+    last = std::move(now);
+  }
+  return last;
 }
 
 std::size_t frameCount(DevServerFixture& server, std::vector<Json> ds::DevState::*member) {
@@ -63,6 +94,7 @@ class TestMovexaFrame final : public QObject {
     _env = std::make_unique<DriverEnvironment>();
     app::mapsBottomSwipeDirectionNotifier().setValue(0);
     app::bottomSheetOpenNotifier().setValue(false);
+    app::hideDockNotifier().setValue(false);
     app::activeOrderNotifier().setValue(std::nullopt);
     app::navigationModalOpenNotifier().setValue(false);
   }
@@ -281,6 +313,57 @@ class TestMovexaFrame final : public QObject {
     app::refreshUserDataNotifier().setValue(app::refreshUserDataNotifier().value() + 1);
     QCOMPARE(app::hideDockNotifier().listenerCount(), 0);
     QCOMPARE(app::mapsBottomSwipeDirectionNotifier().listenerCount(), 0);
+  }
+
+  // A sheet opening and closing flips the dock flags; on no tab does a text that stays on
+  // screen move under the pointer, nor does the page area.
+  void sheetFlagsMoveNothing_data() {
+    QTest::addColumn<int>("tab");
+    QTest::addColumn<QString>("text");
+    QTest::addRow("Home") << 0 << "";
+    QTest::addRow("Maps") << 1 << "";
+    QTest::addRow("Orders") << 2 << "";
+    QTest::addRow("Messages") << 3 << "";
+    // Below the group section, whose buttons hide while a sheet is open.
+    QTest::addRow("Account") << 4 << "Carbon Footprint";
+  }
+  void sheetFlagsMoveNothing() {
+    QFETCH(int, tab);
+    QFETCH(QString, text);
+    _env->signIn();
+    app::PreferenceStore::instance().setBool("movexa_payout_account_verified", true);
+    app::MovexaAccountPage::setEntranceDurationForTesting(0);
+    auto frame = openFrame();
+    frame->_navigateToPage(tab);
+    app::MovexaPager* pager = frame->pager();
+    QTRY_VERIFY(pager->page(tab));
+    QWidget* page = pager->page(tab);
+    const QRect area = pager->geometry();
+    const FrameTexts before = frameSettledTexts(frame.get(), page);
+    QVERIFY(before.size() >= 3);
+    if (!text.isEmpty()) QVERIFY2(before.contains(text), qPrintable(before.keys().join(", ")));
+    const auto compare = [&](const char* when) {
+      const FrameTexts now = frameSettledTexts(frame.get(), page);
+      QCOMPARE(pager->geometry(), area);
+      int kept = 0;
+      for (auto it = before.cbegin(); it != before.cend(); ++it) {
+        if (!now.contains(it.key())) continue;
+        ++kept;
+        QVERIFY2(now[it.key()] == it.value(), qPrintable(QStringLiteral("%1: \"%2\" from %3 to %4")
+                                                             .arg(when, it.key())
+                                                             .arg(it.value().front().y())
+                                                             .arg(now[it.key()].front().y())));
+      }
+      QVERIFY(kept >= 3);
+      if (!text.isEmpty()) QVERIFY(now.contains(text));
+    };
+    app::bottomSheetOpenNotifier().setValue(true);
+    app::hideDockNotifier().setValue(true);
+    compare("open");
+    app::bottomSheetOpenNotifier().setValue(false);
+    app::hideDockNotifier().setValue(false);
+    compare("closed");
+    app::MovexaAccountPage::setEntranceDurationForTesting(-1);
   }
 
   void pingRunsOnlyWhileTheFrameLives() {

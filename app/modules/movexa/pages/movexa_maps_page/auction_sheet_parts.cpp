@@ -206,12 +206,37 @@ void SheetBadge::paintEvent(QPaintEvent*) {
 MatchingVehiclesCard::MatchingVehiclesCard(bool light, QString title,
                                            std::vector<MatchingVehicleLine> lines, QWidget* parent)
     : QWidget(parent), _light(light), _title(std::move(title)), _lines(std::move(lines)) {
-  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-  setMinimumHeight(sizeHint().height());
+  QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  policy.setHeightForWidth(true);
+  setSizePolicy(policy);
 }
 
+// The height follows the width it was given: the layouts around it do not ask for it.
 QSize MatchingVehiclesCard::sizeHint() const {
-  return {320, 46 + int(_lines.size()) * 46};
+  return {320, heightForWidth(width() > 0 ? width() : 320)};
+}
+
+void MatchingVehiclesCard::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  if (height() != heightForWidth(width())) updateGeometry();
+}
+
+QFont MatchingVehiclesCard::titleFont() const { return partsFont(this, 13, 600); }
+
+// The title wraps: the long no-match warning stays readable in a narrow sheet.
+double MatchingVehiclesCard::titleHeight(int width) const {
+  const double room = std::max(1.0, width - 32.0 - 50.0);
+  const QRectF needed = QFontMetricsF(titleFont())
+                            .boundingRect(QRectF(0, 0, room, 10000), Qt::TextWordWrap, _title);
+  return std::max(22.0, std::ceil(needed.height()));
+}
+
+int MatchingVehiclesCard::heightForWidth(int width) const {
+  return int(titleHeight(width)) + 24 + int(_lines.size()) * 46;
+}
+
+QRectF MatchingVehiclesCard::titleRect() const {
+  return QRectF(32 + 38, 10, width() - 32 - 50, titleHeight(width()));
 }
 
 void MatchingVehiclesCard::paintEvent(QPaintEvent*) {
@@ -228,11 +253,11 @@ void MatchingVehiclesCard::paintEvent(QPaintEvent*) {
   painter.drawRoundedRect(card, 14, 14);
   paintQuillonGlyph(painter, warning ? QuillonGlyph::Warning : QuillonGlyph::CheckCircle,
                     QRectF(card.left() + 12, 12, 18, 18), accent, kQuillonIconStroke);
-  painter.setFont(partsFont(this, 13, 600));
+  painter.setFont(titleFont());
   painter.setPen(warning ? accent : partsInk(_light, 0.8));
-  painter.drawText(QRectF(card.left() + 38, 10, card.width() - 50, 22),
-                   Qt::AlignLeft | Qt::AlignVCenter, _title);
-  double y = 40;
+  const QRectF title = titleRect();
+  painter.drawText(title, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap, _title);
+  double y = 40 + (title.height() - 22);
   for (const MatchingVehicleLine& line : _lines) {
     const QRectF tile(card.left() + 12, y, 36, 36);
     painter.setPen(Qt::NoPen);

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QColor>
+#include <QFont>
+#include <QRectF>
 #include <QString>
 #include <QWidget>
 
@@ -113,11 +115,20 @@ class MatchingVehiclesCard final : public QWidget {
   MatchingVehiclesCard(bool light, QString title, std::vector<MatchingVehicleLine> lines,
                        QWidget* parent = nullptr);
   [[nodiscard]] QSize sizeHint() const override;
+  [[nodiscard]] bool hasHeightForWidth() const override { return true; }
+  [[nodiscard]] int heightForWidth(int width) const override;
+  // Where the title is drawn, and in which font.
+  [[nodiscard]] QRectF titleRect() const;
+  [[nodiscard]] QFont titleFont() const;
+  [[nodiscard]] const QString& title() const { return _title; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
+  [[nodiscard]] double titleHeight(int width) const;
+
   bool _light;
   QString _title;
   std::vector<MatchingVehicleLine> _lines;

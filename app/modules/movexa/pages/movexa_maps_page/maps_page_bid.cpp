@@ -108,7 +108,9 @@ QCoro::Task<void> MovexaMapsPage::_prepareAuctionSheet(Json auction, LatLng posi
   data.vehicles = _driverVehicles;
   data.requiredWagonType = movexamap::resolvedWagonTypeForAuction(auction, _orders);
   const bool light = data.light;
-  auto* sheet = new AuctionSheet(std::move(data));
+  // Made under the page, the sheet reads its texts in the page's language; the sheet host
+  // takes it from there.
+  auto* sheet = new AuctionSheet(std::move(data), this);
   const Json result = co_await QuillonBottomSheet::show(
       bidSheetFrame(sheet, window()->height(), 1.0), this,
       bidSheetOptions(light, window()->height(), 1.0));
@@ -242,7 +244,7 @@ QCoro::Task<void> MovexaMapsPage::_showVehicleCapacityConfirmation(bool isLight)
   const movexamap::CapacityCheck check =
       movexamap::checkCapacity(_selectedAuction.value_or(Json::object()), vehicle, section, defaults);
   const bool imperial = AppSettings::instance().effectiveWeightUnit() == QLatin1String("Pounds");
-  auto* sheet = new CapacitySheet(check, isLight, imperial);
+  auto* sheet = new CapacitySheet(check, isLight, imperial, this);
   const Json result = co_await QuillonBottomSheet::show(
       bidSheetFrame(sheet, window()->height(), 0.75), this,
       bidSheetOptions(isLight, window()->height(), 0.75));
@@ -258,7 +260,7 @@ QCoro::Task<void> MovexaMapsPage::_showVehicleCapacityConfirmation(bool isLight)
 QCoro::Task<void> MovexaMapsPage::_showSectionSelectionModal(bool isLight) {
   QPointer self(this);
   if (!_selectedVehicleId) co_return;
-  auto* sheet = new SectionListSheet(_vehicleSections, _selectedSectionIndex, isLight);
+  auto* sheet = new SectionListSheet(_vehicleSections, _selectedSectionIndex, isLight, this);
   const Json result = co_await QuillonBottomSheet::show(
       bidSheetFrame(sheet, window()->height(), 0.6), this,
       bidSheetOptions(isLight, window()->height(), 0.6));
@@ -281,7 +283,7 @@ QCoro::Task<void> MovexaMapsPage::_showPriceInputModal(bool isLight) {
     if (self) (void)_onPriceSubmitted(price, cleaning, std::move(mode));
   };
   const bool cleaning = options.requiresCleaningCertificate;
-  auto* sheet = new PriceInputModal(std::move(options));
+  auto* sheet = new PriceInputModal(std::move(options), this);
   co_await QuillonBottomSheet::show(
       bidSheetFrame(sheet, window()->height(), cleaning ? 0.85 : 0.78), this,
       bidSheetOptions(isLight, window()->height(), cleaning ? 0.85 : 0.78));
@@ -387,7 +389,7 @@ QCoro::Task<void> MovexaMapsPage::_showSplitBidSuccessSheet(bool isLight, Json o
   info.detail = movexamap::formatQuantity(overflowAmount, number) + u' ' + unit +
                 QString::fromUtf8(" · Available for other drivers");
   info.light = isLight;
-  auto* sheet = new SplitBidSheet(info);
+  auto* sheet = new SplitBidSheet(info, this);
   co_await QuillonBottomSheet::show(
       bidSheetFrame(sheet, window()->height(), 0.52), this,
       bidSheetOptions(isLight, window()->height(), 0.52));
