@@ -336,6 +336,19 @@ void MovexaOrdersPage::rebuildPage(int index) {
 void MovexaOrdersPage::updateHeader() {
   const bool light = AppSettings::instance().isLightMode(this);
   const AppLocalizations& l10n = AppLocalizations::ofOrEnglish(this);
+  // The page rebuilds on every load and check; a header made again between the press and the
+  // release of one of its buttons would swallow that click (Resume right after a start).
+  const QString shown = QStringLiteral("%1|%2|%3|%4|%5|%6|%7|%8")
+                            .arg(light)
+                            .arg(l10n.tr(QStringLiteral("myOrders")))
+                            .arg(_getOpenOrdersCount())
+                            .arg(_hasActiveNavigation && _activeNavigationOrder)
+                            .arg(_selectedTabIndex)
+                            .arg(_isMultiSelectMode)
+                            .arg(_isLoadingPricingSettings)
+                            .arg(_hasActiveNavigation);
+  if (shown == _headerShown) return;
+  _headerShown = shown;
   QLayout* layout = _headerInner->layout();
   ordersClearLayout(layout);
   auto* column = static_cast<QVBoxLayout*>(layout);

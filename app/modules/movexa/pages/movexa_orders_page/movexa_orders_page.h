@@ -196,6 +196,8 @@ class MovexaOrdersPage final : public QWidget {
   std::vector<bool> _pageDirty = std::vector<bool>(4, true);
   QWidget* _header = nullptr;
   QWidget* _headerInner = nullptr;
+  // What the header shows now; it is made again only when that changes.
+  QString _headerShown;
   QVariantAnimation* _headerAnimController = nullptr;
   BoardPager* _pager = nullptr;
   QWidget* _startButtonHost = nullptr;
