@@ -20,6 +20,7 @@
 #include "shared/widgets/network_image_view.h"
 #include "shared/widgets/pushed_page_route.h"
 #include "shared/widgets/quillon_button.h"
+#include "shared/widgets/quillon_card.h"
 #include "shared/widgets/quillon_list_tile.h"
 #include "shared/widgets/quillon_tap.h"
 #include "shared/widgets/quillon_text_field.h"
@@ -444,10 +445,51 @@ class TestMovexaMessagesChat final : public QObject {
     QTRY_VERIFY(viewer);
     QCOMPARE(viewer->candidates(), shown[0]->candidates());
     QTRY_VERIFY_WITH_TIMEOUT(viewer->hasPicture(), 20000);
+    // It fills the window, with its close and download buttons on top.
+    QTRY_VERIFY(viewer && viewer->isVisible());
+    QWidget* top = _page->window();
+    QCOMPARE(QRect(viewer->mapTo(top, QPoint()), viewer->size()), top->rect());
+    for (const char* name : {"viewer_close", "viewer_download"}) {
+      auto* control = viewer->findChild<QWidget*>(QString::fromLatin1(name));
+      QVERIFY2(control && control->isVisible(), name);
+      QVERIFY(control->mapTo(top, QPoint()).y() < 80);
+    }
     viewer->setScale(9);
     QCOMPARE(viewer->scale(), 4.0);
     viewer->setScale(0.1);
     QCOMPARE(viewer->scale(), 0.5);
+    click(viewer->findChild<QWidget*>(QStringLiteral("viewer_close")));
+    QTRY_VERIFY(!viewer || !viewer->isVisible());
+  }
+
+  // A list built again (after a send) at the sheet's width gives every text bubble the height
+  // of all its lines, the oldest ones too.
+  void textBubblesKeepTheirLinesAfterAReload() {
+    const QString long_ = QStringLiteral(
+        "The loading dock at the back is open until five; please ring twice at the grey gate "
+        "and ask for the cold store, we will help you load the pallets.");
+    addOrderMessage({{"message_text", long_.toStdString()}});
+    _page->resize(520, 900);
+    app::ConversationSheet* sheet = open(5203);
+    type(sheet, "Fine");
+    QVERIFY(waitForTask(sheet->send()));
+    QTRY_VERIFY(!sheet->isLoadingMessages());
+    QTest::qWait(100);
+    const QList<app::MessageBubble*> shown = bubbles(sheet);
+    QVERIFY(shown.size() >= 3);
+    int checked = 0;
+    for (app::MessageBubble* bubble : shown) {
+      for (QLabel* label : bubble->findChildren<QLabel*>()) {
+        if (!label->wordWrap() || label->text().isEmpty()) continue;
+        QVERIFY2(label->height() >= label->heightForWidth(label->width()),
+                 qPrintable(QStringLiteral("%1: %2 < %3")
+                                .arg(label->text().left(30))
+                                .arg(label->height())
+                                .arg(label->heightForWidth(label->width()))));
+        ++checked;
+      }
+    }
+    QVERIFY(checked >= 3);
   }
 
   void downloadsSaveOrSayWhy() {
@@ -678,7 +720,12 @@ class TestMovexaMessagesChat final : public QObject {
     QTRY_VERIFY(sheet->pickerBox()->isVisibleTo(sheet));
     auto* row = sheet->findChild<app::QuillonTap*>("shared_order_5203");
     QVERIFY(row);
-    sheet->pickOrder(Json{{"order_id", 5203}});
+    // The row looks like something to press: a card with the tag, and the hand cursor.
+    QTRY_VERIFY(row->isVisible());
+    QCOMPARE(row->cursor().shape(), Qt::PointingHandCursor);
+    QVERIFY(row->findChild<app::QuillonCard*>());
+    click(row);
+    QTRY_VERIFY(!sheet->pickerShown());
     QCOMPARE(sheet->input()->text(), QString("Load "));
     QCOMPARE(sheet->orderReference(), std::optional<qint64>(5203));
     QVERIFY(!sheet->pickerShown());

@@ -211,11 +211,68 @@ class TestMovexaMessagesPage final : public QObject {
     QCOMPARE(itemIds(*page).first(), QString("direct_sanne.visser"));
     QTRY_VERIFY(cardOf(*page, "direct_sanne.visser"));
     QVERIFY(cardOf(*page, "direct_sanne.visser")->pinShown());
+    // The pin sits on the avatar: 18 by 18 over its top-right corner, 2 outside it.
+    {
+      app::OrderChatCard* card = cardOf(*page, "direct_sanne.visser");
+      app::AvatarBadge* badge = card->avatarBadge();
+      QVERIFY(badge && badge->isVisibleTo(card));
+      QCOMPARE(badge->glyph(), app::QuillonGlyph::Pin);
+      QCOMPARE(badge->size(), QSize(18, 18));
+      const QRect avatar(card->avatar()->mapTo(card, QPoint()), card->avatar()->size());
+      const QRect at(badge->mapTo(card, QPoint()), badge->size());
+      QCOMPARE(at.right(), avatar.right() + 2);
+      QCOMPARE(at.top(), avatar.top() - 2);
+    }
     QCOMPARE(app::PreferenceStore::instance().getStringList("movexa_pinned_chats"),
              std::optional<QStringList>(QStringList{"direct_sanne.visser"}));
     page->_togglePinChat("direct_sanne.visser");
     QCOMPARE(bannerText(), QString("Chat unpinned"));
     QCOMPARE(itemIds(*page).last(), QString("direct_sanne.visser"));
+    // Unpinned cards carry the partner's type on the avatar's bottom-right corner instead.
+    const std::map<std::string, app::QuillonGlyph> glyphs = {
+        {"business", app::QuillonGlyph::Buildings}, {"movexa", app::QuillonGlyph::CubeBox}};
+    int typed = 0;
+    for (const QString& id : itemIds(*page)) {
+      app::OrderChatCard* card = cardOf(*page, id);
+      if (!card) continue;
+      QTRY_VERIFY(card->avatarBadge());
+      app::AvatarBadge* badge = card->avatarBadge();
+      const std::string type = card->summary().value("other_user_type", std::string());
+      const auto glyph = glyphs.find(type);
+      QCOMPARE(badge->glyph(), glyph == glyphs.end() ? app::QuillonGlyph::Person : glyph->second);
+      QCOMPARE(badge->size(), QSize(16, 16));
+      const QRect avatar(card->avatar()->mapTo(card, QPoint()), card->avatar()->size());
+      QCOMPARE(QRect(badge->mapTo(card, QPoint()), badge->size()).bottomRight(),
+               avatar.bottomRight());
+      ++typed;
+    }
+    QVERIFY(typed >= 3);
+  }
+
+  // The header's second button is the "…" of the settings sheet: three dots side by side, not
+  // a gear (a ring has ink above and below its middle too).
+  void settingsButtonShowsThreeDots() {
+    auto page = openPage();
+    QWidget* button = page->header()->settingsButton();
+    QTRY_VERIFY(button->isVisible());
+    const QImage shot = button->grab().toImage();
+    const QColor ground = shot.pixelColor(shot.width() / 2, 2);
+    const auto inked = [&](int x, int y) {
+      return std::abs(shot.pixelColor(x, y).lightness() - ground.lightness()) > 90;
+    };
+    const auto runs = [&](bool across) {
+      int count = 0;
+      bool in = false;
+      const int n = across ? shot.width() : shot.height();
+      for (int i = 0; i < n; ++i) {
+        const bool ink = across ? inked(i, shot.height() / 2) : inked(shot.width() / 2, i);
+        if (ink && !in) ++count;
+        in = ink;
+      }
+      return count;
+    };
+    QCOMPARE(runs(true), 3);
+    QCOMPARE(runs(false), 1);
   }
 
   void hidingAndRestoreSurviveARestart() {
@@ -405,6 +462,22 @@ class TestMovexaMessagesPage final : public QObject {
             [&sheet](QWidget* s) { sheet = qobject_cast<app::NewChatSheet*>(s); });
     press(page->header()->newChatButton());
     QTRY_VERIFY(sheet);
+    QCOMPARE(sheet->bodyState(), QString("start"));
+    // The sheet stands at 82 % of the window, its field takes the keys at once, and the field's
+    // outline runs around the whole search bar: magnifier and clear button lie inside it.
+    QTRY_VERIFY(sheet->isVisible());
+    QVERIFY2(sheet->height() >= int(page->window()->height() * 0.82) - 1,
+             qPrintable(QStringLiteral("%1 of %2").arg(sheet->height()).arg(page->window()->height())));
+    QTRY_VERIFY(sheet->field()->lineEdit()->hasFocus());
+    QTest::keyClicks(sheet->field()->lineEdit(), "x");
+    auto* clearButton = sheet->findChild<QWidget*>(QStringLiteral("new_chat_clear"));
+    QTRY_VERIFY(clearButton && clearButton->isVisible());
+    QVERIFY(QRect(QPoint(), sheet->field()->size())
+                .contains(QRect(clearButton->mapTo(sheet->field(), QPoint()), clearButton->size())));
+    QVERIFY(clearButton->mapTo(sheet->field(), QPoint()).x() >
+            sheet->field()->lineEdit()->mapTo(sheet->field(), QPoint()).x());
+    QVERIFY(sheet->field()->lineEdit()->mapTo(sheet->field(), QPoint()).x() >= 30);
+    sheet->clear();
     QCOMPARE(sheet->bodyState(), QString("start"));
     QLineEdit* line = sheet->field()->lineEdit();
     line->setFocus();

@@ -21,6 +21,7 @@
 #include "shared/services/console_log.h"
 #include "shared/utils/json_read.h"
 #include "shared/widgets/quillon_button.h"
+#include "shared/widgets/quillon_card.h"
 #include "shared/widgets/quillon_haptics.h"
 #include "shared/widgets/quillon_scroll_bar.h"
 #include "shared/widgets/quillon_tap.h"
@@ -423,14 +424,29 @@ void ConversationSheet::_showPickerAndChip() {
     QPointer<ConversationSheet> self(this);
     for (const Json& order : _sharedOrders) {
       const QString id = json::textOr(json::first(order, {"order_id"}));
-      auto* label =
-          textLabel(t.order() + QStringLiteral(" #") + id, 14, 500, ink(_isLight), nullptr);
-      label->setContentsMargins(12, 8, 12, 8);
+      // A row that looks like something to press: a card with the tag, the order and a chevron.
+      auto* line = new QWidget();
+      auto* across = new QHBoxLayout(line);
+      across->setContentsMargins(12, 8, 10, 8);
+      across->setSpacing(10);
+      auto* tag = new QLabel(line);
+      tag->setPixmap(tagIcon(kBlue).pixmap(16, 16));
+      across->addWidget(tag, 0, Qt::AlignVCenter);
+      across->addWidget(
+          textLabel(t.order() + QStringLiteral(" #") + id, 14, 500, ink(_isLight), line), 1);
+      across->addWidget(new GlyphView(QuillonGlyph::ChevronRight, 14, ink(_isLight, 0.4), line), 0,
+                        Qt::AlignVCenter);
+      QuillonCardOptions look;
+      look.color = cardColor(_isLight);
+      look.borderRadius = 12;
+      look.padding = QMargins(0, 0, 0, 0);
+      auto* card = new QuillonCard(line, look);
       QuillonTapOptions tap;
       tap.onTap = [self, order] {
         if (self) self->pickOrder(order);
       };
-      auto* row = new QuillonTap(label, tap, _picker);
+      auto* row = new QuillonTap(card, tap, _picker);
+      row->setCursor(Qt::PointingHandCursor);
       row->setObjectName(QStringLiteral("shared_order_") + id);
       _pickerList->addWidget(row);
     }
