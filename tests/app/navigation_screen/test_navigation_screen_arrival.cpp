@@ -190,9 +190,9 @@ class TestNavigationScreenArrival final : public QObject {
     s._waitingTickIntervalMs = 60 * 60 * 1000;
     QCoro::Task<> arriving = s._markAsArrived();
     QTRY_VERIFY(_env->find(QStringLiteral("pickup_close_button")));
-    QVERIFY(waitForTask(std::move(arriving)));
     const QDateTime start = *s._waitingStartTime;
     QVERIFY(_env->click(QStringLiteral("pickup_close_button")));
+    QVERIFY(waitForTask(std::move(arriving)));
     QTRY_VERIFY(!s._isPickupSheetOpen);
     QTRY_VERIFY(_env->find(QStringLiteral("navigation_arrival_button")));
     _env->modal->refreshNow();
