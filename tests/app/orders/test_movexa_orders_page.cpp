@@ -515,8 +515,9 @@ class TestMovexaOrdersPage final : public QObject {
     QVERIFY(_board->start());
     app::MovexaOrdersPage& page = *_board->page;
     QVERIFY(page.hasActiveNavigation());
-    QPointer<QWidget> resume = page.findChild<QWidget*>(QStringLiteral("orders_resume"));
-    QVERIFY(resume);
+    QPointer<QWidget> resume;
+    QTRY_VERIFY(resume = page.findChild<QWidget*>(QStringLiteral("orders_resume")));
+    QTRY_VERIFY(resume->isVisible());
     const QPoint at = resume->mapTo(&page, resume->rect().center());
     QTest::mousePress(resume, Qt::LeftButton, {}, resume->rect().center());
     page.rebuild();
