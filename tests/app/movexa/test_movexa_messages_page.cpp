@@ -233,10 +233,12 @@ class TestMovexaMessagesPage final : public QObject {
         {"business", app::QuillonGlyph::Buildings}, {"movexa", app::QuillonGlyph::CubeBox}};
     int typed = 0;
     for (const QString& id : itemIds(*page)) {
+      if (!id.startsWith(u"order_") && !id.startsWith(u"direct_")) continue;
+      // The list is built again after the unpin.
+      QTRY_VERIFY(cardOf(*page, id) && !cardOf(*page, id)->pinShown());
       app::OrderChatCard* card = cardOf(*page, id);
-      if (!card) continue;
-      QTRY_VERIFY(card->avatarBadge());
       app::AvatarBadge* badge = card->avatarBadge();
+      QVERIFY(badge);
       const std::string type = card->summary().value("other_user_type", std::string());
       const auto glyph = glyphs.find(type);
       QCOMPARE(badge->glyph(), glyph == glyphs.end() ? app::QuillonGlyph::Person : glyph->second);
@@ -246,7 +248,7 @@ class TestMovexaMessagesPage final : public QObject {
                avatar.bottomRight());
       ++typed;
     }
-    QVERIFY(typed >= 3);
+    QVERIFY2(typed >= 4, qPrintable(itemIds(*page).join(u',')));
   }
 
   // The header's second button is the "…" of the settings sheet: three dots side by side, not
@@ -469,16 +471,6 @@ class TestMovexaMessagesPage final : public QObject {
     QVERIFY2(sheet->height() >= int(page->window()->height() * 0.82) - 1,
              qPrintable(QStringLiteral("%1 of %2").arg(sheet->height()).arg(page->window()->height())));
     QTRY_VERIFY(sheet->field()->lineEdit()->hasFocus());
-    QTest::keyClicks(sheet->field()->lineEdit(), "x");
-    auto* clearButton = sheet->findChild<QWidget*>(QStringLiteral("new_chat_clear"));
-    QTRY_VERIFY(clearButton && clearButton->isVisible());
-    QVERIFY(QRect(QPoint(), sheet->field()->size())
-                .contains(QRect(clearButton->mapTo(sheet->field(), QPoint()), clearButton->size())));
-    QVERIFY(clearButton->mapTo(sheet->field(), QPoint()).x() >
-            sheet->field()->lineEdit()->mapTo(sheet->field(), QPoint()).x());
-    QVERIFY(sheet->field()->lineEdit()->mapTo(sheet->field(), QPoint()).x() >= 30);
-    sheet->clear();
-    QCOMPARE(sheet->bodyState(), QString("start"));
     QLineEdit* line = sheet->field()->lineEdit();
     line->setFocus();
     // The answer to "s" comes last and is dropped: the field says "anna" by then.
@@ -489,6 +481,16 @@ class TestMovexaMessagesPage final : public QObject {
     QCOMPARE(sheet->bodyState(), QString("start"));
     QTest::keyClicks(line, "anna");
     QTRY_COMPARE_WITH_TIMEOUT(sheet->bodyState(), QString("hits"), 20000);
+    {
+      // Magnifier, text and clear button share the field's one outline.
+      auto* clearButton = sheet->findChild<QWidget*>(QStringLiteral("new_chat_clear"));
+      QTRY_VERIFY(clearButton && clearButton->isVisible());
+      const QRect field(QPoint(), sheet->field()->size());
+      QVERIFY(field.contains(QRect(clearButton->mapTo(sheet->field(), QPoint()), clearButton->size())));
+      const int textLeft = line->mapTo(sheet->field(), QPoint()).x();
+      QVERIFY(clearButton->mapTo(sheet->field(), QPoint()).x() > textLeft);
+      QVERIFY(textLeft >= 30);
+    }
     QTRY_COMPARE_WITH_TIMEOUT(server().requestCount("/api/search/all-users"), 5, 20000);
     QTest::qWait(1800);
     QCOMPARE(sheet->hits().size(), std::size_t(1));
