@@ -479,13 +479,19 @@ class TestMovexaMessagesChat final : public QObject {
     QVERIFY(shown.size() >= 3);
     int checked = 0;
     for (app::MessageBubble* bubble : shown) {
+      // The row the list gives the bubble: what lies outside it is cut off.
+      QWidget* row = bubble->parentWidget();
       for (QLabel* label : bubble->findChildren<QLabel*>()) {
         if (!label->wordWrap() || label->text().isEmpty()) continue;
-        QVERIFY2(label->height() >= label->heightForWidth(label->width()),
-                 qPrintable(QStringLiteral("%1: %2 < %3")
+        const int needed = label->heightForWidth(label->width());
+        const int bottom = label->mapTo(row, QPoint()).y() + needed;
+        QVERIFY2(label->height() >= needed && bottom <= row->height(),
+                 qPrintable(QStringLiteral("%1: %2 of %3, ends at %4 in %5")
                                 .arg(label->text().left(30))
                                 .arg(label->height())
-                                .arg(label->heightForWidth(label->width()))));
+                                .arg(needed)
+                                .arg(bottom)
+                                .arg(row->height())));
         ++checked;
       }
     }
