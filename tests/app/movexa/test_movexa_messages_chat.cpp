@@ -471,7 +471,7 @@ class TestMovexaMessagesChat final : public QObject {
     addOrderMessage({{"message_text", long_.toStdString()}});
     _page->resize(520, 900);
     app::ConversationSheet* sheet = open(5203);
-    type(sheet, "Fine");
+    type(sheet, "The pallets are ready at gate 3.");
     QVERIFY(waitForTask(sheet->send()));
     QTRY_VERIFY(!sheet->isLoadingMessages());
     QTest::qWait(100);
@@ -496,6 +496,17 @@ class TestMovexaMessagesChat final : public QObject {
       }
     }
     QVERIFY(checked >= 3);
+    // A short text keeps to one line while the bubble has room for it.
+    bool shortOne = false;
+    for (app::MessageBubble* bubble : shown) {
+      if (bubble->text() != QStringLiteral("The pallets are ready at gate 3.")) continue;
+      QLabel* label = bubble->messageLabel();
+      QVERIFY(label);
+      QVERIFY2(label->height() < 2 * QFontMetrics(label->font()).lineSpacing(),
+               qPrintable(QString::number(label->height())));
+      shortOne = true;
+    }
+    QVERIFY(shortOne);
   }
 
   void downloadsSaveOrSayWhy() {

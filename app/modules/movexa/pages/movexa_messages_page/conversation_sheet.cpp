@@ -3,9 +3,12 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QTimer>
+
+#include <algorithm>
 
 #include <qcoro/qcorotimer.h>
 
@@ -66,19 +69,36 @@ MessageBubble::MessageBubble(const Json& message, bool isMine, bool isLight, QWi
     _attachment->setParent(_body);
     row->addWidget(_attachment, 1);
   } else {
-    auto* text = textLabel(_text, 16, 400, textColor, _body);
-    text->setWordWrap(true);
-    row->addWidget(text, 1);
+    _textLabel = textLabel(_text, 16, 400, textColor, _body);
+    _textLabel->setWordWrap(true);
+    row->addWidget(_textLabel, 1);
   }
   if (!_time.isEmpty()) {
     QColor faded = textColor;
     faded.setAlphaF(isMine ? 0.5 : 0.4);
-    row->addWidget(textLabel(_time, 10, 400, faded, _body), 0, Qt::AlignBottom);
+    _timeLabel = textLabel(_time, 10, 400, faded, _body);
+    row->addWidget(_timeLabel, 0, Qt::AlignBottom);
   }
   column->addLayout(row);
   if (isMine) outer->addStretch(1);
   outer->addWidget(_body, 0);
   if (!isMine) outer->addStretch(1);
+}
+
+void MessageBubble::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  if (!_textLabel) return;
+  // A wrapped label asks for a narrow box of its own accord; a text that fits on one line of
+  // the room the bubble has keeps to one line, a longer one wraps at that room.
+  const QFontMetrics metrics(_textLabel->font());
+  int natural = 0;
+  for (const QString& line : _text.split(u'\n')) {
+    natural = std::max(natural, metrics.horizontalAdvance(line) + 2);
+  }
+  const int time = _timeLabel ? _timeLabel->sizeHint().width() + 8 : 0;
+  const int room = width() - 60 - 28 - time;
+  const int wanted = std::max(0, std::min(natural, room));
+  if (_textLabel->minimumWidth() != wanted) _textLabel->setMinimumWidth(wanted);
 }
 
 void MessageBubble::paintEvent(QPaintEvent*) {
