@@ -751,6 +751,39 @@ class TestMovexaMessagesChat final : public QObject {
     QVERIFY(!sheet->orderReference());
   }
 
+  // The assistant's clear confirmation in a phone-wide window: its question wraps inside the
+  // sheet and is shown whole.
+  void clearSheetWrapsItsQuestion() {
+    _page->resize(360, 780);
+    (void)_page->_openNuboAiChat(true);
+    QTRY_VERIFY(!app::PushedPageRoute::openRoutes().isEmpty());
+    auto* assistant =
+        qobject_cast<app::NuboAiChatPage*>(app::PushedPageRoute::openRoutes().last()->page());
+    QVERIFY(assistant);
+    (void)assistant->_confirmClearNuboMessages();
+    QWidget* sheet = nullptr;
+    QTRY_VERIFY((sheet = _page->window()->findChild<QWidget*>("nubo_clear_sheet")) &&
+                sheet->isVisible());
+    QTest::qWait(400);
+    QLabel* question = nullptr;
+    for (QLabel* label : sheet->findChildren<QLabel*>()) {
+      if (label->wordWrap()) question = label;
+    }
+    QVERIFY(question);
+    const QRect inSheet(question->mapTo(sheet, QPoint(0, 0)), question->size());
+    QVERIFY2(inSheet.right() < sheet->width(),
+             qPrintable(QStringLiteral("%1 of %2").arg(inSheet.right()).arg(sheet->width())));
+    const QRect inWindow(question->mapTo(_page->window(), QPoint(0, 0)), question->size());
+    QVERIFY2(
+        inWindow.right() < _page->window()->width(),
+        qPrintable(QStringLiteral("%1 of %2").arg(inWindow.right()).arg(_page->window()->width())));
+    QVERIFY2(question->height() >= question->heightForWidth(question->width()),
+             qPrintable(QStringLiteral("%1 < %2")
+                            .arg(question->height())
+                            .arg(question->heightForWidth(question->width()))));
+    QVERIFY(question->height() >= 2 * question->fontMetrics().lineSpacing());
+  }
+
   void headersKeepClearOfTheWindowButtons_data() {
     QTest::addColumn<QString>("screen");
     QTest::addColumn<QString>("control");
