@@ -20,6 +20,7 @@
 #include "shared/widgets/network_image_view.h"
 #include "shared/widgets/pushed_page_route.h"
 #include "shared/widgets/quillon_button.h"
+#include "shared/widgets/quillon_card.h"
 #include "shared/widgets/quillon_list_tile.h"
 #include "shared/widgets/quillon_tap.h"
 #include "shared/widgets/quillon_text_field.h"
@@ -444,10 +445,68 @@ class TestMovexaMessagesChat final : public QObject {
     QTRY_VERIFY(viewer);
     QCOMPARE(viewer->candidates(), shown[0]->candidates());
     QTRY_VERIFY_WITH_TIMEOUT(viewer->hasPicture(), 20000);
+    // It fills the window, with its close and download buttons on top.
+    QTRY_VERIFY(viewer && viewer->isVisible());
+    QWidget* top = _page->window();
+    QCOMPARE(QRect(viewer->mapTo(top, QPoint()), viewer->size()), top->rect());
+    for (const char* name : {"viewer_close", "viewer_download"}) {
+      auto* control = viewer->findChild<QWidget*>(QString::fromLatin1(name));
+      QVERIFY2(control && control->isVisible(), name);
+      QVERIFY(control->mapTo(top, QPoint()).y() < 80);
+    }
     viewer->setScale(9);
     QCOMPARE(viewer->scale(), 4.0);
     viewer->setScale(0.1);
     QCOMPARE(viewer->scale(), 0.5);
+    click(viewer->findChild<QWidget*>(QStringLiteral("viewer_close")));
+    QTRY_VERIFY(!viewer || !viewer->isVisible());
+  }
+
+  // A list built again (after a send) at the sheet's width gives every text bubble the height
+  // of all its lines, the oldest ones too.
+  void textBubblesKeepTheirLinesAfterAReload() {
+    const QString long_ = QStringLiteral(
+        "The loading dock at the back is open until five; please ring twice at the grey gate "
+        "and ask for the cold store, we will help you load the pallets.");
+    addOrderMessage({{"message_text", long_.toStdString()}});
+    _page->resize(520, 900);
+    app::ConversationSheet* sheet = open(5203);
+    type(sheet, "The pallets are ready at gate 3.");
+    QVERIFY(waitForTask(sheet->send()));
+    QTRY_VERIFY(!sheet->isLoadingMessages());
+    QTest::qWait(100);
+    const QList<app::MessageBubble*> shown = bubbles(sheet);
+    QVERIFY(shown.size() >= 3);
+    int checked = 0;
+    for (app::MessageBubble* bubble : shown) {
+      // The row the list gives the bubble: what lies outside it is cut off.
+      QWidget* row = bubble->parentWidget();
+      for (QLabel* label : bubble->findChildren<QLabel*>()) {
+        if (!label->wordWrap() || label->text().isEmpty()) continue;
+        const int needed = label->heightForWidth(label->width());
+        const int bottom = label->mapTo(row, QPoint()).y() + needed;
+        QVERIFY2(label->height() >= needed && bottom <= row->height(),
+                 qPrintable(QStringLiteral("%1: %2 of %3, ends at %4 in %5")
+                                .arg(label->text().left(30))
+                                .arg(label->height())
+                                .arg(needed)
+                                .arg(bottom)
+                                .arg(row->height())));
+        ++checked;
+      }
+    }
+    QVERIFY(checked >= 3);
+    // A short text keeps to one line while the bubble has room for it.
+    bool shortOne = false;
+    for (app::MessageBubble* bubble : shown) {
+      if (bubble->text() != QStringLiteral("The pallets are ready at gate 3.")) continue;
+      QLabel* label = bubble->messageLabel();
+      QVERIFY(label);
+      QVERIFY2(label->height() < 2 * QFontMetrics(label->font()).lineSpacing(),
+               qPrintable(QString::number(label->height())));
+      shortOne = true;
+    }
+    QVERIFY(shortOne);
   }
 
   void downloadsSaveOrSayWhy() {
@@ -678,13 +737,51 @@ class TestMovexaMessagesChat final : public QObject {
     QTRY_VERIFY(sheet->pickerBox()->isVisibleTo(sheet));
     auto* row = sheet->findChild<app::QuillonTap*>("shared_order_5203");
     QVERIFY(row);
-    sheet->pickOrder(Json{{"order_id", 5203}});
+    // The row looks like something to press: a card with the tag, and the hand cursor.
+    QTRY_VERIFY(row->isVisible());
+    QCOMPARE(row->cursor().shape(), Qt::PointingHandCursor);
+    QVERIFY(row->findChild<app::QuillonCard*>());
+    click(row);
+    QTRY_VERIFY(!sheet->pickerShown());
     QCOMPARE(sheet->input()->text(), QString("Load "));
     QCOMPARE(sheet->orderReference(), std::optional<qint64>(5203));
     QVERIFY(!sheet->pickerShown());
     QVERIFY(sheet->findChild<QWidget*>("order_reference_chip")->isVisibleTo(sheet));
     sheet->clearReference();
     QVERIFY(!sheet->orderReference());
+  }
+
+  // The assistant's clear confirmation in a phone-wide window: its question wraps inside the
+  // sheet and is shown whole.
+  void clearSheetWrapsItsQuestion() {
+    _page->resize(360, 780);
+    (void)_page->_openNuboAiChat(true);
+    QTRY_VERIFY(!app::PushedPageRoute::openRoutes().isEmpty());
+    auto* assistant =
+        qobject_cast<app::NuboAiChatPage*>(app::PushedPageRoute::openRoutes().last()->page());
+    QVERIFY(assistant);
+    (void)assistant->_confirmClearNuboMessages();
+    QWidget* sheet = nullptr;
+    QTRY_VERIFY((sheet = _page->window()->findChild<QWidget*>("nubo_clear_sheet")) &&
+                sheet->isVisible());
+    QTest::qWait(400);
+    QLabel* question = nullptr;
+    for (QLabel* label : sheet->findChildren<QLabel*>()) {
+      if (label->wordWrap()) question = label;
+    }
+    QVERIFY(question);
+    const QRect inSheet(question->mapTo(sheet, QPoint(0, 0)), question->size());
+    QVERIFY2(inSheet.right() < sheet->width(),
+             qPrintable(QStringLiteral("%1 of %2").arg(inSheet.right()).arg(sheet->width())));
+    const QRect inWindow(question->mapTo(_page->window(), QPoint(0, 0)), question->size());
+    QVERIFY2(
+        inWindow.right() < _page->window()->width(),
+        qPrintable(QStringLiteral("%1 of %2").arg(inWindow.right()).arg(_page->window()->width())));
+    QVERIFY2(question->height() >= question->heightForWidth(question->width()),
+             qPrintable(QStringLiteral("%1 < %2")
+                            .arg(question->height())
+                            .arg(question->heightForWidth(question->width()))));
+    QVERIFY(question->height() >= 2 * question->fontMetrics().lineSpacing());
   }
 
   void headersKeepClearOfTheWindowButtons_data() {

@@ -211,11 +211,70 @@ class TestMovexaMessagesPage final : public QObject {
     QCOMPARE(itemIds(*page).first(), QString("direct_sanne.visser"));
     QTRY_VERIFY(cardOf(*page, "direct_sanne.visser"));
     QVERIFY(cardOf(*page, "direct_sanne.visser")->pinShown());
+    // The pin sits on the avatar: 18 by 18 over its top-right corner, 2 outside it.
+    {
+      app::OrderChatCard* card = cardOf(*page, "direct_sanne.visser");
+      app::AvatarBadge* badge = card->avatarBadge();
+      QVERIFY(badge && badge->isVisibleTo(card));
+      QCOMPARE(badge->glyph(), app::QuillonGlyph::Pin);
+      QCOMPARE(badge->size(), QSize(18, 18));
+      const QRect avatar(card->avatar()->mapTo(card, QPoint()), card->avatar()->size());
+      const QRect at(badge->mapTo(card, QPoint()), badge->size());
+      QCOMPARE(at.right(), avatar.right() + 2);
+      QCOMPARE(at.top(), avatar.top() - 2);
+    }
     QCOMPARE(app::PreferenceStore::instance().getStringList("movexa_pinned_chats"),
              std::optional<QStringList>(QStringList{"direct_sanne.visser"}));
     page->_togglePinChat("direct_sanne.visser");
     QCOMPARE(bannerText(), QString("Chat unpinned"));
     QCOMPARE(itemIds(*page).last(), QString("direct_sanne.visser"));
+    // Unpinned cards carry the partner's type on the avatar's bottom-right corner instead.
+    const std::map<std::string, app::QuillonGlyph> glyphs = {
+        {"business", app::QuillonGlyph::Buildings}, {"movexa", app::QuillonGlyph::CubeBox}};
+    int typed = 0;
+    for (const QString& id : itemIds(*page)) {
+      if (!id.startsWith(u"order_") && !id.startsWith(u"direct_")) continue;
+      // The list is built again after the unpin.
+      QTRY_VERIFY(cardOf(*page, id) && !cardOf(*page, id)->pinShown());
+      app::OrderChatCard* card = cardOf(*page, id);
+      app::AvatarBadge* badge = card->avatarBadge();
+      QVERIFY(badge);
+      const std::string type = card->summary().value("other_user_type", std::string());
+      const auto glyph = glyphs.find(type);
+      QCOMPARE(badge->glyph(), glyph == glyphs.end() ? app::QuillonGlyph::Person : glyph->second);
+      QCOMPARE(badge->size(), QSize(16, 16));
+      const QRect avatar(card->avatar()->mapTo(card, QPoint()), card->avatar()->size());
+      QCOMPARE(QRect(badge->mapTo(card, QPoint()), badge->size()).bottomRight(),
+               avatar.bottomRight());
+      ++typed;
+    }
+    QVERIFY2(typed >= 4, qPrintable(itemIds(*page).join(u',')));
+  }
+
+  // The header's second button is the "…" of the settings sheet: three dots side by side, not
+  // a gear (a ring has ink above and below its middle too).
+  void settingsButtonShowsThreeDots() {
+    auto page = openPage();
+    QWidget* button = page->header()->settingsButton();
+    QTRY_VERIFY(button->isVisible());
+    const QImage shot = button->grab().toImage();
+    const QColor ground = shot.pixelColor(shot.width() / 2, 2);
+    const auto inked = [&](int x, int y) {
+      return std::abs(shot.pixelColor(x, y).lightness() - ground.lightness()) > 90;
+    };
+    const auto runs = [&](bool across) {
+      int count = 0;
+      bool in = false;
+      const int n = across ? shot.width() : shot.height();
+      for (int i = 0; i < n; ++i) {
+        const bool ink = across ? inked(i, shot.height() / 2) : inked(shot.width() / 2, i);
+        if (ink && !in) ++count;
+        in = ink;
+      }
+      return count;
+    };
+    QCOMPARE(runs(true), 3);
+    QCOMPARE(runs(false), 1);
   }
 
   void hidingAndRestoreSurviveARestart() {
@@ -406,6 +465,12 @@ class TestMovexaMessagesPage final : public QObject {
     press(page->header()->newChatButton());
     QTRY_VERIFY(sheet);
     QCOMPARE(sheet->bodyState(), QString("start"));
+    // The sheet stands at 82 % of the window, its field takes the keys at once, and the field's
+    // outline runs around the whole search bar: magnifier and clear button lie inside it.
+    QTRY_VERIFY(sheet->isVisible());
+    QVERIFY2(sheet->height() >= int(page->window()->height() * 0.82) - 1,
+             qPrintable(QStringLiteral("%1 of %2").arg(sheet->height()).arg(page->window()->height())));
+    QTRY_VERIFY(sheet->field()->lineEdit()->hasFocus());
     QLineEdit* line = sheet->field()->lineEdit();
     line->setFocus();
     // The answer to "s" comes last and is dropped: the field says "anna" by then.
@@ -416,6 +481,16 @@ class TestMovexaMessagesPage final : public QObject {
     QCOMPARE(sheet->bodyState(), QString("start"));
     QTest::keyClicks(line, "anna");
     QTRY_COMPARE_WITH_TIMEOUT(sheet->bodyState(), QString("hits"), 20000);
+    {
+      // Magnifier, text and clear button share the field's one outline.
+      auto* clearButton = sheet->findChild<QWidget*>(QStringLiteral("new_chat_clear"));
+      QTRY_VERIFY(clearButton && clearButton->isVisible());
+      const QRect field(QPoint(), sheet->field()->size());
+      QVERIFY(field.contains(QRect(clearButton->mapTo(sheet->field(), QPoint()), clearButton->size())));
+      const int textLeft = line->mapTo(sheet->field(), QPoint()).x();
+      QVERIFY(clearButton->mapTo(sheet->field(), QPoint()).x() > textLeft);
+      QVERIFY(textLeft >= 30);
+    }
     QTRY_COMPARE_WITH_TIMEOUT(server().requestCount("/api/search/all-users"), 5, 20000);
     QTest::qWait(1800);
     QCOMPARE(sheet->hits().size(), std::size_t(1));

@@ -11,6 +11,7 @@
 //
 // The session token comes in TELLUMO_CHILD_TOKEN; positions come from the fake plug-in host.
 #include <QApplication>
+#include <QLabel>
 #include <QTimer>
 
 #include <cstdio>
@@ -25,7 +26,9 @@
 #include "shared/services/api_client.h"
 #include "shared/services/app_settings.h"
 #include "shared/services/preference_store.h"
+#include "shared/widgets/qr_scanner/qr_decoder.h"
 #include "shared/widgets/quillon_bottom_sheet_side.h"
+#include "shared/widgets/quillon_qr_code_view.h"
 #include "support/fake_plugin_host.h"
 #include "support/task_wait.h"
 
@@ -35,6 +38,37 @@ using namespace tellumo::app;
 namespace {
 
 int childSheetsOpened = 0;
+
+// A visible widget of an open sheet, by name.
+template <typename T = QWidget>
+T* childSheetWidget(const char* name) {
+  for (SideSheetRoute* sheet : SideSheetRoute::openSheets()) {
+    for (T* found : sheet->findChildren<T*>(QString::fromLatin1(name))) {
+      if (found->isVisible()) return found;
+    }
+  }
+  return nullptr;
+}
+
+// What the open stop sheet shows: the code, the QR code's payload as a camera reads it, the
+// pickup's cards and whether it still says it is loading.
+Json childSheetShows() {
+  Json out = Json::object();
+  const auto text = [](const char* name) {
+    QLabel* label = childSheetWidget<QLabel>(name);
+    return label ? Json(label->text().toStdString()) : Json();
+  };
+  out["pickup_code"] = text("pickup_code");
+  out["delivery_code"] = text("delivery_code");
+  QuillonQrCodeView* qr = childSheetWidget<QuillonQrCodeView>("delivery_qr");
+  const std::optional<QrDetection> read =
+      qr ? decodeQrCode(qr->grab().toImage()) : std::optional<QrDetection>();
+  out["qr_payload"] = read ? Json(read->text.toStdString()) : Json();
+  out["instructions"] = text("pickup_instruction_text");
+  out["department"] = text("pickup_department_text");
+  out["loading"] = childSheetWidget("stop_sheet_loading") != nullptr;
+  return out;
+}
 
 Json childState(const NavigationModalState& s) {
   Json out = Json::object();
@@ -58,6 +92,7 @@ Json childState(const NavigationModalState& s) {
   out["delivery_sheet"] = s._isDeliverySheetOpen;
   out["sheets_opened"] = childSheetsOpened;
   out["completed_deliveries"] = s._completedDeliveries.size();
+  out["sheet"] = childSheetShows();
   return out;
 }
 
@@ -160,8 +195,18 @@ int main(int argc, char** argv) {
   QTest::qWait(100);
 
   if (mode == u"report") {
-    // The restore reopens an interrupted scan sheet after the next frame.
+    // The restore reopens an interrupted scan sheet after the next frame; once open, it fills
+    // in the code and the cards as the backend's copy arrives.
     QTest::qWait(600);
+    if (s._isPickupSheetOpen || s._isDeliverySheetOpen) {
+      childWait(
+          [] {
+            const Json shown = childSheetShows();
+            return !shown["loading"].get<bool>() &&
+                   (shown["pickup_code"].is_string() || shown["qr_payload"].is_string());
+          },
+          8000);
+    }
     childSay("REPORT", s);
     return 0;
   }

@@ -5,6 +5,7 @@
 #include "support/test_main.h"
 
 #include "navigation_screen_test_support.h"
+#include "support/log_capture.h"
 #include "modules/movexa/navigation_modal/navigation_screen_widgets.h"
 #include "shared/widgets/map/tile_map_view.h"
 #include "shared/widgets/map/tile_store.h"
@@ -178,6 +179,66 @@ class TestNavigationScreenArrival final : public QObject {
     QTRY_VERIFY(s._isPickupSheetOpen);
     QCOMPARE(*s._waitingStartTime, start);
     QCOMPARE(_env->reports("arrived").size(), std::size_t(1));
+  }
+
+  // The pickup sheet closed while waiting for the check-in comes back: the arrival button reads
+  // "Resume Scan" and reopens it, with the waiting untouched.
+  void closedPickupSheetComesBack() {
+    _env->open(_env->boardOrder(7001));
+    QVERIFY(_env->waitForStart());
+    app::NavigationModalState& s = _env->state();
+    s._waitingTickIntervalMs = 60 * 60 * 1000;
+    QCoro::Task<> arriving = s._markAsArrived();
+    QTRY_VERIFY(_env->find(QStringLiteral("pickup_close_button")));
+    const QDateTime start = *s._waitingStartTime;
+    QVERIFY(_env->click(QStringLiteral("pickup_close_button")));
+    QVERIFY(waitForTask(std::move(arriving)));
+    QTRY_VERIFY(!s._isPickupSheetOpen);
+    QTRY_VERIFY(_env->find(QStringLiteral("navigation_arrival_button")));
+    _env->modal->refreshNow();
+    auto* arrival = _env->find<app::QuillonButton>(QStringLiteral("navigation_arrival_button"));
+    QVERIFY(arrival);
+    QCOMPARE(arrival->options().label, QStringLiteral("Resume Scan"));
+    QVERIFY(!_env->find(QStringLiteral("navigation_navigating")));
+    QVERIFY(_env->click(QStringLiteral("navigation_arrival_button")));
+    QTRY_VERIFY(_env->find(QStringLiteral("pickup_sheet")));
+    QVERIFY(s._isPickupSheetOpen);
+    QCOMPARE(*s._waitingStartTime, start);
+    QCOMPARE(_env->reports("arrived").size(), std::size_t(1));
+  }
+
+  // A close that comes again while the screen is leaving (a double click on its button)
+  // reports and saves nothing more and leaves once.
+  void closeTwiceClosesOnce() {
+    app::NavigationModalState& s = bare(*_env->boardOrder(7001));
+    int closed = 0;
+    s.closeScreen = [&closed] { ++closed; };
+    s._currentPhase = NavigationPhase::atPickup;
+    s._navigationStarted = true;
+    s._scanPhase = QStringLiteral("waiting");
+    s._waitingStartTime = app::Clock::now().addSecs(-30);
+    s._currentLocation = kScreenHere;
+    QVERIFY(waitForTask(s._closeNavigation(QPointer<QWidget>(&_env->window))));
+    QCOMPARE(closed, 1);
+    const int saves = _env->requests("/api/navigation/start");
+    QVERIFY(waitForTask(s._closeNavigation(QPointer<QWidget>(&_env->window))));
+    QTest::qWait(200);
+    QCOMPARE(closed, 1);
+    QCOMPARE(arrivalRecords(*_env, "waiting-time").size(), std::size_t(1));
+    QCOMPARE(_env->requests("/api/navigation/start"), saves);
+  }
+
+  // The figures of a run not yet started are fetched once; asking again says so once, not on
+  // every position and rebuild.
+  void fetchedFiguresAreSaidOnce() {
+    app::NavigationModalState& s = bare(*_env->boardOrder(7001));
+    s._currentLocation = kScreenHere;
+    s._previewMetricsLoaded = true;
+    capturedLogLines().clear();
+    qInstallMessageHandler(captureLogLine);
+    for (int i = 0; i < 20; ++i) s._updateCurrentDistanceAndTime();
+    qInstallMessageHandler(nullptr);
+    QCOMPARE(capturedLogLines().filter(QStringLiteral("Trip figures already fetched")).size(), 1);
   }
 
   void waitingNotices_data() {

@@ -198,6 +198,24 @@ class TestNavigationScreenDelivery final : public QObject {
     QCOMPARE(deliveryFinalWaits(*_env), 1);
   }
 
+  // The run ending while the delivery sheet is open (the backend reports the order delivered):
+  // the sheet goes, asking for no further scan over the overlay, the poll stops, and closing it
+  // saves nothing more.
+  void completionClosesTheOpenSheet() {
+    QVERIFY(atDelivery(7003));
+    app::NavigationModalState& s = _env->state();
+    QVERIFY(s._deliveryPollingTimer);
+    QTest::qWait(200);
+    const int saves = _env->requests("/api/navigation/start");
+    s._synchronizeUIWithDatabaseStatus(QStringLiteral("delivered"));
+    QCOMPARE(s._currentPhase, NavigationPhase::completed);
+    QVERIFY(!s._deliveryPollingTimer);
+    QTRY_VERIFY(!s._isDeliverySheetOpen);
+    QVERIFY(!_env->find(QStringLiteral("delivery_sheet")));
+    QTest::qWait(300);
+    QCOMPARE(_env->requests("/api/navigation/start"), saves);
+  }
+
   void runOfTwoToItsEnd() {
     // Two orders picked up; the active orders stay out of this run.
     _env->server.server().setFault("/api/movexa/driver/:driver/active-orders", {.status = 500});

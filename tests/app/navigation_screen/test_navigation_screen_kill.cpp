@@ -212,9 +212,23 @@ class TestNavigationScreenKill final : public QObject {
       QVERIFY2(killSecondsBetween(before, after, "loading_seconds") >= 2, after.dump().c_str());
       QCOMPARE(after["waiting_seconds"], before["waiting_seconds"]);
     }
-    // An interrupted scan reopens its sheet once.
+    // An interrupted scan reopens its sheet once, and the sheet shows what it showed before:
+    // the code, the QR code leading to the buyer's scan, the pickup's cards.
     if (waiting || loading) {
       QCOMPARE(after["sheets_opened"], Json(1));
+      const Json sheet = after["sheet"];
+      QVERIFY2(!sheet["loading"].get<bool>(), sheet.dump().c_str());
+      if (step.startsWith(u"pickup")) {
+        QCOMPARE(sheet["pickup_code"], before["code"]);
+        QCOMPARE(sheet["instructions"], Json("Ring at gate 2; the cold store closes at 17:00"));
+        QCOMPARE(sheet["department"], Json("COLD STORE"));
+      } else {
+        QCOMPARE(sheet["delivery_code"], before["code"]);
+        const std::string payload = _env->server.baseUrl().toStdString() + "/api/movexa/orders/" +
+                                    navstopsIdText(before["order"]).toStdString() +
+                                    "/buyer-scan/" + before["code"].get<std::string>();
+        QCOMPARE(sheet["qr_payload"], Json(payload));
+      }
     }
   }
 

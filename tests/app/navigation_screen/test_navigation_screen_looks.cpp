@@ -110,6 +110,79 @@ class TestNavigationScreenLooks final : public QObject {
     shot(theme + QStringLiteral("_completion"));
   }
 
+  // What must stand out does in both themes: the Go! button's arrow against the button, the
+  // completion title's white letters against a light map behind the card (a dark rim above the
+  // letters too, not only a shadow below them), and the arrival button's short text.
+  void marksStandOut_data() {
+    QTest::addColumn<bool>("dark");
+    QTest::addRow("light") << false;
+    QTest::addRow("dark") << true;
+  }
+  void marksStandOut() {
+    QFETCH(bool, dark);
+    _env->setTheme(dark ? QStringLiteral("Dark") : QStringLiteral("Light"));
+    _env->open(_env->boardOrder(7001));
+    QVERIFY(_env->waitForStart());
+    app::NavigationModalState& s = _env->state();
+
+    auto* go = _env->find<app::QuillonButton>(QStringLiteral("navigation_go"));
+    QVERIFY(go);
+    const QImage button = go->grab().toImage();
+    const QColor face = button.pixelColor(button.width() / 2, 4);
+    // The arrow sits left of the centred label.
+    const QFontMetrics metrics(go->font());
+    const int labelLeft = button.width() / 2 - metrics.horizontalAdvance(go->options().label) / 2;
+    int arrowInk = 0;
+    for (int x = std::max(0, labelLeft - 40); x < labelLeft - 2; ++x) {
+      for (int y = button.height() / 4; y < button.height() * 3 / 4; ++y) {
+        const QColor c = button.pixelColor(x, y);
+        if (std::abs(c.lightness() - face.lightness()) > 100) ++arrowInk;
+      }
+    }
+    QVERIFY2(arrowInk > 20, qPrintable(QStringLiteral("arrow pixels: %1").arg(arrowInk)));
+
+    s.setState([&s] {
+      s._navigationStarted = true;
+      s._showArrivedButton = true;
+    });
+    _env->modal->refreshNow();
+    auto* arrival = _env->find<app::QuillonButton>(QStringLiteral("navigation_arrival_button"));
+    QVERIFY(arrival);
+    QCOMPARE(arrival->options().label, QStringLiteral("You have arrived!"));
+
+    s.setState([&s] {
+      s._currentPhase = NavigationPhase::completed;
+      s._navigationStarted = false;
+      s._showArrivedButton = false;
+    });
+    s._completionController->setCurrentTime(s._completionController->duration());
+    QTRY_VERIFY(_env->find(QStringLiteral("navigation_completion")));
+    auto* overlay = _env->find<app::CompletionOverlay>(QStringLiteral("navigation_completion"));
+    QImage light(overlay->size(), QImage::Format_ARGB32);
+    light.fill(Qt::white);
+    overlay->setBackdrop(light);
+    const QImage card = overlay->grab().toImage();
+    // The title's top line: the first row of pure white letters below the check mark.
+    const int from = 8 + 48 + 100 + 8;
+    int top = -1;
+    for (int y = from; y < std::min(card.height(), from + 80) && top < 0; ++y) {
+      int white = 0;
+      for (int x = 0; x < card.width(); ++x) {
+        const QColor c = card.pixelColor(x, y);
+        if (c.red() > 250 && c.green() > 250 && c.blue() > 250) ++white;
+      }
+      if (white >= 4) top = y;
+    }
+    QVERIFY(top > 0);
+    int rim = 0;
+    for (int y = top - 3; y < top; ++y) {
+      for (int x = 0; x < card.width(); ++x) {
+        if (card.pixelColor(x, y).lightness() < 140) ++rim;
+      }
+    }
+    QVERIFY2(rim >= 4, qPrintable(QStringLiteral("dark pixels above the title: %1").arg(rim)));
+  }
+
   void runMarkers_data() {
     QTest::addColumn<bool>("dark");
     QTest::addRow("light") << false;

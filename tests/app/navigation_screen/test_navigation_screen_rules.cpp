@@ -336,6 +336,31 @@ class TestNavigationScreenRules final : public QObject {
     QTEST(pending.deliveryIndex, "deliveryIndex");
   }
 
+  // The run moves on past orders fetched or delivered before, at every later stop too.
+  void nextPendingStopFrom_data() {
+    QTest::addColumn<QString>("orders");
+    QTest::addColumn<int>("from");
+    QTest::addColumn<bool>("pickup");
+    QTest::addColumn<int>("next");
+    const char* middleDone = R"([{"id":1},{"id":2,"status":"delivered"},{"id":3}])";
+    QTest::addRow("delivery after a delivered one") << middleDone << 1 << false << 2;
+    QTest::addRow("pickup after a delivered one") << middleDone << 1 << true << 2;
+    QTest::addRow("pickup after a picked-up one")
+        << R"([{"id":1},{"id":2,"status":"picked_up"},{"id":3}])" << 1 << true << 2;
+    QTest::addRow("a picked-up order is still to deliver")
+        << R"([{"id":1},{"id":2,"status":"picked_up"}])" << 1 << false << 1;
+    QTest::addRow("only delivered ones left")
+        << R"([{"id":1},{"id":2,"status":"delivered"},{"id":3,"status":"DELIVERED"}])" << 1
+        << false << 3;
+    QTest::addRow("past the end") << middleDone << 5 << false << 3;
+  }
+  void nextPendingStopFrom() {
+    QFETCH(QString, orders);
+    QFETCH(int, from);
+    QFETCH(bool, pickup);
+    QTEST(nextPendingStop(rulesOrders(orders.toUtf8()), from, pickup), "next");
+  }
+
   void recordTimes_data() {
     QTest::addColumn<QString>("value");
     QTest::addColumn<QString>("expected");

@@ -186,6 +186,68 @@ class TestNavigationScreenStatus final : public QObject {
     QCOMPARE(_completed, 1);
   }
 
+  // Orders of the run delivered before (another run, the backend) are not visited again: the
+  // run goes on past them, or ends when only such orders are left.
+  void deliveredOrdersAreNotVisitedAgain_data() {
+    QTest::addColumn<QString>("deliveredBefore");
+    QTest::addColumn<int>("nextIndex");
+    QTest::addRow("the middle one") << "7302" << 2;
+    QTest::addRow("both later ones") << "7302,7303" << -1;
+  }
+  void deliveredOrdersAreNotVisitedAgain() {
+    QFETCH(QString, deliveredBefore);
+    QFETCH(int, nextIndex);
+    app::NavigationModalState& s = bare(Json{{"order_id", 7301}, {"additional_orders", Json::array()}});
+    s._isMultiOrderMode = true;
+    s._allOrders = {_env->boardOrder(7301), _env->boardOrder(7302), _env->boardOrder(7303)};
+    for (const std::shared_ptr<Json>& record : s._allOrders) {
+      const QString id = QString::number(record->value("order_id", 0));
+      if (deliveredBefore.split(u',').contains(id)) (*record)["status"] = "delivered";
+    }
+    s._extractAllLocations();
+    s._currentPhase = NavigationPhase::multiOrderDeliveries;
+    s._currentDeliveryIndex = 0;
+    s._navigationStarted = true;
+    s._currentLocation = kScreenHere;
+    setStatus(7301, "delivered");
+    QVERIFY(waitForTask(s._checkOrderStatusOnBackend(QStringLiteral("7301"))));
+    if (nextIndex < 0) {
+      QCOMPARE(s._currentPhase, NavigationPhase::completed);
+      QCOMPARE(_completed, 1);
+      return;
+    }
+    QCOMPARE(s._currentPhase, NavigationPhase::multiOrderDeliveries);
+    QCOMPARE(s._currentDeliveryIndex, nextIndex);
+    QCOMPARE(s._currentOrder->value("order_id", Json()), Json(7303));
+    QTRY_COMPARE(_env->reports("multi-order/delivery-completed").size(), std::size_t(1));
+    // The last order still to deliver completes the run.
+    setStatus(7303, "delivered");
+    QVERIFY(waitForTask(s._checkOrderStatusOnBackend(QStringLiteral("7303"))));
+    QCOMPARE(s._currentPhase, NavigationPhase::completed);
+  }
+
+  void fetchedOrdersAreNotPickedUpAgain() {
+    app::NavigationModalState& s = bare(Json{{"order_id", 7301}, {"additional_orders", Json::array()}});
+    s._isMultiOrderMode = true;
+    s._allOrders = {_env->boardOrder(7301), _env->boardOrder(7302), _env->boardOrder(7303)};
+    (*s._allOrders[1])["status"] = "picked_up";
+    (*s._allOrders[0])["status"] = "picked_up";
+    s._extractAllLocations();
+    s._currentPhase = NavigationPhase::multiOrderPickups;
+    s._currentPickupIndex = 0;
+    s._navigationStarted = true;
+    // After the first pickup the second (fetched before) is passed over.
+    s._proceedToNextPickup();
+    QCOMPARE(s._currentPickupIndex, 2);
+    QCOMPARE(s._currentPhase, NavigationPhase::multiOrderPickups);
+    // After the last pickup the deliveries start at the first order not delivered.
+    (*s._allOrders[2])["status"] = "picked_up";
+    (*s._allOrders[0])["status"] = "delivered";
+    s._proceedToNextPickup();
+    QCOMPARE(s._currentPhase, NavigationPhase::multiOrderDeliveries);
+    QCOMPARE(s._currentDeliveryIndex, 1);
+  }
+
   void deliveredRecord_data() {
     QTest::addColumn<int>("status");
     QTest::addColumn<QString>("error");

@@ -509,6 +509,25 @@ class TestMovexaOrdersPage final : public QObject {
     QCOMPARE(app::NavigationModal::current()->batchOrders.size(), 2u);
   }
 
+  // The page rebuilds on every load and check; one of them landing between the press and the
+  // release of Resume must not swallow the click.
+  void resumeTakesTheFirstClick() {
+    QVERIFY(_board->start());
+    app::MovexaOrdersPage& page = *_board->page;
+    QVERIFY(page.hasActiveNavigation());
+    QPointer<QWidget> resume;
+    QTRY_VERIFY(resume = page.findChild<QWidget*>(QStringLiteral("orders_resume")));
+    QTRY_VERIFY(resume->isVisible());
+    const QPoint at = resume->mapTo(&page, resume->rect().center());
+    QTest::mousePress(resume, Qt::LeftButton, {}, resume->rect().center());
+    page.rebuild();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QWidget* under = page.childAt(at);
+    QVERIFY(under);
+    QTest::mouseRelease(under, Qt::LeftButton, {}, under->mapFrom(&page, at));
+    QTRY_VERIFY_WITH_TIMEOUT(app::NavigationModal::current(), 2000);
+  }
+
   void refusalsForAnotherDriver() {
     QVERIFY(_board->start());
     struct Case {

@@ -9,6 +9,7 @@
 #include "modules/movexa/navigation_modal/navigation_modal_state.h"
 #include "modules/movexa/navigation_modal/navigation_screen_rules.h"
 #include "modules/movexa/navigation_modal/navigation_stop_rules.h"
+#include "modules/movexa/navigation_modal/pickup_sheet.h"
 #include "modules/movexa/pages/movexa_home_page/driver_ui.h"
 #include "shared/services/api_client.h"
 #include "shared/services/app_localizations.h"
@@ -65,6 +66,17 @@ QWidget* deliveryCodePanel(const QString& code, const QString& payload, const Ap
   return panel;
 }
 
+// The sheet's order: the entry at the delivery index of a multi-order run, else the current
+// order, else the screen's.
+Json deliverySheetRecord(const NavigationModalState& s) {
+  std::shared_ptr<Json> sheetOrder = s._currentOrder ? s._currentOrder : s.order;
+  if (s._isMultiOrderMode && s._currentDeliveryIndex >= 0 &&
+      std::size_t(s._currentDeliveryIndex) < s._allOrders.size()) {
+    sheetOrder = s._allOrders[std::size_t(s._currentDeliveryIndex)];
+  }
+  return sheetOrder && sheetOrder->is_object() ? *sheetOrder : Json::object();
+}
+
 }  // namespace
 
 QString NavigationModalState::_generateDeliveryQRData() const {
@@ -86,12 +98,7 @@ QCoro::Task<> NavigationModalState::_showDeliveryBottomSheet() {
   if (_isDeliverySheetOpen || !context) co_return;
   QPointer<NavigationModalState> self(this);
   _isDeliverySheetOpen = true;
-  std::shared_ptr<Json> sheetOrder = _currentOrder ? _currentOrder : order;
-  if (_isMultiOrderMode && _currentDeliveryIndex >= 0 &&
-      std::size_t(_currentDeliveryIndex) < _allOrders.size()) {
-    sheetOrder = _allOrders[std::size_t(_currentDeliveryIndex)];
-  }
-  const Json record = sheetOrder ? *sheetOrder : Json::object();
+  const Json record = deliverySheetRecord(*this);
   _startDeliveryPolling();
 
   const AppLocalizations& l10n = _l10n();
@@ -137,8 +144,21 @@ QCoro::Task<> NavigationModalState::_showDeliveryBottomSheet() {
   } else if (_scanPhase == u"loading") {
     column->addWidget(_buildLoadingTimerCard());
   }
-  column->addWidget(deliveryCodePanel(_securityCode, _generateDeliveryQRData(), l10n), 0,
-                    Qt::AlignHCenter);
+  // The code and the cards follow the run while the sheet is open: a sheet reopened by a
+  // restore shows the code when it arrives (the local copy keeps none).
+  const auto codeKey = [self] {
+    return self ? self->_securityCode + u'|' + self->_generateDeliveryQRData() : QString();
+  };
+  column->addWidget(new StopSheetLivePart(this, codeKey, [self](QLayout* into) {
+    if (!self) return;
+    auto* centred = new QWidget;
+    auto* line = new QHBoxLayout(centred);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->addWidget(deliveryCodePanel(self->_securityCode, self->_generateDeliveryQRData(),
+                                      self->_l10n()),
+                    0, Qt::AlignHCenter);
+    into->addWidget(centred);
+  }));
   const bool loading = _scanPhase == u"loading";
   auto* instruction = new driverui::Text(
       loading ? deliveryText(l10n, QStringLiteral("buyerScanAgainCheckout"),
@@ -150,23 +170,46 @@ QCoro::Task<> NavigationModalState::_showDeliveryBottomSheet() {
   instruction->setAlignment(Qt::AlignCenter);
   instruction->setWordWrap(true);
   column->addWidget(instruction);
-  if (deliveryCodeUsable(_securityCode)) {
-    auto* codeRow = driverui::row(10);
-    codeRow->addStretch(1);
-    codeRow->addWidget(new driverui::Glyph({.glyph = QuillonGlyph::Lock, .color = kDeliverySheetBlue, .size = 18}));
-    codeRow->addWidget(new driverui::Text(
-        deliveryText(l10n, QStringLiteral("securityCode"), QStringLiteral("Security Code")), 14, 600,
-        driverui::tint(light, 0.7)));
-    auto* code = new driverui::Text(_securityCode, 22, 800, fg);
-    code->setObjectName(QStringLiteral("delivery_code"));
-    QFont spaced = code->font();
-    spaced.setLetterSpacing(QFont::AbsoluteSpacing, 4);
-    code->setFont(spaced);
-    codeRow->addWidget(code);
-    codeRow->addStretch(1);
-    column->addLayout(codeRow);
-  }
-  column->addWidget(_buildVehicleSectionCardForDelivery(record, light));
+  column->addWidget(new StopSheetLivePart(this, codeKey, [self, light, fg](QLayout* into) {
+    if (!self) return;
+    if (deliveryCodeUsable(self->_securityCode)) {
+      auto* codeRow = driverui::row(10);
+      codeRow->addStretch(1);
+      codeRow->addWidget(new driverui::Glyph({.glyph = QuillonGlyph::Lock, .color = kDeliverySheetBlue, .size = 18}));
+      codeRow->addWidget(new driverui::Text(
+          deliveryText(self->_l10n(), QStringLiteral("securityCode"), QStringLiteral("Security Code")), 14, 600,
+          driverui::tint(light, 0.7)));
+      auto* code = new driverui::Text(self->_securityCode, 22, 800, fg);
+      code->setObjectName(QStringLiteral("delivery_code"));
+      QFont spaced = code->font();
+      spaced.setLetterSpacing(QFont::AbsoluteSpacing, 4);
+      code->setFont(spaced);
+      codeRow->addWidget(code);
+      codeRow->addStretch(1);
+      auto* holder = new QWidget;
+      holder->setLayout(codeRow);
+      into->addWidget(holder);
+    }
+  }));
+  column->addWidget(new StopSheetLivePart(
+      this,
+      [self] {
+        return self ? QString::fromStdString(deliverySheetRecord(*self).dump()) +
+                          QString::number(int(self->_restoredSheetDataPending))
+                    : QString();
+      },
+      [self, light](QLayout* into) {
+        if (!self) return;
+        const Json now = deliverySheetRecord(*self);
+        const bool named = now.contains("section_index") || now.contains("vehicle_sections");
+        if (named || !self->_restoredSheetDataPending) {
+          into->addWidget(self->_buildVehicleSectionCardForDelivery(now, light));
+        } else {
+          into->addWidget(stopSheetLoadingRow(
+              deliveryText(self->_l10n(), QStringLiteral("loading"), QStringLiteral("Loading...")),
+              light));
+        }
+      }));
   auto* note = new driverui::Text(
       deliveryText(l10n, QStringLiteral("deliveryCompleteAuto"),
                 QStringLiteral("Delivery will complete automatically when customer scans the QR code")),
@@ -202,7 +245,8 @@ QCoro::Task<> NavigationModalState::_showDeliveryBottomSheet() {
   _closeDeliverySheet = nullptr;
   if (mounted()) {
     setState({});
-    (void)_saveNavigationState();
+    // A sheet the end of the run closed leaves the finished run as the completion saved it.
+    if (_currentPhase != NavigationPhase::completed) (void)_saveNavigationState();
   }
 }
 

@@ -5,6 +5,7 @@
 #include <QTimer>
 
 #include "modules/movexa/navigation_modal/navigation_modal_state.h"
+#include "modules/movexa/navigation_modal/navigation_screen_rules.h"
 #include "modules/movexa/navigation_modal/navigation_stop_rules.h"
 #include "shared/services/api_client.h"
 #include "shared/services/app_localizations.h"
@@ -155,7 +156,8 @@ QCoro::Task<> NavigationModalState::_saveMultiOrderPickupCompletion() {
     consoleLine(QStringLiteral("[NAV] Multi-order pickup not recorded: ") + *error);
     co_return;
   }
-  const bool morePickups = index + 1 < int(_pickupLocations.size());
+  const bool morePickups =
+      navscreen::nextPendingStop(_allOrders, index + 1, true) < int(_pickupLocations.size());
   const LatLng pickupAt = index >= 0 && index < int(_pickupLocations.size())
                               ? _pickupLocations[std::size_t(index)]
                               : _pickupLocation;
@@ -197,18 +199,20 @@ QCoro::Task<> NavigationModalState::_saveMultiOrderPickupThenProceed() {
 }
 
 void NavigationModalState::_proceedToNextPickup() {
-  const int next = _currentPickupIndex + 1;
+  // Orders fetched or delivered before are passed over, here as at the start of the run.
+  const int next = navscreen::nextPendingStop(_allOrders, _currentPickupIndex + 1, true);
+  const int firstDelivery = navscreen::nextPendingStop(_allOrders, 0, false);
   _stopWaitingTimer();
   _stopLoadingTimer();
   _resetStopTimes();
   _sellerCheckInAt.reset();
   _sellerCheckOutAt.reset();
   _scanPhase = QStringLiteral("waiting");
-  setState([this, next] {
+  setState([this, next, firstDelivery] {
     _currentPickupIndex = next;
     if (next >= int(_pickupLocations.size())) {
       _currentPhase = NavigationPhase::multiOrderDeliveries;
-      _currentDeliveryIndex = 0;
+      _currentDeliveryIndex = firstDelivery;
     }
     _showSecurityCode = false;
     _showScanner = false;
@@ -319,8 +323,7 @@ QCoro::Task<> NavigationModalState::_completeCurrentDeliveryAsync() {
     co_return;
   }
   _scanPhase = QStringLiteral("waiting");
-  const bool moreDeliveries =
-      _isMultiOrderMode && _currentDeliveryIndex + 1 < int(_deliveryLocations.size());
+  const bool moreDeliveries = _isMultiOrderMode && _nextPendingDeliveryIndex() < int(_deliveryLocations.size());
   if (moreDeliveries) {
     // The status sync adds this order to the completed deliveries as it moves on.
     QCoro::Task<> saving = _saveNavigationState();

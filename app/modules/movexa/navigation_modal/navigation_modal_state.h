@@ -354,6 +354,7 @@ class NavigationModalState final : public QObject {
   QString _totalDistance = QStringLiteral("Loading...");
   bool _isFetchingPreviewMetrics = false;
   bool _previewMetricsLoaded = false;
+  bool _tripFiguresNoted = false;
   QString _selectedMapApp = QStringLiteral("none");
 
   // --- Stop flags and scanning.
@@ -370,6 +371,9 @@ class NavigationModalState final : public QObject {
   bool _isPickupSheetOpen = false;
   bool _isDeliverySheetOpen = false;
   bool _scanSheetRestored = false;
+  // A restore reopened a stop sheet before the start had the backend's copy of the run: the
+  // sheet says it is loading what it cannot show yet.
+  bool _restoredSheetDataPending = false;
   QString _scanPhase = QStringLiteral("waiting");
   std::optional<QDateTime> _sellerCheckInAt;
   std::optional<QDateTime> _sellerCheckOutAt;
@@ -451,6 +455,8 @@ class NavigationModalState final : public QObject {
   void _applyStartupStatusRule(const QString& status);
   // The end of a run in one update: phase completed, guidance and stop controls off.
   void _enterCompletedPhase();
+  // Closes the pickup and delivery sheets the run has open.
+  void _closeStopSheets();
   // Without a driver id the screen names no driver and says so once.
   void _reportMissingDriverId();
   // `_getDriverId`, saying so once when there is none.
@@ -527,6 +533,8 @@ class NavigationModalState final : public QObject {
   [[nodiscard]] QCoro::Task<std::optional<QString>> _markOrderAsDelivered(Json orderId);
   QCoro::Task<> _saveMultiOrderDeliveryCompletion();
   void _proceedToNextDelivery();
+  // The delivery stop after the current one still to visit (the number of stops when none).
+  [[nodiscard]] int _nextPendingDeliveryIndex() const;
   // The status check's order: "delivered" moves a run on only for the current stop.
   QString _statusCheckOrderId;
   bool _completionCallbackSent = false;

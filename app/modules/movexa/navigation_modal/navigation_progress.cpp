@@ -254,7 +254,9 @@ void NavigationModalState::_updateCurrentDistanceAndTime() {
     return;
   }
   if (_isFetchingPreviewMetrics || _previewMetricsLoaded) {
-    consoleLine(QStringLiteral("[NAV] Trip figures already fetched"));
+    // Asked on every position and rebuild: said once, not many times a second.
+    if (!_tripFiguresNoted) consoleLine(QStringLiteral("[NAV] Trip figures already fetched"));
+    _tripFiguresNoted = true;
     return;
   }
   _isFetchingPreviewMetrics = true;

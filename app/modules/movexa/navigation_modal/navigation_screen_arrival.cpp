@@ -419,7 +419,8 @@ void NavigationModalState::_reopenActiveScanBottomSheet() {
 }
 
 QCoro::Task<> NavigationModalState::_closeNavigation(QPointer<QWidget> buildContext) {
-  if (_isClosing) {
+  // A screen already left stays left: a press that reaches it while its page goes saves nothing.
+  if (_isClosing || !mounted()) {
     consoleLine(QStringLiteral("⚠️ Close navigation already in progress - ignoring duplicate call"));
     co_return;
   }
@@ -443,7 +444,11 @@ QCoro::Task<> NavigationModalState::_closeNavigation(QPointer<QWidget> buildCont
   co_await std::move(save);
   if (!self) co_return;
   _saveNavigationStateToSharedPreferences();
-  if (mounted() && buildContext && closeScreen) closeScreen();
+  if (mounted() && buildContext && closeScreen) {
+    closeScreen();
+    // The page may still take presses while it goes; they find the close under way.
+    co_return;
+  }
   if (self) _isClosing = false;
 }
 

@@ -257,26 +257,20 @@ std::vector<const Json*> stopOrders(const OrderList& orders) {
   return out;
 }
 
-PendingStops firstPendingStops(const OrderList& orders) {
+int nextPendingStop(const OrderList& orders, int from, bool pickup) {
   const std::vector<const Json*> stops = stopOrders(orders);
-  const auto statusOf = [](const Json* record) {
-    return json::text(record->value("status", Json())).value_or(QString()).toLower();
-  };
-  PendingStops out{int(stops.size()), int(stops.size())};
-  for (std::size_t i = 0; i < stops.size(); ++i) {
-    const QString status = statusOf(stops[i]);
-    if (status != u"picked_up" && status != u"delivered") {
-      out.pickupIndex = int(i);
-      break;
-    }
+  for (std::size_t i = std::size_t(std::max(0, from)); i < stops.size(); ++i) {
+    const QString status =
+        json::text(stops[i]->value("status", Json())).value_or(QString()).toLower();
+    if (status == u"delivered") continue;
+    if (pickup && status == u"picked_up") continue;
+    return int(i);
   }
-  for (std::size_t i = 0; i < stops.size(); ++i) {
-    if (statusOf(stops[i]) != u"delivered") {
-      out.deliveryIndex = int(i);
-      break;
-    }
-  }
-  return out;
+  return int(stops.size());
+}
+
+PendingStops firstPendingStops(const OrderList& orders) {
+  return {nextPendingStop(orders, 0, true), nextPendingStop(orders, 0, false)};
 }
 
 }  // namespace tellumo::app::navscreen

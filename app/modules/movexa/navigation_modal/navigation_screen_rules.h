@@ -156,5 +156,8 @@ struct PendingStops {
   int deliveryIndex = 0;
 };
 [[nodiscard]] PendingStops firstPendingStops(const OrderList& orders);
+// The next stop still to visit from `from` on: for a pickup the first order neither picked up
+// nor delivered, for a delivery the first not delivered (the number of stops when none is left).
+[[nodiscard]] int nextPendingStop(const OrderList& orders, int from, bool pickup);
 
 }  // namespace tellumo::app::navscreen

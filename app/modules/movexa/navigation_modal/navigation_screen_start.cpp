@@ -95,6 +95,10 @@ void NavigationModalState::_scheduleStartRoute() {
 }
 
 void NavigationModalState::_enterCompletedPhase() {
+  // The run is over: no scan is awaited any more, and a stop sheet still open would ask for one
+  // over the overlay. Closing it saves nothing (the completed phase skips the sheet's save).
+  _stopDeliveryPolling();
+  _closeStopSheets();
   setState([this] {
     _currentPhase = NavigationPhase::completed;
     _navigationStarted = false;
@@ -159,6 +163,8 @@ QCoro::Task<> NavigationModalState::_loadCoordinatesAndInitialize() {
   QCoro::Task<> again = _loadNavigationState();
   co_await std::move(again);
   if (!self || !mounted()) co_return;
+  // The fresh order data and the backend's session are in: a reopened sheet shows what it has.
+  if (_restoredSheetDataPending) setState([this] { _restoredSheetDataPending = false; });
 
   // The final steps: the multi-order set-up runs to its first wait, then the status rule.
   const QString status =

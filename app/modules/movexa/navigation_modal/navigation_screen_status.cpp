@@ -99,7 +99,7 @@ void NavigationModalState::_synchronizeUIWithDatabaseStatus(QString status) {
       if (navstops::idText(current) != _statusCheckOrderId) return;
     }
   }
-  if (_isMultiOrderMode && _currentDeliveryIndex + 1 < int(_deliveryLocations.size())) {
+  if (_isMultiOrderMode && _nextPendingDeliveryIndex() < int(_deliveryLocations.size())) {
     (void)_saveMultiOrderDeliveryCompletion();
     if (statusIndexInside(_currentDeliveryIndex, _allOrders.size())) {
       _completedDeliveries.push_back(*_allOrders[std::size_t(_currentDeliveryIndex)]);
@@ -171,7 +171,7 @@ QCoro::Task<> NavigationModalState::_saveMultiOrderDeliveryCompletion() {
                        ? navstops::recordId(*_allOrders[std::size_t(index)])
                        : runId;
   if (delivered.is_null()) delivered = 0;
-  const bool finalDelivery = index + 1 >= int(_deliveryLocations.size());
+  const bool finalDelivery = _nextPendingDeliveryIndex() >= int(_deliveryLocations.size());
   const LatLng stop = statusIndexInside(index, _deliveryLocations.size())
                           ? _deliveryLocations[std::size_t(index)]
                           : _deliveryLocation;
@@ -208,8 +208,21 @@ QCoro::Task<> NavigationModalState::_saveMultiOrderDeliveryCompletion() {
   }
 }
 
+void NavigationModalState::_closeStopSheets() {
+  for (SideSheetRoute* sheet : SideSheetRoute::openSheets()) {
+    const bool stopSheet = sheet->findChild<QWidget*>(QStringLiteral("pickup_sheet")) ||
+                           sheet->findChild<QWidget*>(QStringLiteral("delivery_sheet"));
+    if (stopSheet && !sheet->isClosing()) sheet->closeWith(nullptr);
+  }
+}
+
+int NavigationModalState::_nextPendingDeliveryIndex() const {
+  // Orders delivered before (in an earlier run or by the backend) keep no stop.
+  return navscreen::nextPendingStop(_allOrders, _currentDeliveryIndex + 1, false);
+}
+
 void NavigationModalState::_proceedToNextDelivery() {
-  ++_currentDeliveryIndex;
+  _currentDeliveryIndex = _nextPendingDeliveryIndex();
   _stopWaitingTimer();
   _stopLoadingTimer();
   _stopDeliveryPolling();

@@ -386,7 +386,9 @@ void NavigationScreenView::buildChrome() {
        .onPressed = [state] {
          if (state) (void)state->_startNavigation();
        },
-       .leadingIcon = {.glyph = QuillonGlyph::NavigationArrow, .color = QColor(Qt::white)},
+       // The primary button's own label colour: white on the light theme's dark button, dark
+       // on the dark theme's white one.
+       .leadingIcon = {.glyph = QuillonGlyph::NavigationArrow},
        .height = 48});
   _navigatingButton = button(
       "navigation_navigating",
@@ -637,7 +639,9 @@ void NavigationScreenView::refreshButtons() {
   QuillonButtonOptions arrival;
   arrival.label = b.arrivalResumes
                       ? viewText(l10n, QStringLiteral("resumeScan"), QStringLiteral("Resume Scan"))
-                      : viewText(l10n, QStringLiteral("arrivedAtDestination"),
+                      // The instruction card's arrival line keeps the longer text of
+                      // arrivedAtDestination; the button says it short.
+                      : viewText(l10n, QStringLiteral("youHaveArrived"),
                                  QStringLiteral("You have arrived!"));
   arrival.onPressed = [state, atDelivery] {
     if (!state) return;

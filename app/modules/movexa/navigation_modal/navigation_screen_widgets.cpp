@@ -436,8 +436,13 @@ void CompletionOverlay::paintEvent(QPaintEvent*) {
   p.restore();
   const auto shadowed = [&p](const QRectF& box, const QString& text, const QFont& font) {
     p.setFont(font);
-    p.setPen(QColor(0, 0, 0, 110));
-    p.drawText(box.translated(0, 2), Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, text);
+    // White letters over a light map: a dark rim on every side keeps them readable.
+    p.setPen(QColor(0, 0, 0, 150));
+    for (const QPointF offset : {QPointF(-1.5, 0), QPointF(1.5, 0), QPointF(0, -1.5),
+                                 QPointF(0, 2.5), QPointF(-1, -1), QPointF(1, -1),
+                                 QPointF(-1, 1.5), QPointF(1, 1.5)}) {
+      p.drawText(box.translated(offset), Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, text);
+    }
     p.setPen(Qt::white);
     p.drawText(box, Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, text);
   };

@@ -180,6 +180,7 @@ void NavigationModalState::_restoreActiveScanSheetIfNeeded() {
                       (_isMultiOrderMode && phase == NavigationPhase::multiOrderPickups);
   if (!delivery && !pickup) return;
   _scanSheetRestored = true;
+  _restoredSheetDataPending = true;
   QPointer<NavigationModalState> self(this);
   FrameScheduler::addPostFrameCallback([self, delivery] {
     if (!self || !self->mounted()) return;

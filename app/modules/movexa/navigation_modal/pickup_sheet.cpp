@@ -4,6 +4,7 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QVBoxLayout>
 
 #include "modules/movexa/navigation_modal/navigation_modal_state.h"
@@ -106,8 +107,55 @@ QWidget* scanPanel(bool waitingPhase, bool light) {
   return panel;
 }
 
-QWidget* buildPickupContent(NavigationModalState* state, const Json& record, const QString& displayId,
-                            bool light) {
+// The operator's instructions and the pickup department of the sheet's order, as far as the
+// record holds them.
+void addPickupOrderCards(QLayout* column, const Json& record, bool light) {
+  const QString instruction =
+      json::firstText(record, {"loadingInstruction", "loading_instruction"}).value_or(QString());
+  if (!instruction.isEmpty()) {
+    auto* panel = tintedPanel(kSheetOrange, light, "pickup_instructions");
+    auto* head = ui::row(8);
+    head->addWidget(new ui::Glyph(ui::GlyphStyle{QuillonGlyph::Warning, kSheetOrange, 18}));
+    head->addWidget(sheetText(QStringLiteral("Operator Instructions"), 14, 700, kSheetOrange, nullptr), 1);
+    panel->column()->addLayout(head);
+    panel->column()->addWidget(
+        sheetText(instruction, 13, 500, ui::foreground(light), "pickup_instruction_text"));
+    column->addWidget(panel);
+  }
+  std::optional<QString> department;
+  for (const char* key : {"department", "seller_department", "sellerDepartment"}) {
+    const auto it = record.find(key);
+    if (it == record.end()) continue;
+    department = NavigationModalState::_normalizedDepartmentValue(*it);
+    if (department) break;
+  }
+  if (department) {
+    auto* panel = tintedPanel(kSheetGreen, light, "pickup_department");
+    panel->column()->addWidget(
+        sheetText(QStringLiteral("Pickup department"), 12, 600, kSheetGreen, nullptr));
+    panel->column()->addWidget(sheetText(department->toUpper(), 26, 800, ui::foreground(light),
+                                         "pickup_department_text"));
+    column->addWidget(panel);
+  }
+}
+
+// What of the record the cards show, to tell when they must be made again.
+QString pickupCardsKey(const Json& record) {
+  Json shown = Json::object();
+  for (const char* key : {"loadingInstruction", "loading_instruction", "department",
+                          "seller_department", "sellerDepartment", "section_index", "section_name",
+                          "vehicle_sections"}) {
+    if (record.contains(key)) shown[key] = record[key];
+  }
+  return QString::fromStdString(shown.dump());
+}
+
+Json pickupRecordNow(const NavigationModalState* state) {
+  const std::shared_ptr<Json> current = state->_pickupSheetOrder();
+  return current && current->is_object() ? *current : Json::object();
+}
+
+QWidget* buildPickupContent(NavigationModalState* state, const QString& displayId, bool light) {
   const AppLocalizations& l10n = state->_l10n();
   const bool waitingPhase = state->_scanPhase == QLatin1String("waiting");
   auto* content = new QWidget;
@@ -136,33 +184,23 @@ QWidget* buildPickupContent(NavigationModalState* state, const Json& record, con
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(14);
 
-  const QString instruction =
-      json::firstText(record, {"loadingInstruction", "loading_instruction"}).value_or(QString());
-  if (!instruction.isEmpty()) {
-    auto* panel = tintedPanel(kSheetOrange, light, "pickup_instructions");
-    auto* head = ui::row(8);
-    head->addWidget(new ui::Glyph(ui::GlyphStyle{QuillonGlyph::Warning, kSheetOrange, 18}));
-    head->addWidget(sheetText(QStringLiteral("Operator Instructions"), 14, 700, kSheetOrange, nullptr), 1);
-    panel->column()->addLayout(head);
-    panel->column()->addWidget(
-        sheetText(instruction, 13, 500, ui::foreground(light), "pickup_instruction_text"));
-    column->addWidget(panel);
-  }
-  std::optional<QString> department;
-  for (const char* key : {"department", "seller_department", "sellerDepartment"}) {
-    const auto it = record.find(key);
-    if (it == record.end()) continue;
-    department = NavigationModalState::_normalizedDepartmentValue(*it);
-    if (department) break;
-  }
-  if (department) {
-    auto* panel = tintedPanel(kSheetGreen, light, "pickup_department");
-    panel->column()->addWidget(
-        sheetText(QStringLiteral("Pickup department"), 12, 600, kSheetGreen, nullptr));
-    panel->column()->addWidget(sheetText(department->toUpper(), 26, 800, ui::foreground(light),
-                                         "pickup_department_text"));
-    column->addWidget(panel);
-  }
+  // The cards follow the run's record: a sheet reopened by a restore gets them when the
+  // backend's copy arrives, and says it is loading until then.
+  QPointer<NavigationModalState> owner(state);
+  column->addWidget(new StopSheetLivePart(
+      state,
+      [owner] {
+        if (!owner) return QString();
+        return pickupCardsKey(pickupRecordNow(owner)) +
+               QString::number(int(owner->_restoredSheetDataPending));
+      },
+      [owner, light](QLayout* into) {
+        if (!owner) return;
+        addPickupOrderCards(into, pickupRecordNow(owner), light);
+        if (owner->_restoredSheetDataPending && into->count() == 0) {
+          into->addWidget(stopSheetLoadingRow(owner->_l10n().tr(QStringLiteral("Loading...")), light));
+        }
+      }));
   column->addWidget(sheetText(l10n.tr(QStringLiteral("scanBusinessQrCode")), 16, 700,
                               ui::foreground(light), "pickup_scan_heading"));
   column->addWidget(state->_buildScanPhaseStatusCard(light, false));
@@ -171,13 +209,23 @@ QWidget* buildPickupContent(NavigationModalState* state, const Json& record, con
   } else if (state->_scanPhase == QLatin1String("loading")) {
     column->addWidget(state->_buildLoadingTimerCard());
   }
-  column->addWidget(securityPanel(state, light));
-  if (QWidget* section = state->_buildVehicleSectionCard(record, light)) column->addWidget(section);
+  column->addWidget(new StopSheetLivePart(
+      state, [owner] { return owner ? owner->_securityCode : QString(); },
+      [owner, light](QLayout* into) {
+        if (owner) into->addWidget(securityPanel(owner, light));
+      }));
+  column->addWidget(new StopSheetLivePart(
+      state, [owner] { return owner ? pickupCardsKey(pickupRecordNow(owner)) : QString(); },
+      [owner, light](QLayout* into) {
+        if (!owner) return;
+        if (QWidget* section = owner->_buildVehicleSectionCard(pickupRecordNow(owner), light)) {
+          into->addWidget(section);
+        }
+      }));
   column->addWidget(scanPanel(waitingPhase, light));
   outer->addLayout(column);
   outer->addSpacing(4);
 
-  QPointer<NavigationModalState> owner(state);
   QuillonButtonOptions scan;
   scan.label = waitingPhase ? QStringLiteral("Scan check-in") : QStringLiteral("Scan check-out");
   scan.leadingIcon = QuillonIcon{QuillonGlyph::Grid};
@@ -210,6 +258,47 @@ QCoro::Task<> pickupRefreshCode(QPointer<NavigationModalState> state, Json order
 
 }  // namespace
 
+StopSheetLivePart::StopSheetLivePart(NavigationModalState* state, std::function<QString()> key,
+                                     std::function<void(QLayout*)> fill, QWidget* parent)
+    : QWidget(parent), _key(std::move(key)), _fill(std::move(fill)) {
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(14);
+  refresh();
+  if (state) connect(state, &NavigationModalState::changed, this, &StopSheetLivePart::refresh);
+}
+
+void StopSheetLivePart::refresh() {
+  const QString now = _key ? _key() : QString();
+  if (_filled && now == _shown) return;
+  _filled = true;
+  _shown = now;
+  QLayout* column = layout();
+  while (QLayoutItem* item = column->takeAt(0)) {
+    if (QWidget* widget = item->widget()) {
+      widget->hide();
+      widget->deleteLater();
+    }
+    delete item;
+  }
+  if (_fill) _fill(column);
+  // Nothing to show takes no room (the column's spacing stays out too).
+  setVisible(column->count() > 0);
+}
+
+QWidget* stopSheetLoadingRow(const QString& text, bool light) {
+  auto* row = new QWidget;
+  row->setObjectName(QStringLiteral("stop_sheet_loading"));
+  auto* line = new QHBoxLayout(row);
+  line->setContentsMargins(0, 4, 0, 4);
+  line->setSpacing(10);
+  line->addStretch(1);
+  line->addWidget(new TellumoLoadingIndicator(20));
+  line->addWidget(sheetText(text, 13, 500, ui::tint(light, 0.6), "stop_sheet_loading_text", false));
+  line->addStretch(1);
+  return row;
+}
+
 std::shared_ptr<Json> NavigationModalState::_pickupSheetOrder() const {
   if (_isMultiOrderMode && _currentPickupIndex >= 0 &&
       _currentPickupIndex < int(_allOrders.size()) && _allOrders[std::size_t(_currentPickupIndex)]) {
@@ -232,7 +321,7 @@ QCoro::Task<> NavigationModalState::_showPickupBottomSheet() {
   QWidget* window = context ? context->window() : nullptr;
   const int height = window ? int(window->height() * 0.94) : 700;
   const bool light = AppSettings::instance().isLightMode(context);
-  QWidget* content = buildPickupContent(this, record, displayId, light);
+  QWidget* content = buildPickupContent(this, displayId, light);
   QuillonSheetOptions options;
   options.maxHeight = height;
   QCoro::Task<Json> showing = QuillonBottomSheet::show(content, context, options);
@@ -240,6 +329,16 @@ QCoro::Task<> NavigationModalState::_showPickupBottomSheet() {
   if (!self) co_return;
   _isPickupSheetOpen = false;
   if (!mounted()) co_return;
+  // Closed before the check-in: the arrival button comes back as "Resume Scan" and reopens the
+  // sheet (after the check-in the screen's own "Resume Scan" does).
+  if (_waitingStartTime && _scanPhase == QLatin1String("waiting") && !_showScanner &&
+      isPickupPhase(_currentPhase)) {
+    setState([this] { _showArrivedButton = true; });
+  } else {
+    setState({});
+  }
+  // A sheet the end of the run closed leaves the finished run as the completion saved it.
+  if (_currentPhase == NavigationPhase::completed) co_return;
   (void)_saveNavigationState();
   _saveNavigationStateToSharedPreferences();
 }

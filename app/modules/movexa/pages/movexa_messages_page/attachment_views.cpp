@@ -15,6 +15,7 @@
 #include "shared/services/console_log.h"
 #include "shared/services/network_access.h"
 #include "shared/widgets/network_image_view.h"
+#include "shared/widgets/pushed_page_route.h"
 #include "shared/widgets/quillon_bottom_sheet_scope.h"
 #include "shared/widgets/quillon_button.h"
 #include "shared/widgets/quillon_haptics.h"
@@ -389,7 +390,11 @@ void ChatImageViewer::download() {
 
 void ChatImageViewer::close() {
   QuillonHaptics::lightImpact();
-  if (QuillonBottomSheetScope* scope = QuillonBottomSheetScope::of(this)) scope->closeSheet(Json());
+  if (PushedPageRoute* route = PushedPageRoute::of(this)) {
+    route->pop();
+  } else if (QuillonBottomSheetScope* scope = QuillonBottomSheetScope::of(this)) {
+    scope->closeSheet(Json());
+  }
 }
 
 void ChatImageViewer::setScale(double scale) {

@@ -3,9 +3,12 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QTimer>
+
+#include <algorithm>
 
 #include <qcoro/qcorotimer.h>
 
@@ -21,6 +24,7 @@
 #include "shared/services/console_log.h"
 #include "shared/utils/json_read.h"
 #include "shared/widgets/quillon_button.h"
+#include "shared/widgets/quillon_card.h"
 #include "shared/widgets/quillon_haptics.h"
 #include "shared/widgets/quillon_scroll_bar.h"
 #include "shared/widgets/quillon_tap.h"
@@ -65,19 +69,36 @@ MessageBubble::MessageBubble(const Json& message, bool isMine, bool isLight, QWi
     _attachment->setParent(_body);
     row->addWidget(_attachment, 1);
   } else {
-    auto* text = textLabel(_text, 16, 400, textColor, _body);
-    text->setWordWrap(true);
-    row->addWidget(text, 1);
+    _textLabel = textLabel(_text, 16, 400, textColor, _body);
+    _textLabel->setWordWrap(true);
+    row->addWidget(_textLabel, 1);
   }
   if (!_time.isEmpty()) {
     QColor faded = textColor;
     faded.setAlphaF(isMine ? 0.5 : 0.4);
-    row->addWidget(textLabel(_time, 10, 400, faded, _body), 0, Qt::AlignBottom);
+    _timeLabel = textLabel(_time, 10, 400, faded, _body);
+    row->addWidget(_timeLabel, 0, Qt::AlignBottom);
   }
   column->addLayout(row);
   if (isMine) outer->addStretch(1);
   outer->addWidget(_body, 0);
   if (!isMine) outer->addStretch(1);
+}
+
+void MessageBubble::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  if (!_textLabel) return;
+  // A wrapped label asks for a narrow box of its own accord; a text that fits on one line of
+  // the room the bubble has keeps to one line, a longer one wraps at that room.
+  const QFontMetrics metrics(_textLabel->font());
+  int natural = 0;
+  for (const QString& line : _text.split(u'\n')) {
+    natural = std::max(natural, metrics.horizontalAdvance(line) + 2);
+  }
+  const int time = _timeLabel ? _timeLabel->sizeHint().width() + 8 : 0;
+  const int room = width() - 60 - 28 - time;
+  const int wanted = std::max(0, std::min(natural, room));
+  if (_textLabel->minimumWidth() != wanted) _textLabel->setMinimumWidth(wanted);
 }
 
 void MessageBubble::paintEvent(QPaintEvent*) {
@@ -423,14 +444,29 @@ void ConversationSheet::_showPickerAndChip() {
     QPointer<ConversationSheet> self(this);
     for (const Json& order : _sharedOrders) {
       const QString id = json::textOr(json::first(order, {"order_id"}));
-      auto* label =
-          textLabel(t.order() + QStringLiteral(" #") + id, 14, 500, ink(_isLight), nullptr);
-      label->setContentsMargins(12, 8, 12, 8);
+      // A row that looks like something to press: a card with the tag, the order and a chevron.
+      auto* line = new QWidget();
+      auto* across = new QHBoxLayout(line);
+      across->setContentsMargins(12, 8, 10, 8);
+      across->setSpacing(10);
+      auto* tag = new QLabel(line);
+      tag->setPixmap(tagIcon(kBlue).pixmap(16, 16));
+      across->addWidget(tag, 0, Qt::AlignVCenter);
+      across->addWidget(
+          textLabel(t.order() + QStringLiteral(" #") + id, 14, 500, ink(_isLight), line), 1);
+      across->addWidget(new GlyphView(QuillonGlyph::ChevronRight, 14, ink(_isLight, 0.4), line), 0,
+                        Qt::AlignVCenter);
+      QuillonCardOptions look;
+      look.color = cardColor(_isLight);
+      look.borderRadius = 12;
+      look.padding = QMargins(0, 0, 0, 0);
+      auto* card = new QuillonCard(line, look);
       QuillonTapOptions tap;
       tap.onTap = [self, order] {
         if (self) self->pickOrder(order);
       };
-      auto* row = new QuillonTap(label, tap, _picker);
+      auto* row = new QuillonTap(card, tap, _picker);
+      row->setCursor(Qt::PointingHandCursor);
       row->setObjectName(QStringLiteral("shared_order_") + id);
       _pickerList->addWidget(row);
     }

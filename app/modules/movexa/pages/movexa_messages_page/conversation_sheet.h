@@ -32,12 +32,17 @@ class MessageBubble final : public QWidget {
   [[nodiscard]] QString text() const { return _text; }
   [[nodiscard]] QString timeText() const { return _time; }
   [[nodiscard]] QString orderTag() const { return _tag; }
+  // The label of a text message (null for an attachment).
+  [[nodiscard]] QLabel* messageLabel() const { return _textLabel; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   bool _isMine;
+  QLabel* _textLabel = nullptr;
+  QLabel* _timeLabel = nullptr;
   bool _isLight;
   QString _text;
   QString _time;

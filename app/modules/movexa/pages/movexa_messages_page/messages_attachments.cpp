@@ -19,6 +19,7 @@
 #include "shared/services/network_access.h"
 #include "shared/utils/clock.h"
 #include "shared/utils/json_read.h"
+#include "shared/widgets/pushed_page_route.h"
 #include "shared/widgets/quillon_bottom_sheet.h"
 #include "shared/widgets/quillon_haptics.h"
 #include "shared/widgets/quillon_tap.h"
@@ -162,11 +163,10 @@ void MovexaMessagesPage::_showFullScreenImage(QStringList candidates) {
   auto* viewer = new ChatImageViewer(candidates, [self](QStringList list) {
     if (self) (void)self->_downloadImage(list);
   });
-  QuillonSheetOptions options;
-  options.backgroundColor = QColor(Qt::black);
-  if (QWidget* top = window()) options.maxHeight = top->height();
   emit imageViewerOpened(viewer);
-  (void)QuillonBottomSheet::show(viewer, this, options);
+  // The viewer fills the whole window: a side sheet would hold it at the sheet's width and at
+  // the height of its bar, a strip without room for the picture.
+  (void)PushedPageRoute::push(viewer, this);
 }
 
 QCoro::Task<void> MovexaMessagesPage::_downloadImage(QStringList candidates) {

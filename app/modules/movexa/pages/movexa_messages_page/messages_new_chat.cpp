@@ -127,7 +127,10 @@ QCoro::Task<void> MovexaMessagesPage::_showNewChatModal(bool isLight) {
   QPointer<MovexaMessagesPage> self(this);
   auto* sheet = new NewChatSheet(this, isLight);
   emit newChatSheetShown(sheet);
-  const Json picked = co_await QuillonBottomSheet::show(sheet, this, heightShare(this, 0.82));
+  const QuillonSheetOptions options = heightShare(this, 0.82);
+  // 82 % is the sheet's height, not only its limit: an empty result list would leave it short.
+  if (options.maxHeight) sheet->setMinimumHeight(int(*options.maxHeight));
+  const Json picked = co_await QuillonBottomSheet::show(sheet, this, options);
   if (!self || !picked.is_object()) co_return;
   const QString partner = QString::fromStdString(picked.value("id", ""));
   const QString name = QString::fromStdString(picked.value("name", ""));

@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QPainterPath>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -159,6 +160,26 @@ QIcon dotsIcon(const QColor& color) {
   p.setPen(Qt::NoPen);
   p.setBrush(color);
   for (int i = 0; i < 3; ++i) p.drawEllipse(QPointF(10 + 14 * i, 24), 4, 4);
+  p.end();
+  return QIcon(pixmap);
+}
+
+QIcon tagIcon(const QColor& color) {
+  QPixmap pixmap(48, 48);
+  pixmap.fill(Qt::transparent);
+  QPainter p(&pixmap);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(QPen(color, 3.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+  p.setBrush(Qt::NoBrush);
+  QPainterPath tag;
+  tag.moveTo(8, 8);
+  tag.lineTo(24, 8);
+  tag.lineTo(42, 26);
+  tag.lineTo(26, 42);
+  tag.lineTo(8, 24);
+  tag.closeSubpath();
+  p.drawPath(tag);
+  p.drawEllipse(QPointF(17, 17), 3.5, 3.5);
   p.end();
   return QIcon(pixmap);
 }

@@ -75,6 +75,9 @@ void closeSheetOf(QWidget* inside, Json value);
 [[nodiscard]] QIcon dotsIcon(const QColor& color);
 
 // One of the kit's glyphs at a fixed size and colour.
+// A price-tag outline (a square with one cut corner and a hole), for the shared-order rows.
+[[nodiscard]] QIcon tagIcon(const QColor& color);
+
 class GlyphView final : public QWidget {
   Q_OBJECT
  public:

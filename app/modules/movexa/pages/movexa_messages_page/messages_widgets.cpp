@@ -53,8 +53,9 @@ MessagesHeader::MessagesHeader(bool isLight, std::function<void()> onNewChat,
   secondary.isSecondary = true;
   // The kit's secondary circle is clear on black; the header's button keeps a visible one.
   if (!isLight) secondary.backgroundColor = ink(false, 0.12);
-  _settings = QuillonButton::icon(QuillonIcon{QuillonGlyph::Settings}, std::move(onSettings),
-                                  secondary, this);
+  QuillonIcon more;
+  more.icon = dotsIcon(ink(isLight));
+  _settings = QuillonButton::icon(more, std::move(onSettings), secondary, this);
   _settings->setObjectName(QStringLiteral("messages_settings_button"));
   row->addWidget(_settings, 0, Qt::AlignVCenter);
   _fade = new QGraphicsOpacityEffect(this);
@@ -129,6 +130,26 @@ void ChatAvatar::resizeEvent(QResizeEvent*) {
   _image->setGeometry(rect());
 }
 
+// ---- avatar badge
+
+AvatarBadge::AvatarBadge(QuillonGlyph glyph, int size, QColor fill, QColor glyphColor, QColor rim,
+                         QWidget* parent)
+    : QWidget(parent), _glyph(glyph), _fill(fill), _glyphColor(glyphColor), _rim(rim) {
+  setFixedSize(size, size);
+  setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void AvatarBadge::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  const QRectF box = QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75);
+  p.setPen(QPen(_rim, 1.5));
+  p.setBrush(_fill);
+  p.drawEllipse(box);
+  const double inset = width() * 0.24;
+  paintQuillonGlyph(p, _glyph, QRectF(rect()).adjusted(inset, inset, -inset, -inset), _glyphColor);
+}
+
 // ---- conversation card
 
 OrderChatCard::OrderChatCard(const Json& summary, bool pinned, bool isLight,
@@ -144,10 +165,32 @@ OrderChatCard::OrderChatCard(const Json& summary, bool pinned, bool isLight,
   auto* row = new QHBoxLayout(inner);
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(14);
-  _avatar = new ChatAvatar(52, isLight, inner);
+  // The avatar block leaves 2 px around the avatar for the pin badge, which stands out over
+  // the top-right corner.
+  auto* avatarBlock = new QWidget(inner);
+  avatarBlock->setObjectName(QStringLiteral("avatar_block"));
+  avatarBlock->setFixedSize(56, 56);
+  _avatar = new ChatAvatar(52, isLight, avatarBlock);
+  _avatar->setGeometry(2, 2, 52, 52);
   _avatar->setLetters(
       driver_messages::initials(nullptr, json::textOr(json::first(summary, {"customer_name"}))));
-  row->addWidget(_avatar, 0, Qt::AlignVCenter);
+  const QColor rim = cardColor(isLight);
+  if (pinned) {
+    _avatarBadge = new AvatarBadge(QuillonGlyph::Pin, 18, kOrange, Qt::white, rim, avatarBlock);
+    _avatarBadge->setObjectName(QStringLiteral("avatar_pin_badge"));
+    _avatarBadge->move(56 - 18, 0);
+  } else {
+    const QuillonGlyph typeGlyph = _userType == QLatin1String("business") ? QuillonGlyph::Buildings
+                                   : _userType == QLatin1String("movexa") ? QuillonGlyph::CubeBox
+                                                                          : QuillonGlyph::Person;
+    // Over the avatar's own colour: the opposite ink, so it stands out in both themes.
+    _avatarBadge = new AvatarBadge(typeGlyph, 16, isLight ? Qt::white : Qt::black,
+                                   ink(isLight), rim, avatarBlock);
+    _avatarBadge->setObjectName(QStringLiteral("avatar_type_badge"));
+    _avatarBadge->move(2 + 52 - 16, 2 + 52 - 16);
+  }
+  _avatarBadge->raise();
+  row->addWidget(avatarBlock, 0, Qt::AlignVCenter);
   auto* texts = new QVBoxLayout();
   texts->setSpacing(4);
   auto* first = new QHBoxLayout();
@@ -158,9 +201,6 @@ OrderChatCard::OrderChatCard(const Json& summary, bool pinned, bool isLight,
   namePalette.setColor(QPalette::WindowText, ink(isLight));
   _name->setPalette(namePalette);
   first->addWidget(_name, 1);
-  if (pinned) {
-    first->addWidget(new GlyphView(QuillonGlyph::Pin, 14, kOrange, inner), 0, Qt::AlignVCenter);
-  }
   QString chip;
   QColor chipColor;
   if (_userType == QLatin1String("business")) {
@@ -330,6 +370,12 @@ AnimatedChatCard::AnimatedChatCard(QWidget* child, int durationMs, QWidget* pare
 
 QSize AnimatedChatCard::sizeHint() const { return _child->sizeHint(); }
 QSize AnimatedChatCard::minimumSizeHint() const { return _child->minimumSizeHint(); }
+
+bool AnimatedChatCard::hasHeightForWidth() const { return _child->hasHeightForWidth(); }
+
+int AnimatedChatCard::heightForWidth(int width) const {
+  return _child->hasHeightForWidth() ? _child->heightForWidth(width) : _child->sizeHint().height();
+}
 
 void AnimatedChatCard::resizeEvent(QResizeEvent*) { place(); }
 

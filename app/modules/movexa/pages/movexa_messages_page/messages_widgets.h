@@ -63,7 +63,26 @@ class ChatAvatar final : public QWidget {
   NetworkImageView* _image = nullptr;
 };
 
-// One conversation's card: avatar, name with type chip or pin, time, last message and badge.
+// The small round mark on an avatar's corner: a glyph on a disc with a rim of the card's colour.
+class AvatarBadge final : public QWidget {
+  Q_OBJECT
+ public:
+  AvatarBadge(QuillonGlyph glyph, int size, QColor fill, QColor glyphColor, QColor rim,
+              QWidget* parent = nullptr);
+  [[nodiscard]] QuillonGlyph glyph() const { return _glyph; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  QuillonGlyph _glyph;
+  QColor _fill;
+  QColor _glyphColor;
+  QColor _rim;
+};
+
+// One conversation's card: avatar with its pin or type badge, name with type chip, time, last
+// message and unread count.
 class OrderChatCard final : public QWidget {
   Q_OBJECT
  public:
@@ -77,6 +96,9 @@ class OrderChatCard final : public QWidget {
   [[nodiscard]] QString badgeText() const;
   [[nodiscard]] bool pinShown() const { return _pinned; }
   [[nodiscard]] ChatAvatar* avatar() const { return _avatar; }
+  // The badge on the avatar: the pin for a pinned chat, else the partner's type.
+  [[nodiscard]] AvatarBadge* avatarBadge() const { return _avatarBadge; }
+  [[nodiscard]] const Json& summary() const { return _summary; }
 
  private:
   Json _summary;
@@ -84,6 +106,7 @@ class OrderChatCard final : public QWidget {
   QString _userType;
   QString _defaultName;
   ChatAvatar* _avatar = nullptr;
+  AvatarBadge* _avatarBadge = nullptr;
   QLabel* _name = nullptr;
   QLabel* _chip = nullptr;
   QLabel* _time = nullptr;
@@ -109,6 +132,10 @@ class AnimatedChatCard final : public QWidget {
                    QPoint from = QPoint(0, 30), qint64 elapsedMs = 0);
   [[nodiscard]] QSize sizeHint() const override;
   [[nodiscard]] QSize minimumSizeHint() const override;
+  // A bubble's wrapped text needs more height when narrow: asked of the child, so a list built
+  // again at its present width gives every bubble the height of its lines.
+  [[nodiscard]] bool hasHeightForWidth() const override;
+  [[nodiscard]] int heightForWidth(int width) const override;
   [[nodiscard]] int durationMs() const { return _durationMs; }
   [[nodiscard]] double progress() const { return _progress; }
 

@@ -75,21 +75,9 @@ NewChatSheet::NewChatSheet(MovexaMessagesPage* tab, bool isLight, QWidget* paren
   column->addLayout(heading);
   column->addWidget(textLabel(t.searchForUsers(), 14, 400, ink(isLight, 0.5), this));
 
-  auto* searchRow = new QWidget();
-  auto* search = new QHBoxLayout(searchRow);
-  search->setContentsMargins(0, 0, 0, 0);
-  search->setSpacing(8);
-  search->addWidget(new GlyphView(QuillonGlyph::Search, 18, ink(isLight, 0.5), searchRow));
+  // One surface for magnifier, text and clear button: the focus outline the field draws then
+  // runs along the search bar's own edge.
   QPointer<NewChatSheet> self(this);
-  QuillonTextFieldOptions field;
-  field.hint = t.enterNameOrId();
-  field.filled = false;
-  field.onChanged = [self](const QString& text) {
-    if (self) (void)self->_onChanged(text);
-  };
-  _field = new QuillonTextField(field, searchRow);
-  _field->setObjectName(QStringLiteral("new_chat_field"));
-  search->addWidget(_field, 1);
   QuillonIconButtonOptions clearLook;
   clearLook.size = 28;
   clearLook.backgroundColor = QColor(Qt::transparent);
@@ -99,15 +87,22 @@ NewChatSheet::NewChatSheet(MovexaMessagesPage* tab, bool isLight, QWidget* paren
       [self] {
         if (self) self->clear();
       },
-      clearLook, searchRow);
+      clearLook);
   _clear->setObjectName(QStringLiteral("new_chat_clear"));
   _clear->hide();
-  search->addWidget(_clear);
-  QuillonCardOptions card;
-  card.color = cardColor(isLight);
-  card.borderRadius = 14;
-  card.padding = QMargins(12, 4, 8, 4);
-  column->addWidget(new QuillonCard(searchRow, card, this));
+  QuillonTextFieldOptions field;
+  field.hint = t.enterNameOrId();
+  field.prefixIcon = QuillonIcon{QuillonGlyph::Search, 18, ink(isLight, 0.5)};
+  field.suffixIcon = _clear;
+  field.fillColor = cardColor(isLight);
+  // The driver types at once: the sheet exists to search.
+  field.autofocus = true;
+  field.onChanged = [self](const QString& text) {
+    if (self) (void)self->_onChanged(text);
+  };
+  _field = new QuillonTextField(field, this);
+  _field->setObjectName(QStringLiteral("new_chat_field"));
+  column->addWidget(_field);
 
   _body = new QStackedWidget(this);
   _spinner = new QWidget(_body);

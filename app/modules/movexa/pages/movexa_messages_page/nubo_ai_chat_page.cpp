@@ -195,6 +195,8 @@ class NuboClearSheet final : public QWidget {
     auto* body =
         nuboLabel(business ? l10n.thisActionCannotBeUndone() : l10n.deleteNuboHistoryConfirm(), 14,
                   400, business ? nuboAlpha(textColor, 0.7) : textColor, this, true);
+    // The question takes the sheet's width and wraps in it, however narrow the window.
+    body->setMinimumWidth(0);
     column->addWidget(body);
     QuillonButtonOptions del;
     del.label = l10n.delete_();

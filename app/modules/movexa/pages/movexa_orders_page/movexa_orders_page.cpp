@@ -44,13 +44,13 @@ namespace {
 constexpr int kBoardFirstCards = 6;
 
 // Empties a layout: nested rows' widgets go too, so no control of an earlier build stays behind.
-void ordersClearLayout(QLayout* layout) {
+void ordersClearLayout(QLayout* layout, const QWidget* keep = nullptr) {
   while (QLayoutItem* item = layout->takeAt(0)) {
-    if (QWidget* w = item->widget()) {
+    if (QWidget* w = item->widget(); w && w != keep) {
       w->hide();
       w->deleteLater();
     }
-    if (QLayout* inner = item->layout()) ordersClearLayout(inner);
+    if (QLayout* inner = item->layout()) ordersClearLayout(inner, keep);
     delete item;
   }
 }
@@ -337,7 +337,9 @@ void MovexaOrdersPage::updateHeader() {
   const bool light = AppSettings::instance().isLightMode(this);
   const AppLocalizations& l10n = AppLocalizations::ofOrEnglish(this);
   QLayout* layout = _headerInner->layout();
-  ordersClearLayout(layout);
+  // The page rebuilds the header on every load and check; Resume itself stays, so a rebuild
+  // between its press and release does not swallow the click (right after a start).
+  ordersClearLayout(layout, _resumeButton);
   auto* column = static_cast<QVBoxLayout*>(layout);
   column->setSpacing(4);
   const QColor fg = driverui::foreground(light);
@@ -356,19 +358,27 @@ void MovexaOrdersPage::updateHeader() {
                                   badgeFill, 13, 600);
   badge->setObjectName(QStringLiteral("orders_open_badge"));
   actions->addWidget(badge);
+  const QString resumeLabel = l10n.tr(QStringLiteral("resume"));
+  if (_resumeButton && _resumeButton->options().label != resumeLabel) delete _resumeButton.data();
   if (_hasActiveNavigation && _activeNavigationOrder) {
-    auto* resume = new QuillonButton({.label = l10n.tr(QStringLiteral("resume")),
-                                      .onPressed =
-                                          [this] {
-                                            QuillonHaptics::mediumImpact();
-                                            _openNavigationModal(_activeNavigationOrder);
-                                          },
-                                      .backgroundColor = QColor(0xFF34C759),
-                                      .foregroundColor = QColor(Qt::white),
-                                      .leadingIcon = {.glyph = QuillonGlyph::Pin},
-                                      .height = 36});
-    resume->setObjectName(QStringLiteral("orders_resume"));
-    actions->addWidget(resume);
+    if (!_resumeButton) {
+      _resumeButton = new QuillonButton({.label = resumeLabel,
+                                         .onPressed =
+                                             [this] {
+                                               QuillonHaptics::mediumImpact();
+                                               _openNavigationModal(_activeNavigationOrder);
+                                             },
+                                         .backgroundColor = QColor(0xFF34C759),
+                                         .foregroundColor = QColor(Qt::white),
+                                         .leadingIcon = {.glyph = QuillonGlyph::Pin},
+                                         .height = 36});
+      _resumeButton->setObjectName(QStringLiteral("orders_resume"));
+    }
+    actions->addWidget(_resumeButton);
+  } else if (_resumeButton) {
+    _resumeButton->hide();
+    _resumeButton->deleteLater();
+    _resumeButton = nullptr;
   }
   actions->addStretch(1);
   if (_selectedTabIndex <= 2) {

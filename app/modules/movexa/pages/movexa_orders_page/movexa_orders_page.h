@@ -20,6 +20,7 @@ class QVBoxLayout;
 namespace tellumo::app {
 
 class BoardPager;
+class QuillonButton;
 class LocalNotifications;
 
 // A record shared by the page's lists and the sheets opened from it: sheets write into it.
@@ -196,6 +197,10 @@ class MovexaOrdersPage final : public QWidget {
   std::vector<bool> _pageDirty = std::vector<bool>(4, true);
   QWidget* _header = nullptr;
   QWidget* _headerInner = nullptr;
+  // Kept across header rebuilds while a run can be resumed.
+  QPointer<QuillonButton> _resumeButton;
+  // What the header shows now; it is made again only when that changes.
+  QString _headerShown;
   QVariantAnimation* _headerAnimController = nullptr;
   BoardPager* _pager = nullptr;
   QWidget* _startButtonHost = nullptr;
