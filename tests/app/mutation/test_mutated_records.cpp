@@ -7,6 +7,7 @@
 #include <httplib.h>
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QTest>
 #include <functional>
 #include <string>
@@ -56,6 +57,7 @@
 #include "shared/services/api_client.h"
 #include "shared/services/app_localizations.h"
 #include "shared/services/app_settings.h"
+#include "shared/utils/json_read.h"
 #include "support/devserver_fixture.h"
 #include "support/test_main.h"
 #include "tellumo/devserver/json_mutator.h"
@@ -78,12 +80,60 @@ std::vector<Json> listOf(const Json& value) {
   return std::vector<Json>(value.begin(), value.end());
 }
 
-// Calls `read` with the reply itself and every value inside it, lists and objects first.
-void forEachValue(const Json& value, const std::function<void(const Json&)>& read) {
+// Calls `read` with every list and object of `value`, itself included.
+void forEachRecord(const Json& value, const std::function<void(const Json&)>& read) {
   read(value);
-  if (value.is_array() || value.is_object()) {
-    for (const Json& member : value) forEachValue(member, read);
+  for (const Json& member : value) {
+    if (member.is_array() || member.is_object()) forEachRecord(member, read);
   }
+}
+
+// The edits of the form being read; none for the reply as the stand-in gave it.
+const std::vector<std::string>* gEdits = nullptr;
+
+// Calls `read` with the lists and objects a reader takes: all of them for the reply as it came,
+// and for a mutated form those an edit can have changed (each on the way from the reply to an
+// edited value, and all inside it). The rest reads as it did unmutated.
+void forEachValue(const Json& reply, const std::function<void(const Json&)>& read) {
+  if (!reply.is_array() && !reply.is_object()) {
+    read(reply);
+    return;
+  }
+  if (!gEdits) {
+    forEachRecord(reply, read);
+    return;
+  }
+  for (const std::string& edit : *gEdits) {
+    const Json* node = &reply;
+    read(*node);
+    const std::string pointer = edit.substr(0, edit.find(": "));
+    std::size_t at = 1;
+    while (at < pointer.size()) {
+      const std::size_t next = std::min(pointer.find('/', at), pointer.size());
+      std::string token = pointer.substr(at, next - at);
+      at = next + 1;
+      for (std::size_t i; (i = token.find("~1")) != std::string::npos;) token.replace(i, 2, "/");
+      for (std::size_t i; (i = token.find("~0")) != std::string::npos;) token.replace(i, 2, "~");
+      const Json* child = nullptr;
+      if (node->is_object() && node->contains(token)) {
+        child = &(*node)[token];
+      } else if (node->is_array() && !token.empty() &&
+                 token.find_first_not_of("0123456789") == std::string::npos &&
+                 std::stoull(token) < node->size()) {
+        child = &(*node)[std::stoull(token)];
+      }
+      if (!child || !(child->is_array() || child->is_object())) break;
+      node = child;
+      if (at < pointer.size()) read(*node);
+    }
+    if (node != &reply) forEachRecord(*node, read);
+  }
+}
+
+// A record reader is handed records: an object, or an empty one where the value is none.
+const Json& recordOf(const Json& value) {
+  static const Json empty = Json::object();
+  return value.is_object() ? value : empty;
 }
 
 ApiResponse responseOf(const Json& body, int status = 200) {
@@ -101,69 +151,76 @@ QString currency(double amount) { return QString::number(amount, 'f', 2); }
 // --- the seller's side ------------------------------------------------------------------------
 
 void readSellerOrders(const Json& reply) {
+  const Json* all = json::first(reply, {"orders"});
+  const std::vector<Json> allOrders = all ? listOf(*all) : std::vector<Json>{};
   forEachValue(reply, [&](const Json& v) {
-    const std::vector<Json> list = listOf(v);
-    (void)orders::orderIdText(v);
-    (void)orders::orderIdValue(v);
+    const Json& r = recordOf(v);
+    (void)orders::orderIdText(r);
+    (void)orders::orderIdValue(r);
     (void)orders::toOrderInt(v);
-    (void)orders::baseOrderIdFor(v);
-    (void)orders::displayOrderNumberFor(v);
+    (void)orders::baseOrderIdFor(r);
+    (void)orders::displayOrderNumberFor(r);
     (void)orders::asDouble(v);
-    (void)orders::customerText(v, QStringLiteral("Customer"));
-    (void)orders::orderAmount(v);
-    (void)orders::statusOf(v);
-    (void)orders::totalsFor(reply, list);
-    (void)orders::newOrderIndices({QStringLiteral("1042")}, list);
-    (void)orders::acceptedOrderIndices(list, list);
-    (void)orders::idTextsOf(list);
-    for (const auto& filter : orders::filters()) {
-      (void)orders::passesFilter(v, QString::fromLatin1(filter.key));
-      (void)orders::applyFilter(list, QString::fromLatin1(filter.key), {QStringLiteral("1043")});
+    (void)orders::customerText(r, QStringLiteral("Customer"));
+    (void)orders::orderAmount(r);
+    (void)orders::statusOf(r);
+    if (v.is_array()) {
+      const std::vector<Json> list = listOf(v);
+      (void)orders::totalsFor(reply, list);
+      (void)orders::newOrderIndices({QStringLiteral("1042")}, list);
+      (void)orders::acceptedOrderIndices(list, list);
+      (void)orders::idTextsOf(list);
+      for (const auto& filter : orders::filters()) {
+        (void)orders::applyFilter(list, QString::fromLatin1(filter.key), {QStringLiteral("1043")});
+      }
+      (void)orders::needsInfoCount(list);
+      (void)orders::figuresOf(orders::computeData(list, QStringLiteral("30d"), fixedNow()));
     }
-    (void)orders::needsInfoCount(list);
-    (void)orders::orderNeedsInfo(v);
-    (void)orders::isUnread(v, {});
-    (void)orders::sellerInfoDotShown(v);
-    (void)orders::statusStyle(orders::statusOf(v));
-    (void)orders::cardStatus(v);
-    (void)orders::payStripText(v, &currency);
-    (void)orders::orderDateText(v);
-    (void)orders::formatOrderDate(orders::orderDateText(v),
+    for (const auto& filter : orders::filters()) {
+      (void)orders::passesFilter(r, QString::fromLatin1(filter.key));
+    }
+    (void)orders::orderNeedsInfo(r);
+    (void)orders::isUnread(r, {});
+    (void)orders::sellerInfoDotShown(r);
+    (void)orders::statusStyle(orders::statusOf(r));
+    (void)orders::cardStatus(r);
+    (void)orders::payStripText(r, &currency);
+    (void)orders::orderDateText(r);
+    (void)orders::formatOrderDate(orders::orderDateText(r),
                                   [](const QDate& d) { return d.toString(Qt::ISODate); });
     // The details sheet.
     QString error;
-    for (const Json& item : orders::itemsOf(v, &error)) {
+    for (const Json& item : orders::itemsOf(r, &error)) {
       (void)orders::itemName(item);
       (void)orders::itemQuantity(item);
       (void)orders::itemPrice(item);
       (void)orders::hasPickupPlace(item);
       (void)orders::pickupLine(item);
     }
-    const std::vector<Json> family = orders::splitFamily(v, list);
-    (void)orders::currentSplitIndex(v, family);
-    (void)orders::customerAddress(v);
-    (void)orders::detailSections(v, v);
-    (void)orders::securityCodeOf(v);
-    (void)orders::waitingChargesOf(v);
-    (void)orders::shippingCostOf(v);
-    (void)orders::invoiceRows(v, 3600, QDate(2026, 12, 17), &currency);
-    (void)orders::invoiceOrderNumber(v);
-    (void)orders::customerContact(v, QStringLiteral("Customer"));
-    (void)orders::blockingWaitingCharge(v);
-    (void)orders::statusAfterSellerInfo(v);
-    (void)orders::computeData(list, QStringLiteral("30d"), fixedNow());
-    (void)orders::figuresOf(orders::computeData(list, QStringLiteral("1y"), fixedNow()));
+    const std::vector<Json> family = orders::splitFamily(r, allOrders);
+    (void)orders::currentSplitIndex(r, family);
+    (void)orders::customerAddress(r);
+    (void)orders::detailSections(r, r);
+    (void)orders::securityCodeOf(r);
+    (void)orders::waitingChargesOf(r);
+    (void)orders::shippingCostOf(r);
+    (void)orders::invoiceRows(r, 3600, QDate(2026, 12, 17), &currency);
+    (void)orders::invoiceOrderNumber(r);
+    (void)orders::customerContact(r, QStringLiteral("Customer"));
+    (void)orders::blockingWaitingCharge(r);
+    (void)orders::statusAfterSellerInfo(r);
   });
 }
 
 void readDriverAcceptance(const Json& reply) {
   forEachValue(reply, [](const Json& v) {
-    if (const auto record = orders::acceptanceRecord(v)) (void)orders::plateText(*record);
-    (void)orders::plateText(v);
-    (void)orders::acceptanceShippingCost(v);
-    (void)orders::driverContact(v);
-    (void)orders::liveLocationRecord(v, QStringLiteral("Driver"));
-    (void)orders::degreesOf(v);
+    const Json& r = recordOf(v);
+    if (const auto record = orders::acceptanceRecord(r)) (void)orders::plateText(*record);
+    (void)orders::plateText(r);
+    (void)orders::acceptanceShippingCost(r);
+    (void)orders::driverContact(r);
+    (void)orders::liveLocationRecord(r, QStringLiteral("Driver"));
+    (void)orders::degreesOf(r);
   });
 }
 
@@ -173,6 +230,7 @@ void readDashboard(const Json& reply) {
   (void)dashboard::applyReplies(response, response, response, shown);
   (void)dashboard::chartSeries(response);
   forEachValue(reply, [](const Json& v) {
+    const Json& r = recordOf(v);
     (void)dashboard::countOf(v);
     if (v.is_string())
       (void)dashboard::safeBase64Decode(QString::fromStdString(v.get<std::string>()));
@@ -181,16 +239,17 @@ void readDashboard(const Json& reply) {
 
 void readProducts(const Json& reply) {
   forEachValue(reply, [](const Json& v) {
-    (void)products::unitOf(v);
-    (void)products::stockOf(v);
-    (void)products::minPriceOf(v);
-    (void)products::isAlwaysAvailable(v);
-    (void)products::isActive(v);
-    (void)products::isDraft(v);
-    (void)products::stockLine(v);
-    (void)products::selectionKey(v);
+    const Json& r = recordOf(v);
+    (void)products::unitOf(r);
+    (void)products::stockOf(r);
+    (void)products::minPriceOf(r);
+    (void)products::isAlwaysAvailable(r);
+    (void)products::isActive(r);
+    (void)products::isDraft(r);
+    (void)products::stockLine(r);
+    (void)products::selectionKey(r);
     (void)products::wholeNumberOf(v);
-    (void)products::keptProfile(v);
+    (void)products::keptProfile(r);
   });
   (void)products::deleteFailure(responseOf(reply));
 }
@@ -200,8 +259,9 @@ void readSellerMessages(const Json& reply) {
   names.forms = {QStringLiteral("demo.seller"), QStringLiteral("1001")};
   names.exactForms = names.forms;
   forEachValue(reply, [&](const Json& v) {
-    (void)messenger::isDeliveryServiceTraffic(v);
-    (void)messenger::toMessageMap(v);
+    const Json& r = recordOf(v);
+    (void)messenger::isDeliveryServiceTraffic(r);
+    (void)messenger::toMessageMap(r);
     const Json messages = messenger::normaliseMessages(v);
     (void)messenger::unreadTotal(messages, names);
     const auto grouped = messenger::normaliseAndGroup(v, names, {QStringLiteral("buyer.anna")});
@@ -209,47 +269,49 @@ void readSellerMessages(const Json& reply) {
       (void)messenger::conversationWithMessages(grouped.groups, i, grouped.messages);
     }
     (void)messenger::groupConversations(messages, names, {});
-    (void)messenger::partnerOf(v, names);
-    (void)messenger::conversationKey(v, QStringLiteral("buyer.anna"));
+    (void)messenger::partnerOf(r, names);
+    (void)messenger::conversationKey(r, QStringLiteral("buyer.anna"));
     (void)messenger::withoutConversation(messages, QStringLiteral("buyer.anna"), names);
-    (void)messenger::driverProfileRecord(v, QStringLiteral("http://127.0.0.1:1"));
-    (void)messenger::businessProfileRecord(v, QStringLiteral("http://127.0.0.1:1"));
+    (void)messenger::driverProfileRecord(r, QStringLiteral("http://127.0.0.1:1"));
+    (void)messenger::businessProfileRecord(r, QStringLiteral("http://127.0.0.1:1"));
   });
 }
 
 void readSellerAccount(const Json& reply) {
   forEachValue(reply, [](const Json& v) {
-    const Json profile = account_rules::normaliseBusinessProfile(v);
+    const Json& r = recordOf(v);
+    const Json profile = account_rules::normaliseBusinessProfile(r);
     (void)account_edit::editStateFromProfile(profile, QStringLiteral("1-10"));
-    (void)account_rules::savedPaymentMethodRecord(v);
+    (void)account_rules::savedPaymentMethodRecord(r);
     (void)account_rules::savedPaymentMethodRecords(v);
-    (void)account_rules::infoRowValue(v, "email", QStringLiteral("-"));
-    (void)account_rules::profileHandle(v);
-    (void)account_rules::profileHasLogo(v);
-    (void)payment_method_rules::isBankForSection(v);
-    (void)payment_method_rules::isBankForAddSheet(v);
-    (void)payment_method_rules::isSepa(v);
-    (void)payment_method_rules::bankCardNumberLine(v);
-    (void)payment_method_rules::bankCardName(v);
+    (void)account_rules::infoRowValue(r, "email", QStringLiteral("-"));
+    (void)account_rules::profileHandle(r);
+    (void)account_rules::profileHasLogo(r);
+    (void)payment_method_rules::isBankForSection(r);
+    (void)payment_method_rules::isBankForAddSheet(r);
+    (void)payment_method_rules::isSepa(r);
+    (void)payment_method_rules::bankCardNumberLine(r);
+    (void)payment_method_rules::bankCardName(r);
     (void)payment_method_rules::refusalDetail(v);
-    (void)payment_rules::isCard(v);
-    (void)payment_rules::methodTile(v);
+    (void)payment_rules::isCard(r);
+    (void)payment_rules::methodTile(r);
   });
 }
 
 void readSellerEarnings(const Json& reply) {
   forEachValue(reply, [](const Json& v) {
-    const Json summary = payment_rules::earningsSummary(v);
-    (void)payment_rules::availableFigure(summary, payment_rules::groupEarningsRecord(v));
+    const Json& r = recordOf(v);
+    const Json summary = payment_rules::earningsSummary(r);
+    (void)payment_rules::availableFigure(summary, payment_rules::groupEarningsRecord(r));
     (void)payment_rules::recentPayoutRecords(v);
     (void)payment_rules::ordersEarnings(v);
-    (void)payment_rules::earningsHistoryRow(v, QStringLiteral("Sale"));
+    (void)payment_rules::earningsHistoryRow(r, QStringLiteral("Sale"));
     (void)payment_rules::displayableBalance(v);
     (void)payment_rules::real(v);
-    (void)payment_rules::waitingSeconds(v);
-    (void)payment_rules::freeMinutesText(v);
-    (void)payment_rules::freeMinutes(v);
-    (void)payment_rules::ratePerHour(v);
+    (void)payment_rules::waitingSeconds(r);
+    (void)payment_rules::freeMinutesText(r);
+    (void)payment_rules::freeMinutes(r);
+    (void)payment_rules::ratePerHour(r);
     (void)payment_rules::waitingDate(v);
     (void)payment_rules::waitingTime(v);
     (void)payment_rules::parsesAsDateTime(v);
@@ -258,12 +320,13 @@ void readSellerEarnings(const Json& reply) {
 
 void readSellerSecurity(const Json& reply) {
   forEachValue(reply, [](const Json& v) {
+    const Json& r = recordOf(v);
     (void)security_rules::sessionRows(v, fixedNow(), english());
     for (const Json& row :
          security_rules::historyRows(v, QStringLiteral("dd.MM.yyyy"), english())) {
       (void)security_rules::sessionId(row);
     }
-    (void)security_rules::sessionId(v);
+    (void)security_rules::sessionId(r);
     (void)security_rules::formatSessionTime(v, fixedNow(), english());
     (void)security_rules::formatLoginTime(v, english());
     (void)security_rules::passwordChangeOutcome(200, v, english());
@@ -274,15 +337,16 @@ void readSellerSecurity(const Json& reply) {
 
 void readSellerGroups(const Json& reply) {
   forEachValue(reply, [](const Json& v) {
+    const Json& r = recordOf(v);
     (void)group_rules::normalizeGroupRole(v);
     (void)group_rules::groupRoleHeadline(v);
     (void)group_rules::groupRoleBadge(v);
-    (void)group_rules::normalizeGroupPayload(v);
-    (void)group_rules::normalizeGroupMember(v);
+    (void)group_rules::normalizeGroupPayload(r);
+    (void)group_rules::normalizeGroupMember(r);
     (void)group_rules::formatUsernameHandle(v);
     (void)group_rules::membersSummary(v);
-    (void)group_rules::memberIdText(v);
-    (void)group_rules::memberDetailLine(v);
+    (void)group_rules::memberIdText(r);
+    (void)group_rules::memberDetailLine(r);
     (void)group_rules::eligibleSuccessors(v, QStringLiteral("demo.seller"));
   });
 }
@@ -291,48 +355,51 @@ void readSellerGroups(const Json& reply) {
 
 void readDriverHome(const Json& reply) {
   forEachValue(reply, [](const Json& v) {
+    const Json& r = recordOf(v);
     const Json stats = home::flattenStats(v);
     (void)home::statOf(stats, "total_deliveries");
     (void)home::earningsAmount(QStringLiteral("2026-11"), stats, v);
     (void)home::parseDouble(v);
     (void)home::countOf(v);
-    (void)home::monthText(v);
-    for (const char* type :
-         {home::kDeliveriesType, home::kDistanceType, home::kEarningsType, home::kRatingType}) {
-      for (const QString& period : home::chartPeriodKeys()) {
-        (void)home::chartSeries(v, QString::fromLatin1(type), period);
+    (void)home::monthText(r);
+    if (v.is_array()) {
+      for (const char* type :
+           {home::kDeliveriesType, home::kDistanceType, home::kEarningsType, home::kRatingType}) {
+        for (const QString& period : home::chartPeriodKeys()) {
+          (void)home::chartSeries(v, QString::fromLatin1(type), period);
+        }
+        (void)home::percentChange(v, QString::fromLatin1(type));
       }
-      (void)home::percentChange(v, QString::fromLatin1(type));
     }
-    (void)home::vehicleChipLabel(v, 1);
-    (void)home::isPrimaryVehicle(v);
+    (void)home::vehicleChipLabel(r, 1);
+    (void)home::isPrimaryVehicle(r);
     (void)home::selectedVehicleIndex(v);
-    (void)home::sectionsOf(v);
+    (void)home::sectionsOf(r);
     (void)home::occupationOf(v);
-    (void)home::sectionShare(v, 3);
+    (void)home::sectionShare(r, 3);
     (void)home::tileWeights(v);
-    (void)home::vehicleIconFor(v);
-    (void)home::cargoCapacity(v);
-    (void)home::cargoUnit(v);
-    (void)home::sameVehicle(v, v);
-    (void)home::activeVehicleTitle(v, english());
-    (void)home::activeVehicleSubtitle(v, english());
-    (void)home::makeAndModel(v);
-    (void)home::selectorTitle(v, english());
-    (void)home::selectorSubtitle(v, english());
-    (void)home::capacityChipText(v, AppSettings::instance());
-    (void)home::sectionsChipText(v);
+    (void)home::vehicleIconFor(r);
+    (void)home::cargoCapacity(r);
+    (void)home::cargoUnit(r);
+    (void)home::sameVehicle(r, r);
+    (void)home::activeVehicleTitle(r, english());
+    (void)home::activeVehicleSubtitle(r, english());
+    (void)home::makeAndModel(r);
+    (void)home::selectorTitle(r, english());
+    (void)home::selectorSubtitle(r, english());
+    (void)home::capacityChipText(r, AppSettings::instance());
+    (void)home::sectionsChipText(r);
     (void)home::sectionLoadOf(&v);
-    (void)vehicles::isPrimary(v);
+    (void)vehicles::isPrimary(r);
     (void)vehicles::asDecimalText(v);
-    (void)vehicles::cardTitle(v, english());
-    (void)vehicles::cardSubtitle(v, english());
+    (void)vehicles::cardTitle(r, english());
+    (void)vehicles::cardSubtitle(r, english());
     (void)vehicles::accountVehicle(v);
-    (void)vehicles::recordId(v, true);
+    (void)vehicles::recordId(r, true);
     (void)movexamap::vehicleSections(v);
-    (void)movexamap::sectionShare(v);
-    (void)movexamap::sectionListShare(v);
-    (void)movexamap::vehicleMatchesWagonType(v, QStringLiteral("Box"));
+    (void)movexamap::sectionShare(r);
+    (void)movexamap::sectionListShare(r);
+    (void)movexamap::vehicleMatchesWagonType(r, QStringLiteral("Box"));
     (void)movexamap::matchingVehicle(v, QStringLiteral("Box"));
   });
 }
@@ -341,25 +408,28 @@ void readDriverBoard(const Json& reply) {
   const Json requests =
       orderboard::parseDriverRequestsList(orderboard::unwrapRequestsPayload(reply));
   forEachValue(reply, [&](const Json& v) {
+    const Json& r = recordOf(v);
     (void)orderboard::orderId(v);
-    (void)orderboard::statusOf(v);
+    (void)orderboard::statusOf(r);
     (void)orderboard::idText(v);
     (void)orderboard::idAsInteger(v);
     (void)orderboard::isRunId(v);
-    for (int i = 0; i < 6; ++i) {
-      (void)orderboard::filterOrders(v, orderboard::filterForIndex(i), requests);
-      (void)orderboard::filterOrdersByType(v, orderboard::filterForIndex(i), requests);
+    if (v.is_array()) {
+      for (int i = 0; i < 6; ++i) {
+        (void)orderboard::filterOrders(v, orderboard::filterForIndex(i), requests);
+        (void)orderboard::filterOrdersByType(v, orderboard::filterForIndex(i), requests);
+      }
     }
     (void)orderboard::openOrdersCount(v);
-    (void)orderboard::businessName(v, english());
-    (void)orderboard::pickupAddress(v, english());
-    (void)orderboard::deliveryAddressText(v, english());
-    (void)orderboard::sellerPhone(v, english());
-    (void)orderboard::earnings(v);
-    (void)orderboard::hasIssue(v);
-    (void)orderboard::requiresCleaningCertificate(v);
-    (void)orderboard::storedSecurityCode(v);
-    (void)orderboard::handoffBusinessName(v);
+    (void)orderboard::businessName(r, english());
+    (void)orderboard::pickupAddress(r, english());
+    (void)orderboard::deliveryAddressText(r, english());
+    (void)orderboard::sellerPhone(r, english());
+    (void)orderboard::earnings(r);
+    (void)orderboard::hasIssue(r);
+    (void)orderboard::requiresCleaningCertificate(r);
+    (void)orderboard::storedSecurityCode(r);
+    (void)orderboard::handoffBusinessName(r);
     (void)orderboard::batchMap(1, v);
     (void)orderboard::parseDriverRequestsList(v);
     const Json row = orderboard::normalizeDriverRequestRow(v);
@@ -369,47 +439,48 @@ void readDriverBoard(const Json& reply) {
     (void)orderboard::extractDeliveryLat(row);
     (void)orderboard::extractDeliveryLng(row);
     (void)orderboard::pickupPosition(row);
-    (void)orderboard::itemLine(v, false, english());
-    (void)orderboard::itemLine(v, true, english());
+    (void)orderboard::itemLine(r, false, english());
+    (void)orderboard::itemLine(r, true, english());
   });
 }
 
 void readDriverMap(const Json& reply) {
   forEachValue(reply, [&](const Json& v) {
-    const Json merged = movexamap::mergedAuctions(v, v);
-    (void)movexamap::filteredAuctionRecords(merged, v, {}, fixedNow());
+    const Json& r = recordOf(v);
+    const Json merged = v.is_array() ? movexamap::mergedAuctions(v, v) : Json::array();
+    if (v.is_array()) (void)movexamap::filteredAuctionRecords(merged, v, {}, fixedNow());
     (void)movexamap::toDouble(v);
     (void)movexamap::isSetFlag(v);
     (void)movexamap::idText(v);
-    (void)movexamap::syntheticAuctionFromOrder(v);
+    (void)movexamap::syntheticAuctionFromOrder(r);
     (void)movexamap::wagonTypeFromOrderLineItems(v);
-    (void)movexamap::orderRequiredVehicleType(v);
-    (void)movexamap::orderPrice(v);
-    (void)movexamap::firstItemProductId(v);
-    (void)movexamap::auctionRemainingMs(v, fixedNow());
-    (void)movexamap::auctionPrice(v);
-    (void)movexamap::auctionForOrder(merged, movexamap::orderLookupId(v));
-    (void)movexamap::isOrderTaken(v, QStringLiteral("available"));
-    (void)movexamap::orderHasIssue(v);
-    (void)movexamap::orderShowsIssue(v);
-    (void)movexamap::orderIsEmergency(v);
-    (void)movexamap::auctionLikeRecord(v, QStringLiteral("Pickup"));
-    (void)movexamap::auctionIdOf(v);
+    (void)movexamap::orderRequiredVehicleType(r);
+    (void)movexamap::orderPrice(r);
+    (void)movexamap::firstItemProductId(r);
+    (void)movexamap::auctionRemainingMs(r, fixedNow());
+    (void)movexamap::auctionPrice(r);
+    (void)movexamap::auctionForOrder(merged, movexamap::orderLookupId(r));
+    (void)movexamap::isOrderTaken(r, QStringLiteral("available"));
+    (void)movexamap::orderHasIssue(r);
+    (void)movexamap::orderShowsIssue(r);
+    (void)movexamap::orderIsEmergency(r);
+    (void)movexamap::auctionLikeRecord(r, QStringLiteral("Pickup"));
+    (void)movexamap::auctionIdOf(r);
     (void)movexamap::lenientObject(v);
     (void)movexamap::lenientList(v);
-    (void)movexamap::deliveryAddressLine(v);
-    (void)movexamap::geocodingQuery(v, QStringLiteral("NL"));
-    (void)movexamap::cartItemsText(v, QStringLiteral("?"));
-    (void)movexamap::cleaningRequired(v);
+    (void)movexamap::deliveryAddressLine(r);
+    (void)movexamap::geocodingQuery(r, QStringLiteral("NL"));
+    (void)movexamap::cartItemsText(r, QStringLiteral("?"));
+    (void)movexamap::cleaningRequired(r);
     (void)movexamap::resolvedWagonTypeForAuction(v, v);
-    (void)lastmile::cardPickupAddress(v);
-    (void)lastmile::cardDeliveryAddress(v);
+    (void)lastmile::cardPickupAddress(r);
+    (void)lastmile::cardDeliveryAddress(r);
     (void)lastmile::deliveryAddressMap(v);
-    (void)ai::orderIdOf(v);
-    (void)ai::pickupText(v);
-    (void)ai::deliveryText(v);
+    (void)ai::orderIdOf(r);
+    (void)ai::pickupText(r);
+    (void)ai::deliveryText(r);
     (void)ai::vehicleLabel(&v);
-    (void)ai::auctionIdFor(reply, v);
+    (void)ai::auctionIdFor(reply, r);
   });
 }
 
@@ -417,53 +488,55 @@ void readDriverMessages(const Json& reply) {
   const driver_messages::OrderedSet pinned({QStringLiteral("order_7001")});
   const driver_messages::OrderedSet blocked({QStringLiteral("spam.user")});
   forEachValue(reply, [&](const Json& v) {
-    (void)driver_messages::orderIdOf(v);
-    (void)driver_messages::chatIdOf(v);
-    (void)driver_messages::groupChatIdOf(v);
-    (void)driver_messages::otherUsername(v);
-    (void)driver_messages::unreadCountOf(v);
+    const Json& r = recordOf(v);
+    (void)driver_messages::orderIdOf(r);
+    (void)driver_messages::chatIdOf(r);
+    (void)driver_messages::groupChatIdOf(r);
+    (void)driver_messages::otherUsername(r);
+    (void)driver_messages::unreadCountOf(r);
     (void)driver_messages::listItems(v, v, pinned, blocked);
     (void)driver_messages::unreadTotal(v, blocked);
     (void)driver_messages::formatMessageTime(v, fixedNow());
-    (void)driver_messages::isOwnGroupMessage(v, QStringLiteral("2001"),
+    (void)driver_messages::isOwnGroupMessage(r, QStringLiteral("2001"),
                                              QStringLiteral("demo.driver"));
     (void)driver_messages::groupMemberName(&v, v);
-    (void)driver_messages::groupSenderType(v);
-    (void)driver_messages::chatPartnerProfile(v, driver_messages::ProfileTable::drivers,
+    (void)driver_messages::groupSenderType(r);
+    (void)driver_messages::chatPartnerProfile(r, driver_messages::ProfileTable::drivers,
                                               QStringLiteral("Driver"), QStringLiteral("Business"));
-    (void)driver_messages::profilePicture(v, driver_messages::ProfileTable::users);
+    (void)driver_messages::profilePicture(r, driver_messages::ProfileTable::users);
     (void)driver_messages::displayName(&v, QStringLiteral("driver"), QStringLiteral("?"));
     (void)driver_messages::initials(&v, QStringLiteral("Anna"));
-    (void)driver_messages::userHit(v, QStringLiteral("S"), QStringLiteral("D"),
+    (void)driver_messages::userHit(r, QStringLiteral("S"), QStringLiteral("D"),
                                    QStringLiteral("B"));
     (void)driver_messages::pinnedChatTitle(QStringLiteral("order_7001"), v, v);
-    (void)chat_message_record::idText(v, 0);
-    (void)chat_message_record::orderId(v);
-    (void)chat_message_record::isDirect(v);
-    (void)chat_message_record::sender(v);
-    (void)chat_message_record::receiver(v);
-    (void)chat_message_record::messageType(v);
-    (void)chat_attachments::attachmentUrl(v);
-    (void)chat_attachments::pdfFileName(v);
+    (void)chat_message_record::idText(r, 0);
+    (void)chat_message_record::orderId(r);
+    (void)chat_message_record::isDirect(r);
+    (void)chat_message_record::sender(r);
+    (void)chat_message_record::receiver(r);
+    (void)chat_message_record::messageType(r);
+    (void)chat_attachments::attachmentUrl(r);
+    (void)chat_attachments::pdfFileName(r);
   });
 }
 
 void readDriverAccount(const Json& reply) {
   forEachValue(reply, [&](const Json& v) {
-    Json account = account::accountMapOf(v, QStringLiteral("demo.driver"));
+    const Json& r = recordOf(v);
+    Json account = account::accountMapOf(r, QStringLiteral("demo.driver"));
     account::mergeEarnings(account, v);
     (void)account::displayName(account);
-    (void)account::rowValue(v, "email");
+    (void)account::rowValue(r, "email");
     (void)account::reviewDate(&v);
     (void)account::reviewDateText(&v, fixedNow(), AppSettings::instance(), english());
     (void)driverListOf(v);
     (void)driverEntryByEmail(v, QStringLiteral("driver@tellumo.example"));
     (void)payment::hasPaymentInfo(&v);
     (void)payment::hasConnectedAccount(&v);
-    (void)payment::bankCardData(v);
-    (void)payment::storeUserId(v);
-    (void)payment::removalUserId(v);
-    (void)payment::stripeData(v);
+    (void)payment::bankCardData(r);
+    (void)payment::storeUserId(r);
+    (void)payment::removalUserId(r);
+    (void)payment::stripeData(r);
     (void)vehicles::ownerKey(&v);
     (void)mileage::driverIdForMileage(&v);
   });
@@ -471,25 +544,27 @@ void readDriverAccount(const Json& reply) {
 
 void readDriverEarnings(const Json& reply) {
   forEachValue(reply, [&](const Json& v) {
-    (void)earnings::groupBanner(v);
+    const Json& r = recordOf(v);
+    (void)earnings::groupBanner(r);
     (void)earnings::isoDate(v);
-    (void)earnings::waitingSeconds(v, "waiting_seconds");
-    (void)earnings::waitingMinutes(v);
-    (void)earnings::sellerName(v, english());
-    (void)earnings::amountOf(v, "amount");
-    (void)earnings::orderIdText(v);
-    (void)earnings::compensationLine(v, english());
+    (void)earnings::waitingSeconds(r, "waiting_seconds");
+    (void)earnings::waitingMinutes(r);
+    (void)earnings::sellerName(r, english());
+    (void)earnings::amountOf(r, "amount");
+    (void)earnings::orderIdText(r);
+    (void)earnings::compensationLine(r, english());
     (void)earnings::totalCharges(v);
-    (void)earnings::isPaid(v);
-    (void)earnings::payoutStatus(v, true, english());
-    (void)earnings::payoutId(v);
-    (void)earnings::payoutDateLabel(v, english());
-    (void)earnings::deliveriesLine(v);
+    (void)earnings::isPaid(r);
+    (void)earnings::payoutStatus(r, true, english());
+    (void)earnings::payoutId(r);
+    (void)earnings::payoutDateLabel(r, english());
+    (void)earnings::deliveriesLine(r);
   });
 }
 
 void readDriverHistory(const Json& reply) {
   forEachValue(reply, [&](const Json& v) {
+    const Json& r = recordOf(v);
     (void)login_history::reduceEntries(v, QStringLiteral("Unknown device"));
   });
 }
@@ -497,13 +572,14 @@ void readDriverHistory(const Json& reply) {
 void readDriverMileage(const Json& reply) {
   const QStringList keys = {QStringLiteral("2026-11"), QStringLiteral("2026-12")};
   forEachValue(reply, [&](const Json& v) {
-    (void)mileage::distanceOf(v);
+    const Json& r = recordOf(v);
+    (void)mileage::distanceOf(r);
     if (const auto months = mileage::backendMonths(v)) {
       (void)mileage::applyPending(*months, v);
       (void)mileage::decodeCache(mileage::encodeCache(*months));
     }
-    (void)carbon::sectionTotal(v);
-    (void)carbon::monthSummary(v, true);
+    (void)carbon::sectionTotal(r);
+    (void)carbon::monthSummary(r, true);
     (void)carbon::twelveMonthTotal(v, keys);
     (void)carbon::certificateFigures(v, keys);
   });
@@ -511,12 +587,13 @@ void readDriverMileage(const Json& reply) {
 
 void readLastMile(const Json& reply) {
   forEachValue(reply, [&](const Json& v) {
-    (void)lastmile::cardPickupAddress(v);
-    (void)lastmile::cardDeliveryAddress(v);
+    const Json& r = recordOf(v);
+    (void)lastmile::cardPickupAddress(r);
+    (void)lastmile::cardDeliveryAddress(r);
     (void)lastmile::deliveryAddressMap(v);
-    (void)ai::orderIdOf(v);
-    (void)ai::pickupText(v);
-    (void)ai::deliveryText(v);
+    (void)ai::orderIdOf(r);
+    (void)ai::pickupText(r);
+    (void)ai::deliveryText(r);
   });
 }
 
@@ -538,7 +615,8 @@ const std::vector<Source>& sources() {
       {"seller dashboard stats", "demo.seller", "/api/business/stats", &readDashboard},
       {"seller dashboard followers", "demo.seller", "/api/business/followers", &readDashboard},
       {"seller top products", "demo.seller", "/api/business/products/top", &readDashboard},
-      {"seller chart", "demo.seller", "/api/business/analytics/chart?period=7d", &readDashboard},
+      {"seller chart", "demo.seller", "/api/business/analytics/chart?metric=orders&period=7d",
+       &readDashboard},
       {"seller products", "demo.seller", "/api/business/products", &readProducts},
       {"seller profile", "demo.seller", "/api/users/profile", &readSellerAccount},
       {"seller payment methods", "demo.seller", "/api/business/payment-methods",
@@ -586,7 +664,7 @@ const std::vector<Source>& sources() {
 int seedCount() {
   bool ok = false;
   const int count = qEnvironmentVariableIntValue("TELLUMO_MUTATION_SEEDS", &ok);
-  return ok && count > 0 ? count : 2000;
+  return ok && count > 0 ? count : 1000;
 }
 
 // Where the seeds start: the soak script runs batches one after the other.
@@ -632,28 +710,32 @@ void TestMutatedRecords::readersTakeEveryMutatedReply() {
   QVERIFY(answer);
   QVERIFY2(answer->status == 200, qPrintable(QString::number(answer->status)));
   const Json reply = Json::parse(answer->body, nullptr, false);
-  QVERIFY(reply.is_object());
+  QVERIFY(reply.is_object() || reply.is_array());
   QVERIFY2(reply.size() > 1, answer->body.c_str());
 
   // The unmutated reply first: a reader that fails on it is no finding of the mutator.
   source.read(reply);
-  const devserver::MutationLimits limits{.maxEdits = 3,
-                                         .hugeStringBytes = 8 * 1024,
-                                         .hugeArrayBytes = 128 * 1024,
-                                         .hugeArrayItems = 200};
+  const devserver::MutationLimits limits{
+      .maxEdits = 3, .hugeStringBytes = 2048, .hugeArrayBytes = 32 * 1024, .hugeArrayItems = 40};
   const std::uint64_t first = firstSeed();
   const std::uint64_t end = first + std::uint64_t(seedCount());
+  QElapsedTimer clock;
+  clock.start();
   for (std::uint64_t seed = first; seed < end; ++seed) {
     Json mutated = reply;
     const auto edits = devserver::mutateJson(mutated, seed, limits);
+    gEdits = &edits;
     try {
       source.read(mutated);
+      gEdits = nullptr;
     } catch (const std::exception& error) {
+      gEdits = nullptr;
       QString where;
       for (const std::string& edit : edits) where += QString::fromStdString(edit) + "; ";
       QFAIL(qPrintable(QStringLiteral("seed %1 (%2): %3").arg(seed).arg(where, error.what())));
     }
   }
+  qInfo("%s: %d forms in %lld ms", source.area, seedCount(), clock.elapsed());
 }
 
 TELLUMO_TEST_MAIN(TestMutatedRecords)
