@@ -15,7 +15,7 @@ namespace tellumo::test {
 [[nodiscard]] inline std::vector<std::uint64_t> screenSeeds() {
   bool ok = false;
   int count = qEnvironmentVariableIntValue("TELLUMO_MUTATION_SCREEN_SEEDS", &ok);
-  if (!ok || count <= 0) count = 4;
+  if (!ok || count <= 0) count = 8;
   const qint64 first = qEnvironmentVariable("TELLUMO_MUTATION_FIRST_SEED").toLongLong();
   std::vector<std::uint64_t> seeds;
   for (int i = 0; i < count; ++i) seeds.push_back(std::uint64_t(101 + first + i));

@@ -51,6 +51,7 @@ void TestMutatedDriverScreens::everyTabTakesWrongShapes() {
   EventLoopWatch watch;
   for (const std::uint64_t seed : screenSeeds()) {
     server.setMutation(seed);
+    const std::uint64_t before = server.mutatedReplyCount();
     // Home and Orders stay once made; the user data is read again as the frame does on refresh.
     (void)waitForTask(frame->_loadUserData());
     for (int tab = 0; tab < kMovexaTabCount; ++tab) {
@@ -62,6 +63,8 @@ void TestMutatedDriverScreens::everyTabTakesWrongShapes() {
                               .arg(tab)
                               .arg(watch.longestStallMs())));
     }
+    // The pages did ask the backend, and got wrong shapes back.
+    QVERIFY2(server.mutatedReplyCount() > before + 5, qPrintable(QString::number(seed)));
   }
 
   // A proper backend again: the profile reads back the driver's own record.

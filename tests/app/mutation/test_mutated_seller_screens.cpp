@@ -6,7 +6,9 @@
 
 #include "business_test_support.h"
 #include "modules/business/pages/main_navigation/main_navigation_page.h"
+#include "modules/business/pages/main_navigation/sidebar_widgets.h"
 #include "screen_soak.h"
+#include "shared/widgets/quillon_text_line.h"
 #include "support/test_main.h"
 
 using namespace tellumo;
@@ -15,9 +17,11 @@ using namespace tellumo::test;
 
 namespace {
 
-bool showsText(QWidget* root, const QString& text) {
-  for (QLabel* label : root->findChildren<QLabel*>()) {
-    if (label->isVisibleTo(root) && label->text().contains(text)) return true;
+// The Home page on screen shows the revenue of the stand-in's figures.
+bool showsFixtureRevenue(QWidget* root) {
+  const QString expected = AppSettings::instance().formatCurrency(880.75);
+  for (auto* line : root->findChildren<QuillonTextLine*>(QStringLiteral("revenue_amount"))) {
+    if (line->isVisibleTo(root) && line->text() == expected) return true;
   }
   return false;
 }
@@ -48,11 +52,14 @@ void TestMutatedSellerScreens::everyPageTakesWrongShapes() {
   _window = std::make_unique<BusinessWindow>();
   auto* shell = _window->host(new MainNavigationPage());
   QTRY_VERIFY_WITH_TIMEOUT(!shell->isUserDataLoading(), 20000);
-  QVERIFY(showsText(shell, QStringLiteral("demo.seller")));
+  // The Home page's revenue from the stand-in's figures.
+  QTRY_VERIFY_WITH_TIMEOUT(showsFixtureRevenue(shell), 20000);
+  QCOMPARE(shell->sidebarView()->profile()->business(), QStringLiteral("Lindqvist Orchard Goods"));
 
   EventLoopWatch watch;
   for (const std::uint64_t seed : screenSeeds()) {
     server.setMutation(seed);
+    const std::uint64_t before = server.mutatedReplyCount();
     for (int page = 0; page < 5; ++page) {
       shell->_onBottomNavTapped(page);
       settle(server);
@@ -62,13 +69,15 @@ void TestMutatedSellerScreens::everyPageTakesWrongShapes() {
                               .arg(page)
                               .arg(watch.longestStallMs())));
     }
+    // The pages did ask the backend, and got wrong shapes back.
+    QVERIFY2(server.mutatedReplyCount() > before + 5, qPrintable(QString::number(seed)));
   }
 
   // A proper backend again: a page built afresh shows the seller's figures.
   server.setMutation(std::nullopt);
   shell->_onBottomNavTapped(1);
   shell->_onBottomNavTapped(0);
-  QTRY_VERIFY_WITH_TIMEOUT(showsText(shell, QStringLiteral("demo.seller")), 20000);
+  QTRY_VERIFY_WITH_TIMEOUT(showsFixtureRevenue(shell), 20000);
 }
 
 TELLUMO_TEST_MAIN(TestMutatedSellerScreens)
