@@ -7,6 +7,8 @@
 #include "business_test_support.h"
 #include "modules/business/pages/main_navigation/main_navigation_page.h"
 #include "modules/business/pages/main_navigation/sidebar_widgets.h"
+#include "modules/business/pages/orders_page/order_details_sheet.h"
+#include "modules/business/pages/orders_page/orders_page.h"
 #include "screen_soak.h"
 #include "shared/widgets/quillon_text_line.h"
 #include "support/test_main.h"
@@ -34,6 +36,7 @@ class TestMutatedSellerScreens final : public QObject {
  private slots:
   void cleanup();
   void everyPageTakesWrongShapes();
+  void ordersAndTheirDetailsTakeWrongShapes();
 
  private:
   std::unique_ptr<SellerEnvironment> _env;
@@ -78,6 +81,39 @@ void TestMutatedSellerScreens::everyPageTakesWrongShapes() {
   shell->_onBottomNavTapped(1);
   shell->_onBottomNavTapped(0);
   QTRY_VERIFY_WITH_TIMEOUT(showsFixtureRevenue(shell), 20000);
+}
+
+void TestMutatedSellerScreens::ordersAndTheirDetailsTakeWrongShapes() {
+  _env = std::make_unique<SellerEnvironment>();
+  devserver::DevServer& server = _env->server.server();
+  _window = std::make_unique<BusinessWindow>();
+  auto* page = _window->host(new OrdersPage());
+  QTRY_COMPARE_WITH_TIMEOUT(page->loadsFinished(), 1, 20000);
+  const std::size_t loaded = page->orders().size();
+  QVERIFY(loaded > 3);
+
+  EventLoopWatch watch;
+  for (const std::uint64_t seed : screenSeeds()) {
+    server.setMutation(seed);
+    // The list loaded again, then the first orders it holds opened one after the other: each
+    // sheet asks for the driver's acceptance and position of its order.
+    (void)waitForTask(page->_loadOrders());
+    for (int i = 0; i < std::min<int>(3, int(page->orders().size())); ++i) {
+      page->openOrder(i);
+      settle(server);
+      for (SideSheetRoute* sheet : SideSheetRoute::openSheets()) sheet->closeWith(nullptr);
+      settle(server);
+    }
+    QVERIFY2(watch.longestStallMs() < kLongestStallMs,
+             qPrintable(QStringLiteral("seed %1: the event loop stood still for %2 ms")
+                            .arg(seed)
+                            .arg(watch.longestStallMs())));
+  }
+
+  // A proper backend again: the list holds the stand-in's orders.
+  server.setMutation(std::nullopt);
+  (void)waitForTask(page->_loadOrders());
+  QCOMPARE(page->orders().size(), loaded);
 }
 
 TELLUMO_TEST_MAIN(TestMutatedSellerScreens)
