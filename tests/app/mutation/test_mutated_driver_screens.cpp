@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QTest>
 
+#include "modules/movexa/pages/movexa_account_page/movexa_account_page.h"
 #include "modules/movexa/pages/movexa_main_page/movexa_notifiers.h"
 #include "modules/movexa/pages/movexa_main_page/sidebar_model.h"
 #include "movexa_test_support.h"
@@ -21,6 +22,7 @@ class TestMutatedDriverScreens final : public QObject {
  private slots:
   void cleanup();
   void everyTabTakesWrongShapes();
+  void accountSheetsTakeWrongShapes();
 
  private:
   std::unique_ptr<DriverEnvironment> _env;
@@ -73,6 +75,51 @@ void TestMutatedDriverScreens::everyTabTakesWrongShapes() {
   QTRY_VERIFY_WITH_TIMEOUT(frame->userData().has_value(), 20000);
   QCOMPARE((*frame->userData()).value("username", Json()), Json("demo.driver"));
   frame.reset();
+}
+
+void TestMutatedDriverScreens::accountSheetsTakeWrongShapes() {
+  _env = std::make_unique<DriverEnvironment>();
+  app::setDriverLocationTimingForTesting(3600000, 300, 2000);
+  app::MovexaAccountPage::setEntranceDurationForTesting(0);
+  app::bottomSheetOpenNotifier().setValue(false);
+  app::hideDockNotifier().setValue(false);
+  _env->signIn();
+  devserver::DevServer& server = _env->server.server();
+  auto page = std::make_unique<app::MovexaAccountPage>();
+  page->resize(1000, 900);
+  page->show();
+  settle(server);
+  QTRY_VERIFY_WITH_TIMEOUT(!page->isLoading() && !page->isLoadingReviews(), 20000);
+  const std::size_t reviews = page->reviews().size();
+  QVERIFY(reviews > 0);
+
+  EventLoopWatch watch;
+  for (const std::uint64_t seed : screenSeeds()) {
+    server.setMutation(seed);
+    // The account read again, then the sheets that load records of their own.
+    (void)waitForTask(page->_loadUserData());
+    (void)waitForTask(page->_loadReviews());
+    (void)waitForTask(page->_loadUserGroups());
+    for (int sheet = 0; sheet < 3; ++sheet) {
+      QCoro::Task<void> shown = sheet == 0   ? page->_showReviewsModal()
+                                : sheet == 1 ? page->_showSettingsModal()
+                                             : page->_showProfileEditModal();
+      settle(server);
+      for (SideSheetRoute* route : SideSheetRoute::openSheets()) route->closeWith(nullptr);
+      (void)waitForTask(std::move(shown));
+      settle(server);
+    }
+    QVERIFY2(watch.longestStallMs() < kLongestStallMs,
+             qPrintable(QStringLiteral("seed %1: the event loop stood still for %2 ms")
+                            .arg(seed)
+                            .arg(watch.longestStallMs())));
+  }
+
+  // A proper backend again: the reviews read back.
+  server.setMutation(std::nullopt);
+  (void)waitForTask(page->_loadReviews());
+  QCOMPARE(page->reviews().size(), reviews);
+  page.reset();
 }
 
 TELLUMO_TEST_MAIN(TestMutatedDriverScreens)
