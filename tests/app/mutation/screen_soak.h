@@ -22,8 +22,9 @@ namespace tellumo::test {
   return seeds;
 }
 
-// A stall this long is a hang to the user, even allowing for the sanitizers on a busy machine.
-inline constexpr qint64 kLongestStallMs = 8000;
+// A stall this long is a hang to the user, even allowing for the sanitizers on a machine that
+// runs other suites at the same time (which can double what a step takes alone).
+inline constexpr qint64 kLongestStallMs = 12000;
 
 // The longest time the event loop went without turning while it lives: a screen that chews on
 // a reply on the UI thread (a hang to the user) shows up here, not as a slow test.

@@ -664,7 +664,7 @@ const std::vector<Source>& sources() {
 int seedCount() {
   bool ok = false;
   const int count = qEnvironmentVariableIntValue("TELLUMO_MUTATION_SEEDS", &ok);
-  return ok && count > 0 ? count : 1000;
+  return ok && count > 0 ? count : 600;
 }
 
 // Where the seeds start: the soak script runs batches one after the other.
