@@ -32,6 +32,7 @@ DevServer::DevServer(DevServerOptions options) : _core(std::make_unique<Core>())
     core.loadError = std::string("loading fixtures failed: ") + e.what();
   }
   core.lastError = core.loadError;
+  core.mutateSeed = core.options.mutateSeed;
   endpoints::addAll(core.router);
 }
 
@@ -139,6 +140,19 @@ void DevServer::clearFault(const std::string& path) {
 void DevServer::clearFaults() {
   std::lock_guard lock(_core->controlMutex);
   _core->faults.clear();
+}
+
+void DevServer::setMutation(std::optional<std::uint64_t> seed) {
+  std::lock_guard lock(_core->controlMutex);
+  _core->mutateSeed = seed;
+  _core->mutatedReplies.clear();
+}
+
+std::uint64_t DevServer::mutatedReplyCount() const {
+  std::lock_guard lock(_core->controlMutex);
+  std::uint64_t total = 0;
+  for (const auto& [pattern, count] : _core->mutatedReplies) total += count;
+  return total;
 }
 
 int DevServer::requestCount(const std::string& path) const {

@@ -227,6 +227,14 @@ void DevServer::Core::sleepUnlessStopping(int ms) {
   stopCv.wait_for(lock, std::chrono::milliseconds(ms), [this] { return stopping; });
 }
 
+std::optional<std::uint64_t> DevServer::Core::takeMutationSeed(const std::string& pattern) {
+  std::lock_guard lock(controlMutex);
+  if (!mutateSeed) return std::nullopt;
+  // Counted by route pattern, a set the router bounds, so no path the client picks adds one.
+  const std::uint64_t number = mutatedReplies[pattern]++;
+  return replySeed(*mutateSeed, pattern, number);
+}
+
 Reply DevServer::Core::runRoute(const RouteMatch& match, const httplib::Request& raw,
                                 std::string& note) {
   const RouteOptions& options = match.route.options;
@@ -276,6 +284,12 @@ void DevServer::Core::handle(const httplib::Request& raw, httplib::Response& res
     reply = fail(404, "Not found");
   } else {
     reply = runRoute(*match, raw, note);
+  }
+  if (!reply.rawBody && !reply.body.is_null()) {
+    if (const auto seed = takeMutationSeed(match ? match->route.pattern : "")) {
+      (void)mutateJson(reply.body, *seed, options.mutationLimits);
+      note = note.empty() ? "mutated" : note + ", mutated";
+    }
   }
   writeReply(reply, fault, res);
   const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(

@@ -2,7 +2,9 @@
 
 #include <pthread.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
@@ -21,13 +23,15 @@ struct ProgramOptions {
   int port = kDefaultPort;
   std::string fixturesDir;
   bool demo = false;
+  std::optional<std::uint64_t> mutateSeed;
 };
 
 void printUsage(std::ostream& out) {
-  out << "usage: tellumo_devserver [--port N] [--fixtures DIR] [--demo]\n"
+  out << "usage: tellumo_devserver [--port N] [--fixtures DIR] [--demo] [--mutate SEED]\n"
          "  --port N        port on 127.0.0.1 (default 3006, 0 for any free port)\n"
          "  --fixtures DIR  fixtures folder (default: devserver_fixtures beside the program)\n"
-         "  --demo          also load the demo records of DIR/demo\n";
+         "  --demo          also load the demo records of DIR/demo\n"
+         "  --mutate SEED   rewrite every JSON reply into a wrong shape, from SEED (0..2^64-1)\n";
 }
 
 std::optional<int> parsePort(const std::string& text) {
@@ -37,6 +41,16 @@ std::optional<int> parsePort(const std::string& text) {
   const int port = std::stoi(text);
   if (port > 65535) return std::nullopt;
   return port;
+}
+
+std::optional<std::uint64_t> parseSeed(const std::string& text) {
+  if (text.empty() || text.size() > 20 || text.find_first_not_of("0123456789") != text.npos) {
+    return std::nullopt;
+  }
+  errno = 0;
+  const unsigned long long value = std::strtoull(text.c_str(), nullptr, 10);
+  if (errno == ERANGE) return std::nullopt;
+  return static_cast<std::uint64_t>(value);
 }
 
 std::string defaultFixturesDir() {
@@ -66,6 +80,13 @@ std::optional<ProgramOptions> parseArguments(int argc, char* argv[], int& exitCo
         return std::nullopt;
       }
       options.port = *port;
+    } else if (arg == "--mutate" && i + 1 < argc) {
+      options.mutateSeed = parseSeed(argv[++i]);
+      if (!options.mutateSeed) {
+        std::cerr << "tellumo_devserver: bad seed " << argv[i] << "\n";
+        exitCode = 2;
+        return std::nullopt;
+      }
     } else if (arg == "--fixtures" && i + 1 < argc) {
       options.fixturesDir = argv[++i];
     } else {
@@ -95,7 +116,9 @@ int runFromCommandLine(int argc, char* argv[]) {
   pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
   std::signal(SIGPIPE, SIG_IGN);
 
-  DevServer server(DevServerOptions{options->fixturesDir, options->demo, nullptr});
+  DevServer server(DevServerOptions{.fixturesDir = options->fixturesDir,
+                                    .demoData = options->demo,
+                                    .mutateSeed = options->mutateSeed});
   if (!server.start(options->port)) {
     std::cerr << "tellumo_devserver: " << server.lastError() << std::endl;
     return 1;

@@ -36,6 +36,8 @@ struct DevServer::Core {
   std::map<std::string, FaultEntry> faults;
   std::map<std::string, int> counts;
   std::string lastError;
+  std::optional<std::uint64_t> mutateSeed;
+  std::map<std::string, std::uint64_t> mutatedReplies;  // by route pattern
 
   std::mutex logMutex;
 
@@ -55,6 +57,8 @@ struct DevServer::Core {
   void log(const std::string& line);
   [[nodiscard]] std::optional<Fault> takeFault(const std::string& path, const std::string& pattern);
   void sleepUnlessStopping(int ms);
+  // The seed for rewriting this reply, none while the mutation mode is off.
+  [[nodiscard]] std::optional<std::uint64_t> takeMutationSeed(const std::string& pattern);
   [[nodiscard]] Reply runRoute(const RouteMatch& match, const httplib::Request& raw,
                                std::string& note);
 };

@@ -27,6 +27,7 @@ class TestDevServerProgram final : public QObject {
   void servesUntilSignalledAndExitsCleanly_data();
   void servesUntilSignalledAndExitsCleanly();
   void findsTheFixturesBesideItByDefault();
+  void mutatesRepliesFromTheSeed();
   void refusesToStart_data();
   void refusesToStart();
   void residentMemoryStaysBoundedUnderLoad();
@@ -132,6 +133,35 @@ void TestDevServerProgram::findsTheFixturesBesideItByDefault() {
   }
 }
 
+void TestDevServerProgram::mutatesRepliesFromTheSeed() {
+  // Two runs with one seed answer the same wrong shapes; the log marks the rewritten replies.
+  QList<QByteArray> runs;
+  for (int run = 0; run < 2; ++run) {
+    const int port = launch({"--port", "0", "--fixtures", DevServerFixture::fixturesDir(),
+                             "--mutate", "18446744073709551615"});
+    QVERIFY2(port > 0, _process ? _process->readAllStandardError().constData() : "");
+    QByteArray bodies;
+    {
+      HttpProbe http;
+      for (int i = 0; i < 3; ++i) {
+        const auto result =
+            http.get(QUrl(QStringLiteral("http://127.0.0.1:%1/api/health").arg(port)));
+        QCOMPARE(result.status, 200);
+        QVERIFY(!result.json().is_discarded());
+        QVERIFY(result.json() !=
+                Json::parse(R"({"status":"ok","success":true,"service":"tellumo-devserver"})"));
+        bodies += result.body + '\n';
+      }
+    }
+    QVERIFY(::kill(static_cast<pid_t>(_process->processId()), SIGTERM) == 0);
+    QVERIFY(_process->waitForFinished(5000));
+    QCOMPARE(_process->exitCode(), 0);
+    QVERIFY(QString::fromUtf8(_process->readAllStandardError()).contains("GET /api/health 200"));
+    runs << bodies;
+  }
+  QCOMPARE(runs[0], runs[1]);
+}
+
 void TestDevServerProgram::refusesToStart_data() {
   QTest::addColumn<QStringList>("arguments");
   QTest::addColumn<int>("exitCode");
@@ -144,6 +174,10 @@ void TestDevServerProgram::refusesToStart_data() {
   QTest::newRow("unknown option") << QStringList{"--host", "0.0.0.0"} << 2
                                   << "unknown argument --host";
   QTest::newRow("option without value") << QStringList{"--port"} << 2 << "unknown argument";
+  QTest::newRow("seed not a number") << QStringList{"--mutate", "-1"} << 2 << "bad seed";
+  QTest::newRow("seed too large") << QStringList{"--mutate", "18446744073709551616"} << 2
+                                  << "bad seed";
+  QTest::newRow("seed without value") << QStringList{"--mutate"} << 2 << "unknown argument";
 }
 
 void TestDevServerProgram::refusesToStart() {

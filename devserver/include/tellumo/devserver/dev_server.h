@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -11,6 +12,7 @@
 
 #include "tellumo/devserver/dev_state.h"
 #include "tellumo/devserver/fault.h"
+#include "tellumo/devserver/json_mutator.h"
 #include "tellumo/devserver/router.h"
 
 namespace tellumo::devserver {
@@ -23,6 +25,9 @@ struct DevServerOptions {
   // The redirect addresses the authorization page stand-in accepts, compared exactly;
   // empty: the stand-in's own redirect page, baseUrl() + "/auth/google-business-callback".
   std::vector<std::string> oauthRedirectUris;
+  // Set: every JSON reply is rewritten from this seed (see json_mutator.h), statuses kept.
+  std::optional<std::uint64_t> mutateSeed;
+  MutationLimits mutationLimits;
 };
 
 // A request kept for tests by the areas that record theirs (the raster tiles, the seller's
@@ -75,6 +80,11 @@ class DevServer final {
   void setFault(const std::string& path, Fault fault);
   void clearFault(const std::string& path);
   void clearFaults();
+  // Starts or ends the rewriting of JSON replies (DevServerOptions::mutateSeed) while serving;
+  // the replies of each path are counted again from a new seed.
+  void setMutation(std::optional<std::uint64_t> seed);
+  // JSON replies rewritten since the mode was last set.
+  [[nodiscard]] std::uint64_t mutatedReplyCount() const;
   // Requests seen for a path or pattern since construction, faulted ones included. Every
   // pattern is counted; of request paths only the first 4,096 distinct ones up to 512
   // characters long.

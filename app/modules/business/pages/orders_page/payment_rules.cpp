@@ -90,14 +90,18 @@ QList<InvoiceRow> invoiceRows(const Json& order, qint64 totalSeconds, const QDat
   const double rate = paymentRulesNumber(order, "waiting_rate_per_hour", 0);
   const qint64 pickup = paymentRulesSeconds(order, "seller_waiting_seconds");
   const qint64 delivery = paymentRulesSeconds(order, "buyer_waiting_seconds");
-  const qint64 chargeable = std::clamp<qint64>(
-      totalSeconds - qint64(std::llround(freeMinutes * 60)), 0, std::max<qint64>(totalSeconds, 0));
+  // The free minutes are the record's number, whatever its size: beyond the time waited they
+  // free all of it, and the subtraction stays within range.
+  const double freeSeconds =
+      std::clamp(freeMinutes * 60, 0.0, double(std::max<qint64>(totalSeconds, 0)));
+  const qint64 chargeable = std::max<qint64>(totalSeconds - qint64(std::llround(freeSeconds)), 0);
   rows << InvoiceRow{QStringLiteral("Date"), today.toString(QStringLiteral("dd.MM.yyyy"))};
   rows << InvoiceRow{QStringLiteral("Driver"), driver};
   rows << InvoiceRow{
       QStringLiteral("freeWaiting"),
-      json::text(Json(freeMinutes == std::trunc(freeMinutes) ? Json(qint64(freeMinutes))
-                                                             : Json(freeMinutes)))
+      json::text(Json(freeMinutes == std::trunc(freeMinutes) && std::fabs(freeMinutes) < 9.0e15
+                          ? Json(qint64(freeMinutes))
+                          : Json(freeMinutes)))
               .value_or(QString()) +
           QStringLiteral(" min")};
   if (pickup > 0) rows << InvoiceRow{QStringLiteral("Pickup Waiting"), formatSeconds(pickup)};

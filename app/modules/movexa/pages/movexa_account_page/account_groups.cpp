@@ -139,7 +139,10 @@ QWidget* MovexaAccountPage::_buildGroupsSection(bool light) {
         },
         QStringLiteral("groups_leave")));
     column->addLayout(head);
-    for (const Json& group : _groups) column->addWidget(_buildGroupCard(group, light, sheetOpen));
+    for (const Json& group : _groups) {
+      // A list item that is no object names no group: it gets no card.
+      if (group.is_object()) column->addWidget(_buildGroupCard(group, light, sheetOpen));
+    }
   }
   return accountui::section(t.groups(), ui::box(column), light);
 }

@@ -54,6 +54,18 @@ QuillonButton* accountSheetButton(const QString& label, bool secondary, QWidget*
   return button;
 }
 
+// A card shows the start of a very long text; the detail sheet has all of it. Wrapping a text of
+// many thousand characters takes the layout seconds, and the list waits for every card.
+constexpr int kReviewCardTextLimit = 2000;
+
+QString reviewCardText(QString text) {
+  if (text.size() <= kReviewCardTextLimit) return text;
+  int cut = kReviewCardTextLimit;
+  if (text.at(cut - 1).isHighSurrogate()) --cut;
+  text.truncate(cut);
+  return text + QChar(0x2026);
+}
+
 }  // namespace
 
 QWidget* MovexaAccountPage::_buildReviewCard(const Json& review, bool light) {
@@ -66,7 +78,7 @@ QWidget* MovexaAccountPage::_buildReviewCard(const Json& review, bool light) {
   auto* who = ui::column(2);
   const QString customer =
       account::rowValue(review, "customer_name").value_or(t.anonymousCustomer());
-  auto* name = new ui::Text(customer, 16, 700, ui::foreground(light));
+  auto* name = new ui::Text(reviewCardText(customer), 16, 700, ui::foreground(light));
   name->setObjectName(QStringLiteral("review_customer"));
   who->addWidget(name);
   const auto created = review.find("created_at");
@@ -82,7 +94,7 @@ QWidget* MovexaAccountPage::_buildReviewCard(const Json& review, bool light) {
   card->column()->addLayout(top);
   const QString comment = account::rowValue(review, "comment").value_or(QString());
   if (!comment.isEmpty()) {
-    auto* text = new ui::Text(comment, 15, 400, ui::tint(light, 0.85));
+    auto* text = new ui::Text(reviewCardText(comment), 15, 400, ui::tint(light, 0.85));
     text->setWordWrap(true);
     card->column()->addSpacing(10);
     card->column()->addWidget(text);

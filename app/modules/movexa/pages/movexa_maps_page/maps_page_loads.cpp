@@ -160,9 +160,12 @@ QCoro::Task<void> MovexaMapsPage::_loadAuctions() {
     _auctions = list;
     _merged.reset();
     for (const Json& auction : list) {
+      // A list item that is no object names no auction: its line shows empty ids.
+      const Json* id = json::first(auction, {"id"}, json::SkipNothing);
+      const Json* orderId = json::first(auction, {"order_id"}, json::SkipNothing);
       consoleLine(QStringLiteral("🔨 Auction %1 for order %2")
-                      .arg(movexamap::idText(auction.value("id", Json())),
-                           movexamap::idText(auction.value("order_id", Json()))));
+                      .arg(movexamap::idText(id ? *id : Json()),
+                           movexamap::idText(orderId ? *orderId : Json())));
     }
   } else {
     QString body = QString::fromUtf8(reply.body);
