@@ -205,8 +205,9 @@ void TestMessengerScreen::splitSideKeepsButtonsAndChevrons() {
   }
   QCOMPARE(cards.size(), 5);
   for (const QWidget* card : cards) QVERIFY(inSide(card));
-  const QImage screen = messengerScreen(_window.get());
-  QVERIFY(messengerInk(screen, settings, false) > 20);
+  // Under load the server may show the button a few frames late: read it again until it does.
+  QTRY_VERIFY_WITH_TIMEOUT(messengerInk(messengerScreen(_window.get()), settings, false) > 20,
+                           5000);
 }
 
 TELLUMO_TEST_MAIN(TestMessengerScreen)

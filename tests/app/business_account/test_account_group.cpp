@@ -285,20 +285,27 @@ void TestAccountGroup::deleting() {
 
 void TestAccountGroup::sheetsOfAGroupGoneClose_data() {
   QTest::addColumn<bool>("tabs");
-  QTest::addColumn<bool>("leftHere");
-  QTest::newRow("tabs, left here") << true << true;
-  QTest::newRow("tabs, gone elsewhere") << true << false;
-  QTest::newRow("side sheets, left here") << false << true;
-  QTest::newRow("side sheets, gone elsewhere") << false << false;
+  // How the group ends for the seller: "left" through the sheets, "deleted" by its admin through
+  // them, or "elsewhere" (the next load finds no group).
+  QTest::addColumn<QString>("end");
+  for (const bool tabs : {true, false}) {
+    for (const char* end : {"left", "deleted", "elsewhere"}) {
+      const QByteArray name = QByteArray(tabs ? "tabs, " : "side sheets, ") + end;
+      QTest::newRow(name.constData()) << tabs << QString::fromLatin1(end);
+    }
+  }
 }
 
 // The settings sheet and what opened from it are about one group. Once the seller is out of it
-// (left through the sheets, or the next load finds no group) they close: none stays behind
-// offering to leave again, or comes back when a later sheet closes.
+// (left or deleted through the sheets, or the next load finds no group) they close: none stays
+// behind offering to leave or delete again, or comes back when a later sheet closes.
 void TestAccountGroup::sheetsOfAGroupGoneClose() {
   QFETCH(bool, tabs);
-  QFETCH(bool, leftHere);
-  signInAs("demo.static");
+  QFETCH(QString, end);
+  const bool leftHere = end == QLatin1String("left");
+  const bool deleted = end == QLatin1String("deleted");
+  // demo.seller is the admin of the demo group, demo.static a member.
+  if (!deleted) signInAs("demo.static");
   BusinessAccountPage* page = openAccount();
   if (tabs) _window->layout()->addWidget(QuillonBottomSheet::buildDesktopPanelHost(false, 520));
   page->_showGroupSettingsModal(true);
@@ -312,7 +319,16 @@ void TestAccountGroup::sheetsOfAGroupGoneClose() {
   QVERIFY(openSheetWith("group_settings_sheet") && openSheetWith("group_members_list"));
 
   const int leaves = _env->server.server().requestCount("/business_groups/leave");
-  if (leftHere) {
+  const int deletes = _env->server.server().requestCount("/business_groups/:id/delete");
+  if (deleted) {
+    // The settings sheet gives way to the question; the members list stays open under it.
+    tap(openSheetWith("group_settings_sheet"), QStringLiteral("group_delete"));
+    QTRY_VERIFY(openSheetWith("delete_group_sheet"));
+    QVERIFY(openSheetWith("group_members_list"));
+    press(openSheetWith("delete_group_sheet"), "delete_group_confirm");
+    QTRY_COMPARE(currentBannerText(), QStringLiteral("Group deleted successfully"));
+    QVERIFY(stateGroup(7).is_null());
+  } else if (leftHere) {
     tap(openSheetWith("group_settings_sheet"), QStringLiteral("group_leave"));
     QTRY_VERIFY(openSheetWith("leave_group_sheet"));
     press(openSheetWith("leave_group_sheet"), "leave_group_confirm");
@@ -331,9 +347,11 @@ void TestAccountGroup::sheetsOfAGroupGoneClose() {
     QVERIFY(page->currentGroup().is_null());
   }
   QTRY_VERIFY(openSheetContents().isEmpty());
-  QVERIFY(!openSheetWith("group_leave"));
+  QVERIFY(!openSheetWith("group_leave") && !openSheetWith("group_delete"));
   QCOMPARE(_env->server.server().requestCount("/business_groups/leave"),
            leaves + (leftHere ? 1 : 0));
+  QCOMPARE(_env->server.server().requestCount("/business_groups/:id/delete"),
+           deletes + (deleted ? 1 : 0));
 }
 
 void TestAccountGroup::handOver() {

@@ -93,6 +93,7 @@ class TestProductsPage final : public QObject {
   void newProductIsPostedWhole();
   void editIsPutAndCloseWithoutSavingChangesNothing();
   void editedProductOpensWithWhatItHolds();
+  void editorSpeaksTheSessionLanguageFromItsFirstStep();
   void webPictureIsShownInTheEditor();
   void saveTimesOut();
   void gateAnswers();
@@ -314,6 +315,38 @@ void TestProductsPage::editedProductOpensWithWhatItHolds() {
   QCOMPARE(stored["variants"][0]["longDesc"], original["variants"][0]["longDesc"]);
   QVERIFY(!stored["variants"][0].contains("description"));
   QCOMPARE(stored["variants"][0]["nutrition"]["fat"], Json("7.50"));
+}
+
+// Built before it has its place in the sheet, the editor shows its first step in the language of
+// the session all the same: title, step line and the bar's button.
+void TestProductsPage::editorSpeaksTheSessionLanguageFromItsFirstStep() {
+  ProductsPage* page = openPage();
+  _window->scope->setLocalizations(AppLocalizations(Locale("de", "DE")));
+  page->tapProduct(0);
+  MultiStepProductModal* editor = nullptr;
+  QTRY_VERIFY((editor = productsSheetChild<MultiStepProductModal>()));
+  const auto shownLines = [editor] {
+    QStringList lines;
+    for (auto* line : editor->findChildren<QuillonTextLine*>()) {
+      if (line->isVisible()) lines << line->text();
+    }
+    return lines;
+  };
+  QTRY_VERIFY2(shownLines().contains(QStringLiteral("Neues Produkt hinzufügen")),
+               qPrintable(shownLines().join(u'|')));
+  QVERIFY2(shownLines().contains(QStringLiteral("Schritt 1: Produktvarianten")),
+           qPrintable(shownLines().join(u'|')));
+  QVERIFY(!shownLines().contains(QStringLiteral("Add New Product")));
+  auto* next = editor->findChild<QuillonButton*>(QStringLiteral("editor_next"));
+  QVERIFY(next);
+  QCOMPARE(next->options().label, QStringLiteral("Weiter"));
+  // What was loaded stays in the fields.
+  QStringList fields;
+  for (auto* field : editor->findChildren<QuillonTextField*>()) {
+    if (field->isVisible()) fields << field->text();
+  }
+  QVERIFY2(fields.contains(QStringLiteral("Sweet, juicy pears from our orchard.")),
+           qPrintable(fields.join(u'|')));
 }
 
 // A picture stored as a web address is fetched and drawn in its tile of step 2.

@@ -10,6 +10,7 @@
 #include "modules/business/pages/products_page/product_editor_rules.h"
 #include "modules/business/pages/products_page/product_ui.h"
 #include "shared/services/app_localizations.h"
+#include "shared/services/app_localizations_scope.h"
 #include "shared/widgets/drag_handle.h"
 #include "shared/widgets/quillon_bottom_sheet.h"
 #include "shared/widgets/quillon_bottom_sheet_scope.h"
@@ -225,6 +226,18 @@ QSize MultiStepProductModal::sizeHint() const {
     hint.setHeight(std::max(hint.height(), int(top->height() * 0.95)));
   }
   return hint;
+}
+
+bool MultiStepProductModal::event(QEvent* event) {
+  if (event->type() == QEvent::ParentChange || event->type() == QEvent::Show) {
+    _followLocalization();
+  }
+  return QWidget::event(event);
+}
+
+void MultiStepProductModal::_followLocalization() {
+  // What the seller typed is already in the variant maps, so a rebuild keeps it.
+  LocalizationScope::follow(this, _scope, [this] { rebuild(); });
 }
 
 void MultiStepProductModal::resizeEvent(QResizeEvent* event) {

@@ -16,6 +16,7 @@ class QScrollArea;
 
 namespace tellumo::app {
 
+class LocalizationScope;
 class QuillonTextField;
 
 // The product editor: six steps over the variant records, one at a time, and one save of the
@@ -83,9 +84,13 @@ class MultiStepProductModal final : public QWidget {
   void saveFinished(bool ok);
 
  protected:
+  bool event(QEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
 
  private:
+  // Built before the sheet gives it a place in the tree: the step is built again in the
+  // language of the tree it comes to, and at every later change of it.
+  void _followLocalization();
   QCoro::Task<void> _runImagePick(int variantIndex, bool camera);
   [[nodiscard]] QWidget* _buildProgressHeader();
   [[nodiscard]] QWidget* _buildStepContent();
@@ -124,6 +129,7 @@ class MultiStepProductModal final : public QWidget {
   QWidget* _content = nullptr;
   QWidget* _bar = nullptr;
   int _scrollValue = 0;
+  QPointer<LocalizationScope> _scope;
 };
 
 }  // namespace tellumo::app
