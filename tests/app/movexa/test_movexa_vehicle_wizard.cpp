@@ -334,7 +334,7 @@ class TestMovexaVehicleWizard final : public QObject {
     app::AddVehicleModal* wizard = openWizard(*page, "vehicle_add");
     QVERIFY(wizard);
     fillFirstThreeSteps(wizard);
-    QCOMPARE(wizardLabels(wizard, "wizard_title"), QStringList{"Documents Nav"});
+    QCOMPARE(wizardLabels(wizard, "wizard_title"), QStringList{"Documents"});
     captureDocuments(wizard);
     QTRY_VERIFY_WITH_TIMEOUT(wizard->state()._insuranceProofImageUrl.has_value(), 20000);
     QCOMPARE(_sources,
