@@ -224,7 +224,9 @@ class TestMovexaCarbon final : public QObject {
     int ink = 0;
     for (int y = 88; y < 132; ++y) {
       for (int x = 96; x < 300; ++x) {
-        if (qGray(image.pixel(x, y)) < 110) ++ink;
+        // The reader leaves the page's unpainted ground transparent.
+        const QRgb pixel = image.pixel(x, y);
+        if (qAlpha(pixel) > 160 && qGray(pixel) < 110) ++ink;
       }
     }
     QVERIFY2(ink > 200, qPrintable(QString::number(ink)));
