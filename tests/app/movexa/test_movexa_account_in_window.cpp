@@ -10,10 +10,13 @@
 #include "modules/movexa/pages/movexa_account_page/account_sheet_parts.h"
 #include "modules/movexa/pages/movexa_account_page/movexa_account_page.h"
 #include "modules/movexa/pages/movexa_account_page/security/account_settings_modal.h"
+#include "modules/movexa/pages/movexa_account_page/vehicles/vehicle_list.h"
+#include "modules/movexa/pages/movexa_account_page/vehicles/vehicle_management_modal.h"
 #include "modules/movexa/pages/movexa_main_page/movexa_notifiers.h"
 #include "movexa_test_support.h"
 #include "my_app.h"
 #include "shared/navigation/navigator.h"
+#include "shared/widgets/quillon_button.h"
 #include "shared/widgets/quillon_text_field.h"
 
 using namespace tellumo;
@@ -75,6 +78,28 @@ class TestMovexaAccountInWindow final : public QObject {
     app::MyApp::setAssetsDirectoryForTesting({});
     app::accountsheet::setEntranceScaleForTesting(1);
     _env.reset();
+  }
+
+  // The vehicle cards in the window's own fonts: every button has the room its label needs.
+  void vehicleCardButtonsKeepTheirLabels() {
+    app::MovexaAccountPage* page = openAccountTab();
+    QVERIFY(page);
+    click(page->findChild<QWidget*>("account_row_vehicles"));
+    app::VehicleManagementModal* sheet = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        (sheet = topSheet<app::VehicleManagementModal>("vehicle_management_sheet")) &&
+            !sheet->list()->isLoading() && sheet->findChild<QWidget*>("vehicle_set_primary"),
+        20000);
+    QTest::qWait(50);
+    for (const char* name :
+         {"vehicle_primary", "vehicle_set_primary", "vehicle_edit", "vehicle_delete"}) {
+      for (app::QuillonButton* button : sheet->findChildren<app::QuillonButton*>(name)) {
+        const QFontMetrics metrics(button->labelFont());
+        const int label = metrics.horizontalAdvance(button->options().label);
+        QVERIFY2(button->width() >= label + 20,
+                 qPrintable(QString("%1: %2 for %3").arg(name).arg(button->width()).arg(label)));
+      }
+    }
   }
 
   // A confirmed deletion leaves the deleted account's screens for the sign-in, which is then

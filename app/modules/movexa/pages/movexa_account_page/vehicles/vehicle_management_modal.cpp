@@ -204,8 +204,8 @@ QWidget* VehicleManagementModal::_buildVehicleCard(const Json& vehicle, int inde
   const auto whole = [](QuillonButton* button) {
     QuillonButtonOptions options = button->options();
     options.padding = QMargins(10, 0, 10, 0);
+    options.keepLabelWhole = true;
     button->setOptions(options);
-    button->setMinimumWidth(button->sizeHint().width());
     return button;
   };
   buttons->addWidget(whole(primary ? vehicleButton(QStringLiteral("Primary"), nullptr, false,
