@@ -1,5 +1,6 @@
 #include "shared/services/two_factor_service.h"
 
+#include <QRandomGenerator>
 #include <QUrlQuery>
 
 #include "shared/platform/secure_storage_client.h"
@@ -76,6 +77,39 @@ QCoro::Task<std::optional<QString>> TwoFactorService::getLocalTwoFactorCode() {
     consoleLine(QStringLiteral("Error getting local 2FA code: ") + storage.lastError());
   }
   co_return code;
+}
+
+QCoro::Task<std::optional<QString>> TwoFactorService::enableTwoFactor(QString code) {
+  const std::optional<QString> identifier = storedIdentifier();
+  if (!identifier) co_return QStringLiteral("No userId found");
+  ApiRequest request;
+  request.method = "PUT";
+  request.path = QStringLiteral("/api/user-settings");
+  request.body = Json{{"userId", identifier->toStdString()},
+                      {"twoFactorEnabled", true},
+                      {"twoFactorCode", code.toStdString()}};
+  const ApiResponse reply = co_await ApiClient::send(std::move(request));
+  if (!reply.answered()) co_return reply.error;
+  consoleLine(QStringLiteral("2FA Update Response: %1").arg(reply.status));
+  if (!reply.success()) co_return reply.message(QStringLiteral("HTTP %1").arg(reply.status));
+  // The sign-in asks for this code from now on; this machine keeps it for the setup sheet.
+  const SecureStorage storage;
+  const bool kept =
+      co_await storage.write(QString::fromLatin1(settings_keys::kTwoFactorCode), code);
+  if (!kept) {
+    consoleLine(QStringLiteral("Error saving local 2FA code: ") + storage.lastError());
+    co_return storage.lastError().isEmpty() ? QStringLiteral("Secure storage unavailable")
+                                            : storage.lastError();
+  }
+  co_return std::nullopt;
+}
+
+QString TwoFactorService::randomCode() {
+  QString code;
+  for (int i = 0; i < 8; ++i) {
+    code += QChar(u'0' + static_cast<char16_t>(QRandomGenerator::system()->bounded(10)));
+  }
+  return code;
 }
 
 }  // namespace tellumo::app

@@ -18,6 +18,11 @@ class TwoFactorService final {
   [[nodiscard]] static QCoro::Task<std::optional<Json>> getTwoFactorStatus();
   // The code under "two_factor_code" in the secure store, or none.
   [[nodiscard]] static QCoro::Task<std::optional<QString>> getLocalTwoFactorCode();
+  // Turns two-factor sign-in on at the backend with the 8-digit `code`, then keeps the code
+  // under "two_factor_code". None when both are done, else the text of what failed.
+  [[nodiscard]] static QCoro::Task<std::optional<QString>> enableTwoFactor(QString code);
+  // Eight digits drawn from the system's secure random source.
+  [[nodiscard]] static QString randomCode();
 };
 
 }  // namespace tellumo::app

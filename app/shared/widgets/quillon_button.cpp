@@ -243,7 +243,7 @@ QSize QuillonButton::sizeHint() const {
 }
 
 QSize QuillonButton::minimumSizeHint() const {
-  if (_iconDiameter || iconOnly() || _options.width) return sizeHint();
+  if (_iconDiameter || iconOnly() || _options.width || _options.keepLabelWhole) return sizeHint();
   // The label may shrink down to its ellipsis.
   return {resolvedPadding().left() + resolvedPadding().right() + 24,
           static_cast<int>(std::ceil(resolvedHeight()))};

@@ -55,6 +55,8 @@ struct QuillonButtonOptions {
   double height = 48;
   std::optional<QMargins> padding;
   std::optional<double> borderRadius;
+  // The layout may not squeeze the label into an ellipsis.
+  bool keepLabelWhole = false;
 };
 
 struct QuillonIconButtonOptions {

@@ -462,6 +462,11 @@ QPainterPath strokeGlyph(QuillonGlyph glyph) {
       addArc(p, QRectF(8.5, 9.5, 7, 7), 200, 150);
       addPolyline(p, {{14.8, 15.8}, {15.4, 13.7}, {13.3, 13.7}});
       break;
+    case QuillonGlyph::LeaveSquare:
+      addPolyline(p, {{11, 4}, {20, 4}, {20, 20}, {11, 20}});
+      addLine(p, {15.5, 12}, {4, 12});
+      addChevron(p, {4, 12}, Heading::Left, 5);
+      break;
     case QuillonGlyph::Exclamation:
       addBadgeRing(p);
       addLine(p, {12, 7}, {12, 13});

@@ -145,6 +145,8 @@ enum class QuillonGlyph {
   // The identity capture: viewfinder frame and the turn-the-camera arrows.
   Viewfinder,
   CameraSwitch,
+  // Leaving an account: a frame open on the left with an arrow out of it, pointing left.
+  LeaveSquare,
 };
 
 // Line weights on the 24-unit grid: the kit's controls draw glyphs at the regular weight; icons

@@ -16,6 +16,7 @@
 #include "shared/widgets/quillon_button.h"
 #include "shared/widgets/quillon_text_field.h"
 #include "shared/widgets/quillon_theme.h"
+#include "shared/widgets/top_notification.h"
 
 namespace tellumo::app {
 
@@ -161,13 +162,24 @@ TwoFactorSetupBottomSheet::TwoFactorSetupBottomSheet(bool isEnabled, QWidget* pa
   column->addWidget(_notes);
   column->addSpacing(24);
 
-  // Room for controls of a later version: it stays empty.
+  // The controls the notes speak of: a random code, and saving the code.
   auto* bottom = new QHBoxLayout();
-  bottom->addStretch(1);
-  if (_isEnabled) {
-    bottom->addSpacing(12);
-    bottom->addStretch(1);
-  }
+  bottom->setSpacing(0);
+  QuillonIconButtonOptions roundLook;
+  roundLook.isSecondary = true;
+  roundLook.size = 48;
+  _refresh = QuillonButton::icon(
+      QuillonIcon{QuillonGlyph::Refresh, 22, {}, {}},
+      [this]() {
+        if (!_saving) _generateCode();
+      },
+      roundLook);
+  _refresh->setObjectName(QStringLiteral("two_factor_refresh"));
+  bottom->addWidget(_refresh, 0);
+  bottom->addSpacing(12);
+  _save = new QuillonButton();
+  _save->setObjectName(QStringLiteral("two_factor_save"));
+  bottom->addWidget(_save, 1);
   column->addLayout(bottom);
   column->addStretch(1);
 
@@ -179,6 +191,50 @@ QString TwoFactorSetupBottomSheet::titleText() const {
   const AppLocalizations* l10n = AppLocalizations::of(this);
   if (_isEnabled) return l10n ? l10n->change2FACode() : QStringLiteral("Change 2FA Code");
   return l10n ? l10n->enableTwoFactorAuth() : QStringLiteral("Enable Two-Factor Authentication");
+}
+
+void TwoFactorSetupBottomSheet::_generateCode() {
+  _field->setText(TwoFactorService::randomCode());
+  _field->setObscured(false);
+}
+
+QCoro::Task<void> TwoFactorSetupBottomSheet::_saveCode() {
+  QPointer<TwoFactorSetupBottomSheet> self(this);
+  const AppLocalizations& l10n = AppLocalizations::ofOrEnglish(this);
+  const QString code = _field->text();
+  if (code.size() != 8) {
+    TopNotification::error(this, l10n.enter2FACode());
+    co_return;
+  }
+  _saving = true;
+  refreshButtons();
+  const std::optional<QString> failure = co_await TwoFactorService::enableTwoFactor(code);
+  if (!self) co_return;
+  _saving = false;
+  refreshButtons();
+  if (failure) {
+    TopNotification::error(this, l10n.failedEnable2FA() + QStringLiteral(": ") + *failure);
+    co_return;
+  }
+  TopNotification::success(this, l10n.twoFAEnabledSuccess());
+  closeSheet();
+}
+
+void TwoFactorSetupBottomSheet::refreshButtons() {
+  if (!_refresh || !_save) return;
+  const AppLocalizations& l10n = AppLocalizations::ofOrEnglish(this);
+  QPointer<TwoFactorSetupBottomSheet> self(this);
+  _refresh->setEnabled(!_saving);
+  QuillonButtonOptions save;
+  save.label = l10n.save();
+  save.height = 48;
+  save.isLoading = _saving;
+  if (!_saving) {
+    save.onPressed = [self] {
+      if (self) (void)self->_saveCode();
+    };
+  }
+  _save->setOptions(save);
 }
 
 QCoro::Task<void> TwoFactorSetupBottomSheet::loadLocalCode() {
@@ -202,6 +258,7 @@ void TwoFactorSetupBottomSheet::refreshLook() {
   setInk(_notesText, QuillonTheme::withAlpha(ink, 0.7));
   for (QWidget* glyph : _glyphs) glyph->update();
   _notes->update();
+  refreshButtons();
 }
 
 void TwoFactorSetupBottomSheet::closeSheet() {

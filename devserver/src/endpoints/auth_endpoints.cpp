@@ -1,5 +1,6 @@
 // Sign-in with password, static two-factor code and e-mailed code; the start-up
 // two-factor check; token renewal; the user's settings; the driver's location reports.
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <string>
@@ -270,6 +271,37 @@ Reply userSettings(const Request& request, DevState& state) {
   return ok(Json{{"data", data}});
 }
 
+bool eightDigits(const Json& code) {
+  if (!code.is_string()) return false;
+  const std::string& text = code.get_ref<const std::string&>();
+  return text.size() == 8 && std::all_of(text.begin(), text.end(),
+                                         [](unsigned char c) { return c >= '0' && c <= '9'; });
+}
+
+// Turns the static code of the sign-in on for the caller, with a new code of 8 digits.
+Reply updateUserSettings(const Request& request, DevState& state) {
+  const Identity& me = request.identity();
+  User* user = state.users.byIdForUpdate(me.userId);
+  if (!user) return refusal(404, "User not found");
+  const Json& body = request.body;
+  const Json named = body.value("userId", Json());
+  const bool ownName = named.is_string() && named.get<std::string>() == user->username;
+  if (!ownName && !me.owns(named)) return refusal(403, "Access denied");
+  if (body.value("twoFactorEnabled", Json()) != Json(true)) {
+    return refusal(400, "twoFactorEnabled must be true");
+  }
+  const Json code = body.value("twoFactorCode", Json());
+  if (!eightDigits(code)) return refusal(400, "twoFactorCode must be a code of 8 digits");
+  Json& record = user->record;
+  record["two_factor_enabled"] = true;
+  // An account that also gets an e-mailed code keeps it.
+  if (record.value("two_factor_method", Json()) != Json("static_email")) {
+    record["two_factor_method"] = "static";
+  }
+  record["two_factor_code"] = code;
+  return ok(Json{{"message", "Two-factor authentication enabled"}});
+}
+
 Reply refreshToken(const Request& request, DevState& state) {
   const Identity& me = request.identity();
   const Json body = request.body.is_object() ? request.body : Json::object();
@@ -330,6 +362,7 @@ void addAuth(Router& router) {
   router.post("/api/auth/check-2fa", publicJson, &checkTwoFactor);
   router.post("/api/auth/refresh-token", &refreshToken);
   router.get("/api/user-settings", &userSettings);
+  router.put("/api/user-settings", {.body = BodyRule::Required}, &updateUserSettings);
   router.patch("/api/driver/location", {.body = BodyRule::Required}, &driverLocation);
   addPasswordReset(router);
   addGoogleSignIn(router);

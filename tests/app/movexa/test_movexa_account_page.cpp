@@ -5,6 +5,7 @@
 #include "support/test_main.h"
 
 #include "modules/movexa/pages/movexa_account_page/movexa_account_page.h"
+#include "modules/movexa/pages/movexa_home_page/driver_ui.h"
 #include "modules/movexa/pages/movexa_main_page/movexa_notifiers.h"
 #include "movexa_test_support.h"
 #include "shared/navigation/navigator.h"
@@ -312,8 +313,28 @@ class TestMovexaAccountPage final : public QObject {
   void signOutCancelledKeepsEverything() {
     auto page = openAccount();
     QTRY_VERIFY(settled(*page));
+    // The row and its sheet show the red leave mark, not a back chevron.
+    const auto redInk = [](QWidget* w) {
+      const QImage image = w->grab().toImage();
+      int red = 0;
+      for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+          const QColor c = image.pixelColor(x, y);
+          if (c.red() > 200 && c.green() < 110 && c.blue() < 110) ++red;
+        }
+      }
+      return red;
+    };
+    QWidget* row = page->findChild<QWidget*>("sign_out_row");
+    QVERIFY(row);
+    QVERIFY2(redInk(row) > 20, qPrintable(QString::number(redInk(row))));
     auto signingOut = page->_handleSignOut();
     QTRY_VERIFY(topSheet<QWidget>("sign_out_sheet"));
+    auto* mark =
+        topSheet<QWidget>("sign_out_sheet")->findChild<app::driverui::Glyph*>("sheet_title_glyph");
+    QVERIFY(mark);
+    QCOMPARE(mark->style().glyph, app::QuillonGlyph::LeaveSquare);
+    QVERIFY2(redInk(mark) > 20, qPrintable(QString::number(redInk(mark))));
     click(topSheet<QWidget>("sign_out_cancel"));
     waitForTask(std::move(signingOut));
     QVERIFY(app::AppSettings::instance().isLoggedIn());

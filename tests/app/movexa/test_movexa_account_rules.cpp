@@ -81,14 +81,15 @@ class TestMovexaAccountRules final : public QObject {
     QTest::addRow("street alone, no trailing blank")
         << R"({"street":"Main"})"
         << "address"
-        << R"({"street":"Main","city":"","zipCode":"","country":""})";
+        << R"({"street":"Main","streetNumber":"","city":"","zipCode":"","country":""})";
     QTest::addRow("street with number")
         << R"({"street":"Main","street_number":"4","city":"Ams"})"
         << "address"
-        << R"({"street":"Main 4","city":"Ams","zipCode":"","country":""})";
-    QTest::addRow("no street") << R"({"zip_code":"1016"})"
-                               << "address"
-                               << R"({"street":"","city":"","zipCode":"1016","country":""})";
+        << R"({"street":"Main 4","streetNumber":"4","city":"Ams","zipCode":"","country":""})";
+    QTest::addRow("no street")
+        << R"({"zip_code":"1016"})"
+        << "address"
+        << R"({"street":"","streetNumber":"","city":"","zipCode":"1016","country":""})";
     QTest::addRow("verification from approval") << R"({"approval_status":"Approved"})"
                                                 << "verification"
                                                 << R"({"status":"Approved","score":0})";

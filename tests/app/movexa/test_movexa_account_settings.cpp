@@ -13,6 +13,7 @@
 #include "modules/movexa/pages/movexa_main_page/movexa_notifiers.h"
 #include "movexa_test_support.h"
 #include "shared/navigation/navigator.h"
+#include "shared/services/api_client.h"
 #include "shared/services/app_settings.h"
 #include "shared/widgets/quillon_bottom_sheet.h"
 #include "shared/widgets/quillon_list_tile.h"
@@ -318,6 +319,23 @@ class TestMovexaAccountSettings final : public QObject {
     QVERIFY(sheet);
     clickChild(sheet, "settings_change_password");
     QWidget* form = waitForTopSheet("change_password_sheet");
+    // The requirement lines are ticked as the new password meets them, none before.
+    const auto ticked = [form] {
+      QList<bool> met;
+      for (const QWidget* mark : form->findChildren<QWidget*>("password_requirement_mark")) {
+        met << mark->property("met").toBool();
+      }
+      return met;
+    };
+    QCOMPARE(ticked(), QList<bool>({false, false, false, false}));
+    settingsType(form, "password_new", "abc1");
+    QCOMPARE(ticked(), QList<bool>({false, false, true, false}));
+    settingsType(form, "password_new", "dEfgh!");
+    QCOMPARE(ticked(), QList<bool>({true, true, true, true}));
+    auto* fresh = form->findChild<app::QuillonTextField*>("password_new");
+    fresh->lineEdit()->selectAll();
+    QTest::keyClick(fresh->lineEdit(), Qt::Key_Backspace);
+    QCOMPARE(ticked(), QList<bool>({false, false, false, false}));
     click(form->findChild<QWidget*>("password_submit"));
     const auto error = [form](const char* field) {
       return form->findChild<app::QuillonTextField*>(QString::fromLatin1(field))
@@ -370,6 +388,58 @@ class TestMovexaAccountSettings final : public QObject {
                               20000);
     QCOMPARE(server().requestCount("/api/user-settings"), reads + 1);
     QCOMPARE(server().requestCount("/api/driver/account-settings"), 0);
+  }
+
+  // Refresh draws a code the driver can read; Save turns two-factor on at the backend, keeps
+  // the code here, and the next sign-in asks for it.
+  void twoFactorSetupDrawsAndSavesACode() {
+    openPage();
+    app::AccountSettingsModal* sheet = openSheet();
+    QVERIFY(sheet);
+    QCOMPARE(settingsSubtitle(sheet, "settings_two_factor"), QString("Add extra security layer"));
+    clickChild(sheet, "settings_two_factor");
+    click(waitForTopSheet("two_factor_sheet")->findChild<QWidget*>("two_factor_manage"));
+    app::TwoFactorSetupBottomSheet* setup = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT(setup = topSheet<app::TwoFactorSetupBottomSheet>(), 20000);
+    QLineEdit* line = setup->codeField()->lineEdit();
+    // Too short a code is refused before anything is sent.
+    line->setFocus();
+    QTest::keyClicks(line, "1234");
+    click(setup->findChild<QWidget*>("two_factor_save"));
+    QCOMPARE(app::TopNotification::latestMessageForTesting(),
+             QString("Please enter a valid 8-digit 2FA code"));
+    click(setup->findChild<QWidget*>("two_factor_refresh"));
+    const QString code = setup->codeField()->text();
+    QVERIFY2(QRegularExpression("^[0-9]{8}$").match(code).hasMatch(), qPrintable(code));
+    QCOMPARE(line->echoMode(), QLineEdit::Normal);
+    click(setup->findChild<QWidget*>("two_factor_refresh"));
+    QVERIFY(QRegularExpression("^[0-9]{8}$").match(setup->codeField()->text()).hasMatch());
+    const QString saved = setup->codeField()->text();
+    click(setup->findChild<QWidget*>("two_factor_save"));
+    QTRY_COMPARE_WITH_TIMEOUT(app::TopNotification::latestMessageForTesting(),
+                              QString("2FA enabled successfully!"), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!topSheet<app::TwoFactorSetupBottomSheet>(), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(settingsSubtitle(sheet, "settings_two_factor"), QString("Enabled"),
+                              20000);
+    QCOMPARE(_env->plugins.secureStorage().count("two_factor_code"), 1u);
+    QCOMPARE(_env->plugins.secureStorage()["two_factor_code"], saved);
+    for (const QString& line : capturedLogLines()) {
+      QVERIFY2(!line.contains(saved), qPrintable(line));
+    }
+    // The sign-in of that driver now asks for the code, and takes it.
+    app::ApiRequest login;
+    login.method = "POST";
+    login.path = QStringLiteral("/api/auth/login");
+    login.signedIn = false;
+    login.body =
+        Json{{"email", "demo.driver"}, {"password", "DriverDemo#2025"}, {"isMovexaMode", true}};
+    const app::ApiResponse asked = waitForTask(app::ApiClient::send(login)).value();
+    QCOMPARE(asked.status, 202);
+    QCOMPARE(asked.member("step"), Json("static_code"));
+    login.body->operator[]("twoFACode") = saved.toStdString();
+    const app::ApiResponse admitted = waitForTask(app::ApiClient::send(login)).value();
+    QCOMPARE(admitted.status, 200);
+    QVERIFY(admitted.member("token").is_string());
   }
 
   void signInsInTheirSheet() {

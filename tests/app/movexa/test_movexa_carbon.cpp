@@ -211,13 +211,28 @@ class TestMovexaCarbon final : public QObject {
           QString("Distance driven  ·  November 2026 – November 2026"), QString("353.4 kg"),
           QString("106.0 kg"), QString("5.0"), QString("Months recorded"), QString("Trees/year*"),
           QString("MONTHLY OVERVIEW"), QString("Distance (km)"), QString("125000"),
-          QString("126800"), QString("Total"), QString("Calculation method: avg. 8.5 L/100 km · CO₂ factor 2.31 kg/L diesel · * 30% "
+          QString("126800"), QString("Total"),
+          QString("Calculation method: avg. 8.5 L/100 km · CO₂ factor 2.31 kg/L diesel · * 30% "
                   "est. empty-trip reduction by Movexa · * 21 kg CO₂ absorption per tree/year")}) {
       QVERIFY2(text.contains(expected.simplified()), qPrintable(expected + " not in: " + text));
     }
     // For a person to look at.
     const QImage image = document.render(0, QSize(1190, 1684));
     QVERIFY(!image.isNull());
+    // The word mark at the head's left end shows on the white page: dark ink there (the page
+    // is rendered at twice its points; the mark stands 48 pt in, 44 pt down, 22 pt high).
+    int ink = 0;
+    for (int y = 88; y < 132; ++y) {
+      for (int x = 96; x < 300; ++x) {
+        // The reader leaves the page's unpainted ground transparent.
+        const QRgb pixel = image.pixel(x, y);
+        if (qAlpha(pixel) > 160 && qGray(pixel) < 110) ++ink;
+      }
+    }
+    QVERIFY2(ink > 200, qPrintable(QString::number(ink)));
+    // The driver learns where the file went, viewer or none.
+    QCOMPARE(app::TopNotification::latestMessageForTesting(),
+             QString("Saved to: /home/driver/Documents/CO2-Zertifikat_Movexa_2026-11_2026-11.pdf"));
     const QString png = QDir::temp().filePath("co2_certificate_one_month.png");
     QVERIFY(image.save(png));
     qInfo("certificate rendered to %s", qPrintable(png));

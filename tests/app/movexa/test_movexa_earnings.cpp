@@ -108,6 +108,15 @@ class TestMovexaEarnings final : public QObject {
     QCOMPARE(earningsLabels(page.get(), "compensation_date"),
              QStringList({"03.12.2026", "09.12.2026", "12.12.2026"}));
     QVERIFY(!page->findChild<QWidget*>("earnings_group_banner"));
+    // The captions as a driver reads them.
+    QStringList shown;
+    for (const QLabel* label : page->findChildren<QLabel*>()) {
+      if (label->isVisibleTo(page.get())) shown << label->text();
+    }
+    for (const char* caption : {"Pending payout", "Total driven", "Total received",
+                                "Compensation for waiting time at sellers"}) {
+      QVERIFY2(shown.contains(QString::fromUtf8(caption)), caption);
+    }
 
     // A backend date is shown as it came; a group host reads the members but himself.
     Json map = *page->accountMap();

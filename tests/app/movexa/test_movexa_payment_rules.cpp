@@ -63,9 +63,15 @@ class TestMovexaPaymentRules final : public QObject {
                                   << "ach" << "" << "" << "";
     QTest::addRow("stored last four") << R"({"bankType":"ACH","paymentInfo":{"accountNumberLast4":"9999","accountNumber":"12345678"}})"
                                       << "ach" << "9999" << "" << "";
-    QTest::addRow("SEPA form account, blanks count")
+    QTest::addRow("SEPA form account, grouped")
         << R"({"paymentInfo":{"accountHolder":"Jonas","iban":"NL91 ABNA 0417 1643 00","bic":"ABNANL2A","paymentSystem":"SEPA"}})"
-        << "sepa" << "3 00" << "Jonas" << "ABNANL2A";
+        << "sepa" << "4300" << "Jonas" << "ABNANL2A";
+    QTest::addRow("SEPA grouped, last group short")
+        << R"({"iban":"DE89 3704 0044 0532 0130 01"})"
+        << "sepa" << "3001" << "" << "";
+    QTest::addRow("US number with blanks")
+        << R"({"paymentInfo":{"accountNumber":"0001 2345 6 78","paymentSystem":"ACH"}})"
+        << "ach" << "5678" << "" << "";
     QTest::addRow("profile record keys")
         << R"({"iban":"DE89370400440532013000","swift_bic":"COBADEFF","account_holder_name":"Ada"})"
         << "sepa" << "3000" << "Ada" << "COBADEFF";

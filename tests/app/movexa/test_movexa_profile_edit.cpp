@@ -302,7 +302,7 @@ class TestMovexaProfileEdit final : public QObject {
                               QString("Profile updated successfully!"), 20000);
     const Json stored = demoDriverMember(server(), "profile");
     QCOMPARE(stored["first_name"], Json("Jo"));
-    QCOMPARE(stored["phone"], Json("+3120 555 0141"));
+    QCOMPARE(stored["phone"], Json("+31 20 555 0141"));
     QCOMPARE(stored["date_of_birth"], Json("1988-04-12"));
     QCOMPARE(stored["country"], Json("Netherlands"));
     QCOMPARE(stored["front_id_image_url"], Json(url.toStdString()));
@@ -321,6 +321,41 @@ class TestMovexaProfileEdit final : public QObject {
                       ->findChild<app::NetworkImageView*>("document_image");
     QVERIFY(image);
     QTRY_COMPARE_WITH_TIMEOUT(image->state(), app::NetworkImageView::State::Loaded, 20000);
+  }
+
+  // What the driver leaves alone goes back as the stand-in stored it; a retyped number is
+  // joined to its prefix.
+  void anUnchangedSaveWritesTheRecordBack_data() {
+    QTest::addColumn<QString>("number");  // typed into the phone field when set
+    QTest::addColumn<QString>("phone");
+    QTest::addRow("untouched") << QString() << "+31 20 555 0141";
+    QTest::addRow("same number retyped") << "20 555 0141"
+                                         << "+31 20 555 0141";
+    QTest::addRow("new number") << " 20 555 0199 "
+                                << "+3120 555 0199";
+  }
+  void anUnchangedSaveWritesTheRecordBack() {
+    QFETCH(QString, number);
+    QFETCH(QString, phone);
+    const Json before = demoDriverMember(server(), "profile");
+    app::ProfileEditModal* sheet = openSheet();
+    QVERIFY(sheet);
+    if (!number.isEmpty()) editRetype(sheet, "profile_phone", number);
+    toStep(sheet, 2);
+    QCOMPARE(sheet->findChild<app::QuillonTextField*>("profile_street")->text(),
+             QString("Prinsengracht"));
+    QCOMPARE(sheet->findChild<app::QuillonTextField*>("profile_street_number")->text(),
+             QString("263"));
+    toStep(sheet, 3);
+    click(sheet->findChild<QWidget*>("profile_next"));
+    QTRY_COMPARE_WITH_TIMEOUT(app::TopNotification::latestMessageForTesting(),
+                              QString("Profile updated successfully!"), 20000);
+    const Json stored = demoDriverMember(server(), "profile");
+    QCOMPARE(stored["phone"], Json(phone.toStdString()));
+    for (const char* key : {"first_name", "last_name", "email", "street", "street_number",
+                            "zip_code", "city", "country", "date_of_birth"}) {
+      QVERIFY2(stored[key] == before[key], key);
+    }
   }
 
   void refusedUpdatesPutTheEarlyCopyBack_data() {

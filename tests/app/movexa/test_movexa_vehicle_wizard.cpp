@@ -21,6 +21,7 @@
 #include "modules/movexa/pages/movexa_main_page/movexa_notifiers.h"
 #include "shared/utils/clock.h"
 #include "movexa_test_support.h"
+#include "shared/constants/wagon_types.h"
 #include "shared/services/api_client.h"
 #include "shared/services/image_picker.h"
 #include "shared/widgets/quillon_text_field.h"
@@ -334,7 +335,7 @@ class TestMovexaVehicleWizard final : public QObject {
     app::AddVehicleModal* wizard = openWizard(*page, "vehicle_add");
     QVERIFY(wizard);
     fillFirstThreeSteps(wizard);
-    QCOMPARE(wizardLabels(wizard, "wizard_title"), QStringList{"Documents Nav"});
+    QCOMPARE(wizardLabels(wizard, "wizard_title"), QStringList{"Documents"});
     captureDocuments(wizard);
     QTRY_VERIFY_WITH_TIMEOUT(wizard->state()._insuranceProofImageUrl.has_value(), 20000);
     QCOMPARE(_sources,
@@ -433,6 +434,59 @@ class TestMovexaVehicleWizard final : public QObject {
     QCOMPARE(stored[0]["vehicle_sections"][0]["name"], Json("Front compartment"));
     // The edited vehicle was the primary one and stays so.
     QCOMPARE(stored[0]["is_primary_vehicle"], Json(1));
+  }
+
+  // The type picker speaks in names and sentences, never in catalogue ids.
+  void theTypePickerShowsNoIds() {
+    auto page = openAccount();
+    app::AddVehicleModal* wizard = openWizard(*page, "vehicle_add");
+    QVERIFY(wizard);
+    click(wizard->findChild<QWidget*>("wizard_type"));
+    QWidget* picker = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT(picker = topSheet<QWidget>("picker_type"), 20000);
+    QStringList shown;
+    for (const QLabel* label : picker->findChildren<QLabel*>()) shown << label->text();
+    QVERIFY(shown.contains("Refrigerated Truck"));
+    for (const app::WagonTypeRecord& record : app::WagonTypesCatalog::localized(nullptr)) {
+      QVERIFY2(!shown.contains(record.id), qPrintable(record.id));
+    }
+  }
+
+  // The section panel's total and its rows follow the cargo capacity as it is typed.
+  void theSectionPanelFollowsTheCapacity() {
+    auto page = openAccount();
+    app::AddVehicleModal* wizard = openWizard(*page, "vehicle_edit");
+    QVERIFY(wizard);
+    next(wizard);
+    QTRY_COMPARE_WITH_TIMEOUT(wizard->state()._currentStep, 2, 20000);
+    _nextPicks << _jpeg << _jpeg;
+    click(wizard->findChild<QWidget*>("wizard_front_photo"));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        wizard->state()._frontLicensePlatePhoto.value_or("").startsWith("http"), 20000);
+    click(wizard->findChild<QWidget*>("wizard_rear_photo"));
+    QTRY_VERIFY_WITH_TIMEOUT(wizard->state()._rearLicensePlatePhoto.value_or("").startsWith("http"),
+                             20000);
+    wizardType(wizard, "wizard_vin", "WDB9066331S123456");
+    next(wizard);
+    QTRY_COMPARE_WITH_TIMEOUT(wizard->state()._currentStep, 3, 20000);
+    const QString unit = wizard->state()._cargoUnit;
+    const auto total = [wizard] {
+      const auto* label = wizard->findChild<QLabel*>("sections_total");
+      return label ? label->text() : QStringLiteral("<none>");
+    };
+    QVERIFY2(total().contains(": 15 " + unit + " ("), qPrintable(total()));
+    QPointer<app::QuillonTextField> cargo =
+        wizard->findChild<app::QuillonTextField*>("wizard_cargo");
+    QVERIFY(cargo);
+    cargo->lineEdit()->setFocus();
+    cargo->lineEdit()->selectAll();
+    QTest::keyClick(cargo->lineEdit(), Qt::Key_Backspace);
+    wizardType(wizard, "wizard_cargo", "4000");
+    QCOMPARE(cargo->text(), QString("40.00"));
+    QTRY_VERIFY2(total().contains(": 40 " + unit + " ("), qPrintable(total()));
+    // Only the panel is built again: the field being typed in stays.
+    QVERIFY(cargo);
+    QCOMPARE(wizard->findChild<app::QuillonTextField*>("wizard_cargo"), cargo.data());
   }
 
   void uploadsThatFailAreRetriedAtTheSave() {

@@ -120,6 +120,15 @@ class TestMovexaVehicles final : public QObject {
     QVERIFY(app::VehicleManagementModal::hasWizard());
     QVERIFY(sheet->findChild<QWidget*>("vehicle_add"));
     QCOMPARE(sheet->findChildren<QWidget*>("vehicle_edit").size(), 2);
+    // Every card button has the room its whole label needs.
+    for (const char* name :
+         {"vehicle_primary", "vehicle_set_primary", "vehicle_edit", "vehicle_delete"}) {
+      for (app::QuillonButton* button : sheet->findChildren<app::QuillonButton*>(name)) {
+        const int needed = button->sizeHint().width();
+        QVERIFY2(button->width() >= needed,
+                 qPrintable(QString("%1: %2 of %3").arg(name).arg(button->width()).arg(needed)));
+      }
+    }
     vehiclesCloseSheet(sheet);
     QTRY_VERIFY_WITH_TIMEOUT(!app::bottomSheetOpenNotifier().value(), 20000);
     QVERIFY(!page->isHeaderHidden());

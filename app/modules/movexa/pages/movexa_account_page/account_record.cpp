@@ -76,7 +76,9 @@ Json accountMapOf(const Json& user, const QString& lookupName) {
         QString::fromStdString(accountRecordTextOr(user, part, "").get<std::string>());
     if (!text.isEmpty()) street << text;
   }
+  // The joined line is what the tab shows; the number also stands alone for the profile edit.
   map["address"] = Json{{"street", street.join(u' ').toStdString()},
+                        {"streetNumber", accountRecordTextOr(user, "street_number", "")},
                         {"city", accountRecordTextOr(user, "city", "")},
                         {"zipCode", accountRecordTextOr(user, "zip_code", "")},
                         {"country", accountRecordTextOr(user, "country", "")}};

@@ -205,8 +205,8 @@ QWidget* MovexaAccountPage::_buildAppSettingsSection(bool light) {
 }
 
 QWidget* MovexaAccountPage::_buildSignOutRow(bool light) {
-  auto* row = QuillonListTile::destructive({QuillonGlyph::ChevronLeft}, l10n().signOut(),
-                                           [this] { (void)_handleSignOut(); });
+  auto* row = QuillonListTile::destructive({QuillonGlyph::LeaveSquare, {}, accountui::kLeaveRed},
+                                           l10n().signOut(), [this] { (void)_handleSignOut(); });
   row->setObjectName(QStringLiteral("sign_out_row"));
   return accountui::card({row}, light);
 }

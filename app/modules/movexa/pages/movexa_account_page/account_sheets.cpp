@@ -235,7 +235,8 @@ QCoro::Task<void> MovexaAccountPage::_handleSignOut() {
   auto* column = new QVBoxLayout(sheet);
   column->setContentsMargins(24, 24, 24, 24);
   column->setSpacing(16);
-  column->addWidget(accountui::sheetTitle(QuillonGlyph::ChevronLeft, t.signOut(), isLight));
+  column->addWidget(
+      accountui::sheetTitle(QuillonGlyph::LeaveSquare, t.signOut(), isLight, accountui::kLeaveRed));
   auto* message = new ui::Text(t.signOutConfirmation(), 15, 400, ui::tint(isLight, 0.6));
   message->setAlignment(Qt::AlignCenter);
   message->setWordWrap(true);

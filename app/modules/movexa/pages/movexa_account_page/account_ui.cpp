@@ -59,9 +59,12 @@ QWidget* stars(const std::function<bool(int)>& filled, double size, const QStrin
   return box;
 }
 
-QWidget* sheetTitle(QuillonGlyph glyph, const QString& title, bool light) {
+QWidget* sheetTitle(QuillonGlyph glyph, const QString& title, bool light,
+                    std::optional<QColor> glyphColor) {
   auto* line = ui::row(10);
-  line->addWidget(new ui::Glyph(ui::GlyphStyle{glyph, ui::foreground(light), 22}));
+  auto* mark = new ui::Glyph(ui::GlyphStyle{glyph, glyphColor.value_or(ui::foreground(light)), 22});
+  mark->setObjectName(QStringLiteral("sheet_title_glyph"));
+  line->addWidget(mark);
   line->addWidget(new ui::Text(title, 22, 700, ui::foreground(light)), 1);
   return ui::box(line);
 }

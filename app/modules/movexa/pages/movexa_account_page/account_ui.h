@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QColor>
 #include <QList>
 #include <QString>
 #include <functional>
+#include <optional>
 
 #include "shared/widgets/quillon_icons.h"
 
@@ -17,7 +19,10 @@ namespace tellumo::app::accountui {
 // Star i is filled when `filled(i)` says so; the row carries `name` and a "filled" count.
 [[nodiscard]] QWidget* stars(const std::function<bool(int)>& filled, double size,
                              const QString& name = {});
-// A sheet's title row: a glyph and the title in 22-point bold.
-[[nodiscard]] QWidget* sheetTitle(QuillonGlyph glyph, const QString& title, bool light);
+// The red of leaving: the sign-out row's icon and its sheet's.
+inline const QColor kLeaveRed{0xFF, 0x3B, 0x30};
+// A sheet's title row: a glyph (in the text colour unless given) and the title in 22-point bold.
+[[nodiscard]] QWidget* sheetTitle(QuillonGlyph glyph, const QString& title, bool light,
+                                  std::optional<QColor> glyphColor = std::nullopt);
 
 }  // namespace tellumo::app::accountui

@@ -31,7 +31,8 @@ namespace ui = driverui;
 namespace {
 
 const QColor kCarbonAccent(0x10, 0xB9, 0x81);
-constexpr const char* kCarbonLogoKey = "logo/tellumo_word_transparent_darkmode.png";
+// The certificate is a white page whatever the theme: the dark word mark of the light theme.
+constexpr const char* kCarbonLogoKey = "logo/tellumo_word_transparent_lightmode.png";
 
 QString& carbonAssetsOverride() {
   static QString directory;
@@ -211,7 +212,11 @@ QCoro::Task<void> CarbonFootprintModal::_downloadCertificate() {
     TopNotification::error(this, shared.errorMessage.isEmpty()
                                      ? QString::fromStdString(shared.errorCode)
                                      : shared.errorMessage);
+    co_return;
   }
+  // Without a PDF viewer nothing else tells the driver where the file went.
+  TopNotification::info(this, t.tr(QStringLiteral("savedTo")) + QStringLiteral(": ") +
+                                  QDir::toNativeSeparators(*shared.path));
 }
 
 void CarbonFootprintModal::rebuild() {

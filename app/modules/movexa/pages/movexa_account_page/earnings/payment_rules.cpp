@@ -1,5 +1,7 @@
 #include "modules/movexa/pages/movexa_account_page/earnings/payment_rules.h"
 
+#include <QRegularExpression>
+
 #include <utility>
 
 #include "shared/l10n/app_locales.h"
@@ -37,7 +39,13 @@ QString payTextOf(const Json& map, const char* key) {
   return json::textOr(json::first(map, {key}));
 }
 
-QString payLastFour(const QString& text) { return text.size() >= 4 ? text.right(4) : QString(); }
+// The blanks of a grouped IBAN or number are no characters of it: "•••• 3 00" would read as
+// broken digits.
+QString payLastFour(const QString& text) {
+  QString plain = text;
+  plain.remove(QRegularExpression(QStringLiteral("\\s")));
+  return plain.size() >= 4 ? plain.right(4) : QString();
+}
 
 // The first non-empty text among the sources, in order.
 QString payFirstNonEmpty(std::initializer_list<std::pair<const Json*, const char*>> sources) {

@@ -119,7 +119,9 @@ void openDate(ProfileFields& fields, const QString& stored, const AppSettings& s
   fields.dateText = dayFirstShown ? pickedDateText(*date) : settings.formatDate(*date);
 }
 
-QString profilePadded(const QString& part) { return part.size() < 2 ? part.rightJustified(2, u'0') : part; }
+QString profilePadded(const QString& part) {
+  return part.size() < 2 ? part.rightJustified(2, u'0') : part;
+}
 
 }  // namespace
 
@@ -218,12 +220,22 @@ ProfileFields openFields(const Json& account, const AppSettings& settings,
   const QString phone = profileText(account, "phone");
   const std::optional<QString> phonePrefix = phonePrefixOf(phone);
   fields.phone = phonePrefix ? phone.mid(phonePrefix->size()).trimmed() : phone;
+  if (phonePrefix) {
+    fields.storedPhone = phone;
+    fields.storedPhonePrefix = *phonePrefix;
+    fields.storedPhoneNumber = fields.phone;
+  }
 
   openDate(fields, profileText(account, "dateOfBirth"), settings);
 
   const Json address = account.is_object() ? account.value("address", Json()) : Json();
   fields.street = profileText(address, "street");
   fields.streetNumber = profileText(address, "streetNumber");
+  // The profile record's street line joins street and number; the number has its own field.
+  const QString numberSuffix = u' ' + fields.streetNumber.trimmed();
+  if (!fields.streetNumber.trimmed().isEmpty() && fields.street.endsWith(numberSuffix)) {
+    fields.street.chop(numberSuffix.size());
+  }
   fields.city = profileText(address, "city");
   fields.zipCode = profileText(address, "zipCode");
 
@@ -279,7 +291,11 @@ Json savedMap(const ProfileFields& fields, const QString& effectiveDateFormat) {
   map["firstName"] = fields.firstName.trimmed().toStdString();
   map["lastName"] = fields.lastName.trimmed().toStdString();
   map["email"] = fields.email.trimmed().toStdString();
-  map["phone"] = (fields.prefix + fields.phone.trimmed()).toStdString();
+  const bool phoneUntouched = !fields.storedPhone.isEmpty() &&
+                              fields.prefix == fields.storedPhonePrefix &&
+                              fields.phone.trimmed() == fields.storedPhoneNumber;
+  map["phone"] =
+      (phoneUntouched ? fields.storedPhone : fields.prefix + fields.phone.trimmed()).toStdString();
   map["dateOfBirth"] =
       saveDateText(fields.dateText, fields.dateOfBirth, effectiveDateFormat).toStdString();
   map["address"] = Json{{"street", fields.street.trimmed().toStdString()},

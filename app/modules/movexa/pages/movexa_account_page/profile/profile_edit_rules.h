@@ -59,6 +59,11 @@ struct ProfileFields {
   QString zipCode;
   QString country = QStringLiteral("United States");
   std::array<std::optional<QString>, 4> documentUrls;
+  // The stored phone as it came, with the prefix and number it opened as: while both are
+  // unchanged Save writes it back in its own spelling, blanks included.
+  QString storedPhone;
+  QString storedPhonePrefix;
+  QString storedPhoneNumber;
   // Why a stored date of birth was shown as stored (for the console); empty otherwise.
   QString dateFailure;
 };
@@ -73,7 +78,8 @@ struct ProfileFields {
 
 // The fields as the sheet opens with `account` (an absent or non-object map counts as empty).
 // The stored phone keeps its own prefix and the stored country stays as stored, so a Save
-// without a change writes both back; Germany and the United States give their prefix to a
+// without a change writes both back; a street that ends in the stored street number opens
+// without it; Germany and the United States give their prefix to a
 // phone that carries none, any other table country its own.
 [[nodiscard]] ProfileFields openFields(const Json& account, const AppSettings& settings,
                                        const QString& developmentOrigin);

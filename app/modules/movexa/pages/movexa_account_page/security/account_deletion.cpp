@@ -156,7 +156,7 @@ QCoro::Task<void> AccountSettingsModal::_deleteAccount(QString password,
                                                        QPointer<QWidget> confirmation) {
   QPointer self(this);
   // Both sheets may be gone by the time the answer comes; the navigator stays.
-  QPointer<Navigator> navigator = Navigator::rootOf(this);
+  QPointer<Navigator> navigator = _navigator ? _navigator.data() : Navigator::rootOf(this);
   const AppLocalizations& t = AppLocalizations::ofOrEnglish(this);
   const QString deleted = t.accountDeletedSuccessfully();
   const QString refused = t.failedToDeleteAccount();

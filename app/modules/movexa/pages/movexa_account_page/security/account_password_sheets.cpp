@@ -1,5 +1,9 @@
 // The change-password and two-factor sheets of the account settings sheet, and the password
 // change they lead to.
+#include <algorithm>
+#include <vector>
+
+#include <QLineEdit>
 #include <QPointer>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -65,12 +69,28 @@ class ChangePasswordModal final : public accountsheet::AccountSheetBox {
     box->column()->setSpacing(6);
     box->column()->addWidget(
         new ui::Text(t.passwordRequirements(), 14, 700, ui::foreground(light)));
-    for (const QString& line :
-         {QStringLiteral("At least 8 characters long"), t.containsUppercaseLowercase(),
-          QStringLiteral("Contains at least one number"), t.containsSpecialCharacter()}) {
-      box->column()->addWidget(_buildRequirement(line));
-    }
+    using Rule = std::function<bool(const QString&)>;
+    const std::pair<QString, Rule> rules[] = {
+        {QStringLiteral("At least 8 characters long"),
+         [](const QString& text) { return text.size() >= kPasswordMinimum; }},
+        {t.containsUppercaseLowercase(),
+         [](const QString& text) {
+           return std::any_of(text.begin(), text.end(), [](QChar c) { return c.isUpper(); }) &&
+                  std::any_of(text.begin(), text.end(), [](QChar c) { return c.isLower(); });
+         }},
+        {QStringLiteral("Contains at least one number"),
+         [](const QString& text) {
+           return std::any_of(text.begin(), text.end(), [](QChar c) { return c.isDigit(); });
+         }},
+        {t.containsSpecialCharacter(), [](const QString& text) {
+           return std::any_of(text.begin(), text.end(),
+                              [](QChar c) { return !c.isLetterOrNumber() && !c.isSpace(); });
+         }}};
+    for (const auto& [line, rule] : rules) box->column()->addWidget(_buildRequirement(line, rule));
     fields->addWidget(box);
+    // Each line is ticked once the new password meets it, not before anything is typed.
+    connect(_new->lineEdit(), &QLineEdit::textChanged, this, [this] { refreshRequirements(); });
+    refreshRequirements();
     fields->addStretch(1);
     auto* scroll = accountsheet::scrollArea(_form);
     column->addWidget(scroll, 1);
@@ -108,14 +128,27 @@ class ChangePasswordModal final : public accountsheet::AccountSheetBox {
     return ui::box(column);
   }
 
-  QWidget* _buildRequirement(const QString& text) {
+  QWidget* _buildRequirement(const QString& text, std::function<bool(const QString&)> rule) {
     auto* line = ui::row(8);
-    line->addWidget(
-        new ui::Glyph(ui::GlyphStyle{QuillonGlyph::Check, QColor(0x34, 0xC7, 0x59), 14}));
+    auto* mark = new ui::Glyph(ui::GlyphStyle{QuillonGlyph::Check, ui::tint(_light, 0.3), 14});
+    mark->setObjectName(QStringLiteral("password_requirement_mark"));
+    _requirements.push_back({mark, std::move(rule)});
+    line->addWidget(mark);
     auto* label = new ui::Text(text, 13, 500, ui::tint(_light, 0.65));
     label->setWordWrap(true);
     line->addWidget(label, 1);
     return ui::box(line);
+  }
+
+  void refreshRequirements() {
+    const QString typed = _new ? _new->text() : QString();
+    for (const auto& [mark, rule] : _requirements) {
+      const bool met = rule(typed);
+      ui::GlyphStyle style = mark->style();
+      style.color = met ? QColor(0x34, 0xC7, 0x59) : ui::tint(_light, 0.3);
+      mark->setStyle(style);
+      mark->setProperty("met", met);
+    }
   }
 
   void _changePassword() {
@@ -137,6 +170,7 @@ class ChangePasswordModal final : public accountsheet::AccountSheetBox {
   QuillonTextField* _confirm = nullptr;
   QuillonButton* _button;
   bool _isChanging = false;
+  std::vector<std::pair<ui::Glyph*, std::function<bool(const QString&)>>> _requirements;
 };
 
 // Whether two-factor sign-in is on, as the account settings sheet had it when this opened.

@@ -17,6 +17,7 @@ class QScrollArea;
 namespace tellumo::app {
 
 class AppLocalizations;
+class Navigator;
 class QuillonListTile;
 
 // The driver's security and account panel: biometric unlock, two-factor, password, sign-ins,
@@ -32,6 +33,10 @@ class AccountSettingsModal final : public QWidget {
   ~AccountSettingsModal() override;
 
   [[nodiscard]] QSize sizeHint() const override;
+
+  // The page stack a confirmed deletion leaves for the sign-in: the sheet itself lies over
+  // the window, outside every navigator.
+  void setNavigator(Navigator* navigator) { _navigator = navigator; }
 
   // --- State ---------------------------------------------------------------------------
   [[nodiscard]] bool biometricEnabled() const { return _biometricEnabled; }
@@ -111,6 +116,7 @@ class AccountSettingsModal final : public QWidget {
   bool _rebuildPending = false;
 
   QScrollArea* _scroll = nullptr;
+  QPointer<Navigator> _navigator;
 };
 
 }  // namespace tellumo::app

@@ -4,6 +4,7 @@
 
 #include "modules/movexa/pages/movexa_account_page/movexa_account_page.h"
 #include "modules/movexa/pages/movexa_account_page/security/account_settings_modal.h"
+#include "shared/navigation/navigator.h"
 #include "shared/services/api_client.h"
 #include "shared/services/app_localizations.h"
 #include "shared/services/console_log.h"
@@ -19,6 +20,7 @@ QCoro::Task<void> MovexaAccountPage::_showSettingsModal() {
   auto* sheet = new AccountSettingsModal(light(), std::move(record), [self](Json settings) {
     if (self) (void)self->_updateAccountSettingsInDatabase(std::move(settings));
   });
+  sheet->setNavigator(Navigator::rootOf(this));
   QCoro::Task<Json> shown = presentSheet(sheet, Frame::full);
   (void)co_await shown;
 }
@@ -45,9 +47,9 @@ QCoro::Task<void> MovexaAccountPage::_updateAccountSettingsInDatabase(Json setti
     TopNotification::success(this, l10n().settingsUpdatedSuccessfully());
     co_return;
   }
-  consoleLine(QStringLiteral("⚠️ Account settings kept locally: ") +
-              (reply.answered() ? QStringLiteral("HTTP ") + QString::number(reply.status)
-                                : reply.error));
+  consoleLine(
+      QStringLiteral("⚠️ Account settings kept locally: ") +
+      (reply.answered() ? QStringLiteral("HTTP ") + QString::number(reply.status) : reply.error));
   TopNotification::warning(this, l10n().settingsUpdatedLocally());
 }
 

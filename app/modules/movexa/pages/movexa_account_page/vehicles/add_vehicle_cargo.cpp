@@ -279,6 +279,17 @@ QWidget* AddVehicleModal::_buildVehicleSectionsUI() {
   return panel;
 }
 
+void AddVehicleModal::refreshSectionsPanel() {
+  QWidget* old = _sectionsPanel;
+  QLayout* holder = old && old->parentWidget() ? old->parentWidget()->layout() : nullptr;
+  if (!holder) return;
+  QWidget* fresh = _buildVehicleSectionsUI();
+  delete holder->replaceWidget(old, fresh);
+  _sectionsPanel = fresh;
+  old->hide();
+  old->deleteLater();
+}
+
 QWidget* AddVehicleModal::_buildTruckWithSections() {
   const bool light = _isLightMode;
   const Json& sections = _state._vehicleSections;

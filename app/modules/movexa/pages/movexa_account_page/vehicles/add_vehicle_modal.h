@@ -108,7 +108,7 @@ class AddVehicleModal final : public QWidget {
   [[nodiscard]] QWidget* _buildSettingsStyleOption(bool selected, std::function<void()> onTap,
                                                    const QString& label);
   [[nodiscard]] QWidget* amountBox(QString* text, const QString& hint, bool german, QWidget* chip,
-                                   const QString& name);
+                                   const QString& name, std::function<void()> changed = {});
   [[nodiscard]] QWidget* _buildModernLicensePlateField();
   [[nodiscard]] QWidget* _buildModernLicensePlateVisual();
   [[nodiscard]] QWidget* _buildEUCountrySelector();
@@ -123,6 +123,8 @@ class AddVehicleModal final : public QWidget {
   [[nodiscard]] QWidget* picturePreview(const std::optional<QString>& localFile,
                                         const std::optional<QString>& address, int height);
   [[nodiscard]] QWidget* _buildVehicleSectionsUI();
+  // Builds the section panel afresh in its place: its totals follow the cargo capacity.
+  void refreshSectionsPanel();
   [[nodiscard]] QWidget* _buildTruckWithSections();
   [[nodiscard]] QWidget* cargoDimensionsBlock();
   [[nodiscard]] QWidget* _buildTemperatureRangeWidget();
@@ -157,6 +159,7 @@ class AddVehicleModal final : public QWidget {
   QScrollArea* _scroll = nullptr;
   QVBoxLayout* _bottomHost = nullptr;
   QPointer<QWidget> _bottom;
+  QPointer<QWidget> _sectionsPanel;
 };
 
 }  // namespace tellumo::app

@@ -214,7 +214,7 @@ QWidget* AddVehicleModal::_buildSettingsStyleOption(bool selected, std::function
 }
 
 QWidget* AddVehicleModal::amountBox(QString* text, const QString& hint, bool german, QWidget* chip,
-                                    const QString& name) {
+                                    const QString& name, std::function<void()> changed) {
   const bool light = _isLightMode;
   QuillonTextFieldOptions options;
   options.hint = hint;
@@ -226,7 +226,10 @@ QWidget* AddVehicleModal::amountBox(QString* text, const QString& hint, bool ger
   }
   options.filled = false;
   options.initialValue = *text;
-  options.onChanged = [text](const QString& value) { *text = value; };
+  options.onChanged = [text, changed](const QString& value) {
+    *text = value;
+    if (changed) changed();
+  };
   auto* field = new QuillonTextField(options);
   field->setText(*text);
   field->setObjectName(name);
@@ -304,7 +307,7 @@ QWidget* AddVehicleModal::buildStep3() {
       },
       QStringLiteral("wizard_cargo_unit"));
   column->addWidget(amountBox(&_state._cargoCapacityController, hint, true, cargoChip,
-                              QStringLiteral("wizard_cargo")));
+                              QStringLiteral("wizard_cargo"), [this] { refreshSectionsPanel(); }));
   column->addWidget(_buildSectionHeader(t().payloadCapacity()));
   auto* payloadChip = _buildUnitChip(
       _state._payloadUnit,
@@ -319,7 +322,8 @@ QWidget* AddVehicleModal::buildStep3() {
   auto* note = new ui::Text(t().divideCargAreaIntoSections(), 13, 400, ui::tint(_isLightMode, 0.6));
   note->setWordWrap(true);
   column->addWidget(note);
-  column->addWidget(_buildVehicleSectionsUI());
+  _sectionsPanel = _buildVehicleSectionsUI();
+  column->addWidget(_sectionsPanel);
   if (vehicles::requiresDimensions(_state._selectedVehicleType)) {
     column->addWidget(cargoDimensionsBlock());
   }
@@ -486,10 +490,15 @@ void AddVehicleModal::_showVehicleTypeSelector() {
     auto* texts = ui::column(2);
     texts->addWidget(new ui::Text(record.name, 16, selected ? 700 : 600,
                                   ui::foreground(selected ? !light : light)));
-    auto* description =
-        new ui::Text(record.description, 13, 400, ui::tint(selected ? !light : light, 0.6));
-    description->setWordWrap(true);
-    texts->addWidget(description);
+    // A type without a description text of its own has its catalogue id there: no sentence
+    // for a driver, so the row shows the name alone.
+    if (!record.description.isEmpty() && record.description != record.id) {
+      auto* description =
+          new ui::Text(record.description, 13, 400, ui::tint(selected ? !light : light, 0.6));
+      description->setObjectName(QStringLiteral("type_description"));
+      description->setWordWrap(true);
+      texts->addWidget(description);
+    }
     row->addLayout(texts, 1);
     if (selected) {
       row->addWidget(new ui::Glyph(

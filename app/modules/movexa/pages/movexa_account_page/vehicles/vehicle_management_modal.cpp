@@ -200,24 +200,33 @@ QWidget* VehicleManagementModal::_buildVehicleCard(const Json& vehicle, int inde
   column->addWidget(subtitle);
   auto* buttons = ui::row(8);
   const std::shared_ptr<VehicleList> list = _list;
-  buttons->addWidget(primary
-                         ? vehicleButton(QStringLiteral("Primary"), nullptr, false, false, 36,
-                                         QStringLiteral("vehicle_primary"))
-                         : vehicleButton(
-                               QStringLiteral("Set Primary"),
-                               [list, index] { (void)VehicleList::_setMainVehicle(list, index); },
-                               true, false, 36, QStringLiteral("vehicle_set_primary")),
+  // Three buttons share a card of the narrow sheet: slimmer sides, and never a cut label.
+  const auto whole = [](QuillonButton* button) {
+    QuillonButtonOptions options = button->options();
+    options.padding = QMargins(10, 0, 10, 0);
+    options.keepLabelWhole = true;
+    button->setOptions(options);
+    return button;
+  };
+  buttons->addWidget(whole(primary ? vehicleButton(QStringLiteral("Primary"), nullptr, false,
+                                                   false, 36, QStringLiteral("vehicle_primary"))
+                                   : vehicleButton(
+                                         QStringLiteral("Set Primary"),
+                                         [list, index] {
+                                           (void)VehicleList::_setMainVehicle(list, index);
+                                         },
+                                         true, false, 36, QStringLiteral("vehicle_set_primary"))),
                      1);
   if (hasWizard()) {
-    buttons->addWidget(vehicleButton(
+    buttons->addWidget(whole(vehicleButton(
                            t.edit(), [this, index] { _editVehicle(index); }, true, false, 36,
-                           QStringLiteral("vehicle_edit")),
+                           QStringLiteral("vehicle_edit"))),
                        1);
   }
   buttons->addWidget(
-      vehicleButton(
+      whole(vehicleButton(
           t.delete_(), [this, index] { (void)_showDeleteVehicleConfirmation(index); }, false, true,
-          36, QStringLiteral("vehicle_delete")),
+          36, QStringLiteral("vehicle_delete"))),
       1);
   column->addLayout(buttons);
   QuillonCardOptions options;
