@@ -2,8 +2,6 @@
 add_library(tellumo_app_movexa_home STATIC
   modules/movexa/pages/movexa_home_page/dashboard_rules.cpp
   modules/movexa/pages/movexa_home_page/dashboard_rules.h
-  modules/movexa/pages/movexa_home_page/driver_ui.cpp
-  modules/movexa/pages/movexa_home_page/driver_ui.h
   modules/movexa/pages/movexa_home_page/fuel_emissions_rules.cpp
   modules/movexa/pages/movexa_home_page/fuel_emissions_rules.h
   modules/movexa/pages/movexa_home_page/fuel_emissions_section.cpp

@@ -7,8 +7,8 @@ add_library(tellumo_app_settings_sheet STATIC
   shared/widgets/app_settings_sheet/settings_option_sheets.cpp
   shared/widgets/app_settings_sheet/settings_option_sheets.h
 )
-# The driver screens' text and panel views draw its rows.
+# The kit's plain text and panel views draw its rows.
 target_link_libraries(tellumo_app_settings_sheet PUBLIC
-  tellumo_app_movexa_home tellumo_app_kit tellumo_app_sheets tellumo_app_settings tellumo_app_l10n
+  tellumo_app_kit tellumo_app_sheets tellumo_app_settings tellumo_app_l10n
   QCoro6::Core Qt6::Widgets)
 tellumo_target(tellumo_app_settings_sheet PCH)

@@ -5,7 +5,7 @@
 #include "support/test_main.h"
 
 #include "modules/movexa/pages/movexa_account_page/movexa_account_page.h"
-#include "modules/movexa/pages/movexa_home_page/driver_ui.h"
+#include "shared/widgets/driver_ui.h"
 #include "modules/movexa/pages/movexa_main_page/movexa_notifiers.h"
 #include "movexa_test_support.h"
 #include "shared/navigation/navigator.h"

@@ -26,7 +26,7 @@
 #include "shared/services/image_picker.h"
 #include "shared/widgets/quillon_text_field.h"
 #include "modules/movexa/pages/movexa_account_page/vehicles/wizard_motion.h"
-#include "modules/movexa/pages/movexa_home_page/driver_ui.h"
+#include "shared/widgets/driver_ui.h"
 #include "shared/widgets/network_image_view.h"
 #include "shared/widgets/quillon_animated_value.h"
 #include "shared/widgets/quillon_tap.h"

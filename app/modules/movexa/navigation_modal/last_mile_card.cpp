@@ -9,7 +9,7 @@
 #include <cmath>
 
 #include "modules/movexa/navigation_modal/last_mile_rules.h"
-#include "modules/movexa/pages/movexa_home_page/driver_ui.h"
+#include "shared/widgets/driver_ui.h"
 #include "shared/services/app_localizations.h"
 #include "shared/services/app_settings.h"
 #include "shared/utils/json_read.h"

@@ -15,7 +15,7 @@
 #include "modules/movexa/navigation_modal/navigation_screen_rules.h"
 #include "modules/movexa/navigation_modal/navigation_screen_widgets.h"
 #include "modules/movexa/navigation_modal/navigation_stop_rules.h"
-#include "modules/movexa/pages/movexa_home_page/driver_ui.h"
+#include "shared/widgets/driver_ui.h"
 #include "shared/services/app_localizations.h"
 #include "shared/services/app_settings.h"
 #include "shared/widgets/map/keyed_map_host.h"

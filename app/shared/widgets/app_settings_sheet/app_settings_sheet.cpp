@@ -5,7 +5,7 @@
 #include <QVBoxLayout>
 
 #include "config/app_config.h"
-#include "modules/movexa/pages/movexa_home_page/driver_ui.h"
+#include "shared/widgets/driver_ui.h"
 #include "shared/services/app_localizations.h"
 #include "shared/services/app_settings.h"
 #include "shared/widgets/app_settings_sheet/app_settings_rows.h"

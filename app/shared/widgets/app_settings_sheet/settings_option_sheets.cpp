@@ -4,7 +4,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-#include "modules/movexa/pages/movexa_home_page/driver_ui.h"
+#include "shared/widgets/driver_ui.h"
 #include "shared/l10n/app_locales.h"
 #include "shared/services/app_localizations.h"
 #include "shared/services/app_settings.h"

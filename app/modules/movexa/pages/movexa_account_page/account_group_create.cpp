@@ -13,7 +13,7 @@
 #include "modules/movexa/pages/movexa_account_page/account_group_sheets.h"
 #include "modules/movexa/pages/movexa_account_page/account_ui.h"
 #include "modules/movexa/pages/movexa_account_page/movexa_account_page.h"
-#include "modules/movexa/pages/movexa_home_page/driver_ui.h"
+#include "shared/widgets/driver_ui.h"
 #include "shared/services/api_client.h"
 #include "shared/services/app_localizations.h"
 #include "shared/services/console_log.h"

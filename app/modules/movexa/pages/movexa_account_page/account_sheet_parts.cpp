@@ -6,7 +6,7 @@
 #include <QVariantAnimation>
 
 #include "modules/movexa/pages/movexa_account_page/account_ui.h"
-#include "modules/movexa/pages/movexa_home_page/driver_ui.h"
+#include "shared/widgets/driver_ui.h"
 #include "shared/services/app_localizations.h"
 #include "shared/widgets/quillon_bottom_sheet_scope.h"
 #include "shared/widgets/quillon_bottom_sheet_side.h"

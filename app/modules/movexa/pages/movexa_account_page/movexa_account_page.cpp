@@ -17,7 +17,7 @@
 #include "modules/movexa/pages/movexa_account_page/carbon/carbon_footprint_modal.h"
 #include "modules/movexa/pages/movexa_account_page/profile/profile_edit_modal.h"
 #include "modules/movexa/pages/movexa_account_page/vehicles/vehicle_management_modal.h"
-#include "modules/movexa/pages/movexa_home_page/driver_ui.h"
+#include "shared/widgets/driver_ui.h"
 #include "modules/movexa/pages/movexa_home_page/home_entrance.h"
 #include "modules/movexa/pages/movexa_main_page/movexa_notifiers.h"
 #include "shared/services/app_localizations.h"

@@ -2,7 +2,7 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
-#include "modules/movexa/pages/movexa_home_page/driver_ui.h"
+#include "shared/widgets/driver_ui.h"
 #include "modules/movexa/pages/movexa_home_page/fuel_emissions_rules.h"
 #include "modules/movexa/pages/movexa_home_page/movexa_home_page.h"
 #include "shared/services/app_localizations.h"

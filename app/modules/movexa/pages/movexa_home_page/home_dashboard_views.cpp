@@ -6,7 +6,7 @@
 #include <QVBoxLayout>
 
 #include "modules/movexa/pages/movexa_home_page/dashboard_rules.h"
-#include "modules/movexa/pages/movexa_home_page/driver_ui.h"
+#include "shared/widgets/driver_ui.h"
 #include "modules/movexa/pages/movexa_home_page/movexa_home_page.h"
 #include "modules/movexa/pages/movexa_home_page/vehicle_loading_rules.h"
 #include "shared/services/app_localizations.h"

@@ -9,7 +9,7 @@
 #include <cmath>
 
 #include "modules/movexa/pages/movexa_home_page/dashboard_rules.h"
-#include "modules/movexa/pages/movexa_home_page/driver_ui.h"
+#include "shared/widgets/driver_ui.h"
 #include "modules/movexa/pages/movexa_home_page/movexa_home_page.h"
 #include "shared/services/app_localizations.h"
 #include "shared/services/app_settings.h"

@@ -12,7 +12,7 @@
 #include <algorithm>
 
 #include "modules/movexa/pages/movexa_home_page/dashboard_rules.h"
-#include "modules/movexa/pages/movexa_home_page/driver_ui.h"
+#include "shared/widgets/driver_ui.h"
 #include "modules/movexa/pages/movexa_home_page/home_data_rules.h"
 #include "modules/movexa/pages/movexa_home_page/home_entrance.h"
 #include "modules/movexa/pages/movexa_home_page/vehicle_loading_rules.h"

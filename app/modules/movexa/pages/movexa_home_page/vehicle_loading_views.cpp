@@ -7,7 +7,7 @@
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
-#include "modules/movexa/pages/movexa_home_page/driver_ui.h"
+#include "shared/widgets/driver_ui.h"
 #include "modules/movexa/pages/movexa_home_page/home_data_rules.h"
 #include "modules/movexa/pages/movexa_home_page/movexa_home_page.h"
 #include "modules/movexa/pages/movexa_home_page/vehicle_loading_rules.h"

@@ -8,7 +8,7 @@
 
 #include <limits>
 
-#include "modules/movexa/pages/movexa_home_page/driver_ui.h"
+#include "shared/widgets/driver_ui.h"
 #include "modules/movexa/pages/movexa_main_page/ai_suggestion_rules.h"
 #include "shared/services/app_localizations.h"
 #include "shared/services/app_settings.h"

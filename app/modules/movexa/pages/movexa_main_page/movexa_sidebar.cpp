@@ -10,7 +10,7 @@
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
-#include "modules/movexa/pages/movexa_home_page/driver_ui.h"
+#include "shared/widgets/driver_ui.h"
 #include "modules/movexa/pages/movexa_main_page/sidebar_avatar.h"
 #include "modules/movexa/pages/movexa_main_page/sidebar_model.h"
 #include "shared/services/app_localizations.h"

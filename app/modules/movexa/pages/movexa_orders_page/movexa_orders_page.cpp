@@ -12,7 +12,7 @@
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
-#include "modules/movexa/pages/movexa_home_page/driver_ui.h"
+#include "shared/widgets/driver_ui.h"
 #include "modules/movexa/pages/movexa_home_page/home_entrance.h"
 #include "modules/movexa/pages/movexa_orders_page/board_pager.h"
 #include "modules/movexa/pages/movexa_orders_page/orders_page_timing.h"

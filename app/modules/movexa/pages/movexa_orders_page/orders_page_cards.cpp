@@ -6,7 +6,7 @@
 
 #include <cmath>
 
-#include "modules/movexa/pages/movexa_home_page/driver_ui.h"
+#include "shared/widgets/driver_ui.h"
 #include "modules/movexa/pages/movexa_orders_page/movexa_orders_page.h"
 #include "shared/services/app_localizations.h"
 #include "shared/services/app_settings.h"

@@ -11,7 +11,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "config/api_config.h"
-#include "modules/movexa/pages/movexa_home_page/driver_ui.h"
+#include "shared/widgets/driver_ui.h"
 #include "modules/movexa/pages/movexa_orders_page/movexa_orders_page.h"
 #include "shared/services/api_client.h"
 #include "shared/services/app_localizations.h"

@@ -9,7 +9,7 @@
 #include <qcoro/qcorotimer.h>
 
 #include "modules/movexa/navigation_modal/navigation_modal.h"
-#include "modules/movexa/pages/movexa_home_page/driver_ui.h"
+#include "shared/widgets/driver_ui.h"
 #include "modules/movexa/pages/movexa_main_page/movexa_notifiers.h"
 #include "modules/movexa/pages/movexa_orders_page/movexa_orders_page.h"
 #include "modules/movexa/pages/movexa_orders_page/orders_page_timing.h"

@@ -7,7 +7,7 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "modules/movexa/pages/movexa_home_page/driver_ui.h"
+#include "shared/widgets/driver_ui.h"
 #include "modules/movexa/pages/movexa_messages_page/chat_message_record.h"
 #include "modules/movexa/pages/movexa_orders_page/movexa_orders_page.h"
 #include "shared/platform/geolocation_client.h"

@@ -10,7 +10,7 @@
 #include "modules/movexa/pages/movexa_account_page/carbon/carbon_rules.h"
 #include "modules/movexa/pages/movexa_account_page/carbon/co2_certificate.h"
 #include "modules/movexa/pages/movexa_account_page/carbon/mileage_rules.h"
-#include "modules/movexa/pages/movexa_home_page/driver_ui.h"
+#include "shared/widgets/driver_ui.h"
 #include "shared/platform/printing_client.h"
 #include "shared/services/app_localizations.h"
 #include "shared/services/app_settings.h"

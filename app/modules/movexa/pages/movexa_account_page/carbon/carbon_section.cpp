@@ -7,7 +7,7 @@
 #include "modules/movexa/pages/movexa_account_page/carbon/carbon_rules.h"
 #include "modules/movexa/pages/movexa_account_page/carbon/mileage_log.h"
 #include "modules/movexa/pages/movexa_account_page/movexa_account_page.h"
-#include "modules/movexa/pages/movexa_home_page/driver_ui.h"
+#include "shared/widgets/driver_ui.h"
 #include "shared/services/app_localizations.h"
 #include "shared/utils/decimal_format.h"
 #include "shared/widgets/quillon_bottom_sheet.h"

@@ -6,7 +6,7 @@
 #include "modules/movexa/pages/movexa_account_page/account_ui.h"
 #include "modules/movexa/pages/movexa_account_page/earnings/earnings_rules.h"
 #include "modules/movexa/pages/movexa_account_page/movexa_account_page.h"
-#include "modules/movexa/pages/movexa_home_page/driver_ui.h"
+#include "shared/widgets/driver_ui.h"
 #include "shared/services/app_localizations.h"
 #include "shared/services/app_settings.h"
 #include "shared/utils/clock.h"

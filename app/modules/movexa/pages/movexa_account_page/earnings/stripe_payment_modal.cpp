@@ -10,7 +10,7 @@
 #include <qcoro/qcorotimer.h>
 
 #include "modules/movexa/pages/movexa_account_page/earnings/payment_rules.h"
-#include "modules/movexa/pages/movexa_home_page/driver_ui.h"
+#include "shared/widgets/driver_ui.h"
 #include "shared/services/api_client.h"
 #include "shared/services/app_localizations.h"
 #include "shared/utils/clock.h"

@@ -8,7 +8,7 @@
 
 #include "config/app_config.h"
 #include "modules/movexa/pages/movexa_account_page/account_sheet_parts.h"
-#include "modules/movexa/pages/movexa_home_page/driver_ui.h"
+#include "shared/widgets/driver_ui.h"
 #include "shared/services/app_localizations.h"
 #include "shared/services/app_settings.h"
 #include "shared/services/console_log.h"

@@ -6,7 +6,7 @@
 
 #include "modules/movexa/pages/movexa_account_page/account_sheet_parts.h"
 #include "modules/movexa/pages/movexa_account_page/profile/profile_edit_modal.h"
-#include "modules/movexa/pages/movexa_home_page/driver_ui.h"
+#include "shared/widgets/driver_ui.h"
 #include "shared/services/app_localizations.h"
 #include "shared/utils/clock.h"
 #include "shared/widgets/quillon_bottom_sheet.h"

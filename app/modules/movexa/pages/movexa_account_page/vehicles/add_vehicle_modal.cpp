@@ -9,7 +9,7 @@
 #include "modules/movexa/pages/movexa_account_page/vehicles/vehicle_documents.h"
 #include "modules/movexa/pages/movexa_account_page/vehicles/vehicle_management_modal.h"
 #include "modules/movexa/pages/movexa_account_page/vehicles/wizard_motion.h"
-#include "modules/movexa/pages/movexa_home_page/driver_ui.h"
+#include "shared/widgets/driver_ui.h"
 #include "shared/services/app_localizations.h"
 #include "shared/services/app_settings.h"
 #include "shared/widgets/quillon_animated_value.h"

@@ -17,7 +17,7 @@
 #include "modules/movexa/pages/movexa_account_page/vehicles/vehicle_catalog.h"
 #include "modules/movexa/pages/movexa_account_page/vehicles/vehicle_documents.h"
 #include "modules/movexa/pages/movexa_account_page/vehicles/wizard_motion.h"
-#include "modules/movexa/pages/movexa_home_page/driver_ui.h"
+#include "shared/widgets/driver_ui.h"
 #include "shared/services/app_localizations.h"
 #include "shared/services/console_log.h"
 #include "shared/services/image_picker.h"

@@ -9,7 +9,7 @@
 #include "modules/movexa/pages/movexa_account_page/vehicles/vehicle_sections.h"
 #include "modules/movexa/pages/movexa_account_page/vehicles/wizard_field_rules.h"
 #include "modules/movexa/pages/movexa_account_page/vehicles/wizard_motion.h"
-#include "modules/movexa/pages/movexa_home_page/driver_ui.h"
+#include "shared/widgets/driver_ui.h"
 #include "shared/constants/wagon_types.h"
 #include "shared/platform/url_launcher_client.h"
 #include "shared/services/app_localizations.h"

@@ -11,7 +11,7 @@
 #include "modules/movexa/pages/movexa_account_page/vehicles/add_vehicle_modal.h"
 #include "modules/movexa/pages/movexa_account_page/vehicles/vehicle_list.h"
 #include "modules/movexa/pages/movexa_account_page/vehicles/vehicle_record.h"
-#include "modules/movexa/pages/movexa_home_page/driver_ui.h"
+#include "shared/widgets/driver_ui.h"
 #include "modules/movexa/pages/movexa_main_page/movexa_notifiers.h"
 #include "shared/services/app_localizations.h"
 #include "shared/services/app_settings.h"

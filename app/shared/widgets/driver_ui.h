@@ -13,9 +13,9 @@ class QBoxLayout;
 class QHBoxLayout;
 class QVBoxLayout;
 
-// Small views the driver screens are built from: plain-text labels in a size and weight, tinted
-// rounded panels, glyphs alone or on a tile, and pills. They draw only what they are given; the
-// screens rebuild them when the theme or the units change.
+// Small views the driver screens and the app settings sheet are built from: plain-text labels in
+// a size and weight, tinted rounded panels, glyphs alone or on a tile, and pills. They draw only
+// what they are given; the screens rebuild them when the theme or the units change.
 namespace tellumo::app::driverui {
 
 [[nodiscard]] inline QColor foreground(bool light) { return light ? Qt::black : Qt::white; }

@@ -1,4 +1,4 @@
-#include "modules/movexa/pages/movexa_home_page/driver_ui.h"
+#include "shared/widgets/driver_ui.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
