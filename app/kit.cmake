@@ -2,6 +2,8 @@
 add_library(tellumo_app_kit STATIC
   shared/utils/sidebar_geometry.cpp
   shared/utils/sidebar_geometry.h
+  shared/widgets/chat_page_frame.cpp
+  shared/widgets/chat_page_frame.h
   shared/widgets/driver_ui.cpp
   shared/widgets/driver_ui.h
   shared/widgets/lazy_rows.cpp

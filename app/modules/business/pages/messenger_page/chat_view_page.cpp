@@ -10,7 +10,6 @@
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <QVariantAnimation>
 
 #include "config/api_config.h"
 #include "modules/movexa/pages/movexa_messages_page/chat_message_record.h"
@@ -20,6 +19,7 @@
 #include "shared/services/app_settings.h"
 #include "shared/utils/clock.h"
 #include "shared/utils/json_read.h"
+#include "shared/widgets/chat_page_frame.h"
 #include "shared/widgets/network_image_view.h"
 #include "shared/widgets/quillon_button.h"
 #include "shared/widgets/quillon_haptics.h"
@@ -38,23 +38,6 @@ namespace {
 namespace record = chat_message_record;
 
 const QColor kChatBlue(0xFF007AFFu);
-
-QLabel* chatLabel(const QString& text, double size, int weight, const QColor& color,
-                  QWidget* parent, bool wrap = false) {
-  auto* label = new QLabel(parent);
-  label->setTextFormat(Qt::PlainText);
-  label->setText(text);
-  label->setWordWrap(wrap);
-  QuillonTextStyle{size, weight, std::nullopt, color}.applyTo(label);
-  QPalette palette = label->palette();
-  palette.setColor(QPalette::WindowText, color);
-  label->setPalette(palette);
-  // A wrapping label would otherwise break short texts at its small default width.
-  if (wrap) {
-    label->setMinimumWidth(std::min(label->fontMetrics().horizontalAdvance(text) + 4, 440));
-  }
-  return label;
-}
 
 // The partner's letter on the orange-to-pink tile; the seller's on a blue circle.
 class ChatLetterTile final : public QWidget {
@@ -92,25 +75,6 @@ class ChatLetterTile final : public QWidget {
  private:
   QString _letter;
   bool _own;
-};
-
-class ChatGlyph final : public QWidget {
- public:
-  ChatGlyph(QuillonGlyph glyph, int size, QColor color, QWidget* parent)
-      : QWidget(parent), _glyph(glyph), _color(color) {
-    setFixedSize(size, size);
-  }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    paintQuillonGlyph(p, _glyph, QRectF(rect()), _color);
-  }
-
- private:
-  QuillonGlyph _glyph;
-  QColor _color;
 };
 
 // Stands in for a picture that did not load: a pale photo mark.
@@ -208,8 +172,8 @@ ChatViewPage::ChatViewPage(QString otherPerson, Json messages, SendCallback onSe
   bar->addWidget(new ChatLetterTile(_otherPerson, 40, false, this));
   auto* titles = new QVBoxLayout();
   titles->setSpacing(2);
-  titles->addWidget(chatLabel(_otherPerson, 17, 700, ink, this));
-  _count = chatLabel(QString(), 13, 400, QuillonTheme::withAlpha(ink, 0.5), this);
+  titles->addWidget(chat_frame::label(_otherPerson, 17, 700, ink, this));
+  _count = chat_frame::label(QString(), 13, 400, QuillonTheme::withAlpha(ink, 0.5), this);
   titles->addWidget(_count);
   bar->addLayout(titles, 1);
   outer->addLayout(bar);
@@ -224,11 +188,7 @@ ChatViewPage::ChatViewPage(QString otherPerson, Json messages, SendCallback onSe
   spinnerLayout->addWidget(new TellumoLoadingIndicator(20, _spinner), 0, Qt::AlignCenter);
   _body->addWidget(_spinner);
   _scroll = new QScrollArea(_body);
-  applyQuillonScrollBars(_scroll);
-  _scroll->setFrameShape(QFrame::NoFrame);
-  _scroll->setWidgetResizable(true);
-  _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  _scroll->viewport()->setAutoFillBackground(false);
+  setUpPageScroll(_scroll);
   _listBox = new QWidget();
   _list = new QVBoxLayout(_listBox);
   _list->setContentsMargins(0, 12, 0, 12);
@@ -333,7 +293,7 @@ QWidget* ChatViewPage::_buildMessageBubble(const Json& message) {
     tap.borderRadius = 12;
     content->addWidget(new QuillonTap(image, tap, bubble));
     if (!text.trimmed().isEmpty() && !text.contains(QLatin1String("uploads/"))) {
-      content->addWidget(chatLabel(text, 15, 400, ink, bubble, true));
+      content->addWidget(chat_frame::label(text, 15, 400, ink, bubble, true));
     }
   } else if (kind == record::ContentKind::pdf && !candidates.isEmpty()) {
     auto* card = new QWidget(bubble);
@@ -341,18 +301,19 @@ QWidget* ChatViewPage::_buildMessageBubble(const Json& message) {
     auto* cardRow = new QHBoxLayout(card);
     cardRow->setContentsMargins(6, 6, 6, 6);
     cardRow->setSpacing(10);
-    cardRow->addWidget(new ChatGlyph(QuillonGlyph::DocumentFilled, 26, QColor(0xFFFF3B30u), card));
+    cardRow->addWidget(
+        new chat_frame::Glyph(QuillonGlyph::DocumentFilled, 26, QColor(0xFFFF3B30u), card));
     const QString title =
         text.isEmpty() ? AppLocalizations::ofOrEnglish(this).tapToViewDetails() : text;
-    cardRow->addWidget(chatLabel(title, 15, 600, ink, card, true), 1);
-    cardRow->addWidget(new ChatGlyph(QuillonGlyph::ArrowUpRight, 18, ink, card));
+    cardRow->addWidget(chat_frame::label(title, 15, 600, ink, card, true), 1);
+    cardRow->addWidget(new chat_frame::Glyph(QuillonGlyph::ArrowUpRight, 18, ink, card));
     QuillonTapOptions tap;
     const QString first = candidates.first();
     tap.onTap = [first] { (void)chatOpenAttachment(first); };
     tap.borderRadius = 12;
     content->addWidget(new QuillonTap(card, tap, bubble));
   } else {
-    auto* label = chatLabel(text, 15, 400, ink, bubble, true);
+    auto* label = chat_frame::label(text, 15, 400, ink, bubble, true);
     label->setObjectName(QStringLiteral("chat_text"));
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     content->addWidget(label);
@@ -368,8 +329,8 @@ QWidget* ChatViewPage::_buildMessageBubble(const Json& message) {
   }
   if (!footer.isEmpty()) {
     auto* stamp =
-        chatLabel(footer, 11, failed ? 600 : 400,
-                  failed ? QColor(0xFFFFD60Au) : QuillonTheme::withAlpha(ink, 0.6), bubble);
+        chat_frame::label(footer, 11, failed ? 600 : 400,
+                          failed ? QColor(0xFFFFD60Au) : QuillonTheme::withAlpha(ink, 0.6), bubble);
     stamp->setObjectName(failed ? QStringLiteral("chat_not_sent") : QStringLiteral("chat_time"));
     content->addWidget(stamp, 0, own ? Qt::AlignRight : Qt::AlignLeft);
   }
@@ -402,18 +363,7 @@ void ChatViewPage::_rebuild() {
 void ChatViewPage::_scrollToBottom(int delayMs) {
   QPointer<ChatViewPage> self(this);
   QTimer::singleShot(delayMs, this, [self] {
-    if (!self) return;
-    QScrollBar* bar = self->_scroll->verticalScrollBar();
-    auto* animation = new QVariantAnimation(bar);
-    animation->setStartValue(bar->value());
-    animation->setEndValue(bar->maximum());
-    animation->setDuration(300);
-    animation->setEasingCurve(QEasingCurve::OutCubic);
-    QObject::connect(animation, &QVariantAnimation::valueChanged, bar,
-                     [bar](const QVariant& v) { bar->setValue(v.toInt()); });
-    QObject::connect(animation, &QVariantAnimation::finished, bar,
-                     [bar] { bar->setValue(bar->maximum()); });
-    animation->start(QAbstractAnimation::DeleteWhenStopped);
+    if (self) chat_frame::glideToEnd(self->_scroll->verticalScrollBar());
   });
 }
 

@@ -19,6 +19,7 @@
 #include "shared/services/app_localizations.h"
 #include "shared/services/app_settings.h"
 #include "shared/services/preference_store.h"
+#include "shared/widgets/chat_page_frame.h"
 #include "shared/widgets/drag_handle.h"
 #include "shared/widgets/quillon_bottom_sheet.h"
 #include "shared/widgets/quillon_bottom_sheet_easing.h"
@@ -49,23 +50,6 @@ QColor nuboAlpha(QColor c, double alpha) {
   return c;
 }
 
-QLabel* nuboLabel(const QString& text, double size, int weight, const QColor& color,
-                  QWidget* parent, bool wrap = false) {
-  auto* label = new QLabel(parent);
-  label->setTextFormat(Qt::PlainText);
-  label->setText(text);
-  label->setWordWrap(wrap);
-  QuillonTextStyle{size, weight, std::nullopt, color}.applyTo(label);
-  QPalette palette = label->palette();
-  palette.setColor(QPalette::WindowText, color);
-  label->setPalette(palette);
-  // A wrapping label would otherwise break short texts at its small default width.
-  if (wrap) {
-    label->setMinimumWidth(std::min(label->fontMetrics().horizontalAdvance(text) + 4, 440));
-  }
-  return label;
-}
-
 // The logo in a rounded square.
 class NuboLogoTile final : public QWidget {
  public:
@@ -87,25 +71,6 @@ class NuboLogoTile final : public QWidget {
 
  private:
   QPixmap _logo;
-};
-
-class NuboGlyph final : public QWidget {
- public:
-  NuboGlyph(QuillonGlyph glyph, int size, QColor color, QWidget* parent)
-      : QWidget(parent), _glyph(glyph), _color(color) {
-    setFixedSize(size, size);
-  }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    paintQuillonGlyph(p, _glyph, QRectF(rect()), _color);
-  }
-
- private:
-  QuillonGlyph _glyph;
-  QColor _color;
 };
 
 // A bubble's ground: the mode's colours and corners.
@@ -187,14 +152,14 @@ class NuboClearSheet final : public QWidget {
     column->addWidget(new DragHandle(this));
     auto* title = new QHBoxLayout();
     title->setSpacing(10);
-    title->addWidget(new NuboGlyph(QuillonGlyph::Trash, 22, textColor, this));
-    auto* heading =
-        nuboLabel(business ? l10n.deleteChat() : l10n.clearChat(), 22, 700, textColor, this);
+    title->addWidget(new chat_frame::Glyph(QuillonGlyph::Trash, 22, textColor, this));
+    auto* heading = chat_frame::label(business ? l10n.deleteChat() : l10n.clearChat(), 22, 700,
+                                      textColor, this);
     title->addWidget(heading, 1);
     column->addLayout(title);
-    auto* body =
-        nuboLabel(business ? l10n.thisActionCannotBeUndone() : l10n.deleteNuboHistoryConfirm(), 14,
-                  400, business ? nuboAlpha(textColor, 0.7) : textColor, this, true);
+    auto* body = chat_frame::label(
+        business ? l10n.thisActionCannotBeUndone() : l10n.deleteNuboHistoryConfirm(), 14, 400,
+        business ? nuboAlpha(textColor, 0.7) : textColor, this, true);
     // The question takes the sheet's width and wraps in it, however narrow the window.
     body->setMinimumWidth(0);
     column->addWidget(body);
@@ -246,11 +211,7 @@ NuboAiChatPage::NuboAiChatPage(nubo::Mode mode, bool isLight, QWidget* parent)
   _welcome = new NuboAnimatedWelcome(_textColor(), _isLight, _body);
   _body->addWidget(_welcome);
   _scroll = new QScrollArea(_body);
-  applyQuillonScrollBars(_scroll);
-  _scroll->setFrameShape(QFrame::NoFrame);
-  _scroll->setWidgetResizable(true);
-  _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  _scroll->viewport()->setAutoFillBackground(false);
+  setUpPageScroll(_scroll);
   _listBox = new QWidget();
   // As wide as the view, never held wider by its bubbles: their widths follow the list's.
   _listBox->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -341,12 +302,12 @@ void NuboAiChatPage::_buildHeader(QVBoxLayout* column) {
   row->addWidget(new NuboLogoTile(_isLight, 40, this));
   auto* titles = new QVBoxLayout();
   titles->setSpacing(2);
-  titles->addWidget(nuboLabel(QStringLiteral("NuboAI"), 16, 700, text, this));
+  titles->addWidget(chat_frame::label(QStringLiteral("NuboAI"), 16, 700, text, this));
   auto* status = new QHBoxLayout();
   status->setSpacing(4);
   status->addWidget(new NuboPulsingDot(_mode, this));
-  status->addWidget(nuboLabel(AppLocalizations::ofOrEnglish(this).online(), 12, 500,
-                              business ? nuboAlpha(text, 0.55) : kNuboPageTeal, this));
+  status->addWidget(chat_frame::label(AppLocalizations::ofOrEnglish(this).online(), 12, 500,
+                                      business ? nuboAlpha(text, 0.55) : kNuboPageTeal, this));
   status->addStretch(1);
   titles->addLayout(status);
   row->addLayout(titles, 1);
@@ -554,7 +515,7 @@ QWidget* NuboAiChatPage::_buildBubble(int index) {
     }
     bubble->layout()->addWidget(reveal);
   } else {
-    auto* label = nuboLabel(text, 15, weight, ink, bubble, true);
+    auto* label = chat_frame::label(text, 15, weight, ink, bubble, true);
     label->setObjectName(QStringLiteral("nubo_bubble_text"));
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     label->setProperty(kNuboTextWidth, label->fontMetrics().horizontalAdvance(text) + 4);
@@ -638,17 +599,7 @@ void NuboAiChatPage::_scrollToBottom() {
   QPointer<NuboAiChatPage> self(this);
   QTimer::singleShot(0, this, [self] {
     if (!self || self->_body->currentWidget() != self->_scroll) return;
-    QScrollBar* bar = self->_scroll->verticalScrollBar();
-    auto* animation = new QVariantAnimation(bar);
-    animation->setStartValue(bar->value());
-    animation->setEndValue(bar->maximum());
-    animation->setDuration(300);
-    animation->setEasingCurve(QEasingCurve::OutCubic);
-    QObject::connect(animation, &QVariantAnimation::valueChanged, bar,
-                     [bar](const QVariant& v) { bar->setValue(v.toInt()); });
-    QObject::connect(animation, &QVariantAnimation::finished, bar,
-                     [bar] { bar->setValue(bar->maximum()); });
-    animation->start(QAbstractAnimation::DeleteWhenStopped);
+    chat_frame::glideToEnd(self->_scroll->verticalScrollBar());
   });
 }
 
