@@ -161,6 +161,8 @@ add_library(tellumo_app_movexa_main STATIC
   modules/movexa/pages/movexa_messages_page/chat_input_row.h
   modules/movexa/pages/movexa_messages_page/conversation_sheet.cpp
   modules/movexa/pages/movexa_messages_page/conversation_sheet.h
+  modules/movexa/pages/movexa_messages_page/driver_chat_frame.cpp
+  modules/movexa/pages/movexa_messages_page/driver_chat_frame.h
   modules/movexa/pages/movexa_messages_page/messages_actions.cpp
   modules/movexa/pages/movexa_messages_page/messages_attach.cpp
   modules/movexa/pages/movexa_messages_page/messages_attachments.cpp

@@ -26,11 +26,9 @@
 #include "shared/widgets/quillon_button.h"
 #include "shared/widgets/quillon_card.h"
 #include "shared/widgets/quillon_haptics.h"
-#include "shared/widgets/quillon_scroll_bar.h"
 #include "shared/widgets/quillon_tap.h"
 #include "shared/widgets/quillon_text_field.h"
 #include "shared/widgets/quillon_theme.h"
-#include "shared/widgets/tellumo_loading_indicator.h"
 #include "shared/widgets/top_notification.h"
 #include "shared/widgets/window_buttons_corner.h"
 
@@ -119,7 +117,7 @@ void MessageBubble::paintEvent(QPaintEvent*) {
 
 ConversationSheet::ConversationSheet(MovexaMessagesPage* tab, qint64 orderId,
                                      const QString& partner, bool isLight, QWidget* parent)
-    : QWidget(parent), _tab(tab), _orderId(orderId), _isLight(isLight) {
+    : DriverChatFrame(tab, isLight, parent), _orderId(orderId) {
   setObjectName(QStringLiteral("conversation_sheet"));
   const AppLocalizations& t = AppLocalizations::ofOrEnglish(tab);
   const Json* summary = tab->summaryFor(orderId, partner);
@@ -149,9 +147,7 @@ ConversationSheet::ConversationSheet(MovexaMessagesPage* tab, qint64 orderId,
   _chatId = orderId != 0 ? QStringLiteral("order_") + QString::number(orderId)
                          : QStringLiteral("direct_") + _partnerUsername.value_or(QString());
 
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(16, 16, 16, 12);
-  layout->setSpacing(10);
+  QVBoxLayout* layout = pageColumn();
   // Header.
   auto* header = new QHBoxLayout();
   header->setSpacing(12);
@@ -231,39 +227,26 @@ ConversationSheet::ConversationSheet(MovexaMessagesPage* tab, qint64 orderId,
   }
 
   // Messages.
-  _stack = new QStackedWidget(this);
-  _spinner = new QWidget(_stack);
-  auto* spinnerLayout = new QVBoxLayout(_spinner);
-  spinnerLayout->addWidget(new TellumoLoadingIndicator(80, _spinner), 0, Qt::AlignCenter);
-  _stack->addWidget(_spinner);
-  _empty = new QWidget(_stack);
-  _empty->setObjectName(QStringLiteral("conversation_empty"));
-  auto* emptyLayout = new QVBoxLayout(_empty);
-  emptyLayout->addStretch(1);
-  emptyLayout->addWidget(new GlyphView(QuillonGlyph::ChatBubble, 56, ink(isLight, 0.15), _empty), 0,
-                         Qt::AlignHCenter);
-  auto* none = textLabel(t.noMessagesYet(), 17, 600, ink(isLight), _empty);
-  none->setAlignment(Qt::AlignCenter);
-  emptyLayout->addWidget(none);
-  auto* start = textLabel(t.startTheConversation(), 14, 400, ink(isLight, 0.5), _empty);
-  start->setAlignment(Qt::AlignCenter);
-  emptyLayout->addWidget(start);
-  emptyLayout->addStretch(1);
-  _stack->addWidget(_empty);
-  _scroll = new QScrollArea(_stack);
-  applyQuillonScrollBars(_scroll);
-  _scroll->setFrameShape(QFrame::NoFrame);
-  _scroll->setWidgetResizable(true);
-  _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  _scroll->viewport()->setAutoFillBackground(false);
-  _bubbles = new QWidget();
-  _bubbles->setAutoFillBackground(false);
-  _bubbleList = new QVBoxLayout(_bubbles);
-  _bubbleList->setContentsMargins(0, 0, 0, 0);
-  _bubbleList->setSpacing(4);
-  _scroll->setWidget(_bubbles);
-  _stack->addWidget(_scroll);
-  layout->addWidget(_stack, 1);
+  addMessageStack(
+      layout,
+      [&t, isLight](QStackedWidget* stack) {
+        auto* empty = new QWidget(stack);
+        empty->setObjectName(QStringLiteral("conversation_empty"));
+        auto* emptyLayout = new QVBoxLayout(empty);
+        emptyLayout->addStretch(1);
+        emptyLayout->addWidget(
+            new GlyphView(QuillonGlyph::ChatBubble, 56, ink(isLight, 0.15), empty), 0,
+            Qt::AlignHCenter);
+        auto* none = textLabel(t.noMessagesYet(), 17, 600, ink(isLight), empty);
+        none->setAlignment(Qt::AlignCenter);
+        emptyLayout->addWidget(none);
+        auto* start = textLabel(t.startTheConversation(), 14, 400, ink(isLight, 0.5), empty);
+        start->setAlignment(Qt::AlignCenter);
+        emptyLayout->addWidget(start);
+        emptyLayout->addStretch(1);
+        return empty;
+      },
+      QMargins(0, 0, 0, 0));
 
   // Input bar: picker, reference chip, field and send button.
   _picker = new QWidget(this);
@@ -336,42 +319,17 @@ ConversationSheet::ConversationSheet(MovexaMessagesPage* tab, qint64 orderId,
   (void)_reload();
 }
 
-void ConversationSheet::paintEvent(QPaintEvent*) {
-  QPainter p(this);
-  p.fillRect(rect(), _isLight ? Qt::white : Qt::black);
-}
-
 QString ConversationSheet::titleText() const { return _title->text(); }
 QString ConversationSheet::subtitleText() const { return _subtitle->text(); }
 QString ConversationSheet::badgeText() const { return _badge->text(); }
 
-QCoro::Task<void> ConversationSheet::_reload() {
-  QPointer<ConversationSheet> self(this);
-  if (!_tab) co_return;
-  const quint64 generation = ++_loadGeneration;
-  _loading = true;
-  _stack->setCurrentWidget(_spinner);
-  Json messages =
-      co_await _tab->_fetchMessagesForConversation(_orderId, _partnerUsername.value_or(QString()));
-  if (!self || generation != _loadGeneration) co_return;
-  _messages = std::move(messages);
-  _loading = false;
-  _showMessages();
-  emit messagesShown();
+QCoro::Task<Json> ConversationSheet::_fetchMessages() {
+  return _tab->_fetchMessagesForConversation(_orderId, _partnerUsername.value_or(QString()));
 }
 
 void ConversationSheet::_showMessages() {
-  while (QLayoutItem* item = _bubbleList->takeAt(0)) {
-    if (QWidget* widget = item->widget()) {
-      widget->hide();
-      widget->deleteLater();
-    }
-    delete item;
-  }
-  if (!_messages.is_array() || _messages.empty() || !_tab) {
-    _stack->setCurrentWidget(_empty);
-    return;
-  }
+  clearRows(_bubbleList);
+  if (showEmptyWhenNone()) return;
   const int count = int(_messages.size());
   for (int position = 0; position < count; ++position) {
     const Json& message = _messages[std::size_t(position)];
@@ -431,13 +389,7 @@ void ConversationSheet::clearReference() {
 }
 
 void ConversationSheet::_showPickerAndChip() {
-  while (QLayoutItem* item = _pickerList->takeAt(0)) {
-    if (QWidget* widget = item->widget()) {
-      widget->hide();
-      widget->deleteLater();
-    }
-    delete item;
-  }
+  clearRows(_pickerList);
   const AppLocalizations& t = AppLocalizations::ofOrEnglish(_tab);
   const bool showPicker = _pickerShown && _sharedOrders.is_array() && !_sharedOrders.empty();
   if (showPicker) {
@@ -540,7 +492,7 @@ QCoro::Task<void> ConversationSheet::send() {
     }
     clearPendingAttachment();
     if (text.isEmpty()) {
-      ++_refreshCounter;
+      ++_reloadCounter;
       co_await _reload();
       co_return;
     }
@@ -568,7 +520,7 @@ QCoro::Task<void> ConversationSheet::send() {
   _orderReference.reset();
   _pickerShown = false;
   _showPickerAndChip();
-  ++_refreshCounter;
+  ++_reloadCounter;
   co_await _reload();
 }
 

@@ -1,24 +1,17 @@
 #pragma once
 
-#include <QPointer>
 #include <QWidget>
 #include <optional>
 
-#include <qcoro/qcorotask.h>
-
-#include "tellumo/engine/json.h"
+#include "modules/movexa/pages/movexa_messages_page/driver_chat_frame.h"
 
 class QLabel;
-class QScrollArea;
-class QStackedWidget;
 class QVBoxLayout;
 
 namespace tellumo::app {
 
 class ChatAvatar;
-class MovexaMessagesPage;
 class QuillonButton;
-class QuillonTextField;
 
 // One message as a bubble: own ones at the right, filled; the partner's at the left.
 class MessageBubble final : public QWidget {
@@ -53,7 +46,7 @@ class MessageBubble final : public QWidget {
 
 // The full-window page of one order or direct conversation: partner, messages and the input
 // bar with the "#" shared-order picker. Its state lives from opening to closing.
-class ConversationSheet final : public QWidget {
+class ConversationSheet final : public DriverChatFrame {
   Q_OBJECT
  public:
   ConversationSheet(MovexaMessagesPage* tab, qint64 orderId, const QString& partner, bool isLight,
@@ -64,16 +57,13 @@ class ConversationSheet final : public QWidget {
   [[nodiscard]] const std::optional<QString>& partnerUsername() const { return _partnerUsername; }
   [[nodiscard]] const QString& partnerType() const { return _partnerType; }
   [[nodiscard]] const QString& chatId() const { return _chatId; }
-  [[nodiscard]] const Json& messages() const { return _messages; }
-  [[nodiscard]] bool isLoadingMessages() const { return _loading; }
   [[nodiscard]] bool pickerShown() const { return _pickerShown; }
   [[nodiscard]] const Json& sharedOrders() const { return _sharedOrders; }
   [[nodiscard]] const std::optional<qint64>& orderReference() const { return _orderReference; }
-  [[nodiscard]] int refreshCounter() const { return _refreshCounter; }
+  [[nodiscard]] int refreshCounter() const { return _reloadCounter; }
   [[nodiscard]] QString titleText() const;
   [[nodiscard]] QString subtitleText() const;
   [[nodiscard]] QString badgeText() const;
-  [[nodiscard]] QuillonTextField* input() const { return _input; }
   [[nodiscard]] QuillonButton* sendButton() const { return _send; }
   [[nodiscard]] QWidget* pickerBox() const { return _picker; }
 
@@ -87,50 +77,30 @@ class ConversationSheet final : public QWidget {
   [[nodiscard]] QString pendingText() const;
   [[nodiscard]] QuillonButton* addButton() const { return _add; }
 
- signals:
-  void closeRequested();
-  void messagesShown();
-
- protected:
-  void paintEvent(QPaintEvent* event) override;
-
  private:
-  QCoro::Task<void> _reload();
+  QCoro::Task<Json> _fetchMessages() override;
+  void _showMessages() override;
   QCoro::Task<void> _onInputChanged(QString text);
-  void _showMessages();
   void _showPickerAndChip();
   void _showPending();
 
-  QPointer<MovexaMessagesPage> _tab;
   qint64 _orderId;
-  bool _isLight;
   QString _partnerName;
   std::optional<QString> _partnerUsername;
   QString _partnerType = QStringLiteral("customer");
   QString _chatId;
-  Json _messages = Json::array();
-  bool _loading = true;
   Json _sharedOrders = Json::array();
   bool _pickerShown = false;
   std::optional<qint64> _orderReference;
-  int _refreshCounter = 0;
-  quint64 _loadGeneration = 0;
 
   ChatAvatar* _avatar = nullptr;
   QLabel* _title = nullptr;
   QLabel* _badge = nullptr;
   QLabel* _subtitle = nullptr;
-  QStackedWidget* _stack = nullptr;
-  QWidget* _spinner = nullptr;
-  QWidget* _empty = nullptr;
-  QScrollArea* _scroll = nullptr;
-  QWidget* _bubbles = nullptr;
-  QVBoxLayout* _bubbleList = nullptr;
   QWidget* _picker = nullptr;
   QVBoxLayout* _pickerList = nullptr;
   QWidget* _chip = nullptr;
   QLabel* _chipText = nullptr;
-  QuillonTextField* _input = nullptr;
   QuillonButton* _send = nullptr;
   QuillonButton* _add = nullptr;
   QWidget* _pending = nullptr;

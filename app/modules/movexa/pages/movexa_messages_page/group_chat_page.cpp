@@ -19,9 +19,7 @@
 #include "shared/widgets/quillon_button.h"
 #include "shared/widgets/quillon_card.h"
 #include "shared/widgets/quillon_haptics.h"
-#include "shared/widgets/quillon_scroll_bar.h"
 #include "shared/widgets/quillon_text_field.h"
-#include "shared/widgets/tellumo_loading_indicator.h"
 #include "shared/widgets/top_notification.h"
 #include "shared/widgets/window_buttons_corner.h"
 
@@ -249,7 +247,7 @@ void GroupMessageBubble::paintEvent(QPaintEvent*) {
 
 GroupChatPage::GroupChatPage(MovexaMessagesPage* tab, const Json& group, bool isLight,
                              int openCount, QWidget* parent)
-    : QWidget(parent), _tab(tab), _isLight(isLight), _openCount(openCount) {
+    : DriverChatFrame(tab, isLight, parent), _openCount(openCount) {
   setObjectName(QStringLiteral("group_chat_page"));
   // The page fills all of itself (paintEvent): what lies beneath it, the tab with its list, is
   // not painted again at every frame of a scroll.
@@ -257,9 +255,7 @@ GroupChatPage::GroupChatPage(MovexaMessagesPage* tab, const Json& group, bool is
   const AppLocalizations& t = AppLocalizations::ofOrEnglish(tab);
   _groupId = dm::groupChatIdOf(group);
   _displayName = json::textOr(json::first(group, {"name"}), t.unnamedGroup());
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(16, 16, 16, 12);
-  layout->setSpacing(10);
+  QVBoxLayout* layout = pageColumn();
 
   auto* bar = new QHBoxLayout();
   bar->setSpacing(12);
@@ -297,42 +293,36 @@ GroupChatPage::GroupChatPage(MovexaMessagesPage* tab, const Json& group, bool is
   WindowButtonsCorner::keepClear(bar, this);
   layout->addLayout(bar);
 
-  _stack = new QStackedWidget(this);
-  _spinner = new QWidget(_stack);
-  auto* spinnerLayout = new QVBoxLayout(_spinner);
-  spinnerLayout->addWidget(new TellumoLoadingIndicator(80, _spinner), 0, Qt::AlignCenter);
-  _stack->addWidget(_spinner);
-  _empty = new QWidget(_stack);
-  _empty->setObjectName(QStringLiteral("group_empty"));
-  auto* emptyLayout = new QVBoxLayout(_empty);
-  emptyLayout->addStretch(1);
-  auto* emptyIcon = new QWidget(_empty);
-  emptyIcon->setFixedSize(100, 100);
-  auto* iconLayout = new QVBoxLayout(emptyIcon);
-  iconLayout->addWidget(new GlyphView(QuillonGlyph::Conversation, 48, ink(isLight, 0.3), emptyIcon),
-                        0, Qt::AlignCenter);
-  emptyIcon->setStyleSheet(QStringLiteral("background:%1;border-radius:24px;")
-                               .arg(ink(isLight, 0.06).name(QColor::HexArgb)));
-  emptyIcon->setAttribute(Qt::WA_StyledBackground);
-  emptyLayout->addWidget(emptyIcon, 0, Qt::AlignHCenter);
-  auto* emptyTitle = textLabel(t.groupChat(), 22, 700, ink(isLight), _empty);
-  emptyTitle->setAlignment(Qt::AlignCenter);
-  emptyLayout->addWidget(emptyTitle);
-  auto* emptyLine = textLabel(t.startChattingWithGroup(), 15, 400, ink(isLight, 0.5), _empty);
-  emptyLine->setAlignment(Qt::AlignCenter);
-  emptyLine->setWordWrap(true);
-  emptyLayout->addWidget(emptyLine);
-  emptyLayout->addStretch(1);
-  _stack->addWidget(_empty);
-  _scroll = new QScrollArea(_stack);
+  // The list of messages is made anew at each showing.
+  addMessageStack(
+      layout,
+      [&t, isLight](QStackedWidget* stack) {
+        auto* empty = new QWidget(stack);
+        empty->setObjectName(QStringLiteral("group_empty"));
+        auto* emptyLayout = new QVBoxLayout(empty);
+        emptyLayout->addStretch(1);
+        auto* emptyIcon = new QWidget(empty);
+        emptyIcon->setFixedSize(100, 100);
+        auto* iconLayout = new QVBoxLayout(emptyIcon);
+        iconLayout->addWidget(
+            new GlyphView(QuillonGlyph::Conversation, 48, ink(isLight, 0.3), emptyIcon), 0,
+            Qt::AlignCenter);
+        emptyIcon->setStyleSheet(QStringLiteral("background:%1;border-radius:24px;")
+                                     .arg(ink(isLight, 0.06).name(QColor::HexArgb)));
+        emptyIcon->setAttribute(Qt::WA_StyledBackground);
+        emptyLayout->addWidget(emptyIcon, 0, Qt::AlignHCenter);
+        auto* emptyTitle = textLabel(t.groupChat(), 22, 700, ink(isLight), empty);
+        emptyTitle->setAlignment(Qt::AlignCenter);
+        emptyLayout->addWidget(emptyTitle);
+        auto* emptyLine = textLabel(t.startChattingWithGroup(), 15, 400, ink(isLight, 0.5), empty);
+        emptyLine->setAlignment(Qt::AlignCenter);
+        emptyLine->setWordWrap(true);
+        emptyLayout->addWidget(emptyLine);
+        emptyLayout->addStretch(1);
+        return empty;
+      },
+      std::nullopt);
   _scroll->setObjectName(QStringLiteral("group_messages"));
-  _scroll->setFrameShape(QFrame::NoFrame);
-  _scroll->setWidgetResizable(true);
-  _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  _scroll->viewport()->setAutoFillBackground(false);
-  applyQuillonScrollBars(_scroll);
-  _stack->addWidget(_scroll);
-  layout->addWidget(_stack, 1);
 
   ChatInputRowOptions input;
   input.name = QStringLiteral("group");
@@ -350,35 +340,15 @@ GroupChatPage::GroupChatPage(MovexaMessagesPage* tab, const Json& group, bool is
   (void)_reload();
 }
 
-void GroupChatPage::paintEvent(QPaintEvent*) {
-  QPainter p(this);
-  p.fillRect(rect(), _isLight ? Qt::white : Qt::black);
-}
-
 bool GroupChatPage::showsEmptyState() const { return _stack->currentWidget() == _empty; }
 
-QCoro::Task<void> GroupChatPage::_reload() {
-  QPointer<GroupChatPage> self(this);
-  if (!_tab) co_return;
-  const quint64 generation = ++_loadGeneration;
-  _loading = true;
-  _stack->setCurrentWidget(_spinner);
-  Json messages = co_await _tab->_fetchGroupMessages(_groupId);
-  if (!self || generation != _loadGeneration) co_return;
-  _messages = std::move(messages);
-  _loading = false;
-  _showMessages();
-  emit messagesShown();
-}
+QCoro::Task<Json> GroupChatPage::_fetchMessages() { return _tab->_fetchGroupMessages(_groupId); }
 
 void GroupChatPage::_showMessages() {
   if (QWidget* old = _scroll->takeWidget()) old->deleteLater();
   delete _rowsBuilder;
   _rowsBuilder = nullptr;
-  if (!_messages.is_array() || _messages.empty() || !_tab) {
-    _stack->setCurrentWidget(_empty);
-    return;
-  }
+  if (showEmptyWhenNone()) return;
   _entrance.start();
   auto* list = new QWidget();
   _rows = new QVBoxLayout(list);

@@ -1,26 +1,18 @@
 #pragma once
 
 #include <QElapsedTimer>
-#include <QPointer>
 #include <QWidget>
 #include <optional>
 
-#include <qcoro/qcorotask.h>
-
-#include "tellumo/engine/json.h"
+#include "modules/movexa/pages/movexa_messages_page/driver_chat_frame.h"
 
 class QLabel;
-class QScrollArea;
-class QStackedWidget;
-class QVBoxLayout;
 
 namespace tellumo::app {
 
 class ChatAvatar;
 class IncrementalRows;
-class MovexaMessagesPage;
 class QuillonButton;
-class QuillonTextField;
 
 namespace messages_ui {
 class ElidedLabel;
@@ -80,7 +72,7 @@ class GroupMessageBubble final : public QWidget {
 // The full-window page of one group chat: the top bar, the messages (newest at the bottom,
 // older ones built as the driver scrolls up) and the input bar. Messages are asked for when it
 // opens and after each send.
-class GroupChatPage final : public QWidget {
+class GroupChatPage final : public DriverChatFrame {
   Q_OBJECT
  public:
   GroupChatPage(MovexaMessagesPage* tab, const Json& group, bool isLight, int openCount,
@@ -89,9 +81,6 @@ class GroupChatPage final : public QWidget {
   [[nodiscard]] const QString& groupId() const { return _groupId; }
   [[nodiscard]] const QString& displayName() const { return _displayName; }
   [[nodiscard]] int reloadCounter() const { return _reloadCounter; }
-  [[nodiscard]] bool isLoadingMessages() const { return _loading; }
-  [[nodiscard]] const Json& messages() const { return _messages; }
-  [[nodiscard]] QuillonTextField* input() const { return _input; }
   [[nodiscard]] QuillonButton* sendButton() const { return _send; }
   [[nodiscard]] QScrollArea* scrollArea() const { return _scroll; }
   [[nodiscard]] bool showsEmptyState() const;
@@ -99,37 +88,19 @@ class GroupChatPage final : public QWidget {
   // The send button's action.
   QCoro::Task<void> send();
 
- signals:
-  void closeRequested();
-  void messagesShown();
-
- protected:
-  void paintEvent(QPaintEvent* event) override;
-
  private:
-  QCoro::Task<void> _reload();
-  void _showMessages();
+  QCoro::Task<Json> _fetchMessages() override;
+  void _showMessages() override;
   [[nodiscard]] QWidget* _buildRow(int indexFromBottom);
 
-  QPointer<MovexaMessagesPage> _tab;
   QString _groupId;
   QString _displayName;
-  bool _isLight;
   int _openCount;
-  int _reloadCounter = 0;
-  quint64 _loadGeneration = 0;
-  bool _loading = true;
-  Json _messages = Json::array();
   // When the shown messages began their entrance.
   QElapsedTimer _entrance;
 
-  QStackedWidget* _stack = nullptr;
-  QWidget* _spinner = nullptr;
-  QWidget* _empty = nullptr;
-  QScrollArea* _scroll = nullptr;
   QVBoxLayout* _rows = nullptr;
   IncrementalRows* _rowsBuilder = nullptr;
-  QuillonTextField* _input = nullptr;
   QuillonButton* _send = nullptr;
 };
 

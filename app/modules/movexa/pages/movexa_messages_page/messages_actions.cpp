@@ -281,16 +281,6 @@ ListSheet listSheet(const QString& name, QuillonGlyph glyph, const QColor& color
   return list;
 }
 
-void clearRows(QVBoxLayout* layout) {
-  while (QLayoutItem* item = layout->takeAt(0)) {
-    if (QWidget* widget = item->widget()) {
-      widget->hide();
-      widget->deleteLater();
-    }
-    delete item;
-  }
-}
-
 QWidget* emptyState(QuillonGlyph glyph, const QString& text, QWidget* parent) {
   auto* box = new QWidget(parent);
   box->setObjectName(QStringLiteral("empty_state"));

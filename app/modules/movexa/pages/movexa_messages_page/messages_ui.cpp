@@ -23,6 +23,16 @@ QColor cardColor(bool isLight) {
   return isLight ? QColor(0xF2, 0xF2, 0xF7) : QColor(0x1C, 0x1C, 0x1E);
 }
 
+void clearRows(QVBoxLayout* layout) {
+  while (QLayoutItem* item = layout->takeAt(0)) {
+    if (QWidget* widget = item->widget()) {
+      widget->hide();
+      widget->deleteLater();
+    }
+    delete item;
+  }
+}
+
 QLabel* textLabel(const QString& text, double size, int weight, const QColor& color,
                   QWidget* parent) {
   auto* label = new QLabel(parent);

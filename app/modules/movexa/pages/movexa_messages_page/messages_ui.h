@@ -27,6 +27,8 @@ inline const QColor kOrange{0xFF, 0x95, 0x00};
 // A plain-text label in that size, weight and colour.
 [[nodiscard]] QLabel* textLabel(const QString& text, double size, int weight, const QColor& color,
                                 QWidget* parent);
+// Takes every row out of `layout`; their widgets go at the next turn of the event loop.
+void clearRows(QVBoxLayout* layout);
 
 // A rounded pill of `textColor` text on `color`, painted: a style sheet's corner radius is
 // dropped once it passes half the height, which left the small badges square.

@@ -28,16 +28,6 @@ namespace record = chat_message_record;
 
 namespace {
 
-void clearLayout(QVBoxLayout* layout) {
-  while (QLayoutItem* item = layout->takeAt(0)) {
-    if (QWidget* widget = item->widget()) {
-      widget->hide();
-      widget->deleteLater();
-    }
-    delete item;
-  }
-}
-
 // An icon over a title and a line, centred.
 QWidget* stateBox(const QString& name, QuillonGlyph glyph, int iconSize, const QString& title,
                   const QString& line, bool isLight, QWidget* parent) {
@@ -168,7 +158,7 @@ QCoro::Task<void> NewChatSheet::_onChanged(QString text) {
 }
 
 void NewChatSheet::_show() {
-  clearLayout(_rows);
+  clearRows(_rows);
   if (_searching) {
     _body->setCurrentWidget(_spinner);
     return;
@@ -188,17 +178,13 @@ void NewChatSheet::_show() {
 
 NewChatPage::NewChatPage(MovexaMessagesPage* tab, QString partner, QString displayName,
                          QString userType, bool isLight, QWidget* parent)
-    : QWidget(parent),
-      _tab(tab),
+    : DriverChatFrame(tab, isLight, parent),
       _partner(std::move(partner)),
       _displayName(std::move(displayName)),
-      _userType(std::move(userType)),
-      _isLight(isLight) {
+      _userType(std::move(userType)) {
   setObjectName(QStringLiteral("new_chat_page"));
   const AppLocalizations& t = AppLocalizations::ofOrEnglish(tab);
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(16, 16, 16, 12);
-  layout->setSpacing(10);
+  QVBoxLayout* layout = pageColumn();
   auto* header = new QHBoxLayout();
   header->setSpacing(12);
   QPointer<NewChatPage> self(this);
@@ -233,28 +219,13 @@ NewChatPage::NewChatPage(MovexaMessagesPage* tab, QString partner, QString displ
   WindowButtonsCorner::keepClear(header, this);
   layout->addLayout(header);
 
-  _stack = new QStackedWidget(this);
-  _spinner = new QWidget(_stack);
-  auto* spinnerLayout = new QVBoxLayout(_spinner);
-  spinnerLayout->addWidget(new TellumoLoadingIndicator(80, _spinner), 0, Qt::AlignCenter);
-  _stack->addWidget(_spinner);
-  _empty = stateBox(QStringLiteral("new_chat_empty"), QuillonGlyph::ChatBubble, 64,
-                    t.noMessagesYet(), t.startTheConversation(), isLight, _stack);
-  _stack->addWidget(_empty);
-  _scroll = new QScrollArea(_stack);
-  applyQuillonScrollBars(_scroll);
-  _scroll->setFrameShape(QFrame::NoFrame);
-  _scroll->setWidgetResizable(true);
-  _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  _scroll->viewport()->setAutoFillBackground(false);
-  _bubbles = new QWidget();
-  _bubbles->setAutoFillBackground(false);
-  _bubbleList = new QVBoxLayout(_bubbles);
-  _bubbleList->setContentsMargins(0, 16, 0, 16);
-  _bubbleList->setSpacing(4);
-  _scroll->setWidget(_bubbles);
-  _stack->addWidget(_scroll);
-  layout->addWidget(_stack, 1);
+  addMessageStack(
+      layout,
+      [&t, isLight](QStackedWidget* stack) {
+        return stateBox(QStringLiteral("new_chat_empty"), QuillonGlyph::ChatBubble, 64,
+                        t.noMessagesYet(), t.startTheConversation(), isLight, stack);
+      },
+      QMargins(0, 16, 0, 16));
 
   ChatInputRowOptions input;
   input.name = QStringLiteral("new_chat");
@@ -272,31 +243,13 @@ NewChatPage::NewChatPage(MovexaMessagesPage* tab, QString partner, QString displ
 
 QString NewChatPage::chipText() const { return _chip->text(); }
 
-void NewChatPage::paintEvent(QPaintEvent*) {
-  QPainter p(this);
-  p.fillRect(rect(), _isLight ? Qt::white : Qt::black);
-}
-
-QCoro::Task<void> NewChatPage::_reload() {
-  QPointer<NewChatPage> self(this);
-  if (!_tab) co_return;
-  const quint64 generation = ++_loadGeneration;
-  _loading = true;
-  _stack->setCurrentWidget(_spinner);
-  Json messages = co_await _tab->_fetchDirectMessages(_partner, _userType);
-  if (!self || generation != _loadGeneration) co_return;
-  _messages = std::move(messages);
-  _loading = false;
-  _showMessages();
-  emit messagesShown();
+QCoro::Task<Json> NewChatPage::_fetchMessages() {
+  return _tab->_fetchDirectMessages(_partner, _userType);
 }
 
 void NewChatPage::_showMessages() {
-  clearLayout(_bubbleList);
-  if (!_messages.is_array() || _messages.empty() || !_tab) {
-    _stack->setCurrentWidget(_empty);
-    return;
-  }
+  clearRows(_bubbleList);
+  if (showEmptyWhenNone()) return;
   _bubbleList->addStretch(1);
   for (const Json& message : _messages) {
     const bool mine = record::isOwnForDriver(message, _tab->myUsername(), _tab->currentUserId());
