@@ -26,8 +26,6 @@ namespace {
 using group_parts::Extra;
 using group_parts::Symbol;
 
-const QColor kChangeRed(0xFF, 0x3B, 0x30);
-
 const QString& adminSentence() {
   static const QString sentence = QStringLiteral(
       "Admins cannot leave the group. Transfer admin role first or delete the group.");
@@ -56,8 +54,9 @@ void finishGroupConfirmation(QWidget* sheet, QVBoxLayout* column, const Symbol& 
                              const std::string& name, QWidget* page, QObject* flow,
                              std::function<void()> confirm) {
   const AppLocalizations& l10n = AppLocalizations::ofOrEnglish(page);
-  column->addWidget(new group_parts::SymbolBox(symbol, 72, 56, group_parts::fixedInk(kChangeRed)),
-                    0, Qt::AlignHCenter);
+  column->addWidget(
+      new group_parts::SymbolBox(symbol, 72, 56, group_parts::fixedInk(group_parts::kRed)), 0,
+      Qt::AlignHCenter);
   column->addWidget(group_parts::paragraph(consequence, 14, 0.7, true, page));
   QPointer<QWidget> guard(sheet);
   column->addWidget(group_parts::button(

@@ -27,9 +27,6 @@ namespace {
 using group_parts::Extra;
 using group_parts::Symbol;
 
-const QColor kJoinGreen(0x34, 0xC7, 0x59);
-const QColor kJoinRed(0xFF, 0x3B, 0x30);
-
 bool mentionsTls(const QString& text) {
   return text.contains(QLatin1String("TLS")) || text.contains(QLatin1String("servername"));
 }
@@ -50,7 +47,7 @@ QWidget* BusinessAccountPage::_buildGroupInputField(const QString& label, const 
   column->setSpacing(6);
   QuillonTextLine* caption =
       group_parts::line(label, 13, 700, hasError ? 1.0 : 0.7,
-                        hasError ? std::optional<QColor>(kJoinRed) : std::nullopt);
+                        hasError ? std::optional<QColor>(group_parts::kRed) : std::nullopt);
   caption->setObjectName(QStringLiteral("field_label"));
   column->addWidget(caption);
   QuillonTextFieldOptions options;
@@ -58,7 +55,7 @@ QWidget* BusinessAccountPage::_buildGroupInputField(const QString& label, const 
   options.maxLines = maxLines;
   if (maxLines > 1) options.minLines = maxLines;
   options.textCapitalization = QuillonCapitalization::None;
-  if (hasError) options.fillColor = QuillonTheme::withAlpha(kJoinRed, 0.08);
+  if (hasError) options.fillColor = QuillonTheme::withAlpha(group_parts::kRed, 0.08);
   else options.fillColor = QuillonTheme::withAlpha(QuillonTheme::textColor(this), isLight ? 0.05 : 0.1);
   auto* field = new QuillonTextField(options);
   field->setObjectName(QStringLiteral("field_input"));
@@ -223,7 +220,7 @@ void BusinessAccountPage::_showCreateGroupModal(bool isLight) {
   chevron->setObjectName(QStringLiteral("create_image_chevron"));
   ends->addWidget(chevron);
   auto* check = new group_parts::SymbolBox(Symbol{QuillonGlyph::CheckCircleFilled}, 22, 20,
-                                           group_parts::fixedInk(kJoinGreen));
+                                           group_parts::fixedInk(group_parts::kGreen));
   check->setObjectName(QStringLiteral("create_image_check"));
   check->hide();
   ends->addWidget(check);
@@ -294,14 +291,14 @@ void BusinessAccountPage::_showCreateGroupModal(bool isLight) {
           if (auto* caption = nameGuard->findChild<QuillonTextLine*>(QStringLiteral("field_label"))) {
             const QString text = caption->text();
             auto* layout = static_cast<QVBoxLayout*>(nameGuard->layout());
-            auto* red = group_parts::line(text, 13, 700, 1.0, kJoinRed);
+            auto* red = group_parts::line(text, 13, 700, 1.0, group_parts::kRed);
             red->setObjectName(QStringLiteral("field_label_error"));
             delete layout->replaceWidget(caption, red);
             caption->deleteLater();
           }
           if (auto* field = nameGuard->findChild<QuillonTextField*>()) {
             QuillonTextFieldOptions options = field->options();
-            options.fillColor = QuillonTheme::withAlpha(kJoinRed, 0.08);
+            options.fillColor = QuillonTheme::withAlpha(group_parts::kRed, 0.08);
             field->setOptions(options);
           }
         }
@@ -401,7 +398,7 @@ void BusinessAccountPage::_showGroupCreatedSuccessModal(const QString& code) {
   column->setContentsMargins(24, 28, 24, 24);
   column->setSpacing(12);
   column->addWidget(new group_parts::SymbolBox(Symbol{QuillonGlyph::CheckCircleFilled}, 72, 60,
-                                               group_parts::fixedInk(kJoinGreen)),
+                                               group_parts::fixedInk(group_parts::kGreen)),
                     0, Qt::AlignHCenter);
   QuillonTextLine* title = group_parts::line(l10n.groupCreatedMessage(), 22, 800, 1.0);
   title->setAlignment(Qt::AlignCenter);
@@ -412,7 +409,7 @@ void BusinessAccountPage::_showGroupCreatedSuccessModal(const QString& code) {
   label->setAlignment(Qt::AlignCenter);
   column->addWidget(label);
   auto* shown = new QuillonTextLine(code, [](const QWidget*) {
-    return QuillonTextStyle{34, 800, 6.0, kJoinGreen};
+    return QuillonTextStyle{34, 800, 6.0, group_parts::kGreen};
   });
   shown->setObjectName(QStringLiteral("group_created_code"));
   shown->setAlignment(Qt::AlignCenter);

@@ -17,6 +17,12 @@ class QuillonTextLine;
 // Small painted pieces the group card and the group sheets share.
 namespace group_parts {
 
+// The group sheets' signal colours.
+inline const QColor kRed{0xFF, 0x3B, 0x30};
+inline const QColor kGreen{0x34, 0xC7, 0x59};
+inline const QColor kBlue{0x0A, 0x84, 0xFF};
+inline const QColor kOrange{0xFF, 0x95, 0x00};
+
 // Symbols the kit has no glyph for.
 enum class Extra { None, Compass, Camera, Exit, Dots, PersonMinus };
 struct Symbol {

@@ -30,10 +30,6 @@ namespace {
 using group_parts::Extra;
 using group_parts::Symbol;
 
-const QColor kGroupBlue(0x0A, 0x84, 0xFF);
-const QColor kGroupOrange(0xFF, 0x95, 0x00);
-const QColor kGroupRed(0xFF, 0x3B, 0x30);
-
 QString groupField(const Json& record, const char* key) {
   const Json* value = json::first(record, {key});
   return value ? json::textOr(value) : QString();
@@ -160,9 +156,9 @@ QWidget* BusinessAccountPage::_buildGroupSettingsHeader(bool isLight) {
   title->setObjectName(QStringLiteral("group_settings_name"));
   nameRow->addWidget(title);
   if (admin) {
-    nameRow->addWidget(new group_parts::Pill(
-        group_rules::groupRoleBadge(_currentGroup.value("role", Json())), kGroupOrange,
-        Qt::white));
+    nameRow->addWidget(
+        new group_parts::Pill(group_rules::groupRoleBadge(_currentGroup.value("role", Json())),
+                              group_parts::kOrange, Qt::white));
   }
   nameRow->addStretch(1);
   column->addLayout(nameRow);
@@ -251,7 +247,7 @@ void BusinessAccountPage::_showGroupSettingsModal(bool isLight) {
             if (page && !path.isEmpty()) page->_uploadGroupProfileImage(path);
           });
         },
-        kGroupBlue);
+        group_parts::kBlue);
     image->setObjectName(QStringLiteral("group_update_image"));
     QWidget* transfer = _buildGroupSettingsOption(
         QuillonGlyph::Refresh, l10n.transferOwnership(), l10n.transferOwnershipDesc(), isLight,
@@ -259,7 +255,7 @@ void BusinessAccountPage::_showGroupSettingsModal(bool isLight) {
           group_parts::closeSheetOf(sheetGuard);
           if (self) self->_showTransferOwnershipDialog(isLight);
         },
-        kGroupOrange);
+        group_parts::kOrange);
     transfer->setObjectName(QStringLiteral("group_transfer"));
     QWidget* remove = _buildGroupSettingsOption(
         QuillonGlyph::Trash, l10n.deleteGroup(), l10n.deleteGroupDesc(), isLight,
@@ -267,7 +263,7 @@ void BusinessAccountPage::_showGroupSettingsModal(bool isLight) {
           group_parts::closeSheetOf(sheetGuard);
           if (self) self->_showDeleteGroupDialog(isLight);
         },
-        kGroupRed);
+        group_parts::kRed);
     remove->setObjectName(QStringLiteral("group_delete"));
     column->addWidget(
         _buildGroupSettingsSection(l10n.ownerActions(), {image, transfer, remove}, isLight));
@@ -277,7 +273,7 @@ void BusinessAccountPage::_showGroupSettingsModal(bool isLight) {
         [self, isLight] {
           if (self) self->_showLeaveGroupDialog(isLight);
         },
-        kGroupRed);
+        group_parts::kRed);
     leave->setObjectName(QStringLiteral("group_leave"));
     column->addWidget(_buildGroupSettingsSection(l10n.actions(), {leave}, isLight));
   }
@@ -317,13 +313,14 @@ QWidget* BusinessAccountPage::_buildMemberListItem(const Json& member, bool isLi
   nameLine->setObjectName(QStringLiteral("member_name"));
   first->addWidget(nameLine, 0);
   if (isOwn) {
-    QuillonTextLine* you = group_parts::line(l10n.youLabel(), 13, 700, 1.0, kGroupBlue);
+    QuillonTextLine* you = group_parts::line(l10n.youLabel(), 13, 700, 1.0, group_parts::kBlue);
     you->setObjectName(QStringLiteral("member_you"));
     first->addWidget(you);
   }
   if (memberAdmin) {
-    first->addWidget(new group_parts::Pill(
-        group_rules::groupRoleBadge(member.value("role", Json())), kGroupOrange, Qt::white));
+    first->addWidget(
+        new group_parts::Pill(group_rules::groupRoleBadge(member.value("role", Json())),
+                              group_parts::kOrange, Qt::white));
   }
   first->addStretch(1);
   texts->addLayout(first);
@@ -396,9 +393,8 @@ void BusinessAccountPage::_showMemberActionsDialog(bool) {
   QPointer<QWidget> guard(sheet);
   // Removing a member has no request behind it yet: the row says so and sends nothing.
   QuillonListTile* remove = QuillonListTile::destructive(
-      QuillonIcon{.icon = group_parts::extraIcon(Extra::PersonMinus, kGroupRed)},
-      l10n.removeFromGroup(),
-      [self, guard] {
+      QuillonIcon{.icon = group_parts::extraIcon(Extra::PersonMinus, group_parts::kRed)},
+      l10n.removeFromGroup(), [self, guard] {
         group_parts::closeSheetOf(guard);
         if (self) {
           self->_showSafeNotification(AppLocalizations::ofOrEnglish(self).comingSoon(), false,

@@ -13,13 +13,14 @@
 #include "modules/movexa/pages/movexa_account_page/account_group_sheets.h"
 #include "modules/movexa/pages/movexa_account_page/account_ui.h"
 #include "modules/movexa/pages/movexa_account_page/movexa_account_page.h"
-#include "shared/widgets/driver_ui.h"
 #include "shared/services/api_client.h"
 #include "shared/services/app_localizations.h"
 #include "shared/services/console_log.h"
 #include "shared/services/image_picker.h"
 #include "shared/services/preference_store.h"
 #include "shared/utils/clock.h"
+#include "shared/utils/json_read.h"
+#include "shared/widgets/driver_ui.h"
 #include "shared/widgets/network_image_view.h"
 #include "shared/widgets/quillon_bottom_sheet.h"
 #include "shared/widgets/quillon_bottom_sheet_scope.h"
@@ -33,17 +34,32 @@
 
 namespace tellumo::app {
 
-QuillonButton* groupSheetCancelButton(QWidget* sheet, const QString& label, const QString& name) {
+QuillonButton* addGroupSheetFoot(QVBoxLayout* column, QWidget* sheet, const QString& hint,
+                                 const QString& cancelLabel, bool light, const QString& name) {
+  column->addWidget(new driverui::Text(hint, 13, 500, driverui::tint(light, 0.6)));
+  column->addSpacing(6);
+  auto* main = new QuillonButton();
+  main->setObjectName(name + QStringLiteral("_button"));
+  column->addWidget(main);
   QuillonButtonOptions cancel;
-  cancel.label = label;
+  cancel.label = cancelLabel;
   cancel.isSecondary = true;
   cancel.height = 48;
   cancel.onPressed = [sheet] {
     if (auto* scope = QuillonBottomSheetScope::of(sheet)) scope->closeSheet(Json());
   };
-  auto* button = new QuillonButton(cancel);
-  button->setObjectName(name);
-  return button;
+  auto* cancelButton = new QuillonButton(cancel);
+  cancelButton->setObjectName(name + QStringLiteral("_cancel"));
+  column->addWidget(cancelButton);
+  column->addStretch(1);
+  return main;
+}
+
+bool groupSheetMayAddGroup(QWidget* sheet, const MovexaAccountPage* page,
+                           const AppLocalizations& t) {
+  if (!page || page->groups().empty()) return true;
+  TopNotification::info(sheet, t.onlyOneGroupLeaveFirst());
+  return false;
 }
 
 namespace ui = driverui;
@@ -78,15 +94,6 @@ QCoro::Task<bool> createCodeIsFree(QString code) {
   }
   if (reply.status != 200) co_return true;
   co_return reply.member("available") == Json(true);
-}
-
-const Json* createFirstOf(const Json* map, std::initializer_list<const char*> keys) {
-  if (!map || !map->is_object()) return nullptr;
-  for (const char* key : keys) {
-    const auto it = map->find(key);
-    if (it != map->end() && !it->is_null()) return &*it;
-  }
-  return nullptr;
 }
 
 QWidget* createSourceSheet(bool light, const AppLocalizations& t) {
@@ -183,14 +190,8 @@ CreateGroupSheet::CreateGroupSheet(MovexaAccountPage* page, bool light)
   codeRow->addWidget(_codeButtonBox);
   codePanel->column()->addLayout(codeRow);
   column->addWidget(codePanel);
-  column->addWidget(new ui::Text(t.shareThisCodeWithOthersToJoin(), 13, 500, ui::tint(light, 0.6)));
-  column->addSpacing(6);
-
-  _create = new QuillonButton();
-  _create->setObjectName(QStringLiteral("create_group_button"));
-  column->addWidget(_create);
-  column->addWidget(groupSheetCancelButton(this, t.cancel(), QStringLiteral("create_group_cancel")));
-  column->addStretch(1);
+  _create = addGroupSheetFoot(column, this, t.shareThisCodeWithOthersToJoin(), t.cancel(), light,
+                              QStringLiteral("create_group"));
   refresh();
   refreshTile();
   (void)_generateRandomCode();
@@ -367,17 +368,14 @@ QCoro::Task<void> CreateGroupSheet::_createGroup() {
   QPointer self(this);
   QPointer page(_page);
   const AppLocalizations& t = AppLocalizations::ofOrEnglish(_page);
-  if (page && !page->groups().empty()) {
-    TopNotification::info(this, t.onlyOneGroupLeaveFirst());
-    co_return;
-  }
+  if (!groupSheetMayAddGroup(this, page, t)) co_return;
   const std::shared_ptr<Json> map = page ? page->accountMap() : nullptr;
-  const Json* hostId = createFirstOf(map.get(), {"userId", "id", "user_id"});
+  const Json* hostId = map ? json::first(*map, {"userId", "id", "user_id"}) : nullptr;
   if (hostId && !hostId->is_string()) {
     TopNotification::error(this, t.networkErrorCheckConnection(), t.connectionError());
     co_return;
   }
-  const Json* fullName = createFirstOf(map.get(), {"fullName", "firstName"});
+  const Json* fullName = map ? json::first(*map, {"fullName", "firstName"}) : nullptr;
   const Json hostName = fullName ? *fullName : Json(t.unknownUser().toStdString());
   const Json host = hostId ? *hostId : Json();
   // UTC with its zone: every member's clock reads the same instant.

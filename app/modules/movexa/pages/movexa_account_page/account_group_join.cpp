@@ -3,10 +3,11 @@
 
 #include "modules/movexa/pages/movexa_account_page/account_group_sheets.h"
 #include "modules/movexa/pages/movexa_account_page/movexa_account_page.h"
-#include "shared/widgets/driver_ui.h"
 #include "shared/services/api_client.h"
 #include "shared/services/app_localizations.h"
 #include "shared/utils/clock.h"
+#include "shared/utils/json_read.h"
+#include "shared/widgets/driver_ui.h"
 #include "shared/widgets/quillon_bottom_sheet_scope.h"
 #include "shared/widgets/quillon_button.h"
 #include "shared/widgets/quillon_haptics.h"
@@ -20,15 +21,6 @@ namespace ui = driverui;
 namespace {
 
 constexpr int kJoinCodeLength = 8;
-
-const Json* joinFirstOf(const Json* map, std::initializer_list<const char*> keys) {
-  if (!map || !map->is_object()) return nullptr;
-  for (const char* key : keys) {
-    const auto it = map->find(key);
-    if (it != map->end() && !it->is_null()) return &*it;
-  }
-  return nullptr;
-}
 
 }  // namespace
 
@@ -65,13 +57,8 @@ JoinGroupSheet::JoinGroupSheet(MovexaAccountPage* page, bool light) : _page(page
   _code = new QuillonTextField(options);
   _code->setObjectName(QStringLiteral("join_code_field"));
   column->addWidget(_code);
-  column->addWidget(new ui::Text(t.howToGetGroupCode(), 13, 500, ui::tint(light, 0.6)));
-  column->addSpacing(6);
-  _join = new QuillonButton();
-  _join->setObjectName(QStringLiteral("join_group_button"));
-  column->addWidget(_join);
-  column->addWidget(groupSheetCancelButton(this, t.cancel(), QStringLiteral("join_group_cancel")));
-  column->addStretch(1);
+  _join = addGroupSheetFoot(column, this, t.howToGetGroupCode(), t.cancel(), light,
+                            QStringLiteral("join_group"));
   refresh();
 }
 
@@ -98,18 +85,15 @@ QCoro::Task<void> JoinGroupSheet::_joinGroup() {
   QPointer self(this);
   QPointer page(_page);
   const AppLocalizations& t = AppLocalizations::ofOrEnglish(_page);
-  if (page && !page->groups().empty()) {
-    TopNotification::info(this, t.onlyOneGroupLeaveFirst());
-    co_return;
-  }
+  if (!groupSheetMayAddGroup(this, page, t)) co_return;
   const std::shared_ptr<Json> map = page ? page->accountMap() : nullptr;
-  const Json* userId = joinFirstOf(map.get(), {"userId", "id"});
+  const Json* userId = map ? json::first(*map, {"userId", "id"}) : nullptr;
   if (!userId) {
     TopNotification::error(this, QStringLiteral("User ID not available. Please reload the page."),
                            t.error());
     co_return;
   }
-  const Json* name = joinFirstOf(map.get(), {"fullName", "firstName"});
+  const Json* name = map ? json::first(*map, {"fullName", "firstName"}) : nullptr;
   Json body = Json::object();
   body["joinCode"] = _code->text().toStdString();
   body["userId"] = *userId;

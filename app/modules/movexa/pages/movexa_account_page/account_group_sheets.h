@@ -18,6 +18,7 @@ class QVBoxLayout;
 namespace tellumo::app {
 
 struct ApiResponse;
+class AppLocalizations;
 class IncrementalRows;
 class MovexaAccountPage;
 class NetworkImageView;
@@ -28,8 +29,15 @@ class QuillonTextField;
 // the page's group list and account map and starts its group load; a sheet that outlives the
 // page still closes cleanly.
 
-// The secondary Cancel button at the foot of a group sheet: closes the sheet with no result.
-QuillonButton* groupSheetCancelButton(QWidget* sheet, const QString& label, const QString& name);
+// The foot of the create and join sheets: the hint under the code, the main button (whose look
+// the sheet sets) and the secondary Cancel, which closes the sheet with no result. The buttons
+// are named `<name>_button` and `<name>_cancel`; the main one is returned.
+QuillonButton* addGroupSheetFoot(QVBoxLayout* column, QWidget* sheet, const QString& hint,
+                                 const QString& cancelLabel, bool light, const QString& name);
+// Whether the driver may found or join a group now: one group at a time, which is said on
+// `sheet` when the page already lists one.
+[[nodiscard]] bool groupSheetMayAddGroup(QWidget* sheet, const MovexaAccountPage* page,
+                                         const AppLocalizations& t);
 
 // A group's messages: loaded once on opening, own sends shown at once. Only the newest rows
 // are built, older ones as the driver scrolls up.

@@ -107,11 +107,7 @@ MovexaAccountPage::MovexaAccountPage(QWidget* parent) : QWidget(parent) {
 
   _scroll = new QScrollArea(this);
   _scroll->setObjectName(QStringLiteral("account_scroll"));
-  _scroll->setFrameShape(QFrame::NoFrame);
-  _scroll->setWidgetResizable(true);
-  _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  _scroll->viewport()->setAutoFillBackground(false);
-  applyQuillonScrollBars(_scroll);
+  setUpPageScroll(_scroll);
   _stack->addWidget(_scroll);
   _refresh = new TellumoSliverRefreshControl(_scroll, [this] { return _refreshAllData(); });
 
