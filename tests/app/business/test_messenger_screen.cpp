@@ -18,6 +18,7 @@
 #include "modules/business/pages/messenger_page/messenger_page.h"
 #include "modules/business/pages/messenger_page/messenger_widgets.h"
 #include "modules/movexa/pages/movexa_messages_page/nubo_ai_chat_page.h"
+#include "shared/services/app_localizations_scope.h"
 #include "shared/widgets/pushed_page_route.h"
 #include "shared/widgets/quillon_button.h"
 #include "shared/widgets/quillon_tap.h"
@@ -69,6 +70,8 @@ class TestMessengerScreen final : public QObject {
   void headerIsDrawnOnTheFirstBuild_data();
   void headerIsDrawnOnTheFirstBuild();
   void splitSideKeepsButtonsAndChevrons();
+  void pushedPagesSpeakTheSellersLanguage_data();
+  void pushedPagesSpeakTheSellersLanguage();
 
  private:
   MessengerPage* openMessenger(bool dark);
@@ -165,6 +168,36 @@ void TestMessengerScreen::headerIsDrawnOnTheFirstBuild() {
   // The 28-point title: a few hundred pixels of ink.
   QVERIFY2(messengerInk(screen, title, dark) > 200,
            qPrintable(QString::number(messengerInk(screen, title, dark))));
+}
+
+void TestMessengerScreen::pushedPagesSpeakTheSellersLanguage_data() {
+  QTest::addColumn<bool>("assistant");
+  QTest::addColumn<QString>("hint");
+  QTest::newRow("chat view") << false << QStringLiteral("Nachricht eingeben...");
+  QTest::newRow("assistant") << true << QString::fromUtf8("Nachricht an NuboAI…");
+}
+
+void TestMessengerScreen::pushedPagesSpeakTheSellersLanguage() {
+  QFETCH(bool, assistant);
+  QFETCH(QString, hint);
+  MessengerPage* page = openMessenger(false);
+  QVERIFY(page);
+  // As in the program, the window itself holds the language, so a pushed page above the
+  // shell finds it too.
+  const AppLocalizations german(Locale("de", "DE"));
+  _window->scope->setLocalizations(german);
+  new LocalizationScope(_window.get(), german);
+  if (assistant) {
+    (void)page->_openNuboAiChat();
+  } else {
+    (void)page->_openChatView(QStringLiteral("malmo.deli"), Json::array());
+  }
+  QTRY_VERIFY(page->openRoute());
+  QuillonTextField* input = nullptr;
+  if (auto* chat = page->openRoute()->findChild<ChatViewPage*>()) input = chat->inputField();
+  if (auto* nubo = page->openRoute()->findChild<NuboAiChatPage*>()) input = nubo->inputField();
+  QVERIFY(input);
+  QCOMPARE(input->options().hint, hint);
 }
 
 void TestMessengerScreen::splitSideKeepsButtonsAndChevrons() {

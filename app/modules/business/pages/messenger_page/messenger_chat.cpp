@@ -48,7 +48,7 @@ QCoro::Task<void> MessengerPage::_openChatView(QString otherPerson, Json message
     return messengerSendVia(self, otherPerson, orderValue, std::move(text));
   };
   auto* page = new ChatViewPage(otherPerson, messages, std::move(onSend),
-                                messengerOrderIdOf(orderValue), names, ownName, _isLight());
+                                messengerOrderIdOf(orderValue), names, ownName, _isLight(), this);
   QPointer<PushedPageRoute> route = PushedPageRoute::push(page, this);
   _openRoute = route;
   if (route) {
@@ -115,7 +115,7 @@ QCoro::Task<void> MessengerPage::_openNuboAiChat() {
   QuillonHaptics::lightImpact();
   _isChatOpen = true;
   _header->setButtonsShown(false);
-  auto* page = new NuboAiChatPage(nubo::Mode::business, _isLight());
+  auto* page = new NuboAiChatPage(nubo::Mode::business, _isLight(), this);
   QPointer<PushedPageRoute> route = PushedPageRoute::push(page, this);
   _openRoute = route;
   if (route) {

@@ -162,7 +162,7 @@ void MovexaMessagesPage::_showFullScreenImage(QStringList candidates) {
   QPointer<MovexaMessagesPage> self(this);
   auto* viewer = new ChatImageViewer(candidates, [self](QStringList list) {
     if (self) (void)self->_downloadImage(list);
-  });
+  }, this);
   emit imageViewerOpened(viewer);
   // The viewer fills the whole window: a side sheet would hold it at the sheet's width and at
   // the height of its bar, a strip without room for the picture.

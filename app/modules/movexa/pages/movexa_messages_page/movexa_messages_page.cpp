@@ -388,7 +388,7 @@ QCoro::Task<void> MovexaMessagesPage::_openNuboAiChat(bool isLight) {
   _isChatOpen = true;
   _header->setButtonsShown(false);
   _hideHeader();
-  auto* page = new NuboAiChatPage(nubo::Mode::driver, isLight);
+  auto* page = new NuboAiChatPage(nubo::Mode::driver, isLight, this);
   if (Navigator* navigator = Navigator::rootOf(this)) {
     connect(page, &NuboAiChatPage::closeRequested, navigator, [navigator] { navigator->pop(); });
     co_await navigator->push(page, {QStringLiteral("nubo_ai_chat"), nullptr});
