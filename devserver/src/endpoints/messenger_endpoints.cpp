@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <initializer_list>
 #include <string>
 
 #include "endpoints/endpoints.h"
@@ -173,47 +174,44 @@ Reply messengerSend(const Request& request, DevState& state) {
   return created(Json{{"message", messengerStore(state, std::move(message))}});
 }
 
+// The first profile of the list whose `key` matches `value`, with only the `shown` fields;
+// `missing` as a 404 when there is none.
+Reply messengerPublicProfile(const DevState& state, const char* list, const char* key,
+                             const std::string& value, std::initializer_list<const char*> shown,
+                             const char* missing) {
+  for (const Json& profile : messengerList(state, list)) {
+    if (!messengerSameName(profile.value(key, ""), value)) continue;
+    Json data = Json::object();
+    for (const char* field : shown) {
+      if (profile.contains(field)) data[field] = profile[field];
+    }
+    return ok(Json{{"data", std::move(data)}});
+  }
+  return fail(404, missing);
+}
+
 // Public avatar fields only: no e-mail, phone or address.
+constexpr std::initializer_list<const char*> kDriverShown = {"username", "firstName", "lastName",
+                                                             "profileImage"};
+
 Reply messengerDriverData(const Request& request, DevState& state) {
   const std::string name = request.param("name");
   // The caller's own record in full; of other drivers only what a chat shows.
   if (std::optional<Reply> own = ownDriverUserData(request, state, name)) return *std::move(own);
-  for (const Json& driver : messengerList(state, "driver_profiles")) {
-    if (!messengerSameName(driver.value("username", ""), name)) continue;
-    Json data = Json::object();
-    for (const char* key : {"username", "firstName", "lastName", "profileImage"}) {
-      if (driver.contains(key)) data[key] = driver[key];
-    }
-    return ok(Json{{"data", std::move(data)}});
-  }
-  return fail(404, "Driver not found");
+  return messengerPublicProfile(state, "driver_profiles", "username", name, kDriverShown,
+                                "Driver not found");
 }
 
 Reply messengerDriverDataByEmail(const Request& request, DevState& state) {
-  const std::string email = request.param("email");
-  for (const Json& driver : messengerList(state, "driver_profiles")) {
-    if (!messengerSameName(driver.value("email", ""), email)) continue;
-    Json data = Json::object();
-    for (const char* key : {"username", "firstName", "lastName", "profileImage"}) {
-      if (driver.contains(key)) data[key] = driver[key];
-    }
-    return ok(Json{{"data", std::move(data)}});
-  }
-  return fail(404, "Driver not found");
+  return messengerPublicProfile(state, "driver_profiles", "email", request.param("email"),
+                                kDriverShown, "Driver not found");
 }
 
 Reply messengerBusinessProfile(const Request& request, DevState& state) {
-  const std::string name = request.param("name");
-  for (const Json& business : messengerList(state, "business_profiles")) {
-    if (!messengerSameName(business.value("username", ""), name)) continue;
-    Json data = Json::object();
-    for (const char* key : {"username", "businessName", "firstName", "lastName", "profilePic",
-                            "businessLogo", "isBusiness"}) {
-      if (business.contains(key)) data[key] = business[key];
-    }
-    return ok(Json{{"data", std::move(data)}});
-  }
-  return fail(404, "Business not found");
+  return messengerPublicProfile(state, "business_profiles", "username", request.param("name"),
+                                {"username", "businessName", "firstName", "lastName", "profilePic",
+                                 "businessLogo", "isBusiness"},
+                                "Business not found");
 }
 
 Reply messengerBlocked(const Request& request, DevState& state) {
