@@ -116,6 +116,19 @@ Reply messengerOrderMessages(const Request& request, DevState& state) {
   return ok(Json{{"messages", std::move(messages)}});
 }
 
+// A user's text message as both send routes store it; each adds the kinds and the order.
+Json messengerTextMessage(const std::string& sender, const std::string& receiver,
+                          const std::string& body) {
+  Json message = Json::object();
+  message["sender"] = sender;
+  message["receiver"] = receiver;
+  message["message"] = body;
+  message["message_text"] = body;
+  message["message_type"] = "text";
+  message["type"] = "user";
+  return message;
+}
+
 Reply messengerPostOrderMessage(const Request& request, DevState& state) {
   const Identity& me = request.identity();
   const auto order = messengerOrderParam(request);
@@ -126,13 +139,7 @@ Reply messengerPostOrderMessage(const Request& request, DevState& state) {
   const std::string body = text(request.body, "message_text");
   const std::string receiver = text(request.body, "receiver");
   if (body.empty() || receiver.empty()) return fail(400, "message_text and receiver are required");
-  Json message = Json::object();
-  message["sender"] = me.username;
-  message["receiver"] = receiver;
-  message["message"] = body;
-  message["message_text"] = body;
-  message["message_type"] = "text";
-  message["type"] = "user";
+  Json message = messengerTextMessage(me.username, receiver, body);
   message["sender_type"] = text(request.body, "sender_type").empty()
                                ? (me.isDriver() ? "driver" : "business")
                                : text(request.body, "sender_type");
@@ -160,13 +167,7 @@ Reply messengerSend(const Request& request, DevState& state) {
   if (order && *order != 0 && !messengerOrderParty(state, *order, me.username)) {
     return fail(403, "Access denied");
   }
-  Json message = Json::object();
-  message["sender"] = me.username;
-  message["receiver"] = receiver;
-  message["message"] = body;
-  message["message_text"] = body;
-  message["message_type"] = "text";
-  message["type"] = "user";
+  Json message = messengerTextMessage(me.username, receiver, body);
   message["sender_type"] = me.isDriver() ? "driver" : "business";
   message["receiver_type"] =
       text(request.body, "recipient_type").empty() ? "user" : text(request.body, "recipient_type");
