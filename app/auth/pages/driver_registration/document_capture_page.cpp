@@ -17,7 +17,6 @@
 #include "shared/services/console_log.h"
 #include "shared/widgets/quillon_button.h"
 #include "shared/widgets/quillon_tap.h"
-#include "shared/widgets/quillon_theme.h"
 
 namespace tellumo::app {
 
@@ -41,11 +40,7 @@ class DocumentPhotoTile final : public IdentityPictureFace {
       : IdentityPictureFace(parent), _page(page) {}
 
  protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const bool light = QuillonTheme::isLight(this);
-    const QColor ink = light ? QColor(Qt::black) : QColor(Qt::white);
+  void paintFace(QPainter& p, bool light, const QColor& ink) override {
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     QPainterPath rounded;
     rounded.addRoundedRect(box, 20, 20);

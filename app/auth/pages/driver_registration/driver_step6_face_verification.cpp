@@ -13,7 +13,6 @@
 #include "shared/platform/camera/camera_preview.h"
 #include "shared/widgets/quillon_button.h"
 #include "shared/widgets/quillon_tap.h"
-#include "shared/widgets/quillon_theme.h"
 
 namespace tellumo::app {
 
@@ -31,11 +30,7 @@ class SelfieTileFace final : public IdentityPictureFace {
   }
 
  protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const bool light = QuillonTheme::isLight(this);
-    const QColor ink = light ? QColor(Qt::black) : QColor(Qt::white);
+  void paintFace(QPainter& p, bool /*light*/, const QColor& ink) override {
     QPainterPath box;
     box.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 24, 24);
     QColor ground = ink;

@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QGraphicsOpacityEffect>
+#include <QPainter>
 #include <QVariantAnimation>
 #include <algorithm>
 
@@ -9,6 +10,7 @@
 #include "auth/pages/driver_registration/identity_camera_start.h"
 #include "auth/pages/driver_registration/identity_capture_rules.h"
 #include "shared/platform/camera/capture_files.h"
+#include "shared/widgets/quillon_theme.h"
 
 namespace tellumo::app {
 
@@ -47,6 +49,13 @@ void IdentityCapturePage::fadeInBody(QWidget* body) {
 void IdentityCapturePage::changeEvent(QEvent* event) {
   QWidget::changeEvent(event);
   if (event->type() == QEvent::PaletteChange && _tileFace) _tileFace->update();
+}
+
+void IdentityPictureFace::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  const bool light = QuillonTheme::isLight(this);
+  paintFace(p, light, light ? QColor(Qt::black) : QColor(Qt::white));
 }
 
 void IdentityPictureFace::setPicture(const std::optional<QString>& path) {

@@ -14,6 +14,7 @@
 #include "shared/platform/camera/camera_controller.h"
 #include "shared/platform/camera/camera_types.h"
 
+class QPainter;
 class QVariantAnimation;
 
 namespace tellumo::app {
@@ -82,8 +83,12 @@ class IdentityPictureFace : public QWidget {
 
  protected:
   [[nodiscard]] const QImage& picture() const { return _picture; }
+  // The face on an antialiased painter; `ink` is black on the light theme, white on the dark.
+  virtual void paintFace(QPainter& p, bool light, const QColor& ink) = 0;
 
  private:
+  void paintEvent(QPaintEvent* event) final;
+
   QImage _picture;
   bool _hasPicture = false;
 };
