@@ -7,7 +7,7 @@
 
 #include "tellumo/devserver/http.h"
 
-// Small pieces the sign-in and registration areas share.
+// Small pieces the endpoint areas share.
 namespace tellumo::devserver::endpoints {
 
 // A refusal the sign-in screens can read: they show `message`, other clients read `error`.
