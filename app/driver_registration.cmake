@@ -20,6 +20,8 @@ add_library(tellumo_app_driver_registration STATIC
   auth/pages/driver_registration/face_oval_painter.h
   auth/pages/driver_registration/identity_camera_start.cpp
   auth/pages/driver_registration/identity_camera_start.h
+  auth/pages/driver_registration/identity_capture_page.cpp
+  auth/pages/driver_registration/identity_capture_page.h
   auth/pages/driver_registration/identity_capture_rules.cpp
   auth/pages/driver_registration/identity_capture_rules.h
   auth/pages/driver_registration/identity_capture_views.cpp

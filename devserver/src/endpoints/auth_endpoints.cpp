@@ -1,8 +1,6 @@
 // Sign-in with password, static two-factor code and e-mailed code; the start-up
 // two-factor check; token renewal; the user's settings; the driver's location reports.
 #include <algorithm>
-#include <chrono>
-#include <cmath>
 #include <string>
 
 #include "endpoints/account_security.h"
@@ -329,26 +327,9 @@ Reply refreshToken(const Request& request, DevState& state) {
 Reply driverLocation(const Request& request, DevState& state) {
   const Identity& me = request.identity();
   if (!me.isDriver() || !me.driverId) return refusal(403, "Driver account required");
-  const Json& body = request.body;
-  const auto lat = body.find("lat");
-  const auto lng = body.find("lng");
-  if (lat == body.end() || lng == body.end() || !lat->is_number() || !lng->is_number()) {
-    return refusal(400, "lat and lng must be numbers");
-  }
-  const double latitude = lat->get<double>();
-  const double longitude = lng->get<double>();
-  if (!std::isfinite(latitude) || !std::isfinite(longitude) || std::abs(latitude) > 90 ||
-      std::abs(longitude) > 180) {
-    return refusal(400, "lat or lng is out of range");
-  }
-  const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
-                       std::chrono::system_clock::now().time_since_epoch())
-                       .count();
-  Json location = Json::object();
-  location["lat"] = latitude;
-  location["lng"] = longitude;
-  location["updated_at"] = now;
-  state.driverLocations[*me.driverId] = location;
+  BodyPosition position = bodyPosition(request.body, "lat", "lng");
+  if (!position.error.empty()) return refusal(400, position.error);
+  state.driverLocations[*me.driverId] = std::move(position.location);
   return ok(Json{{"message", "Location updated"}});
 }
 

@@ -7,7 +7,6 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
-#include <ctime>
 #include <string>
 
 #include "endpoints/endpoints.h"
@@ -62,15 +61,6 @@ std::int64_t businessNextOrderId(const DevState& state) {
   return next;
 }
 
-std::string businessUtcStamp() {
-  const std::time_t now = std::time(nullptr);
-  std::tm parts{};
-  gmtime_r(&now, &parts);
-  char buffer[32];
-  std::strftime(buffer, sizeof buffer, "%Y-%m-%dT%H:%M:%SZ", &parts);
-  return buffer;
-}
-
 // The demo's clock: orders and acceptances due since the first request come in now.
 void businessDemoTick(DevState& state, std::int64_t sellerId) {
   if (!state.demoData) return;
@@ -88,7 +78,7 @@ void businessDemoTick(DevState& state, std::int64_t sellerId) {
                   {"status", "pending"},
                   {"username", buyers[n % 4]},
                   {"amount", amount},
-                  {"created_at", businessUtcStamp()},
+                  {"created_at", utcNowIso()},
                   {"is_read", 0},
                   {"seller_info_completed", 0},
                   {"movexa", 1},
@@ -231,7 +221,7 @@ Reply businessDriverLocation(const Request& request, DevState& state) {
   if (driverId == 0) return fail(404, "No driver is on the way");
   double lat = 0;
   double lng = 0;
-  std::string stamp = businessUtcStamp();
+  std::string stamp = utcNowIso();
   const auto ping = state.driverLocations.find(driverId);
   if (ping != state.driverLocations.end() && ping->second.is_object()) {
     lat = ping->second.value("lat", 0.0);
@@ -290,20 +280,6 @@ double businessWalletOf(DevState& state, std::int64_t userId) {
   return state.businessWallets[userId] = 250.0;
 }
 
-double businessNumber(const Json& order, const char* key) {
-  const auto it = order.find(key);
-  if (it == order.end()) return 0;
-  if (it->is_number()) return it->get<double>();
-  if (it->is_string()) {
-    try {
-      return std::stod(it->get<std::string>());
-    } catch (...) {
-      return 0;
-    }
-  }
-  return 0;
-}
-
 // The seller pays a driver's shipping: from the wallet (402 when it holds too little) or a saved
 // method; a second payment answers `already_paid`.
 Reply businessPayShipping(const Request& request, DevState& state) {
@@ -326,7 +302,7 @@ Reply businessPayShipping(const Request& request, DevState& state) {
     reply.body["message"] = "Shipping already paid";
     return reply;
   }
-  const double cost = businessNumber(order, "shipping_cost");
+  const double cost = jsonNumber(order, "shipping_cost");
   if (type == "wallet") {
     const double wallet = businessWalletOf(state, me.userId);
     if (wallet < cost) {
@@ -357,8 +333,8 @@ Reply businessPayWaitingCharges(const Request& request, DevState& state) {
     return fail(400, "amount must be a number");
   if (order.value("waiting_charges_paid", Json(false)) == Json(true))
     return fail(409, "Waiting charges already paid");
-  const double total = businessNumber(order, "seller_waiting_charges") +
-                       businessNumber(order, "buyer_waiting_charges");
+  const double total = jsonNumber(order, "seller_waiting_charges") +
+                       jsonNumber(order, "buyer_waiting_charges");
   if (!(total > 0)) return fail(409, "No waiting charges on this order");
   if (std::abs(amount->get<double>() - total) > 0.005)
     return fail(400, "amount must be the order's waiting charges");

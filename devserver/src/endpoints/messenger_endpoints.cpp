@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <initializer_list>
 #include <string>
 
 #include "endpoints/endpoints.h"
@@ -115,6 +116,19 @@ Reply messengerOrderMessages(const Request& request, DevState& state) {
   return ok(Json{{"messages", std::move(messages)}});
 }
 
+// A user's text message as both send routes store it; each adds the kinds and the order.
+Json messengerTextMessage(const std::string& sender, const std::string& receiver,
+                          const std::string& body) {
+  Json message = Json::object();
+  message["sender"] = sender;
+  message["receiver"] = receiver;
+  message["message"] = body;
+  message["message_text"] = body;
+  message["message_type"] = "text";
+  message["type"] = "user";
+  return message;
+}
+
 Reply messengerPostOrderMessage(const Request& request, DevState& state) {
   const Identity& me = request.identity();
   const auto order = messengerOrderParam(request);
@@ -125,13 +139,7 @@ Reply messengerPostOrderMessage(const Request& request, DevState& state) {
   const std::string body = text(request.body, "message_text");
   const std::string receiver = text(request.body, "receiver");
   if (body.empty() || receiver.empty()) return fail(400, "message_text and receiver are required");
-  Json message = Json::object();
-  message["sender"] = me.username;
-  message["receiver"] = receiver;
-  message["message"] = body;
-  message["message_text"] = body;
-  message["message_type"] = "text";
-  message["type"] = "user";
+  Json message = messengerTextMessage(me.username, receiver, body);
   message["sender_type"] = text(request.body, "sender_type").empty()
                                ? (me.isDriver() ? "driver" : "business")
                                : text(request.body, "sender_type");
@@ -159,13 +167,7 @@ Reply messengerSend(const Request& request, DevState& state) {
   if (order && *order != 0 && !messengerOrderParty(state, *order, me.username)) {
     return fail(403, "Access denied");
   }
-  Json message = Json::object();
-  message["sender"] = me.username;
-  message["receiver"] = receiver;
-  message["message"] = body;
-  message["message_text"] = body;
-  message["message_type"] = "text";
-  message["type"] = "user";
+  Json message = messengerTextMessage(me.username, receiver, body);
   message["sender_type"] = me.isDriver() ? "driver" : "business";
   message["receiver_type"] =
       text(request.body, "recipient_type").empty() ? "user" : text(request.body, "recipient_type");
@@ -173,47 +175,44 @@ Reply messengerSend(const Request& request, DevState& state) {
   return created(Json{{"message", messengerStore(state, std::move(message))}});
 }
 
+// The first profile of the list whose `key` matches `value`, with only the `shown` fields;
+// `missing` as a 404 when there is none.
+Reply messengerPublicProfile(const DevState& state, const char* list, const char* key,
+                             const std::string& value, std::initializer_list<const char*> shown,
+                             const char* missing) {
+  for (const Json& profile : messengerList(state, list)) {
+    if (!messengerSameName(profile.value(key, ""), value)) continue;
+    Json data = Json::object();
+    for (const char* field : shown) {
+      if (profile.contains(field)) data[field] = profile[field];
+    }
+    return ok(Json{{"data", std::move(data)}});
+  }
+  return fail(404, missing);
+}
+
 // Public avatar fields only: no e-mail, phone or address.
+constexpr std::initializer_list<const char*> kDriverShown = {"username", "firstName", "lastName",
+                                                             "profileImage"};
+
 Reply messengerDriverData(const Request& request, DevState& state) {
   const std::string name = request.param("name");
   // The caller's own record in full; of other drivers only what a chat shows.
   if (std::optional<Reply> own = ownDriverUserData(request, state, name)) return *std::move(own);
-  for (const Json& driver : messengerList(state, "driver_profiles")) {
-    if (!messengerSameName(driver.value("username", ""), name)) continue;
-    Json data = Json::object();
-    for (const char* key : {"username", "firstName", "lastName", "profileImage"}) {
-      if (driver.contains(key)) data[key] = driver[key];
-    }
-    return ok(Json{{"data", std::move(data)}});
-  }
-  return fail(404, "Driver not found");
+  return messengerPublicProfile(state, "driver_profiles", "username", name, kDriverShown,
+                                "Driver not found");
 }
 
 Reply messengerDriverDataByEmail(const Request& request, DevState& state) {
-  const std::string email = request.param("email");
-  for (const Json& driver : messengerList(state, "driver_profiles")) {
-    if (!messengerSameName(driver.value("email", ""), email)) continue;
-    Json data = Json::object();
-    for (const char* key : {"username", "firstName", "lastName", "profileImage"}) {
-      if (driver.contains(key)) data[key] = driver[key];
-    }
-    return ok(Json{{"data", std::move(data)}});
-  }
-  return fail(404, "Driver not found");
+  return messengerPublicProfile(state, "driver_profiles", "email", request.param("email"),
+                                kDriverShown, "Driver not found");
 }
 
 Reply messengerBusinessProfile(const Request& request, DevState& state) {
-  const std::string name = request.param("name");
-  for (const Json& business : messengerList(state, "business_profiles")) {
-    if (!messengerSameName(business.value("username", ""), name)) continue;
-    Json data = Json::object();
-    for (const char* key : {"username", "businessName", "firstName", "lastName", "profilePic",
-                            "businessLogo", "isBusiness"}) {
-      if (business.contains(key)) data[key] = business[key];
-    }
-    return ok(Json{{"data", std::move(data)}});
-  }
-  return fail(404, "Business not found");
+  return messengerPublicProfile(state, "business_profiles", "username", request.param("name"),
+                                {"username", "businessName", "firstName", "lastName", "profilePic",
+                                 "businessLogo", "isBusiness"},
+                                "Business not found");
 }
 
 Reply messengerBlocked(const Request& request, DevState& state) {

@@ -5,8 +5,6 @@
 // caller's own, and an order is served only to its driver.
 #include <algorithm>
 #include <cctype>
-#include <chrono>
-#include <cmath>
 #include <string>
 
 #include "endpoints/endpoints.h"
@@ -62,16 +60,6 @@ Json boardPublicOrder(const Json& order) {
   Json copy = order;
   copy.erase("driver_id");
   return copy;
-}
-
-std::string boardNowIso() {
-  const auto now = std::chrono::system_clock::now();
-  const std::time_t t = std::chrono::system_clock::to_time_t(now);
-  std::tm utc{};
-  gmtime_r(&t, &utc);
-  char text[32];
-  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
-  return text;
 }
 
 // Six letters and digits without the look-alikes 0/O and 1/I.
@@ -175,7 +163,7 @@ Reply boardAnswerRequest(const Request& request, DevState& state, bool accept) {
   order.erase("appears_after_polls");
   order["driver_id"] = me.userId;
   order["status"] = "accepted";
-  order["accepted_at"] = boardNowIso();
+  order["accepted_at"] = utcNowIso();
   order["security_code"] = boardNewSecurityCode();
   order["securityCode"] = order["security_code"];
   order["bid_amount"] = order.value("amount", Json(0.0));
@@ -299,7 +287,7 @@ Reply boardSendMessageImpl(const Request& request, DevState& state) {
               {"sender_type", "driver"},
               {"recipient_type", recipient},
               {"message", message},
-              {"created_at", boardNowIso()}};
+              {"created_at", utcNowIso()}};
   state.movexaOrderMessages.push_back(stored);
   return created(Json{{"message", stored}});
 }
@@ -368,7 +356,7 @@ Reply boardJoin(const Request& request, DevState& state) {
     }
     Json joined = order;
     joined["driver_id"] = me.userId;
-    joined["joined_at"] = boardNowIso();
+    joined["joined_at"] = utcNowIso();
     state.movexaBoardOrders.push_back(joined);
     return ok(Json{{"order", boardPublicOrder(joined)}, {"message", "Order joined"}});
   }
@@ -415,27 +403,10 @@ Reply boardSendOrderMessage(const Request& request, DevState& state) {
 Reply boardDriverLocation(const Request& request, DevState& state) {
   const Identity& me = boardCaller(request);
   Json& order = boardOwnOrder(state, me, request.param("order"));
-  const Json& body = request.body;
-  const auto lat = body.find("driver_latitude");
-  const auto lng = body.find("driver_longitude");
-  if (lat == body.end() || lng == body.end() || !lat->is_number() || !lng->is_number()) {
-    return fail(400, "driver_latitude and driver_longitude must be numbers");
-  }
-  const double latitude = lat->get<double>();
-  const double longitude = lng->get<double>();
-  if (!std::isfinite(latitude) || !std::isfinite(longitude) || std::abs(latitude) > 90 ||
-      std::abs(longitude) > 180) {
-    return fail(400, "driver_latitude or driver_longitude is out of range");
-  }
-  const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
-                       std::chrono::system_clock::now().time_since_epoch())
-                       .count();
-  Json location = Json::object();
-  location["lat"] = latitude;
-  location["lng"] = longitude;
-  location["updated_at"] = now;
-  order["driver_location"] = location;
-  state.driverLocations[me.driverId.value_or(me.userId)] = location;
+  const BodyPosition position = bodyPosition(request.body, "driver_latitude", "driver_longitude");
+  if (!position.error.empty()) return fail(400, position.error);
+  order["driver_location"] = position.location;
+  state.driverLocations[me.driverId.value_or(me.userId)] = position.location;
   return ok(Json{{"message", "Driver location updated"}});
 }
 

@@ -3,12 +3,11 @@
 // name, e-mail, user id or driver id; a request that names anyone else is refused.
 #include <httplib.h>
 
-#include <chrono>
-#include <ctime>
 #include <string>
 
 #include "endpoints/account_security.h"
 #include "endpoints/endpoints.h"
+#include "endpoints/reply_helpers.h"
 #include "tellumo/devserver/crypto.h"
 #include "tellumo/devserver/dev_state.h"
 #include "tellumo/devserver/router.h"
@@ -69,15 +68,6 @@ bool groupsInAny(const Request& request, const DevState& state) {
     if (groupsIsMember(request, state, group)) return true;
   }
   return false;
-}
-
-std::string groupsNowIso() {
-  const std::time_t t = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
-  std::tm utc{};
-  gmtime_r(&t, &utc);
-  char text[32];
-  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
-  return text;
 }
 
 bool groupsIsJoinCode(const std::string& code) {
@@ -160,7 +150,7 @@ Reply groupsCreate(const Request& request, DevState& state) {
                             ? body["hostName"]
                             : Json(request.identity().username);
   const Json image = body.value("groupImage", Json());
-  const std::string now = groupsNowIso();
+  const std::string now = utcNowIso();
   // The founder is the only member, whatever the body lists.
   Json group{{"groupId", "grp-" + crypto::toHex(crypto::randomBytes(6))},
              {"name", name},
@@ -197,7 +187,7 @@ Reply groupsJoin(const Request& request, DevState& state) {
                             ? body["userName"]
                             : Json(request.identity().username);
   (*target)["members"].push_back(Json{
-      {"userId", userId}, {"userName", userName}, {"joinedAt", groupsNowIso()}, {"isHost", false}});
+      {"userId", userId}, {"userName", userName}, {"joinedAt", utcNowIso()}, {"isHost", false}});
   return ok(Json{{"groupId", (*target)["groupId"]}, {"groupName", (*target)["name"]}});
 }
 
@@ -319,7 +309,7 @@ Reply groupsSend(const Request& request, DevState& state) {
                {"sender_id", userId},
                {"sender_name", sender},
                {"message_text", text},
-               {"created_at", groupsNowIso()}};
+               {"created_at", utcNowIso()}};
   messages.push_back(message);
   return ok(Json{{"message", message}});
 }
@@ -345,7 +335,7 @@ Reply groupsPost(const Request& request, DevState& state) {
                         : Json(request.identity().username);
   Json message{{"id", messages.size() + 1},   {"sender_id", senderId}, {"sender_type", "movexa"},
                {"sender_name", name},         {"message_text", text},  {"message_type", "text"},
-               {"created_at", groupsNowIso()}};
+               {"created_at", utcNowIso()}};
   messages.push_back(message);
   return created(Json{{"message", message}});
 }

@@ -5,7 +5,6 @@
 // records go only to its driver. What arrives is kept for tests.
 #include <algorithm>
 #include <cctype>
-#include <chrono>
 #include <cmath>
 #include <string>
 
@@ -41,16 +40,6 @@ void stopsRequireBodyDriver(const Identity& me, const Json& body) {
   const auto it = body.find("driver_id");
   if (it == body.end() || !it->is_number_integer()) throw HttpError(400, "driver_id is required");
   stopsRequireDriver(me, *it);
-}
-
-std::string stopsNowIso() {
-  const auto now = std::chrono::system_clock::now();
-  const std::time_t t = std::chrono::system_clock::to_time_t(now);
-  std::tm utc{};
-  gmtime_r(&t, &utc);
-  char text[32];
-  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
-  return text;
 }
 
 void stopsKeep(DevState& state, const char* route, const Json& orderId, const Identity& me,
@@ -227,7 +216,7 @@ Reply stopsStatus(const Request& request, DevState& state) {
   }
   stopsKeep(state, "status", movexaOrderId(order), me, body);
   order["status"] = "picked_up";
-  order["picked_up_at"] = stopsIsText(body, "picked_up_at") ? body["picked_up_at"] : Json(stopsNowIso());
+  order["picked_up_at"] = stopsIsText(body, "picked_up_at") ? body["picked_up_at"] : Json(utcNowIso());
   return ok(Json{{"message", "Status updated"}});
 }
 
@@ -242,7 +231,7 @@ Reply stopsMarkPickedUp(const Request& request, DevState& state) {
   }
   stopsKeep(state, "mark-picked-up", movexaOrderId(order), me, body);
   order["status"] = "picked_up";
-  order["picked_up_at"] = stopsIsText(body, "picked_up_at") ? body["picked_up_at"] : Json(stopsNowIso());
+  order["picked_up_at"] = stopsIsText(body, "picked_up_at") ? body["picked_up_at"] : Json(utcNowIso());
   return ok(Json{{"message", "Order marked as picked up"}});
 }
 

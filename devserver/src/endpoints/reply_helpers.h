@@ -7,7 +7,7 @@
 
 #include "tellumo/devserver/http.h"
 
-// Small pieces the sign-in and registration areas share.
+// Small pieces the endpoint areas share.
 namespace tellumo::devserver::endpoints {
 
 // A refusal the sign-in screens can read: they show `message`, other clients read `error`.
@@ -74,5 +74,20 @@ inline std::string htmlEscaped(const std::string& text) {
 
 // Standard Base64 as the fixtures keep pictures; anything else decodes to nothing.
 [[nodiscard]] std::string fixtureBase64Decode(const std::string& text);
+
+// A number member of a record, also when kept as text; 0 when absent or unreadable.
+[[nodiscard]] double jsonNumber(const Json& record, const char* key);
+
+// The current time in UTC to the second, as "2025-01-31T09:05:00Z".
+[[nodiscard]] std::string utcNowIso();
+
+// A position the body sends as the numbers `latName` and `lngName`: as the stand-in keeps it
+// (`lat`, `lng`, `updated_at` in milliseconds), or in `error` why it cannot be taken.
+struct BodyPosition {
+  Json location;
+  std::string error;
+};
+[[nodiscard]] BodyPosition bodyPosition(const Json& body, const std::string& latName,
+                                        const std::string& lngName);
 
 }  // namespace tellumo::devserver::endpoints

@@ -26,20 +26,6 @@ namespace {
 constexpr const char* kWalletFile = "wallet.json";
 constexpr double kWalletMinimumPayout = 10.0;
 
-double walletNumber(const Json& record, const char* key) {
-  const auto it = record.find(key);
-  if (it == record.end()) return 0;
-  if (it->is_number()) return it->get<double>();
-  if (it->is_string()) {
-    try {
-      return std::stod(it->get<std::string>());
-    } catch (...) {
-      return 0;
-    }
-  }
-  return 0;
-}
-
 std::string walletIdText(const Json& id) {
   if (id.is_string()) return id.get<std::string>();
   if (id.is_number_integer()) return std::to_string(id.get<std::int64_t>());
@@ -198,7 +184,7 @@ Reply walletReceipt(const Request& request, DevState& state) {
     const bool topUp = entry.value("type", "") == "topup";
     return walletPdfReply({topUp ? "Tellumo wallet invoice" : "Tellumo payment confirmation",
                            "Transaction: " + id, "Date: " + entry.value("created_at", ""),
-                           "Amount: " + walletMoney(walletNumber(entry, "amount")),
+                           "Amount: " + walletMoney(jsonNumber(entry, "amount")),
                            entry.value("description", "")});
   }
   return fail(404, "Transaction not found");
@@ -206,7 +192,7 @@ Reply walletReceipt(const Request& request, DevState& state) {
 
 bool walletShippingPending(const Json& order) {
   return order.value("shipping_payment_status", "") == "seller_pays" &&
-         walletNumber(order, "shipping_cost") > 0;
+         jsonNumber(order, "shipping_cost") > 0;
 }
 
 std::string walletProductName(const Json& order) {
@@ -224,7 +210,7 @@ Reply walletPendingShipping(const Request& request, DevState& state) {
     if (order.value("seller_id", std::int64_t(0)) != me.userId) continue;
     if (!walletShippingPending(order)) continue;
     Json entry = {{"order_id", walletIdText(order.value("id", Json()))},
-                  {"shipping_cost", walletNumber(order, "shipping_cost")},
+                  {"shipping_cost", jsonNumber(order, "shipping_cost")},
                   {"incoterm", order.value("incoterm", "EXW")},
                   {"date", order.value("created_at", "")}};
     const std::string name = walletProductName(order);
@@ -264,7 +250,7 @@ Reply walletPayShipping(const Request& request, DevState& state) {
     return reply;
   }
   if (!walletShippingPending(*order)) return fail(400, "The seller does not pay this shipping");
-  const double cost = walletNumber(*order, "shipping_cost");
+  const double cost = jsonNumber(*order, "shipping_cost");
   double& balance = businessWalletBalance(state, me.userId);
   if (balance + 1e-9 < cost) {
     Reply reply = fail(402, "insufficient_balance");
@@ -316,7 +302,7 @@ Reply walletInstantPayout(const Request& request, DevState& state) {
   }
   Json& account = walletAccount(state, me.userId);
   Json& earnings = account["earnings"];
-  const double available = walletNumber(earnings, "availableBalance");
+  const double available = jsonNumber(earnings, "availableBalance");
   if (available < kWalletMinimumPayout) {
     return refusal(400, "A payout needs at least $10.00 available");
   }
@@ -327,7 +313,7 @@ Reply walletInstantPayout(const Request& request, DevState& state) {
   const double fee = walletCents(available * rate);
   const double net = walletCents(available - fee);
   earnings["availableBalance"] = 0.0;
-  earnings["totalPaidOut"] = walletCents(walletNumber(earnings, "totalPaidOut") + available);
+  earnings["totalPaidOut"] = walletCents(jsonNumber(earnings, "totalPaidOut") + available);
   const std::string id = walletNextId(state, "po_");
   const std::string now = messengerStamp(0);
   Json& payouts = account["payouts"];
@@ -348,7 +334,7 @@ Reply walletPayoutInvoice(const Request& request, DevState& state) {
     if (walletIdText(payout.value("id", Json())) != id) continue;
     return walletPdfReply({"Tellumo payout invoice", "Payout: " + id,
                            "Date: " + payout.value("payout_date", payout.value("created_at", "")),
-                           "Amount: " + walletMoney(walletNumber(payout, "amount"))});
+                           "Amount: " + walletMoney(jsonNumber(payout, "amount"))});
   }
   return fail(404, "Payout not found");
 }

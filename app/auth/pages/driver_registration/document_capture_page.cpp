@@ -1,7 +1,5 @@
 #include "auth/pages/driver_registration/document_capture_page.h"
 
-#include <QEvent>
-#include <QGraphicsOpacityEffect>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTimer>
@@ -14,14 +12,11 @@
 
 #include "auth/pages/driver_registration/document_camera_sheet.h"
 #include "auth/pages/driver_registration/driver_registration_widgets.h"
-#include "auth/pages/driver_registration/identity_camera_start.h"
 #include "shared/platform/camera/camera_controller.h"
 #include "shared/platform/camera/camera_preview.h"
-#include "shared/platform/camera/capture_files.h"
 #include "shared/services/console_log.h"
 #include "shared/widgets/quillon_button.h"
 #include "shared/widgets/quillon_tap.h"
-#include "shared/widgets/quillon_theme.h"
 
 namespace tellumo::app {
 
@@ -39,25 +34,13 @@ double emptyTileMargin(const DocumentPageTraits& traits) {
 }
 
 // The photo tile's face: the empty "Take Photo" state, or the photo with its badge and bar.
-class DocumentPhotoTile final : public QWidget {
+class DocumentPhotoTile final : public IdentityPictureFace {
  public:
   DocumentPhotoTile(const DocumentCapturePage* page, QWidget* parent)
-      : QWidget(parent), _page(page) {}
-
-  void setPhoto(const std::optional<QString>& path) {
-    _photo = QImage();
-    _hasPhoto = path.has_value();
-    if (path) _photo = capture_files::readPicture(*path, true);
-    update();
-  }
-  [[nodiscard]] bool hasPhoto() const { return _hasPhoto; }
+      : IdentityPictureFace(parent), _page(page) {}
 
  protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const bool light = QuillonTheme::isLight(this);
-    const QColor ink = light ? QColor(Qt::black) : QColor(Qt::white);
+  void paintFace(QPainter& p, bool light, const QColor& ink) override {
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     QPainterPath rounded;
     rounded.addRoundedRect(box, 20, 20);
@@ -67,7 +50,7 @@ class DocumentPhotoTile final : public QWidget {
     p.setPen(QPen(border, 1));
     p.drawPath(rounded);
     const DocumentPageTraits& traits = _page->traits();
-    if (!_hasPhoto) {
+    if (!hasPicture()) {
       const bool compact = traits.compactEmptyTile;
       const double boxSide = compact ? 56 : 64;
       const double top = emptyTileMargin(traits);
@@ -101,9 +84,9 @@ class DocumentPhotoTile final : public QWidget {
     }
     p.save();
     p.setClipPath(rounded);
-    if (!_photo.isNull()) {
+    if (!picture().isNull()) {
       p.setRenderHint(QPainter::SmoothPixmapTransform);
-      p.drawImage(CameraPreview::coverRect(_photo.size(), box), _photo);
+      p.drawImage(CameraPreview::coverRect(picture().size(), box), picture());
     }
     p.restore();
     // Badge: a green disc with a white check, 12 in from the top right corner.
@@ -125,8 +108,6 @@ class DocumentPhotoTile final : public QWidget {
 
  private:
   const DocumentCapturePage* _page;
-  QImage _photo;
-  bool _hasPhoto = false;
 };
 
 }  // namespace
@@ -134,13 +115,8 @@ class DocumentPhotoTile final : public QWidget {
 DocumentCapturePage::DocumentCapturePage(int step, DriverRecord initialData,
                                          std::function<void()> onNext, std::function<void()> onBack,
                                          QWidget* parent)
-    : QWidget(parent),
-      _traits(documentPageTraits(step)),
-      _record(std::move(initialData)),
-      _onNext(std::move(onNext)),
-      _onBack(std::move(onBack)) {
-  _startRetry = new CameraStartRetry([this] { (void)runCameraStart(); }, this);
-  _setupAnimations();
+    : IdentityCapturePage(std::move(initialData), std::move(onNext), std::move(onBack), parent),
+      _traits(documentPageTraits(step)) {
   _loadInitialData();
   _build();
   _refreshTile();
@@ -154,18 +130,6 @@ DocumentCapturePage::~DocumentCapturePage() {
 
 QString DocumentCapturePage::t(const DocumentPageTraits::Text& text) const {
   return t(text.key, text.english);
-}
-
-QString DocumentCapturePage::t(const char* key, const char* english) const {
-  return driverText(this, key, english);
-}
-
-void DocumentCapturePage::_setupAnimations() {
-  _fadeController = new QVariantAnimation(this);
-  _fadeController->setStartValue(0.0);
-  _fadeController->setEndValue(1.0);
-  _fadeController->setDuration(std::max(1, IdentityCaptureTimings::current().fadeMs));
-  _fadeController->setEasingCurve(QEasingCurve::InOutCubic);
 }
 
 void DocumentCapturePage::_loadInitialData() {
@@ -212,7 +176,7 @@ QWidget* DocumentCapturePage::_buildPhotoCapture() {
   _takePhoto = new QuillonButton(take, face);
   _takePhoto->setObjectName(QStringLiteral("take_photo_button"));
   layout->addWidget(_takePhoto, 0, Qt::AlignHCenter);
-  _tileBody = face;
+  _tileFace = face;
   QuillonTapOptions options;
   options.onTap = [this] { _pickImage(); };
   options.borderRadius = 20;
@@ -226,13 +190,7 @@ void DocumentCapturePage::_build() {
   auto* frame = DriverPageFrame::filling(this);
   QWidget* body = frame->body();
   _content = body;
-  auto* fade = new QGraphicsOpacityEffect(body);
-  fade->setOpacity(0);
-  body->setGraphicsEffect(fade);
-  connect(_fadeController, &QVariantAnimation::valueChanged, fade,
-          [fade](const QVariant& value) { fade->setOpacity(value.toDouble()); });
-  connect(_fadeController, &QVariantAnimation::finished, body,
-          [body] { body->setGraphicsEffect(nullptr); });
+  fadeInBody(body);
   QVBoxLayout* column = frame->column();
   column->addSpacing(12);
   column->addWidget(_buildHeader());
@@ -251,7 +209,7 @@ void DocumentCapturePage::_build() {
 }
 
 void DocumentCapturePage::_refreshTile() {
-  static_cast<DocumentPhotoTile*>(_tileBody)->setPhoto(_capturedPhoto);
+  static_cast<DocumentPhotoTile*>(_tileFace)->setPicture(_capturedPhoto);
   _takePhoto->setVisible(!_capturedPhoto);
   QuillonButtonOptions options = _continue->options();
   if (_capturedPhoto) {
@@ -265,11 +223,6 @@ void DocumentCapturePage::_refreshTile() {
   }
   options.isLoading = _continueWaiting;
   _continue->setOptions(std::move(options));
-}
-
-void DocumentCapturePage::changeEvent(QEvent* event) {
-  QWidget::changeEvent(event);
-  if (event->type() == QEvent::PaletteChange && _tileBody) _tileBody->update();
 }
 
 void DocumentCapturePage::_pickImage() {

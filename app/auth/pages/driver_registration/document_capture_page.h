@@ -1,27 +1,10 @@
 #pragma once
 
-#include <QPointer>
-
-#include <QWidget>
-#include "shared/platform/camera/camera_controller.h"
-
-#include <functional>
-#include <optional>
-#include <vector>
-
-#include <qcoro/qcorotask.h>
-
-#include "auth/pages/driver_registration/driver_registration_record.h"
+#include "auth/pages/driver_registration/identity_capture_page.h"
 #include "auth/pages/driver_registration/identity_capture_rules.h"
-#include "shared/platform/camera/camera_types.h"
-
-class QTimer;
-class QVariantAnimation;
 
 namespace tellumo::app {
 
-class CameraController;
-class CameraStartRetry;
 class DocumentCameraSheet;
 class DriverLabel;
 class QuillonButton;
@@ -32,7 +15,7 @@ class QuillonTap;
 // uploads the photo by itself; Continue writes the photo's path and address into the record.
 // Continue pressed while the upload runs waits for it. All camera and scan state lives here;
 // the sheet only shows it.
-class DocumentCapturePage : public QWidget {
+class DocumentCapturePage : public IdentityCapturePage {
   Q_OBJECT
 
  public:
@@ -50,25 +33,19 @@ class DocumentCapturePage : public QWidget {
   // The page state the sheet shows.
   [[nodiscard]] const std::optional<QString>& capturedPhoto() const { return _capturedPhoto; }
   [[nodiscard]] const std::optional<QString>& uploadedImageUrl() const { return _uploadedImageUrl; }
-  [[nodiscard]] CameraController* cameraController() const { return _cameraController; }
   [[nodiscard]] bool isCameraReady() const { return _isCameraReady; }
   [[nodiscard]] bool isCameraStarting() const { return _isCameraStarting; }
-  [[nodiscard]] const QString& cameraError() const { return _cameraError; }
   [[nodiscard]] bool documentDetected() const { return _documentDetected; }
-  [[nodiscard]] int countdown() const { return _countdown; }
-  [[nodiscard]] bool isCountingDown() const { return _isCountingDown; }
   [[nodiscard]] bool photoCaptured() const { return _photoCaptured; }
   // The upload of the photo shown is still running.
   [[nodiscard]] bool isUploading() const {
     return _uploadingPath && _uploadingPath == _capturedPhoto;
   }
-  [[nodiscard]] bool isLightSheet() const { return _sheetLight; }
-  // The failed starts in a row and when the next one comes (0: none planned).
-  [[nodiscard]] int cameraFailures() const;
+  // When the next camera start comes after a failure (0: none planned).
   [[nodiscard]] int nextRetryMs() const;
 
+  using IdentityCapturePage::t;
   [[nodiscard]] QString t(const DocumentPageTraits::Text& text) const;
-  [[nodiscard]] QString t(const char* key, const char* english) const;
 
   void _pickImage();
   // Opens the sheet and finishes when it has closed again.
@@ -83,21 +60,17 @@ class DocumentCapturePage : public QWidget {
  signals:
   void uploadFinished(bool succeeded);
 
- protected:
-  void changeEvent(QEvent* event) override;
-
  private:
   friend class DocumentCameraSheet;
 
   void _build();
   void _loadInitialData();
   void _refreshTile();
-  void _setupAnimations();
   QWidget* _buildHeader();
   QWidget* _buildPhotoCapture();
 
   // Camera start, scan loop and countdown (document_scan.cpp).
-  QCoro::Task<void> runCameraStart();
+  QCoro::Task<void> runCameraStart() override;
   QCoro::Task<void> _initializeCamera();
   void _continuousScan();
   QCoro::Task<void> scanStep(int session);
@@ -118,35 +91,21 @@ class DocumentCapturePage : public QWidget {
   void writeRecordKeys();
 
   const DocumentPageTraits& _traits;
-  DriverRecord _record;
-  std::function<void()> _onNext;
-  std::function<void()> _onBack;
 
   std::optional<QString> _capturedPhoto;
   std::optional<QString> _uploadedImageUrl;
-  QPointer<CameraController> _cameraController;
   bool _isCameraReady = false;
-  std::vector<CameraDescription> _cameras;
-  QString _cameraError;
   bool _isCameraStarting = false;
   bool _documentDetected = false;
-  int _countdown = 0;
-  bool _isCountingDown = false;
   std::function<void()> _sheetRefresher;
   bool _photoCaptured = false;
 
   QPointer<DocumentCameraSheet> _sheet;
-  bool _sheetLight = true;
-  // Counts sheet openings and closings: a step planned for an earlier sheet does nothing.
-  int _session = 0;
-  CameraStartRetry* _startRetry = nullptr;
   std::optional<QString> _uploadingPath;
   bool _continueWaiting = false;
 
-  QVariantAnimation* _fadeController = nullptr;
   QWidget* _content = nullptr;
   QuillonTap* _tile = nullptr;
-  QWidget* _tileBody = nullptr;
   QuillonButton* _takePhoto = nullptr;
   QuillonButton* _continue = nullptr;
   QuillonButton* _back = nullptr;

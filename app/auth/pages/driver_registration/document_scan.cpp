@@ -76,8 +76,6 @@ void DocumentCapturePage::retryCamera() {
   (void)runCameraStart();
 }
 
-int DocumentCapturePage::cameraFailures() const { return _startRetry->failures(); }
-
 int DocumentCapturePage::nextRetryMs() const { return _startRetry->nextDelayMs(); }
 
 QCoro::Task<void> DocumentCapturePage::runCameraStart() {

@@ -201,6 +201,19 @@ void DriverLoadingSheet::close() {
 
 bool DriverLoadingSheet::isOpen() const { return !_closed && _content; }
 
+QCoro::Task<int> chooseDriverRow(QWidget* context, DriverChoiceSheetOptions options,
+                                 std::optional<double> maxHeight) {
+  const int count = static_cast<int>(options.rows.size());
+  QuillonSheetOptions sheetOptions;
+  sheetOptions.maxHeight = maxHeight;
+  auto* sheet = new DriverChoiceSheet(std::move(options));
+  QCoro::Task<Json> shown = QuillonBottomSheet::show(sheet, context, sheetOptions);
+  const Json chosen = co_await std::move(shown);
+  if (!chosen.is_number_integer()) co_return -1;
+  const int index = chosen.get<int>();
+  co_return index >= 0 && index < count ? index : -1;
+}
+
 QCoro::Task<void> showDriverErrorSheet(QWidget* context, QString title, QString message,
                                        QString okLabel) {
   auto* sheet = new QWidget();

@@ -53,6 +53,11 @@ class DriverChoiceSheet final : public QWidget {
   QList<QWidget*> _rows;
 };
 
+// Shows a choice sheet over `context`, at most `maxHeight` high when given: the chosen row's
+// index, or -1 when the sheet closed without a choice.
+QCoro::Task<int> chooseDriverRow(QWidget* context, DriverChoiceSheetOptions options,
+                                 std::optional<double> maxHeight = std::nullopt);
+
 // The spinner sheet that covers a page while a request runs. It cannot be dismissed, and
 // close() closes it at most once, however often it is called.
 class DriverLoadingSheet final {

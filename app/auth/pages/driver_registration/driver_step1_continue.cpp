@@ -23,9 +23,20 @@ namespace tellumo::app {
 
 namespace {
 
-int step1WindowHeight(const QWidget* w) {
+// The country lists' sheets: 70 % of the window high.
+double step1SheetHeight(const QWidget* w) {
   const QWidget* top = w->window();
-  return top ? top->height() : 900;
+  return (top ? top->height() : 900) * 0.7;
+}
+
+// A country list's sheet without its rows: the current row inverted.
+DriverChoiceSheetOptions step1CountrySheet(const QWidget* page, QuillonGlyph glyph, QString title) {
+  DriverChoiceSheetOptions options;
+  options.glyph = glyph;
+  options.title = std::move(title);
+  options.inverted = true;
+  options.sheetHeight = static_cast<int>(step1SheetHeight(page));
+  return options;
 }
 
 }  // namespace
@@ -55,23 +66,14 @@ QCoro::Task<void> DriverStep1PersonalInfo::_selectDate() {
 QCoro::Task<void> DriverStep1PersonalInfo::_showCountryBottomSheet() {
   QPointer self(this);
   const QList<driver_step1::Country>& countries = driver_step1::countries();
-  DriverChoiceSheetOptions options;
-  options.glyph = QuillonGlyph::Globe;
-  options.title = t("selectCountry", "Select Country");
-  options.inverted = true;
-  options.sheetHeight = static_cast<int>(step1WindowHeight(this) * 0.7);
+  DriverChoiceSheetOptions options =
+      step1CountrySheet(this, QuillonGlyph::Globe, t("selectCountry", "Select Country"));
   for (const driver_step1::Country& country : countries) {
     options.rows.append({flagOfIsoCode(country.isoCode), country.name,
                          _selectedCountry && *_selectedCountry == country.name});
   }
-  QuillonSheetOptions sheetOptions;
-  sheetOptions.maxHeight = step1WindowHeight(this) * 0.7;
-  auto* sheet = new DriverChoiceSheet(std::move(options));
-  QCoro::Task<Json> shown = QuillonBottomSheet::show(sheet, this, sheetOptions);
-  const Json chosen = co_await std::move(shown);
-  if (!self || !chosen.is_number_integer()) co_return;
-  const int index = chosen.get<int>();
-  if (index < 0 || index >= countries.size()) co_return;
+  const int index = co_await chooseDriverRow(this, std::move(options), step1SheetHeight(this));
+  if (!self || index < 0) co_return;
   // The dialling code stays: a driver in France may keep "+1".
   _selectedCountry = countries.at(index).name;
   _refreshCountry();
@@ -80,24 +82,15 @@ QCoro::Task<void> DriverStep1PersonalInfo::_showCountryBottomSheet() {
 QCoro::Task<void> DriverStep1PersonalInfo::_showPhoneCodeBottomSheet() {
   QPointer self(this);
   const QList<driver_step1::Country>& countries = driver_step1::countries();
-  DriverChoiceSheetOptions options;
-  options.glyph = QuillonGlyph::Phone;
-  options.title = t("countryCode", "Country Code");
-  options.inverted = true;
-  options.sheetHeight = static_cast<int>(step1WindowHeight(this) * 0.7);
+  DriverChoiceSheetOptions options =
+      step1CountrySheet(this, QuillonGlyph::Phone, t("countryCode", "Country Code"));
   for (const driver_step1::Country& country : countries) {
     options.rows.append({flagOfIsoCode(country.isoCode),
                          country.name + QStringLiteral(" (") + country.dialCode + QLatin1Char(')'),
                          country.dialCode == _dialCode});
   }
-  QuillonSheetOptions sheetOptions;
-  sheetOptions.maxHeight = step1WindowHeight(this) * 0.7;
-  auto* sheet = new DriverChoiceSheet(std::move(options));
-  QCoro::Task<Json> shown = QuillonBottomSheet::show(sheet, this, sheetOptions);
-  const Json chosen = co_await std::move(shown);
-  if (!self || !chosen.is_number_integer()) co_return;
-  const int index = chosen.get<int>();
-  if (index < 0 || index >= countries.size()) co_return;
+  const int index = co_await chooseDriverRow(this, std::move(options), step1SheetHeight(this));
+  if (!self || index < 0) co_return;
   // The chosen country stays; the number goes, since its format may differ.
   _dialCode = countries.at(index).dialCode;
   _isoCode = countries.at(index).isoCode;

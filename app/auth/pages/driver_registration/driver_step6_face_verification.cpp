@@ -1,7 +1,5 @@
 #include "auth/pages/driver_registration/driver_step6_face_verification.h"
 
-#include <QEvent>
-#include <QGraphicsOpacityEffect>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTimer>
@@ -10,42 +8,29 @@
 #include <numbers>
 
 #include "auth/pages/driver_registration/driver_registration_widgets.h"
-#include "auth/pages/driver_registration/identity_camera_start.h"
 #include "auth/pages/driver_registration/identity_capture_rules.h"
 #include "auth/pages/driver_registration/selfie_camera_sheet.h"
 #include "shared/platform/camera/camera_preview.h"
-#include "shared/platform/camera/capture_files.h"
 #include "shared/widgets/quillon_button.h"
 #include "shared/widgets/quillon_tap.h"
-#include "shared/widgets/quillon_theme.h"
 
 namespace tellumo::app {
 
 namespace {
 
 // The selfie tile: a pulsing face silhouette with its two texts, or the selfie with "Retake".
-class SelfieTileFace final : public QWidget {
+class SelfieTileFace final : public IdentityPictureFace {
  public:
   SelfieTileFace(const DriverStep6FaceVerification* page, QWidget* parent)
-      : QWidget(parent), _page(page) {}
+      : IdentityPictureFace(parent), _page(page) {}
 
-  void setSelfie(const std::optional<QString>& path) {
-    _selfie = QImage();
-    _has = path.has_value();
-    if (path) _selfie = capture_files::readPicture(*path, true);
-    update();
-  }
   void setPulse(double pulse) {
     _pulse = pulse;
-    if (!_has) update();
+    if (!hasPicture()) update();
   }
 
  protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const bool light = QuillonTheme::isLight(this);
-    const QColor ink = light ? QColor(Qt::black) : QColor(Qt::white);
+  void paintFace(QPainter& p, bool /*light*/, const QColor& ink) override {
     QPainterPath box;
     box.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 24, 24);
     QColor ground = ink;
@@ -55,11 +40,13 @@ class SelfieTileFace final : public QWidget {
     border.setAlphaF(0.1);
     p.setPen(QPen(border, 1));
     p.drawPath(box);
-    if (_has) {
+    if (hasPicture()) {
       p.save();
       p.setClipPath(box);
       p.setRenderHint(QPainter::SmoothPixmapTransform);
-      if (!_selfie.isNull()) p.drawImage(CameraPreview::coverRect(_selfie.size(), rect()), _selfie);
+      if (!picture().isNull()) {
+        p.drawImage(CameraPreview::coverRect(picture().size(), rect()), picture());
+      }
       p.restore();
       const QString retake = _page->t("retake", "Retake");
       QFont font = p.font();
@@ -109,8 +96,6 @@ class SelfieTileFace final : public QWidget {
 
  private:
   const DriverStep6FaceVerification* _page;
-  QImage _selfie;
-  bool _has = false;
   double _pulse = 1;
 };
 
@@ -131,11 +116,7 @@ DriverStep6FaceVerification::DriverStep6FaceVerification(DriverRecord initialDat
                                                          std::function<void()> onNext,
                                                          std::function<void()> onBack,
                                                          QWidget* parent)
-    : QWidget(parent),
-      _record(std::move(initialData)),
-      _onNext(std::move(onNext)),
-      _onBack(std::move(onBack)) {
-  _startRetry = new CameraStartRetry([this] { (void)runCameraStart(); }, this);
+    : IdentityCapturePage(std::move(initialData), std::move(onNext), std::move(onBack), parent) {
   _setupAnimations();
   _build();
   _refreshTile();
@@ -144,10 +125,6 @@ DriverStep6FaceVerification::DriverStep6FaceVerification(DriverRecord initialDat
 DriverStep6FaceVerification::~DriverStep6FaceVerification() {
   if (_sheet) _sheet->detachPage();
   releaseIdentityCamera(_cameraController);
-}
-
-QString DriverStep6FaceVerification::t(const char* key, const char* english) const {
-  return driverText(this, key, english);
 }
 
 double DriverStep6FaceVerification::rippleValue() const {
@@ -159,11 +136,6 @@ double DriverStep6FaceVerification::rotationValue() const {
 }
 
 void DriverStep6FaceVerification::_setupAnimations() {
-  _fadeController = new QVariantAnimation(this);
-  _fadeController->setStartValue(0.0);
-  _fadeController->setEndValue(1.0);
-  _fadeController->setDuration(std::max(1, IdentityCaptureTimings::current().fadeMs));
-  _fadeController->setEasingCurve(QEasingCurve::InOutCubic);
   // Forwards and backwards: one loop of 3 s is two runs of 1.5 s.
   _pulseController = new QVariantAnimation(this);
   _pulseController->setDuration(3000);
@@ -181,13 +153,7 @@ void DriverStep6FaceVerification::_setupAnimations() {
 void DriverStep6FaceVerification::_build() {
   auto* frame = DriverPageFrame::filling(this);
   QWidget* body = frame->body();
-  auto* fade = new QGraphicsOpacityEffect(body);
-  fade->setOpacity(0);
-  body->setGraphicsEffect(fade);
-  connect(_fadeController, &QVariantAnimation::valueChanged, fade,
-          [fade](const QVariant& value) { fade->setOpacity(value.toDouble()); });
-  connect(_fadeController, &QVariantAnimation::finished, body,
-          [body] { body->setGraphicsEffect(nullptr); });
+  fadeInBody(body);
   QVBoxLayout* column = frame->column();
   column->addSpacing(12);
   const QString stepLine = t("stepXofY", "Step") + QStringLiteral(" 6 ") + t("ofLabel", "of") +
@@ -226,12 +192,7 @@ void DriverStep6FaceVerification::_build() {
 }
 
 void DriverStep6FaceVerification::_refreshTile() {
-  static_cast<SelfieTileFace*>(_tileFace)->setSelfie(_selfieImage);
-}
-
-void DriverStep6FaceVerification::changeEvent(QEvent* event) {
-  QWidget::changeEvent(event);
-  if (event->type() == QEvent::PaletteChange && _tileFace) _tileFace->update();
+  static_cast<SelfieTileFace*>(_tileFace)->setPicture(_selfieImage);
 }
 
 SelfieCameraSheet* DriverStep6FaceVerification::sheet() const { return _sheet; }

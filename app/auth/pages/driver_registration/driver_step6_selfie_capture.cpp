@@ -80,8 +80,6 @@ void DriverStep6FaceVerification::sheetClosed() {
   _isCapturing = false;
 }
 
-int DriverStep6FaceVerification::cameraFailures() const { return _startRetry->failures(); }
-
 QCoro::Task<void> DriverStep6FaceVerification::runCameraStart() {
   QPointer<DriverStep6FaceVerification> self(this);
   const int session = _session;

@@ -5,7 +5,6 @@
 #include "auth/pages/driver_registration/driver_step8_company.h"
 #include "shared/services/app_localizations.h"
 #include "shared/services/console_log.h"
-#include "shared/widgets/quillon_bottom_sheet.h"
 #include "shared/widgets/quillon_text_field.h"
 
 namespace tellumo::app {
@@ -15,13 +14,6 @@ namespace {
 int step8HalfWindow(const QWidget* w) {
   const QWidget* top = w->window();
   return (top ? top->height() : 900) / 2;
-}
-
-// The row index a choice sheet closed with, or -1 when it was closed without a choice.
-int step8ChosenIndex(const Json& chosen, int count) {
-  if (!chosen.is_number_integer()) return -1;
-  const int index = chosen.get<int>();
-  return index >= 0 && index < count ? index : -1;
 }
 
 }  // namespace
@@ -36,12 +28,8 @@ QCoro::Task<void> DriverStep8Company::_showCountryBottomSheet() {
   for (const auto& country : countries) {
     options.rows.append({country.emoji, country.name, country.name == _selectedCountry});
   }
-  auto* sheet = new DriverChoiceSheet(std::move(options));
-  QCoro::Task<Json> shown = QuillonBottomSheet::show(sheet, this);
-  const Json chosen = co_await std::move(shown);
-  if (!self) co_return;
-  const int index = step8ChosenIndex(chosen, countries.size());
-  if (index < 0) co_return;
+  const int index = co_await chooseDriverRow(this, std::move(options));
+  if (!self || index < 0) co_return;
   const QString country = countries.at(index).name;
   if (country != _selectedCountry) {
     // A new country brings its own defaults; the phone number stays as typed.
@@ -63,13 +51,11 @@ QCoro::Task<void> DriverStep8Company::_showStateBottomSheet() {
                   driver_company::stateLabel(_selectedCountry, AppLocalizations::of(this));
   options.listMaxHeight = step8HalfWindow(this);
   for (const QString& state : states) options.rows.append({{}, state, state == _selectedState});
-  auto* sheet = new DriverChoiceSheet(std::move(options));
-  QCoro::Task<Json> shown = QuillonBottomSheet::show(sheet, this);
-  const Json chosen = co_await std::move(shown);
-  if (!self) co_return;
+  const int index = co_await chooseDriverRow(this, std::move(options));
+  if (!self || index < 0) co_return;
+  // Read again: the list is the one of the country chosen now.
   const QStringList& now = driver_company::statesList(_selectedCountry);
-  const int index = step8ChosenIndex(chosen, now.size());
-  if (index < 0) co_return;
+  if (index >= now.size()) co_return;
   _selectedState = now.at(index);
   _refresh();
 }
@@ -84,12 +70,8 @@ QCoro::Task<void> DriverStep8Company::_showLegalStructureBottomSheet() {
   for (const QString& entry : list) {
     options.rows.append({{}, entry, entry == _selectedLegalStructure});
   }
-  auto* sheet = new DriverChoiceSheet(std::move(options));
-  QCoro::Task<Json> shown = QuillonBottomSheet::show(sheet, this);
-  const Json chosen = co_await std::move(shown);
-  if (!self) co_return;
-  const int index = step8ChosenIndex(chosen, list.size());
-  if (index < 0) co_return;
+  const int index = co_await chooseDriverRow(this, std::move(options));
+  if (!self || index < 0) co_return;
   // Kept as the text shown, in the language of the moment.
   _selectedLegalStructure = list.at(index);
   _refresh();
@@ -106,12 +88,8 @@ QCoro::Task<void> DriverStep8Company::_showPhoneCountryCodeBottomSheet() {
     options.rows.append({code.emoji, code.code + QStringLiteral("   ") + code.country,
                          code.code == _selectedPhoneCode});
   }
-  auto* sheet = new DriverChoiceSheet(std::move(options));
-  QCoro::Task<Json> shown = QuillonBottomSheet::show(sheet, this);
-  const Json chosen = co_await std::move(shown);
-  if (!self) co_return;
-  const int index = step8ChosenIndex(chosen, codes.size());
-  if (index < 0) co_return;
+  const int index = co_await chooseDriverRow(this, std::move(options));
+  if (!self || index < 0) co_return;
   // Emptied also when the same code is chosen again.
   _selectedPhoneCode = codes.at(index).code;
   _refreshPhone(true);
