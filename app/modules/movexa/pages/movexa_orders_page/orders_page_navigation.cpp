@@ -46,10 +46,15 @@ Json navigationIdAsLookup(const Json& id) {
 
 }  // namespace
 
+void MovexaOrdersPage::setHasActiveNavigation(bool active) {
+  _hasActiveNavigation = active;
+  navigationRunActiveNotifier().setValue(_hasActiveNavigation && _activeNavigationOrder);
+}
+
 void MovexaOrdersPage::_clearActiveNavigationState() {
   if (!attached()) return;
   _activeNavigationOrder.reset();
-  _hasActiveNavigation = false;
+  setHasActiveNavigation(false);
   std::fill(_pageDirty.begin(), _pageDirty.end(), true);
   scheduleRebuild();
 }
@@ -125,7 +130,7 @@ QCoro::Task<void> MovexaOrdersPage::_checkActiveNavigation() {
   if (!self || !attached()) co_return;
   const auto done = [this] { emit loadFinished(QStringLiteral("navigation")); };
   if (!reply.answered()) {
-    _hasActiveNavigation = false;
+    setHasActiveNavigation(false);
     scheduleRebuild();
     done();
     co_return;
@@ -135,7 +140,7 @@ QCoro::Task<void> MovexaOrdersPage::_checkActiveNavigation() {
     co_return;
   }
   if (!reply.isObject()) {
-    _hasActiveNavigation = false;
+    setHasActiveNavigation(false);
     scheduleRebuild();
     done();
     co_return;
@@ -147,7 +152,7 @@ QCoro::Task<void> MovexaOrdersPage::_checkActiveNavigation() {
     co_return;
   }
   if (!navigation.is_object()) {
-    _hasActiveNavigation = false;
+    setHasActiveNavigation(false);
     scheduleRebuild();
     done();
     co_return;
@@ -221,7 +226,7 @@ QCoro::Task<void> MovexaOrdersPage::_checkActiveNavigation() {
   }
   if ((!started.is_boolean() && !started.is_null()) ||
       (!driving.is_boolean() && !driving.is_null())) {
-    _hasActiveNavigation = false;
+    setHasActiveNavigation(false);
     scheduleRebuild();
     done();
     co_return;
@@ -231,10 +236,10 @@ QCoro::Task<void> MovexaOrdersPage::_checkActiveNavigation() {
     _activeNavigationOrder = local ? local
                                    : std::make_shared<Json>(orderboard::placeholderOrder(
                                          id, AppLocalizations::ofOrEnglish(this)));
-    _hasActiveNavigation = true;
+    setHasActiveNavigation(true);
   } else {
     _activeNavigationOrder.reset();
-    _hasActiveNavigation = false;
+    setHasActiveNavigation(false);
   }
   std::fill(_pageDirty.begin(), _pageDirty.end(), true);
   scheduleRebuild();
@@ -260,7 +265,7 @@ void MovexaOrdersPage::_openNavigationModal(OrderRecord order) {
     return;
   }
   _activeNavigationOrder = order;
-  _hasActiveNavigation = true;
+  setHasActiveNavigation(true);
   _isHeaderHidden = true;
   pushNavigation(order, {});
 }
@@ -409,7 +414,7 @@ void MovexaOrdersPage::_addOrderToExistingNavigation(OrderRecord order, OrderRec
   for (const OrderRecord& record : current) members.push_back(*record);
   _activeNavigationOrder =
       std::make_shared<Json>(orderboard::batchMap(Clock::now().toMSecsSinceEpoch(), members));
-  _hasActiveNavigation = true;
+  setHasActiveNavigation(true);
   _isHeaderHidden = true;
   pushNavigation(_activeNavigationOrder, current);
 }
@@ -485,7 +490,7 @@ void MovexaOrdersPage::_startMultiOrderNavigation(OrderRecords orders) {
   for (const OrderRecord& record : orders) members.push_back(*record);
   _activeNavigationOrder =
       std::make_shared<Json>(orderboard::batchMap(Clock::now().toMSecsSinceEpoch(), members));
-  _hasActiveNavigation = true;
+  setHasActiveNavigation(true);
   _isHeaderHidden = true;
   _selectedOrderIds.clear();
   _isMultiSelectMode = false;
@@ -506,7 +511,7 @@ void MovexaOrdersPage::_handleNavigationCompleted(OrderRecord navigated) {
     _filteredOrders = _filterOrders(_allOrders);
     _updateActiveOrderCount();
     _activeNavigationOrder.reset();
-    _hasActiveNavigation = false;
+    setHasActiveNavigation(false);
     std::fill(_pageDirty.begin(), _pageDirty.end(), true);
     scheduleRebuild();
   }
