@@ -39,6 +39,40 @@ bool navigationStageAllowed(const QString& status) {
          plain == QStringLiteral("picked_up") || plain == QStringLiteral("delivered");
 }
 
+void handoffClose(QWidget* sheet) {
+  if (auto* scope = QuillonBottomSheetScope::of(sheet)) scope->closeSheet();
+}
+
+// A hand-off sheet: its column under the drag handle.
+QVBoxLayout* handoffSheet(QWidget* sheet, const char* name) {
+  sheet->setObjectName(QString::fromLatin1(name));
+  auto* column = new QVBoxLayout(sheet);
+  column->setContentsMargins(20, 8, 20, 20);
+  column->setSpacing(12);
+  column->addWidget(new DragHandle, 0, Qt::AlignHCenter);
+  return column;
+}
+
+// Cancel, one share of the row, and the sheet's own action, two shares.
+void handoffButtons(QVBoxLayout* column, const AppLocalizations& l10n, QWidget* sheet,
+                    QuillonButton* action) {
+  auto* buttons = driverui::row(12);
+  auto* cancel = new QuillonButton({.label = l10n.tr(QStringLiteral("cancel")),
+                                    .onPressed = [sheet] { handoffClose(sheet); },
+                                    .isSecondary = true});
+  buttons->addWidget(cancel, 1);
+  buttons->addWidget(action, 2);
+  column->addLayout(buttons);
+  column->addStretch(1);
+}
+
+// The batch map of a run over `orders`, made now.
+OrderRecord handoffBatch(const OrderRecords& orders) {
+  Json members = Json::array();
+  for (const OrderRecord& record : orders) members.push_back(*record);
+  return std::make_shared<Json>(orderboard::batchMap(Clock::now().toMSecsSinceEpoch(), members));
+}
+
 Json navigationIdAsLookup(const Json& id) {
   const std::optional<qint64> number = orderboard::idAsInteger(id);
   return number ? Json(*number) : Json();
@@ -348,11 +382,7 @@ void MovexaOrdersPage::_showAddToNavigationDialog(OrderRecord order) {
   const bool light = AppSettings::instance().isLightMode(this);
   const QColor fg = driverui::foreground(light);
   auto* sheet = new QWidget;
-  sheet->setObjectName(QStringLiteral("add_to_route_sheet"));
-  auto* column = new QVBoxLayout(sheet);
-  column->setContentsMargins(20, 8, 20, 20);
-  column->setSpacing(12);
-  column->addWidget(new DragHandle, 0, Qt::AlignHCenter);
+  QVBoxLayout* column = handoffSheet(sheet, "add_to_route_sheet");
   auto* head = driverui::row(12);
   head->addWidget(new driverui::Glyph({.glyph = QuillonGlyph::Map, .color = fg, .size = 24}));
   auto* titles = driverui::column(2);
@@ -383,37 +413,20 @@ void MovexaOrdersPage::_showAddToNavigationDialog(OrderRecord order) {
                              QString());
   optimized->setObjectName(QStringLiteral("add_to_route_optimized"));
   column->addWidget(optimized);
-  auto* buttons = driverui::row(12);
-  auto* cancel = new QuillonButton({.label = l10n.tr(QStringLiteral("cancel")),
-                                    .onPressed =
-                                        [sheet] {
-                                          if (auto* scope = QuillonBottomSheetScope::of(sheet)) {
-                                            scope->closeSheet();
-                                          }
-                                        },
-                                    .isSecondary = true});
   QPointer self(this);
   auto* add = new QuillonButton(
       {.label = l10n.tr(QStringLiteral("addToRoute")), .onPressed = [self, sheet, order, current] {
-         if (auto* scope = QuillonBottomSheetScope::of(sheet)) {
-           scope->closeSheet();
-         }
+         handoffClose(sheet);
          if (self) self->_addOrderToExistingNavigation(order, current);
        }});
   add->setObjectName(QStringLiteral("add_to_route_confirm"));
-  buttons->addWidget(cancel, 1);
-  buttons->addWidget(add, 2);
-  column->addLayout(buttons);
-  column->addStretch(1);
+  handoffButtons(column, l10n, sheet, add);
   (void)QuillonBottomSheet::show(sheet, this);
 }
 
 void MovexaOrdersPage::_addOrderToExistingNavigation(OrderRecord order, OrderRecords current) {
   current.push_back(order);
-  Json members = Json::array();
-  for (const OrderRecord& record : current) members.push_back(*record);
-  _activeNavigationOrder =
-      std::make_shared<Json>(orderboard::batchMap(Clock::now().toMSecsSinceEpoch(), members));
+  _activeNavigationOrder = handoffBatch(current);
   setHasActiveNavigation(true);
   _isHeaderHidden = true;
   pushNavigation(_activeNavigationOrder, current);
@@ -432,11 +445,7 @@ void MovexaOrdersPage::_showMultiOrderConfirmation() {
   const bool light = AppSettings::instance().isLightMode(this);
   const QColor fg = driverui::foreground(light);
   auto* sheet = new QWidget;
-  sheet->setObjectName(QStringLiteral("multi_order_sheet"));
-  auto* column = new QVBoxLayout(sheet);
-  column->setContentsMargins(20, 8, 20, 20);
-  column->setSpacing(12);
-  column->addWidget(new DragHandle, 0, Qt::AlignHCenter);
+  QVBoxLayout* column = handoffSheet(sheet, "multi_order_sheet");
   auto* head = driverui::row(12);
   head->addWidget(new driverui::Glyph({.glyph = QuillonGlyph::Pin, .color = fg, .size = 24}));
   head->addWidget(new driverui::Text(l10n.tr(QStringLiteral("multiOrderNavigation")), 20, 700, fg),
@@ -458,38 +467,21 @@ void MovexaOrdersPage::_showMultiOrderConfirmation() {
   note->addWidget(new driverui::Text(l10n.tr(QStringLiteral("routeWillBeOptimized")), 13, 500, fg),
                   1);
   column->addWidget(new QuillonCard(driverui::box(note), {.color = driverui::tint(light, 0.05)}));
-  auto* buttons = driverui::row(12);
-  auto* cancel = new QuillonButton({.label = l10n.tr(QStringLiteral("cancel")),
-                                    .onPressed =
-                                        [sheet] {
-                                          if (auto* scope = QuillonBottomSheetScope::of(sheet)) {
-                                            scope->closeSheet();
-                                          }
-                                        },
-                                    .isSecondary = true});
   QPointer self(this);
   auto* start = new QuillonButton({.label = l10n.tr(QStringLiteral("startNavigation")),
                                    .onPressed =
                                        [self, sheet, selected] {
-                                         if (auto* scope = QuillonBottomSheetScope::of(sheet)) {
-                                           scope->closeSheet();
-                                         }
+                                         handoffClose(sheet);
                                          if (self) self->_startMultiOrderNavigation(selected);
                                        },
                                    .leadingIcon = {.glyph = QuillonGlyph::Pin}});
   start->setObjectName(QStringLiteral("multi_order_start"));
-  buttons->addWidget(cancel, 1);
-  buttons->addWidget(start, 2);
-  column->addLayout(buttons);
-  column->addStretch(1);
+  handoffButtons(column, l10n, sheet, start);
   (void)QuillonBottomSheet::show(sheet, this);
 }
 
 void MovexaOrdersPage::_startMultiOrderNavigation(OrderRecords orders) {
-  Json members = Json::array();
-  for (const OrderRecord& record : orders) members.push_back(*record);
-  _activeNavigationOrder =
-      std::make_shared<Json>(orderboard::batchMap(Clock::now().toMSecsSinceEpoch(), members));
+  _activeNavigationOrder = handoffBatch(orders);
   setHasActiveNavigation(true);
   _isHeaderHidden = true;
   _selectedOrderIds.clear();
