@@ -9,11 +9,13 @@
 #include <QtTest>
 #include "support/test_main.h"
 
+#include "modules/movexa/navigation_modal/navigation_modal.h"
 #include "modules/movexa/pages/movexa_account_page/movexa_account_page.h"
 #include "modules/movexa/pages/movexa_main_page/ai_suggestion_sheet.h"
 #include "modules/movexa/pages/movexa_main_page/movexa_notifiers.h"
 #include "modules/movexa/pages/movexa_main_page/movexa_pager.h"
 #include "modules/movexa/pages/movexa_main_page/sidebar_avatar.h"
+#include "modules/movexa/pages/movexa_main_page/sidebar_model.h"
 #include "movexa_test_support.h"
 #include "shared/utils/clock.h"
 #include "shared/widgets/network_image_view.h"
@@ -74,6 +76,16 @@ Json frameLast(DevServerFixture& server, std::vector<Json> ds::DevState::*member
   return server.server().withState([member](ds::DevState& s) { return (s.*member).back(); });
 }
 
+// A click where the driver sees `target`: whatever lies on top there in its window takes it.
+void clickWhereShown(QWidget* target) {
+  QVERIFY(target);
+  QWidget* window = target->window();
+  const QPoint at = target->mapTo(window, target->rect().center());
+  QWidget* top = window->childAt(at);
+  QVERIFY(top);
+  QTest::mouseClick(top, Qt::LeftButton, {}, top->mapFrom(window, at));
+}
+
 }  // namespace
 
 class TestMovexaFrame final : public QObject {
@@ -97,6 +109,7 @@ class TestMovexaFrame final : public QObject {
     app::hideDockNotifier().setValue(false);
     app::activeOrderNotifier().setValue(std::nullopt);
     app::navigationModalOpenNotifier().setValue(false);
+    app::navigationRunActiveNotifier().setValue(false);
   }
   void cleanup() {
     app::Clock::reset();
@@ -446,6 +459,47 @@ class TestMovexaFrame final : public QObject {
     const auto before = frame->lastAiCheck();
     (void)frame->_checkAiOrderSuggestions();
     QCOMPARE(frame->lastAiCheck(), before);
+  }
+
+  void noSuggestionOverTheResumeOfARunningRun() {
+    _env->signIn();
+    _env->queuePositions();
+    auto frame = openFrame();
+    // The stand-in holds a run of the driver: the board offers Resume.
+    frame->_navigateToPage(app::kOrdersTab);
+    app::QuillonButton* resume = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        (resume = frame->findChild<app::QuillonButton*>("orders_resume")) && resume->isVisible(),
+        10000);
+    // A check on the board does not start.
+    (void)frame->_checkAiOrderSuggestions();
+    QVERIFY(!frame->lastAiCheck());
+    QVERIFY(!frame->isCheckingAiSuggestions());
+    // One started on Home whose answer comes once the driver is at Resume shows nothing.
+    frame->_navigateToPage(app::kHomeTab);
+    _env->server.server().setFault("/api/movexa/last-mile-opportunities",
+                                   ds::Fault{.delayMs = 600});
+    (void)frame->_checkAiOrderSuggestions();
+    QVERIFY(frame->lastAiCheck());
+    frame->_navigateToPage(app::kOrdersTab);
+    QTRY_VERIFY_WITH_TIMEOUT(!frame->isCheckingAiSuggestions(), 10000);
+    QCOMPARE(_env->server.server().requestCount("/api/movexa/last-mile-opportunities"), 1);
+    QVERIFY(!topSheet<app::AiSuggestionSheet>());
+    QVERIFY(frame->suggestedOrderIds().isEmpty());
+    _env->server.server().clearFaults();
+    // So the driver's first click on Resume opens the run.
+    QTRY_VERIFY(resume->isVisible());
+    clickWhereShown(resume);
+    QVERIFY(app::navigationModalOpenNotifier().value());
+    QPointer<app::NavigationModal> modal = app::NavigationModal::current();
+    QVERIFY(modal);
+    modal->close();
+    QTRY_VERIFY(!app::navigationModalOpenNotifier().value());
+    // Away from the board the run does not hold suggestions back.
+    frame->_navigateToPage(app::kHomeTab);
+    app::Clock::setNow(QDateTime::currentDateTime().addSecs(120));
+    (void)frame->_checkAiOrderSuggestions();
+    QTRY_VERIFY_WITH_TIMEOUT(topSheet<app::AiSuggestionSheet>(), 10000);
   }
 
   void directAcceptanceAndFailures() {

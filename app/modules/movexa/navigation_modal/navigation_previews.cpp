@@ -27,6 +27,30 @@ void previewAppendLeg(std::vector<LatLng>& points, const std::vector<LatLng>& le
   points.insert(points.end(), from, leg.end());
 }
 
+// A new preview: whatever an earlier one still fetches is dropped when it answers.
+int previewBegin(NavigationModalState& state) {
+  const int build = ++state._routeBuild;
+  state.setState([&state] {
+    state._isLoadingRoute = true;
+    state._routeInstructions.clear();
+  });
+  return build;
+}
+
+// The preview's route, steps and figures, drawn in one go.
+void previewShow(NavigationModalState& state, std::vector<LatLng> points, QStringList instructions,
+                 QString distance, QString arrival) {
+  state._routePoints = std::move(points);
+  state._routeInstructions = std::move(instructions);
+  state._totalDistance = std::move(distance);
+  state._estimatedArrival = std::move(arrival);
+  state._navigationMode = NavigationMode::online;
+  state.setState([&state] {
+    state._isLoadingRoute = false;
+    state._generateTrafficColors();
+  });
+}
+
 }  // namespace
 
 void NavigationModalState::_startPositionWait() {
@@ -52,11 +76,7 @@ QCoro::Task<> NavigationModalState::_generateRouteWithoutGPS() {
     co_await std::move(multi);
     co_return;
   }
-  const int build = ++_routeBuild;
-  setState([this] {
-    _isLoadingRoute = true;
-    _routeInstructions.clear();
-  });
+  const int build = previewBegin(*this);
   if ((_pickupLocation.latitude == 0 && _pickupLocation.longitude == 0) ||
       (_deliveryLocation.latitude == 0 && _deliveryLocation.longitude == 0)) {
     co_return;
@@ -68,30 +88,20 @@ QCoro::Task<> NavigationModalState::_generateRouteWithoutGPS() {
   std::vector<LatLng> points = co_await std::move(leg);
   if (!self || !mounted() || build != _routeBuild) co_return;
   const double km = _calculateDistance(pickup, delivery) / 1000;
-  _routePoints = std::move(points);
-  _routeInstructions = QStringList{
-      QStringLiteral("📍 Route preview (GPS loading...)"),
-      QStringLiteral("📦 Start at pickup location"),
-      QStringLiteral("🚚 Drive ") + previewDist(km) + QStringLiteral(" to delivery"),
-      QStringLiteral("✅ Complete delivery at destination"),
-  };
-  _totalDistance = previewDist(km);
-  _estimatedArrival = previewEstimate(km, " (estimate)");
-  _navigationMode = NavigationMode::online;
-  setState([this] {
-    _isLoadingRoute = false;
-    _generateTrafficColors();
-  });
+  previewShow(*this, std::move(points),
+              QStringList{
+                  QStringLiteral("📍 Route preview (GPS loading...)"),
+                  QStringLiteral("📦 Start at pickup location"),
+                  QStringLiteral("🚚 Drive ") + previewDist(km) + QStringLiteral(" to delivery"),
+                  QStringLiteral("✅ Complete delivery at destination"),
+              },
+              previewDist(km), previewEstimate(km, " (estimate)"));
   _centerMapOnRoute();
   _startPositionWait();
 }
 
 QCoro::Task<> NavigationModalState::_generateMultiOrderRouteWithoutGPS() {
-  const int build = ++_routeBuild;
-  setState([this] {
-    _isLoadingRoute = true;
-    _routeInstructions.clear();
-  });
+  const int build = previewBegin(*this);
   if (_pickupLocations.empty() || _deliveryLocations.empty()) co_return;
   const std::vector<LatLng> pickups = _pickupLocations;
   const std::vector<LatLng> deliveries = _deliveryLocations;
@@ -131,25 +141,14 @@ QCoro::Task<> NavigationModalState::_generateMultiOrderRouteWithoutGPS() {
                         QStringLiteral(" to Delivery ") + QString::number(k + 1);
   }
   instructions << QStringLiteral("✅ All %1 orders completed!").arg(_allOrders.size());
-  _routePoints = std::move(points);
-  _routeInstructions = instructions;
-  _totalDistance = previewDist(totalMetres / 1000);
-  _estimatedArrival = previewEstimate(totalMetres / 1000, " (estimate)");
-  _navigationMode = NavigationMode::online;
-  setState([this] {
-    _isLoadingRoute = false;
-    _generateTrafficColors();
-  });
+  previewShow(*this, std::move(points), std::move(instructions), previewDist(totalMetres / 1000),
+              previewEstimate(totalMetres / 1000, " (estimate)"));
   _centerMapOnMultiOrderRoute();
   _startPositionWait();
 }
 
 QCoro::Task<> NavigationModalState::_generateFullPreviewRoute() {
-  const int build = ++_routeBuild;
-  setState([this] {
-    _isLoadingRoute = true;
-    _routeInstructions.clear();
-  });
+  const int build = previewBegin(*this);
   const LatLng start = _currentLocation.value_or(LatLng{});
   const LatLng pickup = _pickupLocation;
   const LatLng delivery = _deliveryLocation;
@@ -165,35 +164,26 @@ QCoro::Task<> NavigationModalState::_generateFullPreviewRoute() {
   }
   std::vector<LatLng> points = std::move(toPickup.points);
   points.insert(points.end(), toDelivery.points.begin(), toDelivery.points.end());
-  _routePoints = std::move(points);
-  _routeInstructions = QStringList{
-      QStringLiteral("📍 Full route preview"),
-      QStringLiteral("🚗 Drive ") + previewDist(toPickup.distance / 1000) +
-          QStringLiteral(" to pickup location"),
-      QStringLiteral("📦 Collect items at pickup"),
-      QStringLiteral("🚚 Drive ") + previewDist(toDelivery.distance / 1000) +
-          QStringLiteral(" to delivery"),
-      QStringLiteral("✅ Complete delivery at destination"),
-  };
-  _totalDistance = previewDist((toPickup.distance + toDelivery.distance) / 1000);
-  _estimatedArrival = _formatDuration(
-      int(navigation::roundHalfAway((toPickup.duration + toDelivery.duration) / 60)));
-  _navigationMode = NavigationMode::online;
-  setState([this] {
-    _isLoadingRoute = false;
-    _generateTrafficColors();
-  });
+  previewShow(*this, std::move(points),
+              QStringList{
+                  QStringLiteral("📍 Full route preview"),
+                  QStringLiteral("🚗 Drive ") + previewDist(toPickup.distance / 1000) +
+                      QStringLiteral(" to pickup location"),
+                  QStringLiteral("📦 Collect items at pickup"),
+                  QStringLiteral("🚚 Drive ") + previewDist(toDelivery.distance / 1000) +
+                      QStringLiteral(" to delivery"),
+                  QStringLiteral("✅ Complete delivery at destination"),
+              },
+              previewDist((toPickup.distance + toDelivery.distance) / 1000),
+              _formatDuration(int(
+                  navigation::roundHalfAway((toPickup.duration + toDelivery.duration) / 60))));
   _centerMapOnRoute();
   _updateCurrentDistanceAndTime();
 }
 
 QCoro::Task<> NavigationModalState::_generateMultiOrderFullRoute() {
   if (_pickupLocations.empty() && _deliveryLocations.empty()) co_return;
-  const int build = ++_routeBuild;
-  setState([this] {
-    _isLoadingRoute = true;
-    _routeInstructions.clear();
-  });
+  const int build = previewBegin(*this);
   const std::vector<LatLng> pickups = _pickupLocations;
   const std::vector<LatLng> deliveries = _deliveryLocations;
   LatLng previous = _currentLocation.value_or(LatLng{});
@@ -224,21 +214,17 @@ QCoro::Task<> NavigationModalState::_generateMultiOrderFullRoute() {
     }
   }
   const QString go = _l10n().tr(QStringLiteral("goExclamation"));
-  _routePoints = std::move(points);
-  _routeInstructions =
+  // The other previews that got their legs count as online; this one does too.
+  previewShow(
+      *this, std::move(points),
       QStringList{QStringLiteral("📍 Complete multi-order route preview"),
                   QStringLiteral("📦 Step 1: Pick up from %1 location(s)").arg(pickups.size())} +
-      pickupLines +
-      QStringList{QStringLiteral("🚚 Step 2: Deliver to %1 location(s)").arg(deliveries.size())} +
-      deliveryLines + QStringList{QStringLiteral("📱 Tap ") + go + QStringLiteral(" to start navigation")};
-  _totalDistance = previewDist(totalMetres / 1000) + QStringLiteral(" total");
-  _estimatedArrival = previewEstimate(totalMetres / 1000, " (est.)");
-  // The other previews that got their legs count as online; this one does too.
-  _navigationMode = NavigationMode::online;
-  setState([this] {
-    _isLoadingRoute = false;
-    _generateTrafficColors();
-  });
+          pickupLines +
+          QStringList{QStringLiteral("🚚 Step 2: Deliver to %1 location(s)").arg(deliveries.size())} +
+          deliveryLines +
+          QStringList{QStringLiteral("📱 Tap ") + go + QStringLiteral(" to start navigation")},
+      previewDist(totalMetres / 1000) + QStringLiteral(" total"),
+      previewEstimate(totalMetres / 1000, " (est.)"));
   _centerMapOnRoute();
   _updateCurrentDistanceAndTime();
 }

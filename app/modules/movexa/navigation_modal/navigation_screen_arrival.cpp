@@ -38,6 +38,53 @@ QString arrivalRate(double usdPerHour) {
          settings.currencySymbol();
 }
 
+// Arrived at the stop at `index`: its order is the current one, in the phase of that stop.
+void arrivalTakeStop(NavigationModalState& state, int index, NavigationPhase inRun,
+                     NavigationPhase single) {
+  state._showArrivedButton = false;
+  state._navigationStarted = true;
+  if (state._isMultiOrderMode && arrivalIndexInside(index, state._allOrders.size())) {
+    state._currentOrder = state._allOrders[std::size_t(index)];
+    state._currentPhase = inRun;
+  } else {
+    state._currentOrder = state.order;
+    state._currentPhase = single;
+  }
+}
+
+// The waiting at a new stop begins, and the backend hears of it.
+void arrivalStartWaiting(NavigationModalState& state, const QString& side) {
+  QuillonHaptics::heavyImpact();
+  state._scanPhase = QStringLiteral("waiting");
+  state._startWaitingTimer();
+  (void)state._saveWaitingStartToOrder(side);
+}
+
+// Back at a stop already waited at: only its sheet again.
+QCoro::Task<> arrivalSheetAgain(NavigationModalState& state, bool delivery) {
+  state.setState([&state] { state._showArrivedButton = false; });
+  QCoro::Task<> sheet = delivery ? state._showDeliveryBottomSheet() : state._showPickupBottomSheet();
+  co_await std::move(sheet);
+}
+
+// The arrival goes to the backend and into the local copy, then the stop's sheet opens.
+QCoro::Task<> arrivalSaveAndShowSheet(NavigationModalState& state, bool delivery) {
+  QPointer<NavigationModalState> self(&state);
+  QCoro::Task<> save = state._saveNavigationState();
+  co_await std::move(save);
+  if (!self || !state.mounted()) co_return;
+  state._saveNavigationStateToSharedPreferences();
+  QCoro::Task<> sheet = delivery ? state._showDeliveryBottomSheet() : state._showPickupBottomSheet();
+  co_await std::move(sheet);
+}
+
+// The driver id an arrival report carries; none without a position to report.
+QCoro::Task<std::optional<qint64>> arrivalReportDriverId(NavigationModalState& state) {
+  if (!state._currentLocation) co_return std::nullopt;
+  QCoro::Task<std::optional<qint64>> asking = state._getDriverIdOrSaySo();
+  co_return co_await std::move(asking);
+}
+
 }  // namespace
 
 Json NavigationModalState::_runOrderIdForReports() const {
@@ -167,27 +214,15 @@ void NavigationModalState::_showFreeTimeExpiredNotification() {
 QCoro::Task<> NavigationModalState::_markAsArrived() {
   QPointer<NavigationModalState> self(this);
   if (_waitingStartTime) {
-    // Back at a stop already waited at: only its sheet again.
-    setState([this] { _showArrivedButton = false; });
-    QCoro::Task<> sheet = _showPickupBottomSheet();
-    co_await std::move(sheet);
+    QCoro::Task<> again = arrivalSheetAgain(*this, false);
+    co_await std::move(again);
     co_return;
   }
   setState([this] {
-    _showArrivedButton = false;
-    _navigationStarted = true;
-    if (_isMultiOrderMode && arrivalIndexInside(_currentPickupIndex, _allOrders.size())) {
-      _currentOrder = _allOrders[std::size_t(_currentPickupIndex)];
-      _currentPhase = NavigationPhase::multiOrderPickups;
-    } else {
-      _currentOrder = order;
-      _currentPhase = NavigationPhase::atPickup;
-    }
+    arrivalTakeStop(*this, _currentPickupIndex, NavigationPhase::multiOrderPickups,
+                    NavigationPhase::atPickup);
   });
-  QuillonHaptics::heavyImpact();
-  _scanPhase = QStringLiteral("waiting");
-  _startWaitingTimer();
-  (void)_saveWaitingStartToOrder(QStringLiteral("seller"));
+  arrivalStartWaiting(*this, QStringLiteral("seller"));
   const Json stopId = _stopOrderId();
   if (stopId != Json(0)) {
     QCoro::Task<bool> code = _loadSecurityCodeFromDatabaseForCurrentOrder(stopId);
@@ -197,21 +232,15 @@ QCoro::Task<> NavigationModalState::_markAsArrived() {
   QCoro::Task<> report = _saveArrivalStatus();
   co_await std::move(report);
   if (!self || !mounted()) co_return;
-  QCoro::Task<> save = _saveNavigationState();
-  co_await std::move(save);
-  if (!self || !mounted()) co_return;
-  _saveNavigationStateToSharedPreferences();
-  QCoro::Task<> sheet = _showPickupBottomSheet();
-  co_await std::move(sheet);
+  QCoro::Task<> showing = arrivalSaveAndShowSheet(*this, false);
+  co_await std::move(showing);
 }
 
 QCoro::Task<> NavigationModalState::_saveArrivalStatus() {
-  if (!_currentLocation) co_return;
   QPointer<NavigationModalState> self(this);
-  QCoro::Task<std::optional<qint64>> asking = _getDriverIdOrSaySo();
+  QCoro::Task<std::optional<qint64>> asking = arrivalReportDriverId(*this);
   const std::optional<qint64> driverId = co_await std::move(asking);
-  if (!self) co_return;
-  if (!driverId) co_return;
+  if (!self || !driverId) co_return;
   ApiRequest request;
   request.method = "POST";
   Json body = Json::object();
@@ -251,21 +280,13 @@ QCoro::Task<> NavigationModalState::_markArrivedAtDelivery() {
   QPointer<NavigationModalState> self(this);
   if (_waitingStartTime && (_currentPhase == NavigationPhase::toDelivery ||
                             _currentPhase == NavigationPhase::multiOrderDeliveries)) {
-    setState([this] { _showArrivedButton = false; });
-    QCoro::Task<> sheet = _showDeliveryBottomSheet();
-    co_await std::move(sheet);
+    QCoro::Task<> again = arrivalSheetAgain(*this, true);
+    co_await std::move(again);
     co_return;
   }
   setState([this] {
-    _showArrivedButton = false;
-    _navigationStarted = true;
-    if (_isMultiOrderMode && arrivalIndexInside(_currentDeliveryIndex, _allOrders.size())) {
-      _currentOrder = _allOrders[std::size_t(_currentDeliveryIndex)];
-      _currentPhase = NavigationPhase::multiOrderDeliveries;
-    } else {
-      _currentOrder = order;
-      _currentPhase = NavigationPhase::toDelivery;
-    }
+    arrivalTakeStop(*this, _currentDeliveryIndex, NavigationPhase::multiOrderDeliveries,
+                    NavigationPhase::toDelivery);
     _resetStopTimes();
     // A new stop: the buyer's scans of an earlier stop are not this one's.
     _buyerCheckInAt.reset();
@@ -273,10 +294,7 @@ QCoro::Task<> NavigationModalState::_markArrivedAtDelivery() {
     _buyerCheckInSeen = false;
     _buyerCheckOutSeen = false;
   });
-  QuillonHaptics::heavyImpact();
-  _scanPhase = QStringLiteral("waiting");
-  _startWaitingTimer();
-  (void)_saveWaitingStartToOrder(QStringLiteral("buyer"));
+  arrivalStartWaiting(*this, QStringLiteral("buyer"));
   const Json stopId = _stopOrderId();
   if (stopId == Json(0)) {
     setState([this] { _securityCode = _extractSecurityCodeFromCurrentOrder(); });
@@ -293,21 +311,15 @@ QCoro::Task<> NavigationModalState::_markArrivedAtDelivery() {
     co_await std::move(report);
   }
   if (!self || !mounted()) co_return;
-  QCoro::Task<> save = _saveNavigationState();
-  co_await std::move(save);
-  if (!self || !mounted()) co_return;
-  _saveNavigationStateToSharedPreferences();
-  QCoro::Task<> sheet = _showDeliveryBottomSheet();
-  co_await std::move(sheet);
+  QCoro::Task<> showing = arrivalSaveAndShowSheet(*this, true);
+  co_await std::move(showing);
 }
 
 QCoro::Task<> NavigationModalState::_saveArrivalAtDeliveryStatus() {
-  if (!_currentLocation) co_return;
   QPointer<NavigationModalState> self(this);
-  QCoro::Task<std::optional<qint64>> asking = _getDriverIdOrSaySo();
+  QCoro::Task<std::optional<qint64>> asking = arrivalReportDriverId(*this);
   const std::optional<qint64> driverId = co_await std::move(asking);
-  if (!self) co_return;
-  if (!driverId) co_return;
+  if (!self || !driverId) co_return;
   Json body = Json::object();
   body["order_id"] = _stopOrderId();
   body["driver_id"] = *driverId;
@@ -324,12 +336,10 @@ QCoro::Task<> NavigationModalState::_saveArrivalAtDeliveryStatus() {
 }
 
 QCoro::Task<> NavigationModalState::_saveMultiOrderDeliveryArrival() {
-  if (!_currentLocation) co_return;
   QPointer<NavigationModalState> self(this);
-  QCoro::Task<std::optional<qint64>> asking = _getDriverIdOrSaySo();
+  QCoro::Task<std::optional<qint64>> asking = arrivalReportDriverId(*this);
   const std::optional<qint64> driverId = co_await std::move(asking);
-  if (!self) co_return;
-  if (!driverId) co_return;
+  if (!self || !driverId) co_return;
   const bool inside = arrivalIndexInside(_currentDeliveryIndex, _allOrders.size());
   Json stopOrder = inside ? navstops::recordId(*_allOrders[std::size_t(_currentDeliveryIndex)])
                           : _runOrderIdForReports();

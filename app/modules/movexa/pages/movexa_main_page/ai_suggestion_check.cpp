@@ -5,6 +5,7 @@
 #include "modules/movexa/pages/movexa_main_page/ai_suggestion_sheet.h"
 #include "modules/movexa/pages/movexa_main_page/movexa_main_page.h"
 #include "modules/movexa/pages/movexa_main_page/movexa_notifiers.h"
+#include "modules/movexa/pages/movexa_main_page/sidebar_model.h"
 #include "shared/platform/geolocation_client.h"
 #include "shared/platform/secure_storage_client.h"
 #include "shared/services/api_client.h"
@@ -48,6 +49,13 @@ void MovexaMainPage::setSuggestionBlockForTesting(int ms) {
   gBlockMs = ms > 0 ? ms : static_cast<int>(ai::kBlockSeconds * 1000);
 }
 
+// No suggestion over the navigation screen, nor over the board while it offers Resume: a sheet
+// coming up there takes the click the driver meant for Resume.
+bool MovexaMainPage::suggestionHeldBack() const {
+  return navigationModalOpenNotifier().value() ||
+         (navigationRunActiveNotifier().value() && _currentIndex == kOrdersTab);
+}
+
 QCoro::Task<void> MovexaMainPage::_checkAiOrderSuggestions() {
   QPointer self(this);
   if (_disposed) co_return;
@@ -59,7 +67,7 @@ QCoro::Task<void> MovexaMainPage::_checkAiOrderSuggestions() {
     if (self) self->_isCheckingAiSuggestions = false;
   };
   if (!ai::spacingAllowsCheck(_lastAiCheck, Clock::now())) co_return stop();
-  if (navigationModalOpenNotifier().value() || _isAiSuggestionSheetOpen) co_return stop();
+  if (suggestionHeldBack() || _isAiSuggestionSheetOpen) co_return stop();
   _lastAiCheck = Clock::now();
 
   const Geolocation geolocation;
@@ -113,7 +121,8 @@ QCoro::Task<void> MovexaMainPage::_checkAiOrderSuggestions() {
   const std::optional<ai::BestOpportunity> best =
       ai::bestOpportunity(opportunities, _suggestedOrderIds, position.latitude, position.longitude);
   if (!best || best->points < 0) co_return stop();
-  if (_isAiSuggestionSheetOpen) co_return stop();
+  // The driver may have opened the run, or come to its Resume, while the requests were out.
+  if (_isAiSuggestionSheetOpen || suggestionHeldBack()) co_return stop();
 
   QuillonHaptics::mediumImpact();
   _isAiSuggestionSheetOpen = true;

@@ -71,6 +71,7 @@ class MovexaMainPage final : public QWidget {
   void changeEvent(QEvent* event) override;
 
  private:
+  [[nodiscard]] bool suggestionHeldBack() const;
   QCoro::Task<Json> _showAiOrderSuggestionSheet(Json record, std::optional<Json> vehicle);
   void _showAiBidNumpad(Json record, std::optional<Json> vehicle);
   void _onDockVisibilityChanged();

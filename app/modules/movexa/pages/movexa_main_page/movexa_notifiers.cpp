@@ -17,6 +17,11 @@ ValueNotifier<bool>& navigationModalOpenNotifier() {
   return notifier;
 }
 
+ValueNotifier<bool>& navigationRunActiveNotifier() {
+  static ValueNotifier<bool> notifier(false);
+  return notifier;
+}
+
 ValueNotifier<bool>& bottomSheetOpenNotifier() {
   static ValueNotifier<bool> notifier(false);
   return notifier;

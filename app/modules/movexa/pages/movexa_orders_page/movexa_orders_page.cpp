@@ -15,6 +15,7 @@
 #include "shared/widgets/driver_ui.h"
 #include "modules/movexa/pages/movexa_home_page/home_entrance.h"
 #include "modules/movexa/pages/movexa_orders_page/board_pager.h"
+#include "modules/movexa/pages/movexa_main_page/movexa_notifiers.h"
 #include "modules/movexa/pages/movexa_orders_page/orders_page_timing.h"
 #include "shared/services/app_localizations.h"
 #include "shared/services/app_settings.h"
@@ -149,6 +150,8 @@ MovexaOrdersPage::~MovexaOrdersPage() {
   // A screen covering this page's own window is its child and goes after this part of the page:
   // its farewell must not reach a page that is half gone.
   if (_navigationModal) disconnect(_navigationModal, nullptr, this, nullptr);
+  // No board, no Resume to keep clear.
+  navigationRunActiveNotifier().setValue(false);
 }
 
 bool MovexaOrdersPage::attached() const { return _started; }

@@ -152,6 +152,8 @@ class MovexaOrdersPage final : public QWidget {
   void onRefreshTick();
   void pushNavigation(OrderRecord order, OrderRecords batch);
   void closingSteps();
+  // Also tells the frame whether Resume is offered.
+  void setHasActiveNavigation(bool active);
   QCoro::Task<void> afterClosing();
   QCoro::Task<void> afterCompletion();
   [[nodiscard]] bool attached() const;

@@ -39,6 +39,40 @@ bool navigationStageAllowed(const QString& status) {
          plain == QStringLiteral("picked_up") || plain == QStringLiteral("delivered");
 }
 
+void handoffClose(QWidget* sheet) {
+  if (auto* scope = QuillonBottomSheetScope::of(sheet)) scope->closeSheet();
+}
+
+// A hand-off sheet: its column under the drag handle.
+QVBoxLayout* handoffSheet(QWidget* sheet, const char* name) {
+  sheet->setObjectName(QString::fromLatin1(name));
+  auto* column = new QVBoxLayout(sheet);
+  column->setContentsMargins(20, 8, 20, 20);
+  column->setSpacing(12);
+  column->addWidget(new DragHandle, 0, Qt::AlignHCenter);
+  return column;
+}
+
+// Cancel, one share of the row, and the sheet's own action, two shares.
+void handoffButtons(QVBoxLayout* column, const AppLocalizations& l10n, QWidget* sheet,
+                    QuillonButton* action) {
+  auto* buttons = driverui::row(12);
+  auto* cancel = new QuillonButton({.label = l10n.tr(QStringLiteral("cancel")),
+                                    .onPressed = [sheet] { handoffClose(sheet); },
+                                    .isSecondary = true});
+  buttons->addWidget(cancel, 1);
+  buttons->addWidget(action, 2);
+  column->addLayout(buttons);
+  column->addStretch(1);
+}
+
+// The batch map of a run over `orders`, made now.
+OrderRecord handoffBatch(const OrderRecords& orders) {
+  Json members = Json::array();
+  for (const OrderRecord& record : orders) members.push_back(*record);
+  return std::make_shared<Json>(orderboard::batchMap(Clock::now().toMSecsSinceEpoch(), members));
+}
+
 Json navigationIdAsLookup(const Json& id) {
   const std::optional<qint64> number = orderboard::idAsInteger(id);
   return number ? Json(*number) : Json();
@@ -46,10 +80,15 @@ Json navigationIdAsLookup(const Json& id) {
 
 }  // namespace
 
+void MovexaOrdersPage::setHasActiveNavigation(bool active) {
+  _hasActiveNavigation = active;
+  navigationRunActiveNotifier().setValue(_hasActiveNavigation && _activeNavigationOrder);
+}
+
 void MovexaOrdersPage::_clearActiveNavigationState() {
   if (!attached()) return;
   _activeNavigationOrder.reset();
-  _hasActiveNavigation = false;
+  setHasActiveNavigation(false);
   std::fill(_pageDirty.begin(), _pageDirty.end(), true);
   scheduleRebuild();
 }
@@ -125,7 +164,7 @@ QCoro::Task<void> MovexaOrdersPage::_checkActiveNavigation() {
   if (!self || !attached()) co_return;
   const auto done = [this] { emit loadFinished(QStringLiteral("navigation")); };
   if (!reply.answered()) {
-    _hasActiveNavigation = false;
+    setHasActiveNavigation(false);
     scheduleRebuild();
     done();
     co_return;
@@ -135,7 +174,7 @@ QCoro::Task<void> MovexaOrdersPage::_checkActiveNavigation() {
     co_return;
   }
   if (!reply.isObject()) {
-    _hasActiveNavigation = false;
+    setHasActiveNavigation(false);
     scheduleRebuild();
     done();
     co_return;
@@ -147,7 +186,7 @@ QCoro::Task<void> MovexaOrdersPage::_checkActiveNavigation() {
     co_return;
   }
   if (!navigation.is_object()) {
-    _hasActiveNavigation = false;
+    setHasActiveNavigation(false);
     scheduleRebuild();
     done();
     co_return;
@@ -221,7 +260,7 @@ QCoro::Task<void> MovexaOrdersPage::_checkActiveNavigation() {
   }
   if ((!started.is_boolean() && !started.is_null()) ||
       (!driving.is_boolean() && !driving.is_null())) {
-    _hasActiveNavigation = false;
+    setHasActiveNavigation(false);
     scheduleRebuild();
     done();
     co_return;
@@ -231,10 +270,10 @@ QCoro::Task<void> MovexaOrdersPage::_checkActiveNavigation() {
     _activeNavigationOrder = local ? local
                                    : std::make_shared<Json>(orderboard::placeholderOrder(
                                          id, AppLocalizations::ofOrEnglish(this)));
-    _hasActiveNavigation = true;
+    setHasActiveNavigation(true);
   } else {
     _activeNavigationOrder.reset();
-    _hasActiveNavigation = false;
+    setHasActiveNavigation(false);
   }
   std::fill(_pageDirty.begin(), _pageDirty.end(), true);
   scheduleRebuild();
@@ -260,7 +299,7 @@ void MovexaOrdersPage::_openNavigationModal(OrderRecord order) {
     return;
   }
   _activeNavigationOrder = order;
-  _hasActiveNavigation = true;
+  setHasActiveNavigation(true);
   _isHeaderHidden = true;
   pushNavigation(order, {});
 }
@@ -343,11 +382,7 @@ void MovexaOrdersPage::_showAddToNavigationDialog(OrderRecord order) {
   const bool light = AppSettings::instance().isLightMode(this);
   const QColor fg = driverui::foreground(light);
   auto* sheet = new QWidget;
-  sheet->setObjectName(QStringLiteral("add_to_route_sheet"));
-  auto* column = new QVBoxLayout(sheet);
-  column->setContentsMargins(20, 8, 20, 20);
-  column->setSpacing(12);
-  column->addWidget(new DragHandle, 0, Qt::AlignHCenter);
+  QVBoxLayout* column = handoffSheet(sheet, "add_to_route_sheet");
   auto* head = driverui::row(12);
   head->addWidget(new driverui::Glyph({.glyph = QuillonGlyph::Map, .color = fg, .size = 24}));
   auto* titles = driverui::column(2);
@@ -378,38 +413,21 @@ void MovexaOrdersPage::_showAddToNavigationDialog(OrderRecord order) {
                              QString());
   optimized->setObjectName(QStringLiteral("add_to_route_optimized"));
   column->addWidget(optimized);
-  auto* buttons = driverui::row(12);
-  auto* cancel = new QuillonButton({.label = l10n.tr(QStringLiteral("cancel")),
-                                    .onPressed =
-                                        [sheet] {
-                                          if (auto* scope = QuillonBottomSheetScope::of(sheet)) {
-                                            scope->closeSheet();
-                                          }
-                                        },
-                                    .isSecondary = true});
   QPointer self(this);
   auto* add = new QuillonButton(
       {.label = l10n.tr(QStringLiteral("addToRoute")), .onPressed = [self, sheet, order, current] {
-         if (auto* scope = QuillonBottomSheetScope::of(sheet)) {
-           scope->closeSheet();
-         }
+         handoffClose(sheet);
          if (self) self->_addOrderToExistingNavigation(order, current);
        }});
   add->setObjectName(QStringLiteral("add_to_route_confirm"));
-  buttons->addWidget(cancel, 1);
-  buttons->addWidget(add, 2);
-  column->addLayout(buttons);
-  column->addStretch(1);
+  handoffButtons(column, l10n, sheet, add);
   (void)QuillonBottomSheet::show(sheet, this);
 }
 
 void MovexaOrdersPage::_addOrderToExistingNavigation(OrderRecord order, OrderRecords current) {
   current.push_back(order);
-  Json members = Json::array();
-  for (const OrderRecord& record : current) members.push_back(*record);
-  _activeNavigationOrder =
-      std::make_shared<Json>(orderboard::batchMap(Clock::now().toMSecsSinceEpoch(), members));
-  _hasActiveNavigation = true;
+  _activeNavigationOrder = handoffBatch(current);
+  setHasActiveNavigation(true);
   _isHeaderHidden = true;
   pushNavigation(_activeNavigationOrder, current);
 }
@@ -427,11 +445,7 @@ void MovexaOrdersPage::_showMultiOrderConfirmation() {
   const bool light = AppSettings::instance().isLightMode(this);
   const QColor fg = driverui::foreground(light);
   auto* sheet = new QWidget;
-  sheet->setObjectName(QStringLiteral("multi_order_sheet"));
-  auto* column = new QVBoxLayout(sheet);
-  column->setContentsMargins(20, 8, 20, 20);
-  column->setSpacing(12);
-  column->addWidget(new DragHandle, 0, Qt::AlignHCenter);
+  QVBoxLayout* column = handoffSheet(sheet, "multi_order_sheet");
   auto* head = driverui::row(12);
   head->addWidget(new driverui::Glyph({.glyph = QuillonGlyph::Pin, .color = fg, .size = 24}));
   head->addWidget(new driverui::Text(l10n.tr(QStringLiteral("multiOrderNavigation")), 20, 700, fg),
@@ -453,39 +467,22 @@ void MovexaOrdersPage::_showMultiOrderConfirmation() {
   note->addWidget(new driverui::Text(l10n.tr(QStringLiteral("routeWillBeOptimized")), 13, 500, fg),
                   1);
   column->addWidget(new QuillonCard(driverui::box(note), {.color = driverui::tint(light, 0.05)}));
-  auto* buttons = driverui::row(12);
-  auto* cancel = new QuillonButton({.label = l10n.tr(QStringLiteral("cancel")),
-                                    .onPressed =
-                                        [sheet] {
-                                          if (auto* scope = QuillonBottomSheetScope::of(sheet)) {
-                                            scope->closeSheet();
-                                          }
-                                        },
-                                    .isSecondary = true});
   QPointer self(this);
   auto* start = new QuillonButton({.label = l10n.tr(QStringLiteral("startNavigation")),
                                    .onPressed =
                                        [self, sheet, selected] {
-                                         if (auto* scope = QuillonBottomSheetScope::of(sheet)) {
-                                           scope->closeSheet();
-                                         }
+                                         handoffClose(sheet);
                                          if (self) self->_startMultiOrderNavigation(selected);
                                        },
                                    .leadingIcon = {.glyph = QuillonGlyph::Pin}});
   start->setObjectName(QStringLiteral("multi_order_start"));
-  buttons->addWidget(cancel, 1);
-  buttons->addWidget(start, 2);
-  column->addLayout(buttons);
-  column->addStretch(1);
+  handoffButtons(column, l10n, sheet, start);
   (void)QuillonBottomSheet::show(sheet, this);
 }
 
 void MovexaOrdersPage::_startMultiOrderNavigation(OrderRecords orders) {
-  Json members = Json::array();
-  for (const OrderRecord& record : orders) members.push_back(*record);
-  _activeNavigationOrder =
-      std::make_shared<Json>(orderboard::batchMap(Clock::now().toMSecsSinceEpoch(), members));
-  _hasActiveNavigation = true;
+  _activeNavigationOrder = handoffBatch(orders);
+  setHasActiveNavigation(true);
   _isHeaderHidden = true;
   _selectedOrderIds.clear();
   _isMultiSelectMode = false;
@@ -506,7 +503,7 @@ void MovexaOrdersPage::_handleNavigationCompleted(OrderRecord navigated) {
     _filteredOrders = _filterOrders(_allOrders);
     _updateActiveOrderCount();
     _activeNavigationOrder.reset();
-    _hasActiveNavigation = false;
+    setHasActiveNavigation(false);
     std::fill(_pageDirty.begin(), _pageDirty.end(), true);
     scheduleRebuild();
   }
