@@ -77,12 +77,8 @@ QWidget* wizardPickerSheet(QuillonGlyph icon, const QString& title, const QList<
   column->addLayout(header);
   QWidget* list = accountsheet::rowColumn(rows, 6, false);
   if (maxShare > 0) {
-    auto* scroll = new QScrollArea();
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
-    applyQuillonScrollBars(scroll);
+    QScrollArea* scroll = accountsheet::scrollArea();
+    // Set here, not through the sheet helper: the list keeps the ground the area gives it.
     scroll->setWidget(list);
     const QWidget* window = context ? context->window() : nullptr;
     scroll->setMaximumHeight(int((window ? window->height() : 900) * maxShare));
