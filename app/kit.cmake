@@ -44,6 +44,8 @@ add_library(tellumo_app_kit STATIC
   shared/widgets/quillon_scroll_bar.h
   shared/widgets/rebuild_schedule.cpp
   shared/widgets/rebuild_schedule.h
+  shared/widgets/scrolled_page.cpp
+  shared/widgets/scrolled_page.h
   shared/widgets/quillon_section_header.cpp
   shared/widgets/quillon_section_header.h
   shared/widgets/quillon_switch.cpp

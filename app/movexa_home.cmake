@@ -10,6 +10,8 @@ add_library(tellumo_app_movexa_home STATIC
   modules/movexa/pages/movexa_home_page/home_data_rules.h
   modules/movexa/pages/movexa_home_page/home_entrance.cpp
   modules/movexa/pages/movexa_home_page/home_entrance.h
+  modules/movexa/pages/movexa_home_page/home_list_sheet.cpp
+  modules/movexa/pages/movexa_home_page/home_list_sheet.h
   modules/movexa/pages/movexa_home_page/home_loaders.cpp
   modules/movexa/pages/movexa_home_page/home_sheets.cpp
   modules/movexa/pages/movexa_home_page/home_sheets.h

@@ -137,6 +137,8 @@ add_library(tellumo_app_movexa_main STATIC
   modules/movexa/pages/movexa_maps_page/map_settings_sheet.h
   modules/movexa/pages/movexa_maps_page/map_sheet_chip.cpp
   modules/movexa/pages/movexa_maps_page/map_sheet_chip.h
+  modules/movexa/pages/movexa_maps_page/map_sheet_parts.cpp
+  modules/movexa/pages/movexa_maps_page/map_sheet_parts.h
   modules/movexa/pages/movexa_maps_page/maps_page_bid.cpp
   modules/movexa/pages/movexa_maps_page/maps_page_loads.cpp
   modules/movexa/pages/movexa_maps_page/maps_page_marker_inputs.h

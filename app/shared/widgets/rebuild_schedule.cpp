@@ -7,9 +7,9 @@
 
 namespace tellumo::app {
 
-RebuildSchedule::RebuildSchedule(QWidget* screen, std::function<void()> rebuild)
+RebuildSchedule::RebuildSchedule(QWidget* screen, std::function<void()> rebuild, Watch watch)
     : QObject(screen), _screen(screen), _rebuild(std::move(rebuild)) {
-  screen->installEventFilter(this);
+  if (watch == Watch::palette) screen->installEventFilter(this);
 }
 
 void RebuildSchedule::request() {
@@ -19,6 +19,8 @@ void RebuildSchedule::request() {
     if (_pending) _rebuild();
   });
 }
+
+void RebuildSchedule::begin() { _pending = false; }
 
 void RebuildSchedule::begin(const QColor& ground) {
   QPalette p = _screen->palette();

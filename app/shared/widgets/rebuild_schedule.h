@@ -12,11 +12,16 @@ namespace tellumo::app {
 // into one rebuild on the next turn of the event loop.
 class RebuildSchedule final : public QObject {
  public:
-  RebuildSchedule(QWidget* screen, std::function<void()> rebuild);
+  // Whether a palette change of the screen asks for a rebuild by itself.
+  enum class Watch { palette, nothing };
+
+  RebuildSchedule(QWidget* screen, std::function<void()> rebuild, Watch watch = Watch::palette);
 
   void request();
-  // The rebuild starts: it stands for the planned one. The screen's window role takes `ground`,
-  // and that palette change, being the rebuild's own, asks for no second one.
+  // The rebuild starts: it stands for the planned one.
+  void begin();
+  // As begin(); the screen's window role takes `ground` as well, and that palette change, being
+  // the rebuild's own, asks for no second one.
   void begin(const QColor& ground);
 
  protected:

@@ -51,6 +51,47 @@ QColor cardGround(const QWidget* context, bool isLight) {
   return QuillonTheme::withAlpha(QuillonTheme::textColor(context), isLight ? 0.05 : 0.1);
 }
 
+QWidget* groundCard(const QWidget* context, bool isLight, QWidget* content, int radius,
+                    std::function<void()> onTap = {}) {
+  return new QuillonCard(content, QuillonCardOptions{.padding = QMargins(),
+                                                     .color = cardGround(context, isLight),
+                                                     .borderRadius = radius,
+                                                     .onTap = std::move(onTap)});
+}
+
+// A sheet of choices opened from the edit sheet: its column under the head, and the choice that
+// goes to the caller once.
+struct ChoiceSheet {
+  QWidget* sheet;
+  QVBoxLayout* column;
+  std::shared_ptr<BusinessAccountPage::TextChoice> onChosen;
+
+  // A row's tap: the choice goes to the caller, then the sheet closes.
+  [[nodiscard]] std::function<void()> choose(const QString& value, bool haptic) const {
+    return [shared = onChosen, value, guard = QPointer(sheet), haptic] {
+      if (haptic) QuillonHaptics::lightImpact();
+      if (*shared) (*shared)(value);
+      if (guard) group_parts::closeSheetOf(guard);
+    };
+  }
+};
+
+ChoiceSheet choiceSheet(const QString& name, QuillonGlyph glyph, const QString& title,
+                        BusinessAccountPage::TextChoice onChosen) {
+  auto* sheet = new QWidget();
+  sheet->setObjectName(name);
+  QVBoxLayout* column = group_parts::sheetColumn(sheet, Symbol{glyph}, title);
+  return {sheet, column, std::make_shared<BusinessAccountPage::TextChoice>(std::move(onChosen))};
+}
+
+// The rows of a long choice, in a list that scrolls under the head.
+QVBoxLayout* choiceRows(QWidget* list) {
+  auto* rows = new QVBoxLayout(list);
+  rows->setContentsMargins(0, 0, 0, 0);
+  rows->setSpacing(4);
+  return rows;
+}
+
 // One row of a picker sheet; the chosen one is drawn inverted (or tinted) with a check mark.
 QWidget* pickerRow(QWidget* leading, const QString& label, const QString& trailing, bool chosen,
                    bool inverted, bool isLight, std::function<void()> onTap, const QString& name) {
@@ -163,9 +204,7 @@ class PersonalEditSheet final : public QWidget {
     _pager->addPage(group_parts::scrolling(buildPersonalPage()));
     _pager->addPage(group_parts::scrolling(buildBusinessPage()));
     _privacy = new QWidget();
-    _privacyColumn = new QVBoxLayout(_privacy);
-    _privacyColumn->setContentsMargins(0, 4, 0, 4);
-    _privacyColumn->setSpacing(10);
+    _privacyColumn = pageColumn(_privacy);
     _pager->addPage(group_parts::scrolling(_privacy));
     fillPrivacyPage();
     column->addWidget(_pager, 1);
@@ -236,6 +275,18 @@ class PersonalEditSheet final : public QWidget {
   }
 
  private:
+  // A page of the pager: its column of cards.
+  static QVBoxLayout* pageColumn(QWidget* page) {
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(0, 4, 0, 4);
+    column->setSpacing(10);
+    return column;
+  }
+
+  QWidget* groundCard(QWidget* content, int radius, std::function<void()> onTap = {}) {
+    return app::groundCard(_page, _isLight, content, radius, std::move(onTap));
+  }
+
   QWidget* field(const QString& label, const QString& text, QuillonGlyph icon,
                  QuillonKeyboardType keyboard, QuillonTextField** out, const char* name) {
     QWidget* card = _page->_buildEditableTextField(label, text, icon, _isLight, keyboard, out);
@@ -246,9 +297,7 @@ class PersonalEditSheet final : public QWidget {
   QWidget* buildPersonalPage() {
     const AppLocalizations& l10n = AppLocalizations::ofOrEnglish(_page);
     auto* body = new QWidget();
-    auto* column = new QVBoxLayout(body);
-    column->setContentsMargins(0, 4, 0, 4);
-    column->setSpacing(10);
+    QVBoxLayout* column = pageColumn(body);
     column->addWidget(field(l10n.firstName(), _state.firstName, QuillonGlyph::Person,
                             QuillonKeyboardType::Text, &_firstName, "edit_first_name"));
     column->addWidget(field(l10n.lastName(), _state.lastName, QuillonGlyph::Person,
@@ -285,19 +334,14 @@ class PersonalEditSheet final : public QWidget {
     chipRow->addWidget(_dialText, 1);
     chipRow->addWidget(new SymbolBox(Symbol{QuillonGlyph::ChevronDown}, 16, 14, mutedInk(0.5)));
     QPointer page = _page;
-    auto* chip = new QuillonCard(
-        chipContent, QuillonCardOptions{.padding = QMargins(),
-                                        .color = cardGround(_page, _isLight),
-                                        .borderRadius = 12,
-                                        .onTap = [this, page] {
-                                          if (!page) return;
-                                          QPointer self(this);
-                                          page->_showCountryCodePicker(
-                                              this, _isLight, account_edit::editCountries(),
-                                              _state.dialCode, [self](const QString& code) {
-                                                if (self) self->setDialCode(code);
-                                              });
-                                        }});
+    auto* chip = groundCard(chipContent, 12, [this, page] {
+      if (!page) return;
+      QPointer self(this);
+      page->_showCountryCodePicker(this, _isLight, account_edit::editCountries(), _state.dialCode,
+                                   [self](const QString& code) {
+                                     if (self) self->setDialCode(code);
+                                   });
+    });
     chip->setObjectName(QStringLiteral("edit_dial_code"));
     _phone = new QuillonTextField(
         QuillonTextFieldOptions{.hint = l10n.tr(QStringLiteral("123 456 7890")),
@@ -307,10 +351,7 @@ class PersonalEditSheet final : public QWidget {
     phoneRow->addWidget(chip, 4);
     phoneRow->addWidget(_phone, 6);
     phoneColumn->addLayout(phoneRow);
-    column->addWidget(new QuillonCard(
-        phoneBox, QuillonCardOptions{.padding = QMargins(),
-                                     .color = cardGround(_page, _isLight),
-                                     .borderRadius = 14}));
+    column->addWidget(groundCard(phoneBox, 14));
     column->addStretch(1);
     return body;
   }
@@ -328,20 +369,47 @@ class PersonalEditSheet final : public QWidget {
     texts->addWidget(value);
     row->addLayout(texts, 1);
     row->addWidget(new SymbolBox(Symbol{QuillonGlyph::ChevronRight}, 18, 16, mutedInk(0.4)));
-    auto* card = new QuillonCard(content, QuillonCardOptions{.padding = QMargins(),
-                                                             .color = cardGround(_page, _isLight),
-                                                             .borderRadius = 14,
-                                                             .onTap = std::move(onTap)});
+    QWidget* card = groundCard(content, 14, std::move(onTap));
     card->setObjectName(QString::fromLatin1(name));
     return card;
+  }
+
+  // A choice the page's own picker makes: the card shows it, a pick goes into `value` and the card.
+  using Picker = void (BusinessAccountPage::*)(const QString&, bool,
+                                               BusinessAccountPage::TextChoice);
+  QWidget* pickerCard(QuillonGlyph icon, const QString& caption, QString* value,
+                      QuillonTextLine** shown, Picker picker, const char* valueName,
+                      const char* cardName) {
+    *shown = line(*value, 15, 500, 1.0);
+    (*shown)->setObjectName(QString::fromLatin1(valueName));
+    QPointer page = _page;
+    return choiceCard(
+        icon, caption, *shown,
+        [this, page, value, shown, picker] {
+          if (!page) return;
+          QPointer self(this);
+          (page->*picker)(*value, _isLight, [self, value, shown](const QString& picked) {
+            if (!self) return;
+            *value = picked;
+            (*shown)->setText(picked);
+          });
+        },
+        cardName);
+  }
+
+  // Two fields side by side, sharing the width as `firstShare` to `secondShare`.
+  static QHBoxLayout* fieldPair(QWidget* first, int firstShare, QWidget* second, int secondShare) {
+    auto* row = new QHBoxLayout();
+    row->setSpacing(10);
+    row->addWidget(first, firstShare);
+    row->addWidget(second, secondShare);
+    return row;
   }
 
   QWidget* buildBusinessPage() {
     const AppLocalizations& l10n = AppLocalizations::ofOrEnglish(_page);
     auto* body = new QWidget();
-    auto* column = new QVBoxLayout(body);
-    column->setContentsMargins(0, 4, 0, 4);
-    column->setSpacing(10);
+    QVBoxLayout* column = pageColumn(body);
     column->addWidget(field(l10n.businessName(), _state.businessName, QuillonGlyph::Buildings,
                             QuillonKeyboardType::Text, &_businessName, "edit_business_name"));
     column->addWidget(field(l10n.businessDescription(), _state.businessDescription,
@@ -349,57 +417,27 @@ class PersonalEditSheet final : public QWidget {
                             "edit_business_description"));
     column->addWidget(field(l10n.businessWebsite(), _state.businessWebsite, QuillonGlyph::Globe,
                             QuillonKeyboardType::Url, &_website, "edit_business_website"));
-    auto* streetRow = new QHBoxLayout();
-    streetRow->setSpacing(10);
-    streetRow->addWidget(field(l10n.street(), _state.street, QuillonGlyph::Pin,
-                               QuillonKeyboardType::Text, &_street, "edit_street"),
-                         3);
-    streetRow->addWidget(field(l10n.numberLabel(), _state.houseNumber, QuillonGlyph::House,
-                               QuillonKeyboardType::Text, &_number, "edit_house_number"),
-                         2);
-    column->addLayout(streetRow);
-    auto* cityRow = new QHBoxLayout();
-    cityRow->setSpacing(10);
-    cityRow->addWidget(field(l10n.zipCode(), _state.postalCode, QuillonGlyph::Mail,
-                             QuillonKeyboardType::Text, &_postalCode, "edit_postal_code"),
-                       1);
-    cityRow->addWidget(field(l10n.city(), _state.city, QuillonGlyph::Buildings,
-                             QuillonKeyboardType::Text, &_city, "edit_city"),
-                       1);
-    column->addLayout(cityRow);
+    column->addLayout(fieldPair(field(l10n.street(), _state.street, QuillonGlyph::Pin,
+                                      QuillonKeyboardType::Text, &_street, "edit_street"),
+                                3,
+                                field(l10n.numberLabel(), _state.houseNumber, QuillonGlyph::House,
+                                      QuillonKeyboardType::Text, &_number, "edit_house_number"),
+                                2));
+    column->addLayout(fieldPair(field(l10n.zipCode(), _state.postalCode, QuillonGlyph::Mail,
+                                      QuillonKeyboardType::Text, &_postalCode, "edit_postal_code"),
+                                1,
+                                field(l10n.city(), _state.city, QuillonGlyph::Buildings,
+                                      QuillonKeyboardType::Text, &_city, "edit_city"),
+                                1));
     column->addWidget(field(l10n.state(), _state.state, QuillonGlyph::Map,
                             QuillonKeyboardType::Text, &_region, "edit_state"));
 
-    QPointer page = _page;
-    _countryValue = line(_state.country, 15, 500, 1.0);
-    _countryValue->setObjectName(QStringLiteral("edit_country_value"));
-    column->addWidget(choiceCard(
-        QuillonGlyph::Globe, l10n.country(), _countryValue,
-        [this, page] {
-          if (!page) return;
-          QPointer self(this);
-          page->_showCountrySelection(_state.country, _isLight, [self](const QString& name) {
-            if (!self) return;
-            self->_state.country = name;
-            self->_countryValue->setText(name);
-          });
-        },
-        "edit_country_card"));
-    _sizeValue = line(_state.businessSize, 15, 500, 1.0);
-    _sizeValue->setObjectName(QStringLiteral("edit_size_value"));
-    column->addWidget(choiceCard(
-        QuillonGlyph::Persons, l10n.businessSize(), _sizeValue,
-        [this, page] {
-          if (!page) return;
-          QPointer self(this);
-          page->_showBusinessSizeSelection(_state.businessSize, _isLight,
-                                           [self](const QString& size) {
-                                             if (!self) return;
-                                             self->_state.businessSize = size;
-                                             self->_sizeValue->setText(size);
-                                           });
-        },
-        "edit_size_card"));
+    column->addWidget(pickerCard(QuillonGlyph::Globe, l10n.country(), &_state.country,
+                                 &_countryValue, &BusinessAccountPage::_showCountrySelection,
+                                 "edit_country_value", "edit_country_card"));
+    column->addWidget(pickerCard(QuillonGlyph::Persons, l10n.businessSize(), &_state.businessSize,
+                                 &_sizeValue, &BusinessAccountPage::_showBusinessSizeSelection,
+                                 "edit_size_value", "edit_size_card"));
     column->addStretch(1);
     return body;
   }
@@ -586,9 +624,7 @@ QWidget* BusinessAccountPage::_buildEditableTextField(const QString& label, cons
   if (input->lineEdit()) input->lineEdit()->setCursorPosition(0);
   column->addWidget(input);
   if (field) *field = input;
-  return new QuillonCard(content, QuillonCardOptions{.padding = QMargins(),
-                                                     .color = cardGround(this, isLight),
-                                                     .borderRadius = 14});
+  return groundCard(this, isLight, content, 14);
 }
 
 QWidget* BusinessAccountPage::_buildVisibilityToggle(const QString& title, const QString& subtitle,
@@ -610,69 +646,47 @@ QWidget* BusinessAccountPage::_buildVisibilityToggle(const QString& title, const
   auto* toggle = new QuillonSwitch(value, std::move(onChanged), 40);
   toggle->setObjectName(QStringLiteral("visibility_switch"));
   row->addWidget(toggle);
-  return new QuillonCard(content, QuillonCardOptions{.padding = QMargins(),
-                                                     .color = cardGround(this, isLight),
-                                                     .borderRadius = 14});
+  return groundCard(this, isLight, content, 14);
 }
 
 void BusinessAccountPage::_showBusinessSizeSelection(const QString& current, bool isLight,
                                                      TextChoice onChosen) {
   const AppLocalizations& l10n = AppLocalizations::ofOrEnglish(this);
-  auto* sheet = new QWidget();
-  sheet->setObjectName(QStringLiteral("edit_size_sheet"));
-  QVBoxLayout* column =
-      group_parts::sheetColumn(sheet, Symbol{QuillonGlyph::Buildings}, l10n.selectBusinessSize());
+  const ChoiceSheet choice = choiceSheet(QStringLiteral("edit_size_sheet"), QuillonGlyph::Buildings,
+                                         l10n.selectBusinessSize(), std::move(onChosen));
   const QuillonGlyph icons[] = {QuillonGlyph::House, QuillonGlyph::Buildings, QuillonGlyph::Briefcase,
                                 QuillonGlyph::Grid, QuillonGlyph::Buildings};
   const QStringList& sizes = account_edit::editBusinessSizes();
-  auto shared = std::make_shared<TextChoice>(std::move(onChosen));
-  QPointer guard(sheet);
   for (int i = 0; i < sizes.size(); ++i) {
     const QString size = sizes[i];
     const bool chosen = size == current;
     const QColor iconInk = chosen ? (isLight ? QColor(Qt::white) : QColor(Qt::black))
                                   : QuillonTheme::withAlpha(QuillonTheme::textColor(this), 0.6);
-    column->addWidget(pickerRow(new SymbolBox(Symbol{icons[i]}, 24, 20, group_parts::fixedInk(iconInk)),
-                                size, QString(), chosen, true, isLight,
-                                [shared, size, guard] {
-                                  QuillonHaptics::lightImpact();
-                                  if (*shared) (*shared)(size);
-                                  if (guard) group_parts::closeSheetOf(guard);
-                                },
-                                QStringLiteral("size_row_%1").arg(i)));
+    choice.column->addWidget(pickerRow(
+        new SymbolBox(Symbol{icons[i]}, 24, 20, group_parts::fixedInk(iconInk)), size, QString(),
+        chosen, true, isLight, choice.choose(size, true), QStringLiteral("size_row_%1").arg(i)));
   }
-  column->addStretch(1);
-  (void)QuillonBottomSheet::show(sheet, this,
+  choice.column->addStretch(1);
+  (void)QuillonBottomSheet::show(choice.sheet, this,
                                  QuillonSheetOptions{.maxHeight = editWindowShare(this, 0.5)});
 }
 
 void BusinessAccountPage::_showCountrySelection(const QString& current, bool isLight,
                                                 TextChoice onChosen) {
   const AppLocalizations& l10n = AppLocalizations::ofOrEnglish(this);
-  auto* sheet = new QWidget();
-  sheet->setObjectName(QStringLiteral("edit_country_sheet"));
-  QVBoxLayout* column =
-      group_parts::sheetColumn(sheet, Symbol{QuillonGlyph::Globe}, l10n.selectCountry());
+  const ChoiceSheet choice = choiceSheet(QStringLiteral("edit_country_sheet"), QuillonGlyph::Globe,
+                                         l10n.selectCountry(), std::move(onChosen));
   auto* list = new QWidget();
-  auto* rows = new QVBoxLayout(list);
-  rows->setContentsMargins(0, 0, 0, 0);
-  rows->setSpacing(4);
-  auto shared = std::make_shared<TextChoice>(std::move(onChosen));
-  QPointer guard(sheet);
+  QVBoxLayout* rows = choiceRows(list);
   const std::vector<EditCountry>& countries = account_edit::editCountries();
   for (std::size_t i = 0; i < countries.size(); ++i) {
     const QString name = countries[i].name;
     rows->addWidget(pickerRow(flagLine(countries[i].flag, 24), name, QString(), name == current,
-                              true, isLight,
-                              [shared, name, guard] {
-                                QuillonHaptics::lightImpact();
-                                if (*shared) (*shared)(name);
-                                if (guard) group_parts::closeSheetOf(guard);
-                              },
+                              true, isLight, choice.choose(name, true),
                               QStringLiteral("country_row_%1").arg(i)));
   }
-  column->addWidget(group_parts::scrolling(list), 1);
-  (void)QuillonBottomSheet::show(sheet, this,
+  choice.column->addWidget(group_parts::scrolling(list), 1);
+  (void)QuillonBottomSheet::show(choice.sheet, this,
                                  QuillonSheetOptions{.maxHeight = editWindowShare(this, 0.4)});
 }
 
@@ -680,28 +694,19 @@ void BusinessAccountPage::_showCountryCodePicker(QWidget* context, bool isLight,
                                                  const std::vector<EditCountry>& table,
                                                  const QString& current, TextChoice onChosen) {
   const AppLocalizations& l10n = AppLocalizations::ofOrEnglish(this);
-  auto* sheet = new QWidget();
-  sheet->setObjectName(QStringLiteral("edit_dial_code_sheet"));
-  QVBoxLayout* column =
-      group_parts::sheetColumn(sheet, Symbol{QuillonGlyph::Phone}, l10n.selectCountryCode());
+  const ChoiceSheet choice =
+      choiceSheet(QStringLiteral("edit_dial_code_sheet"), QuillonGlyph::Phone,
+                  l10n.selectCountryCode(), std::move(onChosen));
   auto* list = new QWidget();
-  auto* rows = new QVBoxLayout(list);
-  rows->setContentsMargins(0, 0, 0, 0);
-  rows->setSpacing(4);
-  auto shared = std::make_shared<TextChoice>(std::move(onChosen));
-  QPointer guard(sheet);
+  QVBoxLayout* rows = choiceRows(list);
   for (std::size_t i = 0; i < table.size(); ++i) {
     const QString code = table[i].dialCode;
-    rows->addWidget(pickerRow(flagLine(table[i].flag, 20), table[i].isoCode, code,
-                              code == current, false, isLight,
-                              [shared, code, guard] {
-                                if (*shared) (*shared)(code);
-                                if (guard) group_parts::closeSheetOf(guard);
-                              },
+    rows->addWidget(pickerRow(flagLine(table[i].flag, 20), table[i].isoCode, code, code == current,
+                              false, isLight, choice.choose(code, false),
                               QStringLiteral("dial_row_%1").arg(i)));
   }
-  column->addWidget(group_parts::scrolling(list), 1);
-  (void)QuillonBottomSheet::show(sheet, context ? context : this,
+  choice.column->addWidget(group_parts::scrolling(list), 1);
+  (void)QuillonBottomSheet::show(choice.sheet, context ? context : this,
                                  QuillonSheetOptions{.maxHeight = editWindowShare(this, 0.6)});
 }
 

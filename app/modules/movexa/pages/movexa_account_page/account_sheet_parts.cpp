@@ -63,6 +63,31 @@ void closeSheetOf(QWidget* inside, Json value) {
   }
 }
 
+QWidget* rowColumn(const QList<QWidget*>& rows, int spacing, bool stretch) {
+  auto* box = new QWidget();
+  auto* column = new QVBoxLayout(box);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(spacing);
+  for (QWidget* row : rows) column->addWidget(row);
+  if (stretch) column->addStretch(1);
+  return box;
+}
+
+QWidget* cancelButton(const QString& label, double height, std::function<void()> close,
+                      const QString& name) {
+  QuillonButtonOptions cancel;
+  cancel.label = label;
+  cancel.isSecondary = true;
+  cancel.height = height;
+  cancel.onPressed = [close = std::move(close)] {
+    QuillonHaptics::lightImpact();
+    close();
+  };
+  auto* button = new QuillonButton(cancel);
+  button->setObjectName(name);
+  return button;
+}
+
 QWidget* listSheet(QuillonGlyph glyph, const QString& title, bool light,
                    const QList<QWidget*>& rows, const QString& name) {
   auto* sheet = new QWidget();
@@ -71,24 +96,10 @@ QWidget* listSheet(QuillonGlyph glyph, const QString& title, bool light,
   column->setContentsMargins(24, 24, 24, 24);
   column->setSpacing(12);
   column->addWidget(accountui::sheetTitle(glyph, title, light));
-  auto* rowsBox = new QWidget();
-  auto* rowsColumn = new QVBoxLayout(rowsBox);
-  rowsColumn->setContentsMargins(0, 0, 0, 0);
-  rowsColumn->setSpacing(8);
-  for (QWidget* row : rows) rowsColumn->addWidget(row);
-  rowsColumn->addStretch(1);
-  column->addWidget(scrollArea(rowsBox), 1);
-  QuillonButtonOptions cancel;
-  cancel.label = AppLocalizations::ofOrEnglish(sheet).cancel();
-  cancel.isSecondary = true;
-  cancel.height = 50;
-  cancel.onPressed = [sheet] {
-    QuillonHaptics::lightImpact();
-    closeSheetOf(sheet);
-  };
-  auto* button = new QuillonButton(cancel);
-  button->setObjectName(QStringLiteral("sheet_cancel"));
-  column->addWidget(button);
+  column->addWidget(scrollArea(rowColumn(rows, 8, true)), 1);
+  column->addWidget(cancelButton(
+      AppLocalizations::ofOrEnglish(sheet).cancel(), 50, [sheet] { closeSheetOf(sheet); },
+      QStringLiteral("sheet_cancel")));
   return sheet;
 }
 

@@ -40,6 +40,14 @@ void setScrollContent(QScrollArea* scroll, QWidget* content);
 [[nodiscard]] QWidget* listSheet(QuillonGlyph glyph, const QString& title, bool light,
                                  const QList<QWidget*>& rows, const QString& name);
 
+// `rows` one under another in a box of their own, without margins; with `stretch` they keep to
+// the top of a taller box.
+[[nodiscard]] QWidget* rowColumn(const QList<QWidget*>& rows, int spacing, bool stretch);
+
+// A sheet's secondary Cancel button, `height` high: a light haptic, then `close`.
+[[nodiscard]] QWidget* cancelButton(const QString& label, double height,
+                                    std::function<void()> close, const QString& name);
+
 // A row of a list sheet: an optional leading text (a flag), the label and, when selected, the
 // row drawn filled and bold with a filled check disc. The row carries `label` and `selected`.
 [[nodiscard]] QWidget* optionRow(const QString& leading, const QString& label, bool selected,

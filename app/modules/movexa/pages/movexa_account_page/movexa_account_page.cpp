@@ -1,10 +1,8 @@
 #include "modules/movexa/pages/movexa_account_page/movexa_account_page.h"
 
 #include <QEvent>
-#include <QHBoxLayout>
 #include <QHash>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QStackedLayout>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -24,7 +22,8 @@
 #include "shared/services/app_settings.h"
 #include "shared/widgets/quillon_bottom_sheet.h"
 #include "shared/widgets/quillon_scroll_bar.h"
-#include "shared/widgets/tellumo_loading_indicator.h"
+#include "shared/widgets/rebuild_schedule.h"
+#include "shared/widgets/scrolled_page.h"
 #include "shared/widgets/tellumo_sliver_refresh_control.h"
 
 namespace tellumo::app {
@@ -76,6 +75,7 @@ void MovexaAccountPage::setEntranceDurationForTesting(int ms) {
 }
 
 MovexaAccountPage::MovexaAccountPage(QWidget* parent) : QWidget(parent) {
+  _rebuildSchedule = new RebuildSchedule(this, [this] { rebuild(); });
   setObjectName(QStringLiteral("movexa_account_page"));
   setAutoFillBackground(true);
   installVehicleManagement();
@@ -94,11 +94,7 @@ MovexaAccountPage::MovexaAccountPage(QWidget* parent) : QWidget(parent) {
 
   _stack = new QStackedLayout(this);
   _stack->setContentsMargins(0, 0, 0, 0);
-  auto* loading = new QWidget(this);
-  loading->setObjectName(QStringLiteral("account_first_load"));
-  auto* loadingLayout = new QVBoxLayout(loading);
-  loadingLayout->addWidget(new TellumoLoadingIndicator(80, loading), 0, Qt::AlignCenter);
-  _stack->addWidget(loading);
+  _stack->addWidget(firstLoadPane(QStringLiteral("account_first_load"), this));
 
   auto* empty = new driverui::Text(l10n().unableToLoadAccountData(), 16, 500, Qt::gray, this);
   empty->setObjectName(QStringLiteral("account_unavailable"));
@@ -202,23 +198,13 @@ void MovexaAccountPage::rebuild() {
   _rebuildSchedule->begin(isLight ? QColor(Qt::white) : QColor(Qt::black));
   if (_isLoading && !_isRefreshing) {
     _stack->setCurrentIndex(0);
-    emit rebuilt();
-    return;
-  }
-  if (!_userData) {
+  } else if (!_userData) {
     auto* empty = static_cast<driverui::Text*>(_stack->widget(1));
     empty->setColor(driverui::tint(isLight, 0.6));
     _stack->setCurrentIndex(1);
-    emit rebuilt();
-    return;
+  } else {
+    showScrolledContent(_stack, 2, _scroll, [this] { return _content = _buildContent(); });
   }
-  const int scrolled = _scroll->verticalScrollBar()->value();
-  QWidget* previous = _scroll->takeWidget();
-  _content = _buildContent();
-  _scroll->setWidget(_content);
-  _stack->setCurrentIndex(2);
-  _scroll->verticalScrollBar()->setValue(scrolled);
-  delete previous;
   emit rebuilt();
 }
 
@@ -235,18 +221,8 @@ QWidget* MovexaAccountPage::buildSlot(Slot slot, bool light) {
 
 QWidget* MovexaAccountPage::_buildContent() {
   const bool isLight = light();
-  auto* page = new QWidget();
-  page->setObjectName(QStringLiteral("account_content"));
-  auto* centre = new QHBoxLayout(page);
-  centre->setContentsMargins(0, 0, 0, 0);
-  auto* columnBox = new QWidget(page);
-  columnBox->setMaximumWidth(800);
-  auto* column = new QVBoxLayout(columnBox);
-  column->setContentsMargins(20, 24, 20, 0);
-  column->setSpacing(20);
-  centre->addStretch(1);
-  centre->addWidget(columnBox, 100);
-  centre->addStretch(1);
+  const auto [page, column] =
+      centredColumn(QStringLiteral("account_content"), 800, QMargins(20, 24, 20, 0), 20);
 
   column->addWidget(_buildAnimatedSection(_buildProfileSummary(isLight), 0, false));
   column->addWidget(_buildAnimatedSection(_buildEarningsDashboard(isLight), 1, true));

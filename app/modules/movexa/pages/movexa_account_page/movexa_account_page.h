@@ -8,7 +8,6 @@
 #include <qcoro/qcorotask.h>
 
 #include "tellumo/engine/json.h"
-#include "shared/widgets/rebuild_schedule.h"
 
 class QScrollArea;
 class QStackedLayout;
@@ -17,7 +16,7 @@ class QVariantAnimation;
 namespace tellumo::app {
 
 class AppLocalizations;
-class AppSettings;
+class RebuildSchedule;
 class TellumoSliverRefreshControl;
 
 // The driver's Account tab: profile summary, earnings, reviews, group, bank details, personal
@@ -213,7 +212,7 @@ class MovexaAccountPage final : public QWidget {
   QScrollArea* _scroll = nullptr;
   TellumoSliverRefreshControl* _refresh = nullptr;
   QPointer<QWidget> _content;
-  RebuildSchedule* _rebuildSchedule = new RebuildSchedule(this, [this] { rebuild(); });
+  RebuildSchedule* _rebuildSchedule = nullptr;
   int _sheetListener = 0;
 };
 

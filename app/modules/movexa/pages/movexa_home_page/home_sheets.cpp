@@ -3,12 +3,12 @@
 
 #include <QApplication>
 #include <QHBoxLayout>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include <cmath>
 
 #include "modules/movexa/pages/movexa_home_page/dashboard_rules.h"
+#include "modules/movexa/pages/movexa_home_page/home_list_sheet.h"
 #include "shared/widgets/driver_ui.h"
 #include "modules/movexa/pages/movexa_home_page/movexa_home_page.h"
 #include "shared/services/app_localizations.h"
@@ -20,7 +20,6 @@
 #include "shared/widgets/quillon_divider.h"
 #include "shared/widgets/quillon_haptics.h"
 #include "shared/widgets/quillon_period_segmented.h"
-#include "shared/widgets/quillon_scroll_bar.h"
 #include "shared/widgets/quillon_tap.h"
 
 namespace tellumo::app {
@@ -28,21 +27,6 @@ namespace tellumo::app {
 namespace ui = driverui;
 
 namespace {
-
-int homeSheetWindowHeight(const QWidget* context) {
-  const QWidget* window = context ? context->window() : nullptr;
-  return window ? window->height() : 900;
-}
-
-// A sheet whose height is a share of the window's.
-class HomeSizedSheet final : public QWidget {
- public:
-  explicit HomeSizedSheet(int height) : _height(height) {}
-  [[nodiscard]] QSize sizeHint() const override { return {480, _height}; }
-
- private:
-  int _height;
-};
 
 QWidget* homePeriodOption(const QString& title, const QString& subtitle, const QString& amount,
                           QuillonGlyph glyph, bool light, bool selected,
@@ -257,18 +241,13 @@ void MovexaHomePage::_showChartModal(const QString& title, const QString& type) 
 void MovexaHomePage::_showPeriodSelector() {
   const bool isLight = light();
   const AppSettings& s = settings();
-  auto* sheet = new HomeSizedSheet(static_cast<int>(homeSheetWindowHeight(this) * 0.7));
-  sheet->setObjectName(QStringLiteral("period_sheet"));
-  auto* column = new QVBoxLayout(sheet);
-  column->setContentsMargins(16, 0, 16, 16);
-  column->setSpacing(10);
-  column->addWidget(new DragHandle());
+  auto* sheet = new HomeSizedSheet(this, 0.7);
+  auto* column =
+      homeSheetColumn(sheet, QStringLiteral("period_sheet"), QMargins(16, 0, 16, 16), 10);
   column->addWidget(homeSheetTitle(QuillonGlyph::Calendar, l10n().selectPeriod(), isLight));
 
-  auto* list = new QWidget();
-  auto* rows = new QVBoxLayout(list);
-  rows->setContentsMargins(0, 4, 0, 4);
-  rows->setSpacing(4);
+  const HomeSheetList list = homeSheetList(QMargins(0, 4, 0, 4), 4);
+  QVBoxLayout* rows = list.rows;
   QPointer self(this);
   QPointer<QWidget> sheetRef(sheet);
   auto choose = [self, sheetRef](QString month) {
@@ -300,12 +279,7 @@ void MovexaHomePage::_showPeriodSelector() {
                                      s.formatCurrency(earnings), QuillonGlyph::Calendar, isLight,
                                      month == _selectedMonth, [choose, month] { choose(month); }));
   }
-  rows->addStretch(1);
-  auto* scroll = new QScrollArea();
-  setUpPageScroll(scroll);
-  scroll->setWidget(list);
-  column->addWidget(scroll, 1);
-  (void)QuillonBottomSheet::show(sheet, this);
+  showHomeListSheet(sheet, column, list, this);
 }
 
 }  // namespace tellumo::app

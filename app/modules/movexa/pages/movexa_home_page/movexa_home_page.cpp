@@ -1,9 +1,7 @@
 #include "modules/movexa/pages/movexa_home_page/movexa_home_page.h"
 
 #include <QEvent>
-#include <QHBoxLayout>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QStackedLayout>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -19,7 +17,8 @@
 #include "shared/services/app_localizations.h"
 #include "shared/services/app_settings.h"
 #include "shared/widgets/quillon_scroll_bar.h"
-#include "shared/widgets/tellumo_loading_indicator.h"
+#include "shared/widgets/rebuild_schedule.h"
+#include "shared/widgets/scrolled_page.h"
 #include "shared/widgets/tellumo_sliver_refresh_control.h"
 
 namespace tellumo::app {
@@ -40,6 +39,7 @@ void MovexaHomePage::setEntranceDurationForTesting(int ms) {
 }
 
 MovexaHomePage::MovexaHomePage(QWidget* parent) : QWidget(parent) {
+  _rebuildSchedule = new RebuildSchedule(this, [this] { rebuild(); });
   setObjectName(QStringLiteral("movexa_home_page"));
   setAutoFillBackground(true);
 
@@ -50,11 +50,7 @@ MovexaHomePage::MovexaHomePage(QWidget* parent) : QWidget(parent) {
 
   _stack = new QStackedLayout(this);
   _stack->setContentsMargins(0, 0, 0, 0);
-  auto* loading = new QWidget(this);
-  loading->setObjectName(QStringLiteral("home_first_load"));
-  auto* loadingLayout = new QVBoxLayout(loading);
-  loadingLayout->addWidget(new TellumoLoadingIndicator(80, loading), 0, Qt::AlignCenter);
-  _stack->addWidget(loading);
+  _stack->addWidget(firstLoadPane(QStringLiteral("home_first_load"), this));
 
   _scroll = new QScrollArea(this);
   _scroll->setObjectName(QStringLiteral("home_scroll"));
@@ -96,22 +92,13 @@ void MovexaHomePage::scheduleRebuild() { _rebuildSchedule->request(); }
 void MovexaHomePage::rebuildNow() { rebuild(); }
 
 void MovexaHomePage::rebuild() {
-  const bool isLight = light();
-  _rebuildSchedule->begin(isLight ? QColor(Qt::white) : QColor(Qt::black));
+  _rebuildSchedule->begin(light() ? QColor(Qt::white) : QColor(Qt::black));
   if (_isLoading && !_isRefreshing) {
     _stack->setCurrentIndex(0);
-    emit rebuilt();
-    return;
+  } else {
+    showScrolledContent(_stack, 1, _scroll, [this] { return _content = _buildContent(); });
+    _cardsShown = true;
   }
-  const int scrolled = _scroll->verticalScrollBar()->value();
-  QWidget* previous = _scroll->takeWidget();
-  _content = _buildContent();
-  _scroll->setWidget(_content);
-  _stack->setCurrentIndex(1);
-  _scroll->verticalScrollBar()->setValue(scrolled);
-  // Rebuilds run from the event loop, never inside a handler of the old content.
-  delete previous;
-  _cardsShown = true;
   emit rebuilt();
 }
 
@@ -135,18 +122,8 @@ QWidget* MovexaHomePage::_buildAnimatedContainer(QWidget* child, int index, bool
 
 QWidget* MovexaHomePage::_buildContent() {
   const bool isLight = light();
-  auto* page = new QWidget();
-  page->setObjectName(QStringLiteral("home_content"));
-  auto* centre = new QHBoxLayout(page);
-  centre->setContentsMargins(0, 0, 0, 0);
-  auto* columnBox = new QWidget(page);
-  columnBox->setMaximumWidth(800);
-  auto* column = new QVBoxLayout(columnBox);
-  column->setContentsMargins(24, 28, 24, 0);
-  column->setSpacing(24);
-  centre->addStretch(1);
-  centre->addWidget(columnBox, 100);
-  centre->addStretch(1);
+  const auto [page, column] =
+      centredColumn(QStringLiteral("home_content"), 800, QMargins(24, 28, 24, 0), 24);
 
   column->addWidget(_buildAnimatedContainer(_buildWelcomeHeader(isLight), 0));
   column->addWidget(_buildVehicleBlock(isLight));

@@ -10,7 +10,6 @@
 #include <qcoro/qcorotask.h>
 
 #include "tellumo/engine/json.h"
-#include "shared/widgets/rebuild_schedule.h"
 
 class QScrollArea;
 class QStackedLayout;
@@ -20,6 +19,7 @@ namespace tellumo::app {
 
 class AppLocalizations;
 class AppSettings;
+class RebuildSchedule;
 class TellumoSliverRefreshControl;
 
 // The driver's Home tab: statistics, earnings by period, the vehicle and its loading sections,
@@ -133,7 +133,7 @@ class MovexaHomePage final : public QWidget {
   QScrollArea* _scroll = nullptr;
   TellumoSliverRefreshControl* _refresh = nullptr;
   QPointer<QWidget> _content;
-  RebuildSchedule* _rebuildSchedule = new RebuildSchedule(this, [this] { rebuild(); });
+  RebuildSchedule* _rebuildSchedule = nullptr;
   bool _cardsShown = false;
   bool _entranceStarted = false;
 };

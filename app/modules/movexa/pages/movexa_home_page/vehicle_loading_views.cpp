@@ -3,22 +3,20 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
-#include <QScrollArea>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
 #include "shared/widgets/driver_ui.h"
 #include "modules/movexa/pages/movexa_home_page/home_data_rules.h"
+#include "modules/movexa/pages/movexa_home_page/home_list_sheet.h"
 #include "modules/movexa/pages/movexa_home_page/movexa_home_page.h"
 #include "modules/movexa/pages/movexa_home_page/vehicle_loading_rules.h"
 #include "shared/services/app_localizations.h"
 #include "shared/services/app_settings.h"
 #include "shared/services/console_log.h"
-#include "shared/widgets/drag_handle.h"
 #include "shared/widgets/quillon_bottom_sheet.h"
 #include "shared/widgets/quillon_bottom_sheet_scope.h"
 #include "shared/widgets/quillon_card.h"
-#include "shared/widgets/quillon_scroll_bar.h"
 #include "shared/widgets/quillon_tap.h"
 #include "shared/widgets/tellumo_loading_indicator.h"
 
@@ -317,11 +315,8 @@ void MovexaHomePage::_showSectionDetails(int index) {
               QStringLiteral(", unit: ") + load.unit);
 
   auto* sheet = new QWidget();
-  sheet->setObjectName(QStringLiteral("section_details_sheet"));
-  auto* column = new QVBoxLayout(sheet);
-  column->setContentsMargins(20, 0, 20, 24);
-  column->setSpacing(12);
-  column->addWidget(new DragHandle());
+  auto* column =
+      homeSheetColumn(sheet, QStringLiteral("section_details_sheet"), QMargins(20, 0, 20, 24), 12);
   const QString name = home::vehicleField(section, "name");
   auto* titleLine = ui::row(10);
   titleLine->addWidget(
@@ -406,21 +401,9 @@ void MovexaHomePage::_showSectionDetails(int index) {
 
 void MovexaHomePage::_showVehicleSelector() {
   const bool isLight = light();
-  const int height = static_cast<int>((window() ? window()->height() : 900) * 0.65);
-  class SelectorSheet final : public QWidget {
-   public:
-    explicit SelectorSheet(int height) : _height(height) {}
-    [[nodiscard]] QSize sizeHint() const override { return {480, _height}; }
-
-   private:
-    int _height;
-  };
-  auto* sheet = new SelectorSheet(height);
-  sheet->setObjectName(QStringLiteral("vehicle_selector_sheet"));
-  auto* column = new QVBoxLayout(sheet);
-  column->setContentsMargins(16, 0, 16, 20);
-  column->setSpacing(10);
-  column->addWidget(new DragHandle());
+  auto* sheet = new HomeSizedSheet(this, 0.65);
+  auto* column =
+      homeSheetColumn(sheet, QStringLiteral("vehicle_selector_sheet"), QMargins(16, 0, 16, 20), 10);
   auto* titleLine = ui::row(10);
   titleLine->addWidget(
       new ui::Glyph(ui::GlyphStyle{QuillonGlyph::Car, ui::foreground(isLight), 22}));
@@ -441,10 +424,8 @@ void MovexaHomePage::_showVehicleSelector() {
     (void)QuillonBottomSheet::show(sheet, this);
     return;
   }
-  auto* list = new QWidget();
-  auto* rows = new QVBoxLayout(list);
-  rows->setContentsMargins(0, 0, 0, 0);
-  rows->setSpacing(6);
+  const HomeSheetList list = homeSheetList(QMargins(0, 0, 0, 0), 6);
+  QVBoxLayout* rows = list.rows;
   QPointer self(this);
   QPointer<QWidget> sheetRef(sheet);
   for (const Json& vehicle : _vehicles) {
@@ -500,12 +481,7 @@ void MovexaHomePage::_showVehicleSelector() {
     tap->setObjectName(QStringLiteral("vehicle_row_tap"));
     rows->addWidget(tap);
   }
-  rows->addStretch(1);
-  auto* scroll = new QScrollArea();
-  setUpPageScroll(scroll);
-  scroll->setWidget(list);
-  column->addWidget(scroll, 1);
-  (void)QuillonBottomSheet::show(sheet, this);
+  showHomeListSheet(sheet, column, list, this);
 }
 
 }  // namespace tellumo::app

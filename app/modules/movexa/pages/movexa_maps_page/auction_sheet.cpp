@@ -13,6 +13,7 @@
 #include "modules/movexa/pages/movexa_maps_page/capacity_rules.h"
 #include "modules/movexa/pages/movexa_maps_page/map_auction_rules.h"
 #include "modules/movexa/pages/movexa_maps_page/map_order_rules.h"
+#include "modules/movexa/pages/movexa_maps_page/map_sheet_parts.h"
 #include "modules/movexa/pages/movexa_maps_page/wagon_match_rules.h"
 #include "shared/services/app_localizations.h"
 #include "shared/services/app_settings.h"
@@ -145,13 +146,7 @@ void AuctionSheet::buildContent() {
     list->addWidget(_showRoute);
   }
   list->addStretch(1);
-  auto* scroll = new QScrollArea;
-  scroll->setWidgetResizable(true);
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setWidget(listBody);
-  scroll->setStyleSheet(QStringLiteral("background: transparent"));
-  applyQuillonScrollBars(scroll);
-  column->addWidget(scroll, 1);
+  column->addWidget(mapSheetScroll(listBody), 1);
 
   QuillonTapOptions tap;
   auto* wrapper = new QuillonTap(body, tap);

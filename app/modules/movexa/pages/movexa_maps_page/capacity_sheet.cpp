@@ -8,6 +8,7 @@
 
 #include <cmath>
 
+#include "modules/movexa/pages/movexa_maps_page/map_sheet_parts.h"
 #include "shared/widgets/driver_ui.h"
 #include "shared/services/app_localizations.h"
 #include "shared/services/app_settings.h"
@@ -127,37 +128,24 @@ QWidget* capacityAmountCard(bool light, QuillonGlyph glyph, const QString& title
 }
 
 // One section of the list: number badge, name, share; highlighted when chosen.
-class SectionRow final : public QWidget {
+class SectionRow final : public MapSheetIndexRow {
  public:
   SectionRow(int index, QString name, QString detail, bool selected, bool light)
-      : _index(index), _name(std::move(name)), _detail(std::move(detail)), _selected(selected),
+      : MapSheetIndexRow(index, &QuillonHaptics::mediumImpact, Press::anyButton),
+        _name(std::move(name)),
+        _detail(std::move(detail)),
+        _selected(selected),
         _light(light) {
     setFixedHeight(64);
     setCursor(Qt::PointingHandCursor);
   }
 
  protected:
-  void mousePressEvent(QMouseEvent*) override {
-    _pressed = true;
-    update();
-  }
-  void mouseReleaseEvent(QMouseEvent* event) override {
-    if (!_pressed) return;
-    _pressed = false;
-    update();
-    if (!rect().contains(event->position().toPoint())) return;
-    QuillonHaptics::mediumImpact();
-    if (auto* scope = QuillonBottomSheetScope::of(this)) scope->closeSheet(Json{{"index", _index}});
-  }
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     QRectF card(rect());
-    if (_pressed) {
-      painter.translate(card.center());
-      painter.scale(0.97, 0.97);
-      painter.translate(-card.center());
-    }
+    shrinkWhilePressed(painter, card);
     QColor tint = kCapacityBlue;
     tint.setAlphaF(0.1);
     painter.setPen(Qt::NoPen);
@@ -175,7 +163,7 @@ class SectionRow final : public QWidget {
     font.setWeight(QFont::Bold);
     painter.setFont(font);
     painter.setPen(_selected ? QColor(Qt::white) : driverui::foreground(_light));
-    painter.drawText(badge, Qt::AlignCenter, QString::number(_index + 1));
+    painter.drawText(badge, Qt::AlignCenter, QString::number(index() + 1));
     painter.setPen(driverui::foreground(_light));
     painter.drawText(QRectF(62, 12, width() - 110, 22), Qt::AlignLeft | Qt::AlignVCenter, _name);
     font.setPixelSize(13);
@@ -190,12 +178,10 @@ class SectionRow final : public QWidget {
   }
 
  private:
-  int _index;
   QString _name;
   QString _detail;
   bool _selected;
   bool _light;
-  bool _pressed = false;
 };
 
 QWidget* capacityHeader(bool light, QuillonGlyph glyph, const QString& title) {
@@ -314,13 +300,7 @@ CapacitySheet::CapacitySheet(const movexamap::CapacityCheck& c, bool light, bool
     column->addWidget(info);
   }
   column->addStretch(1);
-  auto* scroll = new QScrollArea;
-  scroll->setWidgetResizable(true);
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setWidget(body);
-  scroll->setStyleSheet(QStringLiteral("background: transparent"));
-  applyQuillonScrollBars(scroll);
-  outer->addWidget(scroll, 1);
+  outer->addWidget(mapSheetScroll(body), 1);
 
   QuillonButtonOptions primary;
   primary.label = c.fits ? l10n.tr(QStringLiteral("yesItFits")) : QStringLiteral("Proceed Anyway");
@@ -387,13 +367,7 @@ SectionListSheet::SectionListSheet(const Json& sections, std::optional<int> sele
     column->addWidget(row);
   }
   column->addStretch(1);
-  auto* scroll = new QScrollArea;
-  scroll->setWidgetResizable(true);
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setWidget(body);
-  scroll->setStyleSheet(QStringLiteral("background: transparent"));
-  applyQuillonScrollBars(scroll);
-  outer->addWidget(scroll, 1);
+  outer->addWidget(mapSheetScroll(body), 1);
 }
 
 }  // namespace tellumo::app

@@ -10,6 +10,7 @@
 
 #include "modules/movexa/pages/movexa_maps_page/map_cluster_rules.h"
 #include "modules/movexa/pages/movexa_maps_page/map_order_rules.h"
+#include "modules/movexa/pages/movexa_maps_page/map_sheet_parts.h"
 #include "shared/services/app_localizations.h"
 #include "shared/widgets/drag_handle.h"
 #include "shared/widgets/quillon_bottom_sheet_scope.h"
@@ -40,14 +41,15 @@ QFont clusterSheetFont(const QWidget* w, int pixels, int weight, bool struck = f
 }
 
 // One painted card per order: few rows, but each with several lines of mixed looks.
-class ClusterOrderRow final : public QWidget {
+class ClusterOrderRow final : public MapSheetIndexRow {
  public:
   ClusterOrderRow(const Json& order, bool hasAuction, int index, QWidget* parent)
-      : QWidget(parent), _index(index), _hasAuction(hasAuction) {
+      : MapSheetIndexRow(index, &QuillonHaptics::lightImpact, Press::leftButton, parent),
+        _hasAuction(hasAuction) {
     const AppLocalizations& l10n = AppLocalizations::ofOrEnglish(parent);
     const QString available = l10n.tr(QStringLiteral("available"));
     _emergency = movexamap::orderIsEmergency(order);
-    _enabled = ClusterSheet::rowEnabled(order, available);
+    setTapEnabled(ClusterSheet::rowEnabled(order, available));
     const Json status = order.value("acceptance_status", Json());
     _struck = !(status == Json("available")) && !_emergency;
     const Json priority = order.value("priority", Json());
@@ -81,39 +83,21 @@ class ClusterOrderRow final : public QWidget {
       _delivery = (address.isEmpty() ? unknown : address) + QStringLiteral(", ") +
                   (place.isEmpty() ? unknown : place);
     }
-    setCursor(_enabled ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    setCursor(tapEnabled() ? Qt::PointingHandCursor : Qt::ArrowCursor);
     setMinimumHeight(contentHeight() + 12);
   }
 
   [[nodiscard]] QSize sizeHint() const override { return {400, contentHeight() + 12}; }
 
  protected:
-  void mousePressEvent(QMouseEvent* event) override {
-    if (!_enabled || event->button() != Qt::LeftButton) return;
-    _pressed = true;
-    update();
-  }
-  void mouseReleaseEvent(QMouseEvent* event) override {
-    if (!_pressed) return;
-    _pressed = false;
-    update();
-    if (!rect().contains(event->position().toPoint())) return;
-    QuillonHaptics::lightImpact();
-    if (auto* scope = QuillonBottomSheetScope::of(this)) scope->closeSheet(Json{{"index", _index}});
-  }
-
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    if (!_enabled) painter.setOpacity(0.5);
+    if (!tapEnabled()) painter.setOpacity(0.5);
     const bool light = QuillonTheme::isLight(this);
     const QColor text = light ? QColor(0, 0, 0, 222) : QColor(Qt::white);
     QRectF card(0, 0, width(), height() - 12);
-    if (_pressed) {
-      painter.translate(card.center());
-      painter.scale(0.97, 0.97);
-      painter.translate(-card.center());
-    }
+    shrinkWhilePressed(painter, card);
     QColor shadow = _emergency ? kClusterSheetRed : QColor(Qt::black);
     shadow.setAlphaF(_emergency ? 0.12 : 0.04);
     painter.setPen(Qt::NoPen);
@@ -200,12 +184,9 @@ class ClusterOrderRow final : public QWidget {
     return std::max(68, int(h));
   }
 
-  int _index;
   bool _hasAuction;
   bool _emergency = false;
-  bool _enabled = true;
   bool _struck = false;
-  bool _pressed = false;
   QString _priority, _title, _auctionText, _customer, _items, _delivery;
 };
 

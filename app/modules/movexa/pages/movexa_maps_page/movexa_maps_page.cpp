@@ -1,8 +1,5 @@
 #include "modules/movexa/pages/movexa_maps_page/movexa_maps_page.h"
 
-#include <QEvent>
-#include <QTimer>
-
 #include "config/app_config.h"
 #include "modules/movexa/pages/movexa_main_page/movexa_notifiers.h"
 #include "modules/movexa/pages/movexa_maps_page/map_auction_rules.h"
@@ -12,6 +9,7 @@
 #include "shared/services/app_localizations.h"
 #include "shared/services/app_settings.h"
 #include "shared/widgets/quillon_button.h"
+#include "shared/widgets/rebuild_schedule.h"
 #include "shared/utils/clock.h"
 #include "shared/utils/json_read.h"
 #include "shared/widgets/map/keyed_map_host.h"
@@ -28,6 +26,7 @@ Json& MovexaMapsPage::acceptedOrders() {
 
 MovexaMapsPage::MovexaMapsPage(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("movexa_maps_page"));
+  _rebuildSchedule = new RebuildSchedule(this, [this] { rebuild(); });
   _mapController = new MapController(this);
   _mapHost = new KeyedMapHost(this);
   _mapHost->setController(_mapController);
@@ -86,11 +85,6 @@ movexamap::AuctionFilter MovexaMapsPage::auctionFilter() const {
   return filter;
 }
 
-void MovexaMapsPage::changeEvent(QEvent* event) {
-  QWidget::changeEvent(event);
-  if (event->type() == QEvent::PaletteChange) scheduleRebuild();
-}
-
 void MovexaMapsPage::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   sizeChanged();
@@ -98,16 +92,10 @@ void MovexaMapsPage::resizeEvent(QResizeEvent* event) {
 
 int MovexaMapsPage::mapHeight() const { return _mapHost->height(); }
 
-void MovexaMapsPage::scheduleRebuild() {
-  if (_rebuildPending) return;
-  _rebuildPending = true;
-  QTimer::singleShot(0, this, [this] {
-    _rebuildPending = false;
-    rebuild();
-  });
-}
+void MovexaMapsPage::scheduleRebuild() { _rebuildSchedule->request(); }
 
 void MovexaMapsPage::rebuild() {
+  _rebuildSchedule->begin();
   showMap();
   rebuildMarkers();
   const bool light = AppSettings::instance().isLightMode(this);

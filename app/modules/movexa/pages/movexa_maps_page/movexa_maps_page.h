@@ -29,6 +29,7 @@ struct AuctionSheetData;
 class MapControlColumn;
 class MapFilterSheet;
 class QuillonAnimatedValue;
+class RebuildSchedule;
 class MapController;
 class RouteCard;
 class TileMapView;
@@ -103,7 +104,6 @@ class MovexaMapsPage final : public QWidget {
   void bidFinished(bool accepted);
 
  protected:
-  void changeEvent(QEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
 
  private:
@@ -197,7 +197,7 @@ class MovexaMapsPage final : public QWidget {
   QTimer* _locationTimer = nullptr;
   QTimer* _auctionTimer = nullptr;
   int _clearRouteListener = 0;
-  bool _rebuildPending = false;
+  RebuildSchedule* _rebuildSchedule = nullptr;
   // What the painted cluster and auction markers stand for, by marker key.
   QHash<QString, Json> _markerRecords;  // clusters' orders
   // Auction pills' records, members of `_markerSource` (the merge the markers were built from).

@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "modules/movexa/pages/movexa_maps_page/bid_rules.h"
+#include "modules/movexa/pages/movexa_maps_page/map_sheet_parts.h"
 #include "shared/widgets/driver_ui.h"
 #include "shared/services/app_localizations.h"
 #include "shared/services/app_settings.h"
@@ -243,13 +244,7 @@ PriceInputModal::PriceInputModal(PriceInputOptions options, QWidget* parent)
     column->addWidget(certificate);
   }
   column->addStretch(1);
-  auto* scroll = new QScrollArea;
-  scroll->setWidgetResizable(true);
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setWidget(body);
-  scroll->setStyleSheet(QStringLiteral("background: transparent"));
-  applyQuillonScrollBars(scroll);
-  outer->addWidget(scroll, 1);
+  outer->addWidget(mapSheetScroll(body), 1);
 
   QuillonButtonOptions submitOptions;
   submitOptions.label = l10n.tr(QStringLiteral("submitBid"));

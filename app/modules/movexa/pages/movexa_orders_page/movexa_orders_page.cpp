@@ -25,6 +25,7 @@
 #include "shared/widgets/quillon_haptics.h"
 #include "shared/widgets/quillon_scroll_bar.h"
 #include "shared/widgets/quillon_slider.h"
+#include "shared/widgets/rebuild_schedule.h"
 #include "shared/widgets/tellumo_loading_indicator.h"
 #include "shared/widgets/tellumo_sliver_refresh_control.h"
 #include "shared/widgets/top_notification.h"
@@ -89,6 +90,9 @@ void MovexaOrdersPage::setAnimationsForTesting(bool enabled) { orderstiming::ani
 
 MovexaOrdersPage::MovexaOrdersPage(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("movexa_orders_page"));
+  // The page's own change handler follows palette and style: both mark its pages as well.
+  _rebuildSchedule = new RebuildSchedule(
+      this, [this] { rebuild(); }, RebuildSchedule::Watch::nothing);
   setAutoFillBackground(true);
   _notificationsPlugin = &LocalNotifications::instance();
 
@@ -296,20 +300,11 @@ void MovexaOrdersPage::_toggleSelection(const Json& orderId) {
 
 // --- View --------------------------------------------------------------------------------------
 
-void MovexaOrdersPage::scheduleRebuild() {
-  if (_rebuildPending) return;
-  _rebuildPending = true;
-  QTimer::singleShot(0, this, [this] {
-    _rebuildPending = false;
-    rebuild();
-  });
-}
+void MovexaOrdersPage::scheduleRebuild() { _rebuildSchedule->request(); }
 
 void MovexaOrdersPage::rebuild() {
   const bool light = AppSettings::instance().isLightMode(this);
-  QPalette pal = palette();
-  pal.setColor(QPalette::Window, light ? Qt::white : Qt::black);
-  setPalette(pal);
+  _rebuildSchedule->begin(light ? QColor(Qt::white) : QColor(Qt::black));
   _header->setVisible(!_isHeaderHidden);
   updateHeader();
   if (_pager->currentPage() != _selectedTabIndex && !_pager->isAnimating()) {

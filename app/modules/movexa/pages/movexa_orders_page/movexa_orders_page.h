@@ -22,6 +22,7 @@ namespace tellumo::app {
 class BoardPager;
 class QuillonButton;
 class LocalNotifications;
+class RebuildSchedule;
 
 // A record shared by the page's lists and the sheets opened from it: sheets write into it.
 using OrderRecord = std::shared_ptr<Json>;
@@ -195,7 +196,7 @@ class MovexaOrdersPage final : public QWidget {
   bool _hasPolledRequests = false;
 
   bool _started = false;
-  bool _rebuildPending = false;
+  RebuildSchedule* _rebuildSchedule = nullptr;
   std::vector<bool> _pageDirty = std::vector<bool>(4, true);
   QWidget* _header = nullptr;
   QWidget* _headerInner = nullptr;

@@ -21,6 +21,7 @@
 #include "shared/widgets/quillon_button.h"
 #include "shared/widgets/quillon_haptics.h"
 #include "shared/widgets/quillon_text_field.h"
+#include "shared/widgets/rebuild_schedule.h"
 #include "shared/widgets/top_notification.h"
 #include "tellumo/engine/engine.h"
 
@@ -91,6 +92,8 @@ CarbonFootprintModal::CarbonFootprintModal(bool isLightMode, Json mileageEntries
       _onSave(std::move(onSave)),
       _onDelete(std::move(onDelete)) {
   setObjectName(QStringLiteral("carbon_sheet"));
+  _rebuildSchedule = new RebuildSchedule(
+      this, [this] { rebuild(); }, RebuildSchedule::Watch::nothing);
   if (!_entries.is_object()) _entries = Json::object();
   _column = new QVBoxLayout(this);
   _column->setContentsMargins(24, 24, 24, 24);
@@ -122,11 +125,7 @@ void CarbonFootprintModal::captureFields() {
 }
 
 // Deferred: the control that asked for it is among the views the rebuild replaces.
-void CarbonFootprintModal::scheduleRebuild() {
-  if (_rebuildPending) return;
-  _rebuildPending = true;
-  QMetaObject::invokeMethod(this, &CarbonFootprintModal::rebuild, Qt::QueuedConnection);
-}
+void CarbonFootprintModal::scheduleRebuild() { _rebuildSchedule->request(); }
 
 void CarbonFootprintModal::_startEditing(const QString& monthKey, bool miles) {
   captureFields();
@@ -220,7 +219,7 @@ QCoro::Task<void> CarbonFootprintModal::_downloadCertificate() {
 }
 
 void CarbonFootprintModal::rebuild() {
-  _rebuildPending = false;
+  _rebuildSchedule->begin();
   captureFields();
   const bool light = _isLightMode;
   const bool inMiles = miles();

@@ -17,6 +17,7 @@ namespace tellumo::app {
 
 class MovexaAccountPage;
 class QuillonTextField;
+class RebuildSchedule;
 
 // The mileage and CO2 sheet: the last twelve months with their readings on a working copy of
 // the page's mileage map, an editor per month, the twelve-month balance and the certificate.
@@ -65,7 +66,7 @@ class CarbonFootprintModal final : public QWidget {
   QPointer<QuillonTextField> _endField;
   QVBoxLayout* _column = nullptr;
   QPointer<QWidget> _content;
-  bool _rebuildPending = false;
+  RebuildSchedule* _rebuildSchedule = nullptr;
 };
 
 // The Account tab's "Carbon Footprint" section and the sheet it opens.

@@ -3,7 +3,6 @@
 
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include "modules/movexa/pages/movexa_account_page/account_sheet_parts.h"
@@ -20,6 +19,7 @@
 #include "shared/widgets/quillon_scroll_bar.h"
 #include "shared/widgets/quillon_section_header.h"
 #include "shared/widgets/quillon_switch.h"
+#include "shared/widgets/rebuild_schedule.h"
 #include "shared/widgets/top_notification.h"
 
 namespace tellumo::app {
@@ -33,6 +33,8 @@ AccountSettingsModal::AccountSettingsModal(bool isLightMode, std::optional<Json>
       _userData(std::move(userData)),
       _onSave(std::move(onSave)) {
   setObjectName(QStringLiteral("account_settings_sheet"));
+  _rebuildSchedule = new RebuildSchedule(
+      this, [this] { rebuild(); }, RebuildSchedule::Watch::nothing);
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(12, 24, 12, 16);
   column->setSpacing(8);
@@ -70,16 +72,10 @@ QCoro::Task<void> AccountSettingsModal::tracked(QCoro::Task<void> load) {
   if (self) --_loadsPending;
 }
 
-void AccountSettingsModal::scheduleRebuild() {
-  if (_rebuildPending) return;
-  _rebuildPending = true;
-  QTimer::singleShot(0, this, [this] {
-    if (_rebuildPending) rebuild();
-  });
-}
+void AccountSettingsModal::scheduleRebuild() { _rebuildSchedule->request(); }
 
 void AccountSettingsModal::rebuild() {
-  _rebuildPending = false;
+  _rebuildSchedule->begin();
   const int scrolled = _scroll->widget() ? _scroll->verticalScrollBar()->value() : 0;
   auto* body = new QWidget();
   auto* column = new QVBoxLayout(body);

@@ -19,6 +19,7 @@ namespace tellumo::app {
 class AppLocalizations;
 class Navigator;
 class QuillonListTile;
+class RebuildSchedule;
 
 // The driver's security and account panel: biometric unlock, two-factor, password, sign-ins,
 // waiting terms, AI order suggestions and account deletion. It loads what it shows when it
@@ -113,7 +114,7 @@ class AccountSettingsModal final : public QWidget {
   int _freeWaitingMinutes = 15;
   double _waitingRatePerHour = 25.0;
   int _loadsPending = 0;
-  bool _rebuildPending = false;
+  RebuildSchedule* _rebuildSchedule = nullptr;
 
   QScrollArea* _scroll = nullptr;
   QPointer<Navigator> _navigator;

@@ -4,6 +4,7 @@
 #include <QVBoxLayout>
 
 #include "config/app_config.h"
+#include "modules/movexa/pages/movexa_account_page/account_sheet_parts.h"
 #include "modules/movexa/pages/movexa_account_page/vehicles/add_vehicle_modal.h"
 #include "modules/movexa/pages/movexa_account_page/vehicles/vehicle_catalog.h"
 #include "modules/movexa/pages/movexa_account_page/vehicles/vehicle_sections.h"
@@ -36,6 +37,23 @@ void wizardCloseTop(QWidget* inside) {
   if (QuillonBottomSheetScope* scope = QuillonBottomSheetScope::of(inside)) scope->closeSheet();
 }
 
+// `row` on a rounded panel of its own.
+ui::Panel* rowPanel(QLayout* row, const QColor& fill, double radius,
+                    std::optional<QColor> border = std::nullopt, QMargins padding = {}) {
+  auto* panel = new ui::Panel(ui::PanelStyle{fill, radius, border, 1, padding});
+  panel->column()->addLayout(row);
+  return panel;
+}
+
+// `face`, answering a tap.
+QuillonTap* tapped(QWidget* face, std::function<void()> onTap, const QString& name) {
+  QuillonTapOptions tap;
+  tap.onTap = std::move(onTap);
+  auto* wrapper = new QuillonTap(face, tap);
+  wrapper->setObjectName(name);
+  return wrapper;
+}
+
 QCoro::Task<void> wizardOpenLink(QString url) {
   const UrlLauncher launcher;
   const bool can = co_await launcher.canLaunch(url);
@@ -57,18 +75,10 @@ QWidget* wizardPickerSheet(QuillonGlyph icon, const QString& title, const QList<
   header->addWidget(new ui::Glyph(ui::GlyphStyle{icon, ui::foreground(light), 24}));
   header->addWidget(new ui::Text(title, 22, 700, ui::foreground(light)), 1);
   column->addLayout(header);
-  auto* list = new QWidget();
-  auto* listColumn = new QVBoxLayout(list);
-  listColumn->setContentsMargins(0, 0, 0, 0);
-  listColumn->setSpacing(6);
-  for (QWidget* row : rows) listColumn->addWidget(row);
+  QWidget* list = accountsheet::rowColumn(rows, 6, false);
   if (maxShare > 0) {
-    auto* scroll = new QScrollArea();
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
-    applyQuillonScrollBars(scroll);
+    QScrollArea* scroll = accountsheet::scrollArea();
+    // Set here, not through the sheet helper: the list keeps the ground the area gives it.
     scroll->setWidget(list);
     const QWidget* window = context ? context->window() : nullptr;
     scroll->setMaximumHeight(int((window ? window->height() : 900) * maxShare));
@@ -77,17 +87,8 @@ QWidget* wizardPickerSheet(QuillonGlyph icon, const QString& title, const QList<
     column->addWidget(list);
   }
   if (cancel) {
-    QuillonButtonOptions options;
-    options.label = cancelText;
-    options.isSecondary = true;
-    options.height = 48;
-    options.onPressed = [sheet] {
-      QuillonHaptics::lightImpact();
-      wizardCloseTop(sheet);
-    };
-    auto* button = new QuillonButton(options);
-    button->setObjectName(QStringLiteral("picker_cancel"));
-    column->addWidget(button);
+    column->addWidget(accountsheet::cancelButton(
+        cancelText, 48, [sheet] { wizardCloseTop(sheet); }, QStringLiteral("picker_cancel")));
   }
   return sheet;
 }
@@ -150,18 +151,9 @@ QWidget* AddVehicleModal::_buildModernDropdown(QuillonGlyph icon, const QString&
   row->addWidget(text, 1);
   row->addWidget(
       new ui::Glyph(ui::GlyphStyle{QuillonGlyph::ChevronRight, ui::tint(light, 0.5), 18}));
-  ui::PanelStyle style;
-  style.fill = has ? ui::tint(light, 0.06) : ui::tint(light, 0.02);
-  style.border = ui::tint(light, 0.1);
-  style.radius = 16;
-  style.padding = {};
-  auto* panel = new ui::Panel(style);
-  panel->column()->addLayout(row);
-  QuillonTapOptions tap;
-  tap.onTap = std::move(onTap);
-  auto* wrapper = new QuillonTap(panel, tap);
-  wrapper->setObjectName(name);
-  return wrapper;
+  return tapped(
+      rowPanel(row, has ? ui::tint(light, 0.06) : ui::tint(light, 0.02), 16, ui::tint(light, 0.1)),
+      std::move(onTap), name);
 }
 
 QWidget* AddVehicleModal::_buildUnitChip(const QString& unit, std::function<void()> onTap,
@@ -174,17 +166,7 @@ QWidget* AddVehicleModal::_buildUnitChip(const QString& unit, std::function<void
   row->addWidget(label);
   row->addWidget(
       new ui::Glyph(ui::GlyphStyle{QuillonGlyph::ChevronDown, ui::foreground(light), 14}));
-  ui::PanelStyle style;
-  style.fill = ui::tint(light, 0.08);
-  style.radius = 14;
-  style.padding = {};
-  auto* panel = new ui::Panel(style);
-  panel->column()->addLayout(row);
-  QuillonTapOptions tap;
-  tap.onTap = std::move(onTap);
-  auto* chip = new QuillonTap(panel, tap);
-  chip->setObjectName(name);
-  return chip;
+  return tapped(rowPanel(row, ui::tint(light, 0.08), 14), std::move(onTap), name);
 }
 
 QWidget* AddVehicleModal::_buildSettingsStyleOption(bool selected, std::function<void()> onTap,
@@ -200,17 +182,9 @@ QWidget* AddVehicleModal::_buildSettingsStyleOption(bool selected, std::function
     row->addWidget(
         new ui::Glyph(ui::GlyphStyle{QuillonGlyph::CheckCircleFilled, ui::foreground(!light), 20}));
   }
-  ui::PanelStyle style;
-  style.fill = selected ? ui::foreground(light) : QColor(Qt::transparent);
-  style.radius = 20;
-  style.padding = {};
-  auto* panel = new ui::Panel(style);
-  panel->column()->addLayout(row);
-  QuillonTapOptions tap;
-  tap.onTap = std::move(onTap);
-  auto* option = new QuillonTap(panel, tap);
-  option->setObjectName(selected ? QStringLiteral("option_selected") : QStringLiteral("option"));
-  return option;
+  return tapped(rowPanel(row, selected ? ui::foreground(light) : QColor(Qt::transparent), 20),
+                std::move(onTap),
+                selected ? QStringLiteral("option_selected") : QStringLiteral("option"));
 }
 
 QWidget* AddVehicleModal::amountBox(QString* text, const QString& hint, bool german, QWidget* chip,
@@ -236,13 +210,7 @@ QWidget* AddVehicleModal::amountBox(QString* text, const QString& hint, bool ger
   auto* row = ui::row(8);
   row->addWidget(field, 1);
   row->addWidget(chip, 0, Qt::AlignVCenter);
-  ui::PanelStyle style;
-  style.fill = ui::tint(light, 0.04);
-  style.radius = 16;
-  style.padding = {8, 6, 10, 6};
-  auto* panel = new ui::Panel(style);
-  panel->column()->addLayout(row);
-  return panel;
+  return rowPanel(row, ui::tint(light, 0.04), 16, std::nullopt, {8, 6, 10, 6});
 }
 
 QWidget* AddVehicleModal::buildStep1() {
@@ -345,11 +313,7 @@ QWidget* AddVehicleModal::checkRow(bool wasTicked, bool ticked, std::function<vo
   row->setContentsMargins(12, 12, 12, 12);
   row->addWidget(box, 0, Qt::AlignTop);
   row->addWidget(text, 1);
-  ui::PanelStyle style;
-  style.radius = 14;
-  style.padding = {};
-  auto* panel = new ui::Panel(style);
-  panel->column()->addLayout(row);
+  ui::Panel* panel = rowPanel(row, Qt::transparent, 14);
   const QColor rowTint = ui::tint(light, 0.05);
   const QColor rowClear = ui::tint(light, 0);
   // Box and row ease together; the mark fades in with the fill.
@@ -361,11 +325,7 @@ QWidget* AddVehicleModal::checkRow(bool wasTicked, bool ticked, std::function<vo
                         box->setStyle(look);
                         panel->setFill(lerpColor(rowClear, rowTint, on));
                       });
-  QuillonTapOptions tap;
-  tap.onTap = std::move(onToggle);
-  auto* wrapper = new QuillonTap(panel, tap);
-  wrapper->setObjectName(name);
-  return wrapper;
+  return tapped(panel, std::move(onToggle), name);
 }
 
 void AddVehicleModal::openLegal(const QString& anchor) {
@@ -394,11 +354,8 @@ QWidget* AddVehicleModal::buildStep4() {
     font.setUnderline(true);
     label->setFont(font);
     label->setCursor(Qt::PointingHandCursor);
-    QuillonTapOptions tap;
-    tap.onTap = [this, anchor] { openLegal(anchor); };
-    auto* wrapper = new QuillonTap(label, tap);
-    wrapper->setObjectName(name);
-    return wrapper;
+    return tapped(
+        label, [this, anchor] { openLegal(anchor); }, name);
   };
   // Two lines, so the sentence fits the narrow sheet.
   auto* firstLine = ui::row(0);
@@ -504,21 +461,14 @@ void AddVehicleModal::_showVehicleTypeSelector() {
       row->addWidget(new ui::Glyph(
           ui::GlyphStyle{QuillonGlyph::CheckCircleFilled, ui::foreground(!light), 20}));
     }
-    ui::PanelStyle style;
-    style.fill = selected ? ui::foreground(light) : QColor(Qt::transparent);
-    style.radius = 20;
-    style.padding = {};
-    auto* panel = new ui::Panel(style);
-    panel->column()->addLayout(row);
-    QuillonTapOptions tap;
-    tap.onTap = [this, holder, id = record.id] {
-      _state._selectedVehicleType = id;
-      rebuild();
-      wizardCloseTop(*holder);
-    };
-    auto* option = new QuillonTap(panel, tap);
-    option->setObjectName(selected ? QStringLiteral("option_selected") : QStringLiteral("option"));
-    rows << option;
+    rows << tapped(
+        rowPanel(row, selected ? ui::foreground(light) : QColor(Qt::transparent), 20),
+        [this, holder, id = record.id] {
+          _state._selectedVehicleType = id;
+          rebuild();
+          wizardCloseTop(*holder);
+        },
+        selected ? QStringLiteral("option_selected") : QStringLiteral("option"));
   }
   openPicker(*holder = wizardPickerSheet(QuillonGlyph::Car, t().vehicleType(), rows, 0.5, true,
                                          light, t().cancel(), QStringLiteral("picker_type"), this));
