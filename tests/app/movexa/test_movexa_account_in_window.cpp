@@ -13,6 +13,8 @@
 #include "modules/movexa/pages/movexa_account_page/vehicles/vehicle_list.h"
 #include "modules/movexa/pages/movexa_account_page/vehicles/vehicle_management_modal.h"
 #include "modules/movexa/pages/movexa_main_page/movexa_notifiers.h"
+#include "modules/movexa/pages/movexa_messages_page/group_chat_page.h"
+#include "modules/movexa/pages/movexa_messages_page/movexa_messages_page.h"
 #include "movexa_test_support.h"
 #include "my_app.h"
 #include "shared/navigation/navigator.h"
@@ -100,6 +102,59 @@ class TestMovexaAccountInWindow final : public QObject {
                  qPrintable(QString("%1: %2 for %3").arg(name).arg(button->width()).arg(label)));
       }
     }
+  }
+
+  // A group founded on the Account tab opens its chat once the driver turns to Messages, also
+  // when the group list arrives after the tab's pause; the hand-over is gone after it.
+  void aNewGroupOpensItsChatOnMessages() {
+    server().withState([](ds::DevState& state) {
+      Json& group = state.movexaGroups.front();
+      Json members = Json::array();
+      for (const Json& m : group["members"]) {
+        if (m["userId"] != Json("demo.driver")) members.push_back(m);
+      }
+      members[0]["isHost"] = true;
+      group["members"] = members;
+      group["hostUserId"] = "2011";
+    });
+    app::MovexaAccountPage* page = openAccountTab();
+    QVERIFY(page);
+    auto* frame = routePage<app::MovexaMainPage>(_app->navigator());
+    QVERIFY(frame);
+    // Messages seen once before, as a driver looks round the tabs.
+    frame->_navigateToPage(3);
+    QTRY_VERIFY_WITH_TIMEOUT(frame->findChild<app::MovexaMessagesPage*>(), 20000);
+    QTest::qWait(300);
+    frame->_navigateToPage(4);
+    QTRY_VERIFY_WITH_TIMEOUT((page = frame->findChild<app::MovexaAccountPage*>()) &&
+                                 !page->isLoading() && page->accountMap() &&
+                                 page->findChild<QWidget*>("groups_create"),
+                             20000);
+    click(page->findChild<QWidget*>("groups_create"));
+    QWidget* sheet = waitForTopSheet("create_group_sheet");
+    auto* name = sheet->findChild<app::QuillonTextField*>("group_name_field");
+    QVERIFY(name);
+    name->lineEdit()->setFocus();
+    QTest::keyClicks(name->lineEdit(), "Dairy Dawn");
+    auto* create = sheet->findChild<app::QuillonButton*>("create_group_button");
+    QTRY_VERIFY_WITH_TIMEOUT(create->options().onPressed, 20000);
+    click(create);
+    QTRY_VERIFY_WITH_TIMEOUT(!topSheet<QWidget>("create_group_sheet"), 20000);
+    const QString created = QString::fromStdString(server().withState([](ds::DevState& state) {
+      return state.movexaGroups.back()["groupId"].get<std::string>();
+    }));
+    QTRY_COMPARE_WITH_TIMEOUT(page->groups().size(), std::size_t(1), 20000);
+
+    // A backend slower than the tab's pause before it opens the group: the list comes later.
+    server().setFault("/api/movexa-groups/user/:user", ds::Fault{.delayMs = 2500});
+    frame->_navigateToPage(3);
+    app::Navigator* navigator = _app->navigator();
+    app::GroupChatPage* chat = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT(chat = routePage<app::GroupChatPage>(navigator), 20000);
+    QCOMPARE(chat->groupId(), created);
+    QTRY_VERIFY(chat->isVisible());
+    QCOMPARE(chat->displayName(), QString("Dairy Dawn"));
+    QVERIFY(!app::PreferenceStore::instance().containsKey("new_group_to_open"));
   }
 
   // A confirmed deletion leaves the deleted account's screens for the sign-in, which is then
