@@ -179,6 +179,89 @@ QWidget* verticalRule(const QColor& color, int height) {
   return line;
 }
 
+WrapRow::WrapRow(int spacing, QWidget* parent, bool fill)
+    : QWidget(parent), _spacing(spacing), _fill(fill) {
+  QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+  policy.setHeightForWidth(true);
+  setSizePolicy(policy);
+}
+
+void WrapRow::addWidget(QWidget* child) {
+  child->setParent(this);
+  child->show();
+  updateGeometry();
+}
+
+int WrapRow::place(int width, bool apply) const {
+  struct Item {
+    QWidget* widget;
+    QSize size;
+  };
+  QList<QList<Item>> rows(1);
+  int x = 0;
+  for (QObject* object : children()) {
+    auto* child = qobject_cast<QWidget*>(object);
+    if (!child || child->isHidden()) continue;
+    // Filling children are placed by the least width they need; the rest get their own.
+    QSize size = _fill ? child->minimumSizeHint().expandedTo({0, child->sizeHint().height()})
+                       : child->sizeHint().expandedTo(child->minimumSizeHint());
+    size.setWidth(std::min(size.width(), std::max(1, width)));
+    if (x > 0 && x + size.width() > width) {
+      rows.append(QList<Item>());
+      x = 0;
+    }
+    rows.last().append({child, size});
+    x += size.width() + _spacing;
+  }
+  int y = 0;
+  for (const QList<Item>& row : rows) {
+    if (row.isEmpty()) continue;
+    int used = -_spacing;
+    for (const Item& item : row) used += item.size.width() + _spacing;
+    const int extra = _fill ? std::max(0, width - used) / int(row.size()) : 0;
+    int rowHeight = 0;
+    for (const Item& item : row) {
+      const int w = item.size.width() + extra;
+      const int h = item.widget->hasHeightForWidth() ? item.widget->heightForWidth(w)
+                                                     : item.size.height();
+      rowHeight = std::max(rowHeight, h);
+    }
+    int left = 0;
+    for (const Item& item : row) {
+      const int w = item.size.width() + extra;
+      if (apply) item.widget->setGeometry(left, y, w, rowHeight);
+      left += w + _spacing;
+    }
+    y += rowHeight + _spacing;
+  }
+  return y == 0 ? 0 : y - _spacing;
+}
+
+int WrapRow::heightForWidth(int width) const { return place(width, false); }
+
+QSize WrapRow::sizeHint() const {
+  int widest = 0;
+  for (QObject* object : children()) {
+    if (auto* child = qobject_cast<QWidget*>(object)) {
+      widest = std::max(widest, child->sizeHint().width());
+    }
+  }
+  const int w = width() > 0 ? width() : widest;
+  return {w, heightForWidth(std::max(1, w))};
+}
+
+QSize WrapRow::minimumSizeHint() const { return {0, 0}; }
+
+void WrapRow::resizeEvent(QResizeEvent*) { place(width(), true); }
+
+bool WrapRow::event(QEvent* event) {
+  if (event->type() == QEvent::LayoutRequest) {
+    place(width(), true);
+    updateGeometry();
+  }
+  return QWidget::event(event);
+}
+
 }  // namespace tellumo::app::driverui
 
 #include "moc_driver_ui.cpp"

@@ -53,6 +53,12 @@ class Text final : public QLabel {
   bool _elided = false;
 };
 
+// `text` wrapping onto more lines where its row is too narrow, instead of widening the row.
+inline Text* wrapped(Text* text) {
+  text->setWordWrap(true);
+  return text;
+}
+
 struct PanelStyle {
   QColor fill = Qt::transparent;
   double radius = 16;
@@ -120,5 +126,28 @@ class Glyph final : public QWidget {
 
 // A thin vertical line between figures.
 [[nodiscard]] QWidget* verticalRule(const QColor& color, int height = 40);
+
+// Children side by side at their own widths, going on in a new row where the width ends, so
+// each keeps its whole text in a narrow sheet. With `fill` the children of a row share its
+// whole width.
+class WrapRow final : public QWidget {
+  Q_OBJECT
+ public:
+  explicit WrapRow(int spacing, QWidget* parent = nullptr, bool fill = false);
+  void addWidget(QWidget* child);
+  [[nodiscard]] bool hasHeightForWidth() const override { return true; }
+  [[nodiscard]] int heightForWidth(int width) const override;
+  [[nodiscard]] QSize sizeHint() const override;
+  [[nodiscard]] QSize minimumSizeHint() const override;
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+  bool event(QEvent* event) override;
+
+ private:
+  int place(int width, bool apply) const;
+  int _spacing;
+  bool _fill;
+};
 
 }  // namespace tellumo::app::driverui

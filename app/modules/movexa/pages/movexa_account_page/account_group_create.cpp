@@ -155,7 +155,7 @@ CreateGroupSheet::CreateGroupSheet(MovexaAccountPage* page, bool light)
   titleRow->addStretch(1);
   titleRow->addWidget(
       new ui::Glyph(ui::GlyphStyle{QuillonGlyph::Persons, ui::foreground(light), 24}));
-  titleRow->addWidget(new ui::Text(t.createGroup(), 22, 700, ui::foreground(light)));
+  titleRow->addWidget(ui::wrapped(new ui::Text(t.createGroup(), 22, 700, ui::foreground(light))));
   titleRow->addStretch(1);
   column->addLayout(titleRow);
   auto* subtitle = new ui::Text(t.createOrJoinGroupToGetStarted(), 14, 400, ui::tint(light, 0.6));

@@ -33,7 +33,7 @@ JoinGroupSheet::JoinGroupSheet(MovexaAccountPage* page, bool light) : _page(page
   column->addWidget(new ui::Glyph(ui::GlyphStyle{QuillonGlyph::PersonAdd, ui::foreground(light), 30,
                                                  ui::tint(light, 0.08), 64, 18}),
                     0, Qt::AlignHCenter);
-  auto* title = new ui::Text(t.joinAGroup(), 22, 700, ui::foreground(light));
+  auto* title = ui::wrapped(new ui::Text(t.joinAGroup(), 22, 700, ui::foreground(light)));
   title->setAlignment(Qt::AlignCenter);
   column->addWidget(title);
   auto* explanation = new ui::Text(t.groupCodeExplanation(), 14, 400, ui::tint(light, 0.6));

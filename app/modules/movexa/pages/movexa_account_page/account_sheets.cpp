@@ -112,7 +112,8 @@ QCoro::Task<void> MovexaAccountPage::_showReviewsModal() {
   auto* column = new QVBoxLayout(sheet);
   column->setContentsMargins(24, 24, 24, 24);
   column->setSpacing(16);
-  column->addWidget(new ui::Text(t.customerReviews(), 28, 700, ui::foreground(isLight)));
+  column->addWidget(
+      ui::wrapped(new ui::Text(t.customerReviews(), 28, 700, ui::foreground(isLight))));
   if (_isLoadingReviews) {
     column->addStretch(1);
     column->addWidget(new TellumoLoadingIndicator(80), 0, Qt::AlignCenter);
@@ -175,7 +176,8 @@ QCoro::Task<void> MovexaAccountPage::_showReviewDetailModal(Json review) {
   header->addWidget(new ui::Glyph(ui::GlyphStyle{QuillonGlyph::ChatBubble, ui::foreground(isLight),
                                                  32, ui::tint(isLight, 0.06), 56, 14}));
   auto* titles = ui::column(2);
-  titles->addWidget(new ui::Text(t.customerReview(), 20, 700, ui::foreground(isLight)));
+  titles->addWidget(
+      ui::wrapped(new ui::Text(t.customerReview(), 20, 700, ui::foreground(isLight))));
   const auto created = review.find("created_at");
   if (const std::optional<QDateTime> when =
           account::reviewDate(created == review.end() ? nullptr : &*created)) {

@@ -65,7 +65,7 @@ QWidget* sheetTitle(QuillonGlyph glyph, const QString& title, bool light,
   auto* mark = new ui::Glyph(ui::GlyphStyle{glyph, glyphColor.value_or(ui::foreground(light)), 22});
   mark->setObjectName(QStringLiteral("sheet_title_glyph"));
   line->addWidget(mark);
-  line->addWidget(new ui::Text(title, 22, 700, ui::foreground(light)), 1);
+  line->addWidget(ui::wrapped(new ui::Text(title, 22, 700, ui::foreground(light))), 1);
   return ui::box(line);
 }
 

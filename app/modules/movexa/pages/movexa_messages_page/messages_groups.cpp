@@ -58,8 +58,10 @@ QCoro::Task<void> MovexaMessagesPage::_loadUserGroups() {
   }
   ApiRequest request;
   request.path = QStringLiteral("/api/movexa-groups/user/") + ApiClient::segment(_currentUserId);
+  ++_groupLoadsRunning;
   const ApiResponse reply = co_await ApiClient::send(std::move(request));
   if (!self) co_return;
+  --_groupLoadsRunning;
   if (goodGroupAnswer(reply)) {
     const Json list = reply.member("groups");
     Json kept = Json::array();
@@ -81,6 +83,31 @@ QCoro::Task<void> MovexaMessagesPage::_loadUserGroups() {
   }
   ++_groupLoads;
   emit groupsLoaded();
+  if (_newGroupAfterLoad && _groupLoadsRunning == 0) {
+    const QString wanted = *std::exchange(_newGroupAfterLoad, std::nullopt);
+    if (!_openListedGroup(wanted)) {
+      consoleLine(QStringLiteral("👥 Groups: the new group is not listed"));
+    }
+  }
+}
+
+bool MovexaMessagesPage::_openListedGroup(const QString& groupId) {
+  for (const Json& group : _groups) {
+    if (dm::groupChatIdOf(group) == groupId) {
+      (void)_showGroupChatBottomSheet(group, _isLight());
+      return true;
+    }
+  }
+  return false;
+}
+
+void MovexaMessagesPage::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  // A group created while this tab was kept: its list comes again with the group in it.
+  if (PreferenceStore::instance().containsKey(QStringLiteral("new_group_to_open"))) {
+    (void)_loadUserGroups();
+    (void)_checkAndOpenNewGroup();
+  }
 }
 
 QCoro::Task<void> MovexaMessagesPage::_checkAndOpenNewGroup() {
@@ -95,14 +122,13 @@ QCoro::Task<void> MovexaMessagesPage::_checkAndOpenNewGroup() {
   timer.start(newGroupWait());
   co_await timer;
   if (!self) co_return;
-  for (const Json& group : _groups) {
-    if (dm::groupChatIdOf(group) == *wanted) {
-      const Json copy = group;
-      co_await _showGroupChatBottomSheet(copy, _isLight());
-      co_return;
-    }
+  if (_openListedGroup(*wanted)) co_return;
+  // The list is still on its way (a slow backend): look again once it is in.
+  if (_groupLoadsRunning > 0) {
+    _newGroupAfterLoad = *wanted;
+    co_return;
   }
-  consoleLine(QStringLiteral("👥 Groups: the new group is not listed yet"));
+  consoleLine(QStringLiteral("👥 Groups: the new group is not listed"));
 }
 
 QCoro::Task<void> MovexaMessagesPage::_showGroupChatBottomSheet(Json group, bool isLight) {

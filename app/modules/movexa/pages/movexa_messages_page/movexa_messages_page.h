@@ -219,6 +219,7 @@ class MovexaMessagesPage final : public QWidget {
  protected:
   void paintEvent(QPaintEvent* event) override;
   void changeEvent(QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   friend QCoro::Task<void> runPartnerLookup(QPointer<MovexaMessagesPage>,
@@ -232,6 +233,8 @@ class MovexaMessagesPage final : public QWidget {
   void _loadMyUsername();
   QCoro::Task<std::optional<Json>> _loadProfileData(QString username, QString userType,
                                                     QString key);
+  // Opens the chat of `groupId` when the groups hold it; true when they did.
+  bool _openListedGroup(const QString& groupId);
   // Refreshes header and list after a state change.
   void _rebuild();
   void _buildMessagesList(bool isLight);
@@ -251,6 +254,9 @@ class MovexaMessagesPage final : public QWidget {
   QElapsedTimer _listEntrance;
   int _groupChatOpenCount = 0;
   int _groupLoads = 0;
+  int _groupLoadsRunning = 0;
+  // A just-created group still to open once the running group load has ended.
+  std::optional<QString> _newGroupAfterLoad;
   int _conversationOpenCount = 0;
   driver_messages::OrderedSet _pinnedChats;
   driver_messages::OrderedSet _deletedChats;

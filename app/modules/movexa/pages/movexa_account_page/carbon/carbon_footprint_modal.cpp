@@ -234,8 +234,9 @@ void CarbonFootprintModal::rebuild() {
   header->addWidget(new ui::Glyph(ui::GlyphStyle{QuillonGlyph::LeafCycle, kCarbonAccent, 24,
                                                  ui::withAlpha(kCarbonAccent, 0.12), 44, 12}));
   auto* titles = ui::column(2);
-  titles->addWidget(new ui::Text(t.co2Balance(), 22, 700, ui::foreground(light)));
-  titles->addWidget(new ui::Text(t.monthlyOdometerEntry(), 13, 500, ui::tint(light, 0.5)));
+  titles->addWidget(ui::wrapped(new ui::Text(t.co2Balance(), 22, 700, ui::foreground(light))));
+  titles->addWidget(
+      ui::wrapped(new ui::Text(t.monthlyOdometerEntry(), 13, 500, ui::tint(light, 0.5))));
   header->addLayout(titles, 1);
   column->addLayout(header);
 

@@ -54,7 +54,8 @@ QCoro::Task<void> showCarbonFootprintModal(MovexaAccountPage* page, bool light) 
       },
       [self](const QString& month) {
         if (self) (void)MileageLog::_deleteMileageEntry(self, month);
-      });
+      },
+      page);
   (void)co_await QuillonBottomSheet::show(sheet, page);
   if (self) self->_showHeader();
 }

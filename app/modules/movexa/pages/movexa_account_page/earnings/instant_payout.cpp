@@ -53,7 +53,8 @@ QWidget* buildPayoutConfirmation(const QString& amount, bool light, const AppLoc
   column->addWidget(new DragHandle(), 0, Qt::AlignHCenter);
   column->addWidget(new ui::Glyph(ui::GlyphStyle{QuillonGlyph::DollarCircle, kPayoutGreen, 40}), 0,
                     Qt::AlignHCenter);
-  auto* title = new ui::Text(t.tr(QStringLiteral("instantPayout")), 22, 700, ui::foreground(light));
+  auto* title = ui::wrapped(
+      new ui::Text(t.tr(QStringLiteral("instantPayout")), 22, 700, ui::foreground(light)));
   title->setAlignment(Qt::AlignCenter);
   column->addWidget(title);
   auto* subtitle = new ui::Text(t.tr(QStringLiteral("confirmPayoutDetailsDesc")), 14, 500,

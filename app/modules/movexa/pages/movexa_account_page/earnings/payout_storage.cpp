@@ -33,9 +33,14 @@ QString storageIdText(const Json& id) { return json::textOr(&id); }
 
 void MovexaAccountPage::_showAddPaymentMethodModal(bool light) {
   QPointer self(this);
-  auto* form = new StripePaymentModal(light, _userData ? *_userData : Json(), [self](Json account) {
-    if (self) self->storePaymentInfo(std::move(account));
-  });
+  // Made under the page, the form reads its texts in the page's language; the sheet host takes
+  // it from there.
+  auto* form = new StripePaymentModal(
+      light, _userData ? *_userData : Json(),
+      [self](Json account) {
+        if (self) self->storePaymentInfo(std::move(account));
+      },
+      this);
   (void)QuillonBottomSheet::show(form, this);
 }
 

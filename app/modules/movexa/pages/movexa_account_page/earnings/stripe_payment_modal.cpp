@@ -77,7 +77,9 @@ class PasswordPrompt final : public QWidget {
     column->setSpacing(14);
     auto* head = ui::row(10);
     head->addWidget(new ui::Glyph(ui::GlyphStyle{QuillonGlyph::Lock, ui::foreground(light), 22}));
-    head->addWidget(new ui::Text(formTr(this, "confirmPassword"), 20, 700, ui::foreground(light)), 1);
+    head->addWidget(
+        ui::wrapped(new ui::Text(formTr(this, "confirmPassword"), 20, 700, ui::foreground(light))),
+        1);
     column->addLayout(head);
     auto* text = new ui::Text(formTr(this, "pleaseEnterPasswordToConnectBank"), 14, 500,
                               ui::tint(light, 0.65));
@@ -181,7 +183,8 @@ StripePaymentModal::StripePaymentModal(bool isLightMode, const Json& userData,
                                                  light ? QColor(Qt::white) : QColor(Qt::black), 24,
                                                  ui::foreground(light), 50, 16}));
   auto* titles = ui::column(2);
-  titles->addWidget(new ui::Text(formTr(this, "bankAccountSetup"), 20, 700, ui::foreground(light)));
+  titles->addWidget(
+      ui::wrapped(new ui::Text(formTr(this, "bankAccountSetup"), 20, 700, ui::foreground(light))));
   titles->addWidget(new ui::Text(formTr(this, "automaticPayouts"), 13, 500, ui::tint(light, 0.5)));
   header->addLayout(titles, 1);
   header->addWidget(ui::pill(QStringLiteral("Stripe"), kFormGreen, ui::withAlpha(kFormGreen, 0.12),
@@ -390,7 +393,8 @@ QCoro::Task<void> StripePaymentModal::_showAccountTypeSelector() {
   column->setSpacing(10);
   auto* head = ui::row(10);
   head->addWidget(new ui::Glyph(ui::GlyphStyle{QuillonGlyph::CreditCard, ui::foreground(light), 22}));
-  head->addWidget(new ui::Text(formTr(this, "accountType"), 22, 700, ui::foreground(light)), 1);
+  head->addWidget(
+      ui::wrapped(new ui::Text(formTr(this, "accountType"), 22, 700, ui::foreground(light))), 1);
   column->addLayout(head);
   for (const auto& [value, key] : {std::pair{"checking", "checkingAccount"},
                                    std::pair{"savings", "savingsAccount"}}) {

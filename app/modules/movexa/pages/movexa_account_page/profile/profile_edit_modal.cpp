@@ -121,7 +121,7 @@ void ProfileEditModal::rebuild() {
   headerColumn->setContentsMargins(0, 0, 0, 8);
   headerColumn->setSpacing(4);
   auto* titleRow = ui::row(12);
-  auto* title = new ui::Text(_getStepTitle(), 26, 700, ui::foreground(light));
+  auto* title = ui::wrapped(new ui::Text(_getStepTitle(), 26, 700, ui::foreground(light)));
   title->setObjectName(QStringLiteral("profile_step_title"));
   titleRow->addWidget(title, 1);
   titleRow->addWidget(_buildStepDots(), 0, Qt::AlignVCenter);

@@ -96,7 +96,8 @@ QCoro::Task<void> ProfileEditModal::_selectDateIOS() {
   auto* heading = ui::row(10);
   heading->addWidget(
       new ui::Glyph(ui::GlyphStyle{QuillonGlyph::Calendar, ui::foreground(light), 22}));
-  heading->addWidget(new ui::Text(t().dateOfBirth(), 20, 700, ui::foreground(light)), 1);
+  heading->addWidget(ui::wrapped(new ui::Text(t().dateOfBirth(), 20, 700, ui::foreground(light))),
+                     1);
   column->addLayout(heading);
   auto* current = new ui::Text(
       _fields.dateOfBirth ? profile_edit::pickedDateText(*_fields.dateOfBirth) : t().selectDate(),

@@ -14,10 +14,13 @@ namespace tellumo::app {
 
 QCoro::Task<void> MovexaAccountPage::_showProfileEditModal() {
   QPointer self(this);
-  auto* sheet = new ProfileEditModal(light(), _userData ? *_userData : Json::object(),
-                                     [self](Json saved) {
-                                       if (self) self->onProfileSaved(std::move(saved));
-                                     });
+  // Made under the page, the sheet reads its texts in the page's language.
+  auto* sheet = new ProfileEditModal(
+      light(), _userData ? *_userData : Json::object(),
+      [self](Json saved) {
+        if (self) self->onProfileSaved(std::move(saved));
+      },
+      this);
   QCoro::Task<Json> shown = presentSheet(sheet, Frame::headerOnly);
   (void)co_await shown;
 }

@@ -50,7 +50,8 @@ class DeleteAccountSheet final : public accountsheet::AccountSheetBox {
     content->addWidget(new ui::Glyph(ui::GlyphStyle{QuillonGlyph::Warning, kDeletionRed, 30,
                                                     ui::withAlpha(kDeletionRed, 0.12), 64, 32}),
                        0, Qt::AlignHCenter);
-    auto* title = new ui::Text(t.deleteAccountQuestion(), 22, 700, ui::foreground(light));
+    auto* title =
+        ui::wrapped(new ui::Text(t.deleteAccountQuestion(), 22, 700, ui::foreground(light)));
     title->setAlignment(Qt::AlignCenter);
     content->addWidget(title);
     auto* warning = new ui::Text(t.permanentDeleteWarning(), 14, 500, ui::tint(light, 0.6));

@@ -17,9 +17,13 @@ QCoro::Task<void> MovexaAccountPage::_showSettingsModal() {
   QPointer self(this);
   std::optional<Json> record;
   if (_userData) record = *_userData;
-  auto* sheet = new AccountSettingsModal(light(), std::move(record), [self](Json settings) {
-    if (self) (void)self->_updateAccountSettingsInDatabase(std::move(settings));
-  });
+  // Made under the page, the sheet reads its texts in the page's language.
+  auto* sheet = new AccountSettingsModal(
+      light(), std::move(record),
+      [self](Json settings) {
+        if (self) (void)self->_updateAccountSettingsInDatabase(std::move(settings));
+      },
+      this);
   sheet->setNavigator(Navigator::rootOf(this));
   QCoro::Task<Json> shown = presentSheet(sheet, Frame::full);
   (void)co_await shown;

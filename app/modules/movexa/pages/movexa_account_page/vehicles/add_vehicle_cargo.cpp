@@ -135,7 +135,7 @@ class SectionSheet final : public QWidget {
           QStringLiteral("background:%1;border-radius:6px;").arg(_setup.dot->name()));
       header->addWidget(dot);
     }
-    header->addWidget(new ui::Text(_setup.title, 22, 700, ui::foreground(light)), 1);
+    header->addWidget(ui::wrapped(new ui::Text(_setup.title, 22, 700, ui::foreground(light))), 1);
     column->addLayout(header);
     auto* limit = new ui::Text(_setup.limitLine, 14, 500, ui::tint(light, 0.6));
     limit->setObjectName(QStringLiteral("section_limit"));
@@ -449,7 +449,8 @@ void AddVehicleModal::_confirmDeleteSection(int index) {
   auto* header = ui::row(10);
   header->addWidget(
       new ui::Glyph(ui::GlyphStyle{QuillonGlyph::Trash, QColor(0xFF, 0x3B, 0x30), 24}));
-  header->addWidget(new ui::Text(t().deleteSection(), 22, 700, ui::foreground(light)), 1);
+  header->addWidget(ui::wrapped(new ui::Text(t().deleteSection(), 22, 700, ui::foreground(light))),
+                    1);
   column->addLayout(header);
   auto* text = new ui::Text(t().deleteSectionConfirm(), 15, 400, ui::tint(light, 0.6));
   text->setWordWrap(true);

@@ -152,7 +152,7 @@ void AddVehicleModal::rebuild() {
   badge->setStyleSheet(
       QStringLiteral("background:%1;border-radius:18px;").arg(ui::foreground(light).name()));
   column->addWidget(badge, 0, Qt::AlignHCenter);
-  auto* title = new ui::Text(_getStepTitle(), 24, 700, ui::foreground(light));
+  auto* title = ui::wrapped(new ui::Text(_getStepTitle(), 24, 700, ui::foreground(light)));
   title->setObjectName(QStringLiteral("wizard_title"));
   title->setAlignment(Qt::AlignCenter);
   title->setWordWrap(true);

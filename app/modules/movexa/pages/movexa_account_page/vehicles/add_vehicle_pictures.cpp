@@ -235,7 +235,8 @@ QWidget* AddVehicleModal::_buildUSAStateSelector() {
 QWidget* AddVehicleModal::_buildModernLicensePlateField() {
   const bool light = _isLightMode;
   auto* column = ui::column(14);
-  auto* chips = ui::row(8);
+  // The chips go on in a second row instead of running out of the narrow sheet.
+  auto* chips = new ui::WrapRow(8);
   const QString key = vehicles::regionKey(_state._euCountryCode);
   const QString shownKey = _shownRegionKey.isEmpty() ? key : _shownRegionKey;
   _shownRegionKey = key;
@@ -268,30 +269,17 @@ QWidget* AddVehicleModal::_buildModernLicensePlateField() {
     wrapper->setObjectName(QStringLiteral("region_chip_%1").arg(chip.code));
     chips->addWidget(wrapper);
   }
-  chips->addStretch(1);
-  // One row that scrolls sideways: five chips are wider than the sheet.
-  auto* strip = new QScrollArea();
-  strip->setFrameShape(QFrame::NoFrame);
-  strip->setWidgetResizable(true);
-  strip->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  strip->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  strip->viewport()->setAutoFillBackground(false);
-  strip->setWidget(ui::box(chips));
-  strip->setFixedHeight(strip->widget()->sizeHint().height() + 4);
-  column->addWidget(strip);
+  column->addWidget(chips);
   column->addWidget(_buildModernLicensePlateVisual(), 0, Qt::AlignHCenter);
-  auto* photos = ui::row(12);
-  photos->addWidget(
-      _buildPhotoButton(
-          t().front(), [this] { (void)_takeLicensePlatePhoto(QStringLiteral("front")); },
-          _state._frontLicensePlatePhoto, t().frontPlate(), QStringLiteral("wizard_front_photo")),
-      1);
-  photos->addWidget(
-      _buildPhotoButton(
-          t().rear(), [this] { (void)_takeLicensePlatePhoto(QStringLiteral("rear")); },
-          _state._rearLicensePlatePhoto, t().rearPlate(), QStringLiteral("wizard_rear_photo")),
-      1);
-  column->addLayout(photos);
+  // Side by side where both fit with their whole titles, else one under the other.
+  auto* photos = new ui::WrapRow(12, nullptr, true);
+  photos->addWidget(_buildPhotoButton(
+      t().front(), [this] { (void)_takeLicensePlatePhoto(QStringLiteral("front")); },
+      _state._frontLicensePlatePhoto, t().frontPlate(), QStringLiteral("wizard_front_photo")));
+  photos->addWidget(_buildPhotoButton(
+      t().rear(), [this] { (void)_takeLicensePlatePhoto(QStringLiteral("rear")); },
+      _state._rearLicensePlatePhoto, t().rearPlate(), QStringLiteral("wizard_rear_photo")));
+  column->addWidget(photos);
   if (_state._euCountryCode == QLatin1String("USA")) {
     column->addWidget(_buildUSAStateSelector());
   } else if (!vehicles::euCountryName(_state._euCountryCode).isEmpty()) {
@@ -348,7 +336,7 @@ QWidget* AddVehicleModal::captureRow(bool taken, bool document, const QString& t
   row->addWidget(icon);
   auto* texts = ui::column(2);
   auto* heading = new ui::Text(title, 16, 600, ui::foreground(light));
-  heading->setElided(true);
+  heading->setWordWrap(true);
   texts->addWidget(heading);
   texts->addWidget(subtitle);
   row->addLayout(texts, 1);
@@ -387,7 +375,8 @@ QWidget* AddVehicleModal::_buildPhotoButton(const QString& title, std::function<
   const bool taken = photo && !photo->isEmpty();
   auto* column = ui::column(12);
   auto* sub = new ui::Text(taken ? t().retake() : subtitle, 13, 400, ui::tint(light, 0.6));
-  sub->setElided(true);
+  // Half a narrow sheet is too short for "Front Plate" on one line: it wraps.
+  sub->setWordWrap(true);
   sub->setObjectName(QStringLiteral("photo_subtitle"));
   column->addWidget(captureRow(taken, false, title, sub, std::move(onTap), name));
   if (taken) {
@@ -410,6 +399,7 @@ QWidget* AddVehicleModal::_buildDocumentCapture(const std::optional<QString>& fi
   auto* column = ui::column(12);
   auto* sub =
       new ui::Text(captured ? t().tapToRetakePhoto() : subtitle, 13, 400, ui::tint(light, 0.6));
+  sub->setWordWrap(true);
   sub->setObjectName(QStringLiteral("document_subtitle"));
   column->addWidget(
       captureRow(captured, true, title, sub, std::move(onTap), name));
@@ -556,7 +546,8 @@ QCoro::Task<std::optional<QString>> AddVehicleModal::_pickImageMobile() {
   auto* column = new QVBoxLayout(sheet);
   column->setContentsMargins(24, 24, 24, 24);
   column->setSpacing(8);
-  column->addWidget(new ui::Text(t().selectImageSource(), 20, 700, ui::foreground(light)));
+  column->addWidget(
+      ui::wrapped(new ui::Text(t().selectImageSource(), 20, 700, ui::foreground(light))));
   const auto choice = [sheet](QuillonGlyph glyph, const QString& text, Json value,
                               const QString& name) {
     auto* tile = QuillonListTile::navigation(QuillonIcon{glyph, 22, {}, {}}, text, [sheet, value] {

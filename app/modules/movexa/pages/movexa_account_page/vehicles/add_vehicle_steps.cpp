@@ -73,7 +73,7 @@ QWidget* wizardPickerSheet(QuillonGlyph icon, const QString& title, const QList<
   column->setSpacing(12);
   auto* header = ui::row(10);
   header->addWidget(new ui::Glyph(ui::GlyphStyle{icon, ui::foreground(light), 24}));
-  header->addWidget(new ui::Text(title, 22, 700, ui::foreground(light)), 1);
+  header->addWidget(ui::wrapped(new ui::Text(title, 22, 700, ui::foreground(light))), 1);
   column->addLayout(header);
   QWidget* list = accountsheet::rowColumn(rows, 6, false);
   if (maxShare > 0) {
@@ -98,7 +98,7 @@ QWidget* wizardPickerSheet(QuillonGlyph icon, const QString& title, const QList<
 void AddVehicleModal::openPicker(QWidget* sheet) { (void)QuillonBottomSheet::show(sheet, this); }
 
 QWidget* AddVehicleModal::_buildSectionHeader(const QString& title) const {
-  auto* text = new ui::Text(title, 20, 700, ui::foreground(_isLightMode));
+  auto* text = ui::wrapped(new ui::Text(title, 20, 700, ui::foreground(_isLightMode)));
   text->setObjectName(QStringLiteral("wizard_section_header"));
   return text;
 }

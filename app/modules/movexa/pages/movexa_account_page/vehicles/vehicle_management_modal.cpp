@@ -105,7 +105,8 @@ VehicleManagementModal::VehicleManagementModal(bool isLightMode, std::shared_ptr
   auto* header = ui::row(10);
   header->addWidget(
       new ui::Glyph(ui::GlyphStyle{QuillonGlyph::Car, ui::foreground(isLightMode), 26}));
-  header->addWidget(new ui::Text(t.vehicleManagement(), 24, 700, ui::foreground(isLightMode)), 1);
+  header->addWidget(
+      ui::wrapped(new ui::Text(t.vehicleManagement(), 24, 700, ui::foreground(isLightMode))), 1);
   if (hasWizard()) {
     QuillonIconButtonOptions round;
     round.isSecondary = true;
@@ -191,7 +192,7 @@ QWidget* VehicleManagementModal::_buildVehicleCard(const Json& vehicle, int inde
   top->addWidget(star);
   auto* title = new ui::Text(vehicles::cardTitle(vehicle, t), 17, 700, ui::foreground(light));
   title->setObjectName(QStringLiteral("vehicle_title"));
-  title->setElided(true);
+  title->setWordWrap(true);
   top->addWidget(title, 1);
   column->addLayout(top);
   auto* subtitle = new ui::Text(vehicles::cardSubtitle(vehicle, t), 13, 500, ui::tint(light, 0.6));
