@@ -1,6 +1,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QHash>
 #include <QImage>
 #include <QLabel>
 #include <QNativeGestureEvent>
@@ -160,6 +161,8 @@ class TestTileMapView final : public QObject {
   void markersBlendAsAPainterDrawsThem_data();
   void markersBlendAsAPainterDrawsThem();
   void zoomFramesOnScreenStayInsideTheMap();
+  void zoomFramesShowTheTilePixelUnderEachPixel_data();
+  void zoomFramesShowTheTilePixelUnderEachPixel();
   void markersOfOneLookShareAPicture();
   void markerDetailsRedrawWithoutTheirBody();
   void routeDrawnInMatchesAFreshDraw_data();
@@ -932,6 +935,98 @@ void TestTileMapView::zoomFramesOnScreenStayInsideTheMap() {
     }
   }
   QCOMPARE(wrong, 0);
+}
+
+void TestTileMapView::zoomFramesShowTheTilePixelUnderEachPixel_data() {
+  QTest::addColumn<double>("zoom");
+  QTest::addColumn<bool>("markers");
+  QTest::addColumn<bool>("inWindow");
+  QTest::newRow("scaled up, in the window") << 14.4 << false << true;
+  QTest::newRow("scaled down, in the window") << 13.6 << false << true;
+  QTest::newRow("whole tiles, in the window") << 14.0 << false << true;
+  QTest::newRow("scaled up, with markers, in the window") << 14.3 << true << true;
+  QTest::newRow("scaled down, with markers, drawn alone") << 13.55 << true << false;
+}
+
+// During a zoom the tiles are drawn unfiltered: each pixel of the frame is the tile
+// pixel under its centre, the tiles' edges on whole pixels; no ground shows between
+// them, and the rest of the frame (a marker far off) changes none of it.
+void TestTileMapView::zoomFramesShowTheTilePixelUnderEachPixel() {
+  QFETCH(double, zoom);
+  QFETCH(bool, markers);
+  QFETCH(bool, inWindow);
+  const QSize size(420, 300);
+  auto view = shownView(layer(kVoyager), kCityCentre, 14, size);
+  QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+  if (markers) {
+    MapMarker far;
+    far.position = {kCityCentre.latitude + 1, kCityCentre.longitude};
+    far.size = {16, 16};
+    far.picture = dotPicture(QColor(0x00, 0x7A, 0xFF));
+    view->setMarkers({far});
+  }
+  // The tiles of the zoom shown, then a frame a hair away from it: one of a zoom.
+  QVERIFY(view->move(kCityCentre, zoom + 0.3));
+  QTRY_VERIFY_WITH_TIMEOUT(settled(*view), 10000);
+  QVERIFY(view->move(kCityCentre, zoom));
+  QTRY_VERIFY_WITH_TIMEOUT(settled(*view), 10000);
+  view->repaint();
+  QVERIFY(view->move(kCityCentre, zoom + 1e-4));
+  QVERIFY(settled(*view));
+  QImage frame;
+  if (inWindow) {
+    view->repaint();
+    frame = view->screen()->grabWindow(view->winId()).toImage();
+  } else {
+    frame = view->grab().toImage();
+  }
+  QVERIFY(!view->lastFrameAtRest());
+  frame = frame.convertToFormat(QImage::Format_RGB32);
+  QCOMPARE(frame.size(), size);
+
+  const MapCamera camera = view->camera();
+  const int z = static_cast<int>(std::lround(camera.zoom));
+  const double span = mercator::worldSize(camera.zoom) / std::exp2(z);
+  const QPointF centre = camera.centreWorld();
+  const auto edge = [&](int tile, double middle, double half) {
+    return std::round(tile * span - middle + half);
+  };
+  QHash<QPair<int, int>, QImage> tiles;
+  int compared = 0;
+  for (int y = 0; y < size.height(); y += 3) {
+    const int row = static_cast<int>(std::floor((y + 0.5 - size.height() / 2.0 + centre.y()) / span));
+    const double top = edge(row, centre.y(), size.height() / 2.0);
+    const double height = edge(row + 1, centre.y(), size.height() / 2.0) - top;
+    if (y < top) continue;  // on a rounded edge: the next tile's
+    const double down = (y + 0.5 - top) * 256 / height;
+    for (int x = 0; x < size.width(); x += 3) {
+      const int column =
+          static_cast<int>(std::floor((x + 0.5 - size.width() / 2.0 + centre.x()) / span));
+      const double left = edge(column, centre.x(), size.width() / 2.0);
+      const double width = edge(column + 1, centre.x(), size.width() / 2.0) - left;
+      if (x < left) continue;
+      const double across = (x + 0.5 - left) * 256 / width;
+      // Centres on a seam between two tile pixels could go either way.
+      const auto nearSeam = [](double at) { return std::abs(at - std::round(at)) < 0.02; };
+      if (nearSeam(across) || nearSeam(down)) continue;
+      QImage& tile = tiles[{column, row}];
+      if (tile.isNull()) {
+        const TileStore::Tile* found = view->tileStore()->find(TileKey{z, column, row});
+        QVERIFY2(found, qPrintable(QStringLiteral("tile %1/%2").arg(column).arg(row)));
+        tile = found->pixmap.toImage().convertToFormat(QImage::Format_RGB32);
+      }
+      const QRgb expected = tile.pixel(static_cast<int>(across), static_cast<int>(down));
+      if (frame.pixel(x, y) != expected) {
+        QFAIL(qPrintable(QStringLiteral("pixel %1,%2 is %3, the tile's %4")
+                             .arg(x)
+                             .arg(y)
+                             .arg(frame.pixel(x, y), 8, 16)
+                             .arg(expected, 8, 16)));
+      }
+      ++compared;
+    }
+  }
+  QVERIFY(compared > size.width() * size.height() / 12);
 }
 
 // Painted markers of one look are drawn once, also after the markers are set again
