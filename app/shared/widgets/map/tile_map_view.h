@@ -206,6 +206,10 @@ class TileMapView final : public QWidget {
   // screen and the part of it the view shows; false without lines.
   bool placeMovingLines(QTransform* toScreen, QRect* needed);
   void drawMovingLines(QPainter& painter, const QTransform& toScreen, const QRect& needed);
+  // The same blended unfiltered straight into `pixels`, its device rows `rows` only;
+  // false when the picture is turned (then the painter draws it).
+  bool blendMovingLines(const MapTilePixels& pixels, const QRect& rows,
+                        const QTransform& toScreen);
   void resetOverlay(bool withMarkers);
   // Brings the part `needed` (device pixels) of the cached picture up to date.
   void extendOverlay(const QRect& needed);
@@ -282,6 +286,15 @@ class TileMapView final : public QWidget {
   QImage _frame;        // a frame of a zoom or turn is put together here
   // Per destination and source length, the source pixel of each destination pixel.
   QHash<qint64, std::vector<int>> _sourcePixels;
+  // A frame's columns of the lines' picture under each device column, and a run of it.
+  struct LineColumns {
+    double scale = 0;
+    double shift = 0;
+    int first = 0;
+    std::vector<int> source;
+  };
+  LineColumns _lineColumns;
+  std::vector<uint> _lineRun;
   std::vector<std::shared_ptr<const MarkerStamp>> _markerStamps;     // per marker, on first use
   std::vector<std::shared_ptr<const MarkerStamp>> _detailStamps;     // their details, as well
   QHash<qint64, std::shared_ptr<const MarkerStamp>> _pictureStamps;  // shared pictures, by key

@@ -449,7 +449,8 @@ void TileMapView::paintMovingFrame(QPainter& painter, const QColor& ground) {
       painter.save();
       painter.setClipRect(logical);
       paintTiles(painter, false, logical, &ground, {target.image, target.origin, &target.clip});
-      if (lines) {
+      if (lines && !blendMovingLines({target.image, target.origin, &target.clip}, rows,
+                                     linesToScreen)) {
         const QRectF area = screenToLines.mapRect(logical);
         const QRect part = QRectF(area.topLeft() * dpr, area.size() * dpr)
                                .toAlignedRect()
@@ -473,7 +474,11 @@ void TileMapView::paintMovingFrame(QPainter& painter, const QColor& ground) {
   {
     QPainter frame(&_frame);
     paintTiles(frame, false, QRectF(), &ground, {&_frame});
-    paintMovingLines(frame);
+    QTransform linesToScreen;
+    QRect linesNeeded;
+    if (placeMovingLines(&linesToScreen, &linesNeeded) &&
+        !blendMovingLines({&_frame}, _frame.rect(), linesToScreen))
+      drawMovingLines(frame, linesToScreen, linesNeeded);
   }
   stampMarkers(_frame, _camera, _frame.rect());
   painter.drawImage(QPointF(0, 0), _frame);
@@ -549,6 +554,66 @@ void TileMapView::drawMovingLines(QPainter& painter, const QTransform& toScreen,
                       _overlay.image, QRectF(part));
   });
   painter.restore();
+}
+
+bool TileMapView::blendMovingLines(const MapTilePixels& pixels, const QRect& rows,
+                                   const QTransform& toScreen) {
+  if (toScreen.type() > QTransform::TxScale || toScreen.m11() <= 0 || toScreen.m22() <= 0)
+    return false;
+  QImage& target = *pixels.image;
+  const QImage& picture = _overlay.image;
+  const QRect drawn = _overlay.drawn.intersected(picture.rect());
+  if (drawn.isEmpty()) return true;
+  // Picture pixel p lands on device pixel scale * p + shift of the target.
+  const qreal dpr = target.devicePixelRatio();
+  const double scaleX = toScreen.m11(), scaleY = toScreen.m22();
+  const double shiftX = pixels.origin.x() + dpr * toScreen.dx();
+  const double shiftY = pixels.origin.y() + dpr * toScreen.dy();
+  const QRect frame = pixels.clip ? pixels.clip->boundingRect() : target.rect();
+  LineColumns& columns = _lineColumns;
+  if (columns.scale != scaleX || columns.shift != shiftX || columns.first != frame.left() ||
+      columns.source.size() != std::size_t(frame.width())) {
+    columns = {scaleX, shiftX, frame.left(), std::vector<int>(std::size_t(frame.width()))};
+    for (int x = 0; x < frame.width(); ++x)
+      columns.source[std::size_t(x)] =
+          static_cast<int>(std::floor((frame.left() + x + 0.5 - shiftX) / scaleX));
+  }
+  if (_lineRun.size() < std::size_t(frame.width())) _lineRun.resize(std::size_t(frame.width()));
+  // The buffer a painter draws into as well: never a copy of it.
+  auto* bits = const_cast<uchar*>(target.constBits());
+  const qsizetype stride = target.bytesPerLine();
+  const QRegion parts = pixels.clip ? (*pixels.clip & rows) : QRegion(rows & target.rect());
+  for (const QRect& part : parts) {
+    for (int y = part.top(); y <= part.bottom(); ++y) {
+      const int from = static_cast<int>(std::floor((y + 0.5 - shiftY) / scaleY));
+      if (from < drawn.top() || from > drawn.bottom()) continue;
+      const uchar* used = _overlay.used.data() + std::size_t(from / kOverlayCell) * _overlay.columns;
+      const auto* line = reinterpret_cast<const uint*>(picture.constScanLine(from));
+      auto* to = reinterpret_cast<uint*>(bits + y * stride);
+      // Only the cells that hold something, as the painter draws them.
+      for (int cell = drawn.left() / kOverlayCell; cell <= drawn.right() / kOverlayCell; ++cell) {
+        if (!used[cell]) continue;
+        int last = cell;
+        while (last + 1 <= drawn.right() / kOverlayCell && used[last + 1]) ++last;
+        const int firstPixel = std::max(cell * kOverlayCell, drawn.left());
+        const int lastPixel = std::min((last + 1) * kOverlayCell - 1, drawn.right());
+        cell = last;
+        int left = std::max(part.left(),
+                            static_cast<int>(std::ceil(scaleX * firstPixel + shiftX - 0.5)));
+        int right = std::min(
+            part.right(), static_cast<int>(std::ceil(scaleX * (lastPixel + 1) + shiftX - 0.5)) - 1);
+        const int* source = columns.source.data() - columns.first;
+        // Rounding at the ends never reaches past the cells.
+        while (left <= right && source[left] < firstPixel) ++left;
+        while (left <= right && source[right] > lastPixel) --right;
+        if (left > right) continue;
+        const int count = right - left + 1;
+        copyTileColumns(line, source + left, _lineRun.data(), count, picture.width());
+        blendPremultipliedRun(_lineRun.data(), to + left, count);
+      }
+    }
+  }
+  return true;
 }
 
 void TileMapView::resetOverlay(bool withMarkers) {
