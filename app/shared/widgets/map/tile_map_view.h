@@ -35,6 +35,7 @@ struct MapTilePixels {
   QImage* image = nullptr;
   QPoint origin;                  // device pixel of the view's top-left corner
   const QRegion* clip = nullptr;  // device pixels that may be written, else all
+  QRect rows;                     // the device rows drawn now, else all
 };
 
 enum class MapGesture : unsigned {
@@ -165,9 +166,9 @@ class TileMapView final : public QWidget {
   // (unfiltered); a `ground` is filled wherever no tile was copied.
   void paintTiles(QPainter& painter, bool smooth, const QRectF& rows = QRectF(),
                   const QColor* ground = nullptr, const MapTilePixels& pixels = {});
-  // Copies an opaque tile over `slot` into `pixels` where it meets `rows`; false when
-  // it cannot (then the painter draws it).
-  bool copyTile(const QPixmap& picture, const QRectF& slot, const QRectF& rows, qreal dpr,
+  // Copies an opaque tile over `slot` into `pixels`; false when it cannot (then the
+  // painter draws it).
+  bool copyTile(const QPixmap& picture, const QRectF& slot, qreal dpr,
                 const MapTilePixels& pixels);
   [[nodiscard]] const int* sourcePixels(int count, int sourceCount);
   // Circles and polylines as `camera` sees them, its view at (0, 0); only what
@@ -206,10 +207,9 @@ class TileMapView final : public QWidget {
   // screen and the part of it the view shows; false without lines.
   bool placeMovingLines(QTransform* toScreen, QRect* needed);
   void drawMovingLines(QPainter& painter, const QTransform& toScreen, const QRect& needed);
-  // The same blended unfiltered straight into `pixels`, its device rows `rows` only;
-  // false when the picture is turned (then the painter draws it).
-  bool blendMovingLines(const MapTilePixels& pixels, const QRect& rows,
-                        const QTransform& toScreen);
+  // The same blended unfiltered straight into `pixels`; false when the picture is
+  // turned (then the painter draws it).
+  bool blendMovingLines(const MapTilePixels& pixels, const QTransform& toScreen);
   void resetOverlay(bool withMarkers);
   // Brings the part `needed` (device pixels) of the cached picture up to date.
   void extendOverlay(const QRect& needed);

@@ -218,10 +218,10 @@ const CopyColumns copyTileColumns = columnCopy();
 }  // namespace
 
 // An opaque tile copied into `pixels` over `slot` (logical pixels, on whole device
-// pixels), inside `rows`: one read and one write a pixel, where the painter's
+// pixels), inside its rows: one read and one write a pixel, where the painter's
 // unfiltered scaling took a pass of its own per pixel and the ground under it another.
-bool TileMapView::copyTile(const QPixmap& picture, const QRectF& slot, const QRectF& rows,
-                           qreal dpr, const MapTilePixels& pixels) {
+bool TileMapView::copyTile(const QPixmap& picture, const QRectF& slot, qreal dpr,
+                           const MapTilePixels& pixels) {
   const QImage source = picture.toImage();
   QImage& target = *pixels.image;
   if (source.format() != QImage::Format_RGB32 || source.isNull() ||
@@ -234,9 +234,9 @@ bool TileMapView::copyTile(const QPixmap& picture, const QRectF& slot, const QRe
                                  static_cast<int>(std::lround(slot.bottom() * dpr)) - 1))
                         .translated(pixels.origin);
   if (box.isEmpty()) return true;
-  const QRect within =
-      QRectF(rows.topLeft() * dpr, rows.size() * dpr).toAlignedRect().translated(pixels.origin) &
-      box & target.rect();
+  // Rows in device pixels as given: rounding logical ones could reach a row of the
+  // band before, whose markers are already blended.
+  const QRect within = (pixels.rows.isNull() ? target.rect() : pixels.rows) & box & target.rect();
   if (within.isEmpty()) return true;
   const QRegion parts = pixels.clip ? (*pixels.clip & within) : QRegion(within);
   const QSize from = source.size();
@@ -448,9 +448,9 @@ void TileMapView::paintMovingFrame(QPainter& painter, const QColor& ground) {
                            QSizeF(rows.size()) / dpr);
       painter.save();
       painter.setClipRect(logical);
-      paintTiles(painter, false, logical, &ground, {target.image, target.origin, &target.clip});
-      if (lines && !blendMovingLines({target.image, target.origin, &target.clip}, rows,
-                                     linesToScreen)) {
+      const MapTilePixels into{target.image, target.origin, &target.clip, rows};
+      paintTiles(painter, false, logical, &ground, into);
+      if (lines && !blendMovingLines(into, linesToScreen)) {
         const QRectF area = screenToLines.mapRect(logical);
         const QRect part = QRectF(area.topLeft() * dpr, area.size() * dpr)
                                .toAlignedRect()
@@ -477,7 +477,7 @@ void TileMapView::paintMovingFrame(QPainter& painter, const QColor& ground) {
     QTransform linesToScreen;
     QRect linesNeeded;
     if (placeMovingLines(&linesToScreen, &linesNeeded) &&
-        !blendMovingLines({&_frame}, _frame.rect(), linesToScreen))
+        !blendMovingLines({&_frame}, linesToScreen))
       drawMovingLines(frame, linesToScreen, linesNeeded);
   }
   stampMarkers(_frame, _camera, _frame.rect());
@@ -556,8 +556,7 @@ void TileMapView::drawMovingLines(QPainter& painter, const QTransform& toScreen,
   painter.restore();
 }
 
-bool TileMapView::blendMovingLines(const MapTilePixels& pixels, const QRect& rows,
-                                   const QTransform& toScreen) {
+bool TileMapView::blendMovingLines(const MapTilePixels& pixels, const QTransform& toScreen) {
   if (toScreen.type() > QTransform::TxScale || toScreen.m11() <= 0 || toScreen.m22() <= 0)
     return false;
   QImage& target = *pixels.image;
@@ -582,6 +581,7 @@ bool TileMapView::blendMovingLines(const MapTilePixels& pixels, const QRect& row
   // The buffer a painter draws into as well: never a copy of it.
   auto* bits = const_cast<uchar*>(target.constBits());
   const qsizetype stride = target.bytesPerLine();
+  const QRect rows = pixels.rows.isNull() ? target.rect() : pixels.rows;
   const QRegion parts = pixels.clip ? (*pixels.clip & rows) : QRegion(rows & target.rect());
   for (const QRect& part : parts) {
     for (int y = part.top(); y <= part.bottom(); ++y) {
@@ -602,13 +602,15 @@ bool TileMapView::blendMovingLines(const MapTilePixels& pixels, const QRect& row
                             static_cast<int>(std::ceil(scaleX * firstPixel + shiftX - 0.5)));
         int right = std::min(
             part.right(), static_cast<int>(std::ceil(scaleX * (lastPixel + 1) + shiftX - 0.5)) - 1);
-        const int* source = columns.source.data() - columns.first;
+        const auto source = [&columns](int x) {
+          return columns.source.data() + (x - columns.first);
+        };
         // Rounding at the ends never reaches past the cells.
-        while (left <= right && source[left] < firstPixel) ++left;
-        while (left <= right && source[right] > lastPixel) --right;
+        while (left <= right && *source(left) < firstPixel) ++left;
+        while (left <= right && *source(right) > lastPixel) --right;
         if (left > right) continue;
         const int count = right - left + 1;
-        copyTileColumns(line, source + left, _lineRun.data(), count, picture.width());
+        copyTileColumns(line, source(left), _lineRun.data(), count, picture.width());
         blendPremultipliedRun(_lineRun.data(), to + left, count);
       }
     }
@@ -889,7 +891,7 @@ void TileMapView::paintTiles(QPainter& painter, bool smooth, const QRectF& rows,
           opaque = false;
         }
       }
-      if (!turned && opaque && pixels.image && copyTile(tile->pixmap, slot, shown, dpr, pixels))
+      if (!turned && opaque && pixels.image && copyTile(tile->pixmap, slot, dpr, pixels))
         continue;
       if (!turned) {
         const double opacity = painter.opacity();
