@@ -170,6 +170,7 @@ class TileMapView final : public QWidget {
   // painter draws it).
   bool copyTile(const QPixmap& picture, const QRectF& slot, qreal dpr,
                 const MapTilePixels& pixels);
+  // For each of `count` destination pixels, the one of `sourceCount` under its centre.
   [[nodiscard]] const int* sourcePixels(int count, int sourceCount);
   // Circles and polylines as `camera` sees them, its view at (0, 0); only what
   // may touch `area` (in the camera's view pixels) is drawn.
