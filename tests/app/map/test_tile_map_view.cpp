@@ -1,6 +1,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QHash>
 #include <QImage>
 #include <QLabel>
 #include <QNativeGestureEvent>
@@ -46,7 +47,7 @@ void sendMouse(QWidget* widget, QEvent::Type type, QPointF pos, Qt::MouseButtons
 // A winding line, a circle and markers over some 3,500 x 2,300 px at zoom 14, so
 // every camera of the pans sees them; the line's border is translucent, so it is
 // drawn through the stroke layer.
-void addLayers(TileMapView& view) {
+MapPolyline windingLine() {
   MapPolyline line;
   for (int row = 0; row < 16; ++row) {
     for (int i = 0; i <= 100; ++i) {
@@ -57,7 +58,11 @@ void addLayers(TileMapView& view) {
   }
   line.width = 6;
   line.borderWidth = 2;
-  view.setPolylines({line});
+  return line;
+}
+
+void addLayers(TileMapView& view) {
+  view.setPolylines({windingLine()});
   MapCircle circle;
   circle.centre = kPickup;
   circle.radius = 400;
@@ -160,6 +165,10 @@ class TestTileMapView final : public QObject {
   void markersBlendAsAPainterDrawsThem_data();
   void markersBlendAsAPainterDrawsThem();
   void zoomFramesOnScreenStayInsideTheMap();
+  void zoomFramesScaleTheLinesOfTheFrameBefore_data();
+  void zoomFramesScaleTheLinesOfTheFrameBefore();
+  void zoomFramesShowTheTilePixelUnderEachPixel_data();
+  void zoomFramesShowTheTilePixelUnderEachPixel();
   void markersOfOneLookShareAPicture();
   void markerDetailsRedrawWithoutTheirBody();
   void routeDrawnInMatchesAFreshDraw_data();
@@ -932,6 +941,173 @@ void TestTileMapView::zoomFramesOnScreenStayInsideTheMap() {
     }
   }
   QCOMPARE(wrong, 0);
+}
+
+void TestTileMapView::zoomFramesScaleTheLinesOfTheFrameBefore_data() {
+  QTest::addColumn<double>("scale");
+  QTest::addColumn<bool>("farMarker");
+  QTest::addColumn<bool>("inWindow");
+  QTest::newRow("zoom in, in the window") << 1.25 << false << true;
+  QTest::newRow("zoom out, in the window") << 0.8 << false << true;
+  QTest::newRow("zoom in, drawn alone") << 1.25 << false << false;
+  QTest::newRow("zoom in, with a marker, in the window") << 1.25 << true << true;
+  QTest::newRow("zoom out, with a marker, drawn alone") << 0.8 << true << false;
+}
+
+// The first frame of a zoom, with or without markers, shows the lines of the frame
+// at rest before it scaled about the zoom's centre, each pixel the one under its
+// centre (as issue 37 built it); they are drawn exactly again once the zoom rests.
+void TestTileMapView::zoomFramesScaleTheLinesOfTheFrameBefore() {
+  QFETCH(double, scale);
+  QFETCH(bool, farMarker);
+  QFETCH(bool, inWindow);
+  const QSize size(500, 340);
+  auto view = shownView({}, kCityCentre, 14, size);
+  QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+  view->setPolylines({windingLine()});
+  if (farMarker) {
+    MapMarker far;
+    far.position = {kCityCentre.latitude + 1, kCityCentre.longitude};
+    far.size = {16, 16};
+    far.picture = dotPicture(QColor(0x00, 0x7A, 0xFF));
+    view->setMarkers({far});
+  }
+  const auto frame = [&]() {
+    if (!inWindow) return view->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    view->repaint();
+    return view->screen()->grabWindow(view->winId()).toImage().convertToFormat(
+        QImage::Format_RGB32);
+  };
+  QTRY_VERIFY_WITH_TIMEOUT((view->repaint(), view->lastFrameAtRest()), 2000);
+  const QImage rest = frame();
+  QVERIFY(view->lastFrameAtRest());
+  const MapCamera before = view->camera();
+  QVERIFY(view->move(kCityCentre, 14 + std::log2(scale)));
+  const QImage zoomed = frame();
+  QVERIFY(!view->lastFrameAtRest());
+  QCOMPARE(zoomed.size(), size);
+
+  int compared = 0;
+  int onLines = 0;
+  const QRgb ground = view->options().background.rgb();
+  for (int y = 0; y < size.height(); y += 2) {
+    for (int x = 0; x < size.width(); x += 2) {
+      const QPointF at = before.project(view->toPosition(QPointF(x + 0.5, y + 0.5)));
+      const auto nearSeam = [](double v) { return std::abs(v - std::round(v)) < 0.02; };
+      if (nearSeam(at.x()) || nearSeam(at.y())) continue;
+      const QPoint from(static_cast<int>(std::floor(at.x())), static_cast<int>(std::floor(at.y())));
+      if (!rest.rect().contains(from)) continue;
+      const QRgb expected = rest.pixel(from);
+      if (zoomed.pixel(x, y) != expected) {
+        QFAIL(qPrintable(QStringLiteral("pixel %1,%2 is %3, the one at rest under it %4")
+                             .arg(x)
+                             .arg(y)
+                             .arg(zoomed.pixel(x, y), 8, 16)
+                             .arg(expected, 8, 16)));
+      }
+      ++compared;
+      onLines += expected != ground;
+    }
+  }
+  QVERIFY(compared > size.width() * size.height() / 10);
+  QVERIFY(onLines > 500);
+  // At rest again the lines are drawn for the zoom.
+  QTRY_VERIFY_WITH_TIMEOUT((view->repaint(), view->lastFrameAtRest()), 2000);
+  auto fresh = shownView({}, kCityCentre, view->camera().zoom, size);
+  fresh->setPolylines({windingLine()});
+  QCOMPARE(largestChannelDifference(view->grab().toImage(), fresh->grab().toImage()), 0);
+}
+
+void TestTileMapView::zoomFramesShowTheTilePixelUnderEachPixel_data() {
+  QTest::addColumn<double>("zoom");
+  QTest::addColumn<bool>("markers");
+  QTest::addColumn<bool>("inWindow");
+  QTest::newRow("scaled up, in the window") << 14.4 << false << true;
+  QTest::newRow("scaled down, in the window") << 13.6 << false << true;
+  QTest::newRow("whole tiles, in the window") << 14.0 << false << true;
+  QTest::newRow("scaled up, with markers, in the window") << 14.3 << true << true;
+  QTest::newRow("scaled down, with markers, drawn alone") << 13.55 << true << false;
+}
+
+// During a zoom the tiles are drawn unfiltered: each pixel of the frame is the tile
+// pixel under its centre, the tiles' edges on whole pixels; no ground shows between
+// them, and the rest of the frame (a marker far off) changes none of it.
+void TestTileMapView::zoomFramesShowTheTilePixelUnderEachPixel() {
+  QFETCH(double, zoom);
+  QFETCH(bool, markers);
+  QFETCH(bool, inWindow);
+  const QSize size(420, 300);
+  auto view = shownView(layer(kVoyager), kCityCentre, 14, size);
+  QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+  if (markers) {
+    MapMarker far;
+    far.position = {kCityCentre.latitude + 1, kCityCentre.longitude};
+    far.size = {16, 16};
+    far.picture = dotPicture(QColor(0x00, 0x7A, 0xFF));
+    view->setMarkers({far});
+  }
+  // The tiles of the zoom shown, then a frame a hair away from it: one of a zoom.
+  QVERIFY(view->move(kCityCentre, zoom + 0.3));
+  QTRY_VERIFY_WITH_TIMEOUT(settled(*view), 10000);
+  QVERIFY(view->move(kCityCentre, zoom));
+  QTRY_VERIFY_WITH_TIMEOUT(settled(*view), 10000);
+  view->repaint();
+  QVERIFY(view->move(kCityCentre, zoom + 1e-4));
+  QVERIFY(settled(*view));
+  QImage frame;
+  if (inWindow) {
+    view->repaint();
+    frame = view->screen()->grabWindow(view->winId()).toImage();
+  } else {
+    frame = view->grab().toImage();
+  }
+  QVERIFY(!view->lastFrameAtRest());
+  frame = frame.convertToFormat(QImage::Format_RGB32);
+  QCOMPARE(frame.size(), size);
+
+  const MapCamera camera = view->camera();
+  const int z = static_cast<int>(std::lround(camera.zoom));
+  const double span = mercator::worldSize(camera.zoom) / std::exp2(z);
+  const QPointF centre = camera.centreWorld();
+  const auto edge = [&](int tile, double middle, double half) {
+    return std::round(tile * span - middle + half);
+  };
+  QHash<QPair<int, int>, QImage> tiles;
+  int compared = 0;
+  for (int y = 0; y < size.height(); y += 3) {
+    const int row = static_cast<int>(std::floor((y + 0.5 - size.height() / 2.0 + centre.y()) / span));
+    const double top = edge(row, centre.y(), size.height() / 2.0);
+    const double height = edge(row + 1, centre.y(), size.height() / 2.0) - top;
+    if (y < top) continue;  // on a rounded edge: the next tile's
+    const double down = (y + 0.5 - top) * 256 / height;
+    for (int x = 0; x < size.width(); x += 3) {
+      const int column =
+          static_cast<int>(std::floor((x + 0.5 - size.width() / 2.0 + centre.x()) / span));
+      const double left = edge(column, centre.x(), size.width() / 2.0);
+      const double width = edge(column + 1, centre.x(), size.width() / 2.0) - left;
+      if (x < left) continue;
+      const double across = (x + 0.5 - left) * 256 / width;
+      // Centres on a seam between two tile pixels could go either way.
+      const auto nearSeam = [](double at) { return std::abs(at - std::round(at)) < 0.02; };
+      if (nearSeam(across) || nearSeam(down)) continue;
+      QImage& tile = tiles[{column, row}];
+      if (tile.isNull()) {
+        const TileStore::Tile* found = view->tileStore()->find(TileKey{z, column, row});
+        QVERIFY2(found, qPrintable(QStringLiteral("tile %1/%2").arg(column).arg(row)));
+        tile = found->pixmap.toImage().convertToFormat(QImage::Format_RGB32);
+      }
+      const QRgb expected = tile.pixel(static_cast<int>(across), static_cast<int>(down));
+      if (frame.pixel(x, y) != expected) {
+        QFAIL(qPrintable(QStringLiteral("pixel %1,%2 is %3, the tile's %4")
+                             .arg(x)
+                             .arg(y)
+                             .arg(frame.pixel(x, y), 8, 16)
+                             .arg(expected, 8, 16)));
+      }
+      ++compared;
+    }
+  }
+  QVERIFY(compared > size.width() * size.height() / 12);
 }
 
 // Painted markers of one look are drawn once, also after the markers are set again

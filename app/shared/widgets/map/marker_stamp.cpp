@@ -265,6 +265,10 @@ const BlendMarkerStampRun blendMarkerStampColumns = markerStampBlend();
 
 }  // namespace
 
+void blendPremultipliedRun(const uint* from, uint* to, int count) {
+  if (count > 0) blendMarkerStampColumns(from, to, count);
+}
+
 void MarkerStamp::blendInto(uchar* bits, qsizetype stride, QPoint boxAt, const QRect& clip,
                             const MarkerRowSkip* hidden) const {
   const QPoint origin = boxAt - _boxOffset;

@@ -82,6 +82,9 @@ class MarkerStamp final {
   std::vector<Span> _opaque;  // per row, its longest run of fully opaque pixels
 };
 
+// `count` premultiplied pixels blended over as many, as a stamp's rows are.
+void blendPremultipliedRun(const uint* from, uint* to, int count);
+
 // Per device row, one run of pixels that stamps blended later overwrite: a fully
 // opaque source pixel leaves exactly itself, whatever lies below. Whatever an
 // earlier stamp would blend inside the run is never seen.

@@ -30,6 +30,14 @@ struct MarkerRowSkip;
 class PreparedPolyline;
 class TileStore;
 
+// Device pixels a map's frame may write tiles into without a painter.
+struct MapTilePixels {
+  QImage* image = nullptr;
+  QPoint origin;                  // device pixel of the view's top-left corner
+  const QRegion* clip = nullptr;  // device pixels that may be written, else all
+  QRect rows;                     // the device rows drawn now, else all
+};
+
 enum class MapGesture : unsigned {
   Drag = 1u << 0,
   Fling = 1u << 1,
@@ -154,7 +162,16 @@ class TileMapView final : public QWidget {
 
   // `smooth`: resampled tiles filtered (at rest) or not (during a zoom or turn).
   // With `rows` (logical pixels) tiles of an unturned map that miss them are left out.
-  void paintTiles(QPainter& painter, bool smooth, const QRectF& rows = QRectF());
+  // With `pixels`, opaque tiles of an unturned map are copied straight into them
+  // (unfiltered); a `ground` is filled wherever no tile was copied.
+  void paintTiles(QPainter& painter, bool smooth, const QRectF& rows = QRectF(),
+                  const QColor* ground = nullptr, const MapTilePixels& pixels = {});
+  // Copies an opaque tile over `slot` into `pixels`; false when it cannot (then the
+  // painter draws it).
+  bool copyTile(const QPixmap& picture, const QRectF& slot, qreal dpr,
+                const MapTilePixels& pixels);
+  // For each of `count` destination pixels, the one of `sourceCount` under its centre.
+  [[nodiscard]] const int* sourcePixels(int count, int sourceCount);
   // Circles and polylines as `camera` sees them, its view at (0, 0); only what
   // may touch `area` (in the camera's view pixels) is drawn.
   // `only` (device pixels), when given, leaves out line pieces that stay outside it;
@@ -191,13 +208,21 @@ class TileMapView final : public QWidget {
   // screen and the part of it the view shows; false without lines.
   bool placeMovingLines(QTransform* toScreen, QRect* needed);
   void drawMovingLines(QPainter& painter, const QTransform& toScreen, const QRect& needed);
+  // The same blended unfiltered straight into `pixels`; false when the picture is
+  // turned (then the painter draws it).
+  bool blendMovingLines(const MapTilePixels& pixels, const QTransform& toScreen);
   void resetOverlay(bool withMarkers);
   // Brings the part `needed` (device pixels) of the cached picture up to date.
   void extendOverlay(const QRect& needed);
   // Hands `draw` the parts of `window` (device pixels of the picture) that hold something.
   void drawOverlayCells(const QRect& window, const std::function<void(const QRect&)>& draw);
-  // Device pixels of the cached picture that something was drawn into.
-  void markOverlay(const QRect& devicePixels);
+  // Device pixels of the cached picture that something was drawn into; `line`:
+  // a line or circle, not a marker.
+  void markOverlay(const QRect& devicePixels, bool line = true);
+  // The picture's lines without its markers kept aside, for the first frame of a zoom.
+  void keepOverlayLines(const QRect& devicePixels);
+  // Readies the picture for the lines kept aside, when they are worth keeping.
+  void keepLinesAside();
   [[nodiscard]] QRect deviceRect(const QRectF& logical) const;
   void scrollOverlay(QPoint devicePixels);
   // Translucent lines are drawn opaque into `layer`, then blended once; `keptCells`
@@ -243,6 +268,11 @@ class TileMapView final : public QWidget {
     bool valid = false;
     bool markers = false;     // painted markers are in it (at rest)
     std::vector<uchar> used;  // per cell: something was drawn into it
+    // At rest with markers, the same picture without them, and its cells that hold
+    // lines: a zoom starts from it instead of drawing its lines again.
+    QImage lines;
+    std::vector<uchar> linesUsed;
+    bool linesKept = false;
     int columns = 0;
     int rows = 0;
     // The lines changed since it was drawn; it still holds the ones before.
@@ -255,6 +285,17 @@ class TileMapView final : public QWidget {
   };
   Overlay _overlay;
   QImage _frame;        // a frame of a zoom or turn is put together here
+  // Per destination and source length, the source pixel of each destination pixel.
+  QHash<qint64, std::vector<int>> _sourcePixels;
+  // A frame's columns of the lines' picture under each device column, and a run of it.
+  struct LineColumns {
+    double scale = 0;
+    double shift = 0;
+    int first = 0;
+    std::vector<int> source;
+  };
+  LineColumns _lineColumns;
+  std::vector<uint> _lineRun;
   std::vector<std::shared_ptr<const MarkerStamp>> _markerStamps;     // per marker, on first use
   std::vector<std::shared_ptr<const MarkerStamp>> _detailStamps;     // their details, as well
   QHash<qint64, std::shared_ptr<const MarkerStamp>> _pictureStamps;  // shared pictures, by key
@@ -278,6 +319,7 @@ class TileMapView final : public QWidget {
   bool _framed = false;
   bool _lastFrameAtRest = true;
   double _lastFrameZoom = 0;
+  double _zoomStep = 0;  // the zoom's change since the frame before
   double _lastFrameRotation = 0;
 };
 

@@ -9,6 +9,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "shared/widgets/map/marker_stamp.h"
 #include "shared/widgets/map/polyline_cache.h"
 #include "shared/widgets/map/tile_map_view.h"
@@ -32,6 +36,8 @@ constexpr int kLayerCell = 32;
 // is this far from the camera; then it is drawn again for the camera's zoom.
 constexpr double kMaxPictureScale = 1.5;
 constexpr double kMaxPictureTurn = 30;
+// Levels beyond the camera a zoom out draws the lines' picture at (scale 1.25).
+const double kZoomOutAhead = std::log2(1.25);
 // Device pixels of a cell of the cached picture that is blended only when
 // something was drawn into it.
 constexpr int kOverlayCell = 64;
@@ -153,7 +159,133 @@ void blendStrokeLayer(QPainter& painter, const QImage& layer, const std::vector<
   painter.restore();
 }
 
+// Nearest-neighbour columns of one row: `count` pixels from `from` at `columns`.
+void copyColumns(const uint* from, const int* columns, uint* to, int count, int /*fromCount*/) {
+  for (int x = 0; x < count; ++x) to[x] = from[columns[x]];
+}
+
+#if defined(__x86_64__)
+// Four pixels, when their source pixels lie within eight inside the row.
+__attribute__((target("avx2"))) bool copyFourColumnsAvx2(const uint* from, const int* columns,
+                                                         uint* to, int fromCount) {
+  const int first = columns[0];
+  if (first + 8 > fromCount || columns[3] - first > 7) return false;
+  const __m128i offsets = _mm_sub_epi32(
+      _mm_loadu_si128(reinterpret_cast<const __m128i*>(columns)), _mm_set1_epi32(first));
+  const __m256i window = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + first));
+  const __m256i placed = _mm256_permutevar8x32_epi32(window, _mm256_castsi128_si256(offsets));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm256_castsi256_si128(placed));
+  return true;
+}
+
+// The same eight or four pixels a step: a tile is scaled by less than two either
+// way, so the source pixels of a step lie within eight that are loaded together and
+// put in place by one shuffle (a gather of each pixel cost more than the scalar loop).
+__attribute__((target("avx2"))) void copyColumnsAvx2(const uint* from, const int* columns,
+                                                     uint* to, int count, int fromCount) {
+  int x = 0;
+  for (; x + 8 <= count; x += 8) {
+    const int first = columns[x];
+    if (columns[x + 7] - first <= 7 && first + 8 <= fromCount) {
+      const __m256i offsets =
+          _mm256_sub_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(columns + x)),
+                           _mm256_set1_epi32(first));
+      const __m256i window = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + first));
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + x),
+                          _mm256_permutevar8x32_epi32(window, offsets));
+      continue;
+    }
+    if (!copyFourColumnsAvx2(from, columns + x, to + x, fromCount))
+      copyColumns(from, columns + x, to + x, 4, fromCount);
+    if (!copyFourColumnsAvx2(from, columns + x + 4, to + x + 4, fromCount))
+      copyColumns(from, columns + x + 4, to + x + 4, 4, fromCount);
+  }
+  copyColumns(from, columns + x, to + x, count - x, fromCount);
+}
+#endif
+
+using CopyColumns = void (*)(const uint*, const int*, uint*, int, int);
+
+CopyColumns columnCopy() {
+#if defined(__x86_64__)
+  if (__builtin_cpu_supports("avx2")) return copyColumnsAvx2;
+#endif
+  return copyColumns;
+}
+
+const CopyColumns copyTileColumns = columnCopy();
+
 }  // namespace
+
+// An opaque tile copied into `pixels` over `slot` (logical pixels, on whole device
+// pixels), inside its rows: one read and one write a pixel, where the painter's
+// unfiltered scaling took a pass of its own per pixel and the ground under it another.
+bool TileMapView::copyTile(const QPixmap& picture, const QRectF& slot, qreal dpr,
+                           const MapTilePixels& pixels) {
+  const QImage source = picture.toImage();
+  QImage& target = *pixels.image;
+  if (source.format() != QImage::Format_RGB32 || source.isNull() ||
+      (target.format() != QImage::Format_RGB32 &&
+       target.format() != QImage::Format_ARGB32_Premultiplied))
+    return false;
+  const QRect box = QRect(QPoint(static_cast<int>(std::lround(slot.left() * dpr)),
+                                 static_cast<int>(std::lround(slot.top() * dpr))),
+                          QPoint(static_cast<int>(std::lround(slot.right() * dpr)) - 1,
+                                 static_cast<int>(std::lround(slot.bottom() * dpr)) - 1))
+                        .translated(pixels.origin);
+  if (box.isEmpty()) return true;
+  // Rows in device pixels as given: rounding logical ones could reach a row of the
+  // band before, whose markers are already blended.
+  const QRect within = (pixels.rows.isNull() ? target.rect() : pixels.rows) & box & target.rect();
+  if (within.isEmpty()) return true;
+  const QRegion parts = pixels.clip ? (*pixels.clip & within) : QRegion(within);
+  const QSize from = source.size();
+  const bool same = box.size() == from;
+  // The source pixel under each destination pixel's centre; the same few spans
+  // serve every tile of a frame.
+  const int* columns = same ? nullptr : sourcePixels(box.width(), from.width());
+  const int* sourceRows = same ? nullptr : sourcePixels(box.height(), from.height());
+  // The buffer a painter draws into as well: never a copy of it.
+  auto* bits = const_cast<uchar*>(target.constBits());
+  const qsizetype stride = target.bytesPerLine();
+  for (const QRect& part : parts) {
+    const int width = part.width();
+    const int skip = part.left() - box.left();
+    int lastRow = -1;
+    for (int y = part.top(); y <= part.bottom(); ++y) {
+      auto* to = reinterpret_cast<uint*>(bits + y * stride) + part.left();
+      const int row = same ? y - box.top() : sourceRows[y - box.top()];
+      if (row == lastRow) {
+        // Scaled up, rows repeat: the one just written is copied.
+        std::memcpy(to, bits + (y - 1) * stride + qsizetype(part.left()) * 4, qsizetype(width) * 4);
+        continue;
+      }
+      lastRow = row;
+      const auto* line = reinterpret_cast<const uint*>(source.constScanLine(row));
+      if (same) {
+        std::memcpy(to, line + skip, qsizetype(width) * 4);
+      } else {
+        copyTileColumns(line, columns + skip, to, width, from.width());
+      }
+    }
+  }
+  return true;
+}
+
+const int* TileMapView::sourcePixels(int count, int sourceCount) {
+  const qint64 key = (qint64(count) << 32) | quint32(sourceCount);
+  auto found = _sourcePixels.find(key);
+  if (found == _sourcePixels.end()) {
+    if (_sourcePixels.size() > 16) _sourcePixels.clear();
+    std::vector<int> pixels(std::size_t(std::max(count, 0)));
+    for (int at = 0; at < count; ++at)
+      pixels[std::size_t(at)] = std::clamp(
+          static_cast<int>((2 * qint64(at) + 1) * sourceCount / (2 * qint64(count))), 0,
+          sourceCount - 1);
+    found = _sourcePixels.insert(key, std::move(pixels));
+  }
+  return found->data();
+}
 
 void TileMapView::paintEvent(QPaintEvent* /*event*/) {
   // A zoom or turn keeps the frames in motion until it has rested a moment; a
@@ -162,6 +294,7 @@ void TileMapView::paintEvent(QPaintEvent* /*event*/) {
       _framed && (_camera.zoom != _lastFrameZoom || _camera.rotation != _lastFrameRotation);
   if (turned) _restTimer->start();
   const bool moving = turned || _restTimer->isActive();
+  _zoomStep = _framed ? _camera.zoom - _lastFrameZoom : 0;
   _framed = true;
   _lastFrameZoom = _camera.zoom;
   _lastFrameRotation = _camera.rotation;
@@ -171,17 +304,13 @@ void TileMapView::paintEvent(QPaintEvent* /*event*/) {
   const QColor ground = _tiles && _tiles->options().background.isValid()
                             ? _tiles->options().background
                             : _options.background;
-  if (moving && _paintedMarkers) {
+  if (moving) {
     paintMovingFrame(painter, ground);
     return;
   }
   painter.fillRect(rect(), ground);
-  paintTiles(painter, !moving);
-  if (moving) {
-    paintMovingLines(painter);
-  } else {
-    paintOverlay(painter);
-  }
+  paintTiles(painter, true);
+  paintOverlay(painter);
 }
 
 void TileMapView::paintOverlay(QPainter& painter) {
@@ -216,6 +345,9 @@ void TileMapView::paintOverlay(QPainter& painter) {
   } else if (!_overlay.markers) {
     // The lines of the last zoom frame are this zoom's already: the markers go over them.
     _overlay.markers = true;
+    keepLinesAside();
+    _overlay.linesUsed = _overlay.used;
+    keepOverlayLines(_overlay.drawn);
     if (!_overlay.drawn.isEmpty()) stampMarkers(_overlay.image, _overlay.camera, _overlay.drawn);
   }
   QPointF shift = shiftOf(_overlay.camera);
@@ -259,12 +391,29 @@ QRect TileMapView::deviceRect(const QRectF& logical) const {
   return QRectF(logical.topLeft() * dpr, logical.size() * dpr).toAlignedRect();
 }
 
-void TileMapView::markOverlay(const QRect& devicePixels) {
+void TileMapView::markOverlay(const QRect& devicePixels, bool line) {
   const QRect cells = devicePixels.intersected(_overlay.image.rect());
   if (cells.isEmpty()) return;
+  const bool lines = line && _overlay.linesUsed.size() == _overlay.used.size();
   for (int row = cells.top() / kOverlayCell; row <= cells.bottom() / kOverlayCell; ++row) {
-    uchar* used = _overlay.used.data() + std::size_t(row) * _overlay.columns;
-    std::fill(used + cells.left() / kOverlayCell, used + cells.right() / kOverlayCell + 1, 1);
+    const std::size_t at = std::size_t(row) * _overlay.columns;
+    const int first = cells.left() / kOverlayCell;
+    const int last = cells.right() / kOverlayCell;
+    std::fill(_overlay.used.data() + at + first, _overlay.used.data() + at + last + 1, 1);
+    if (lines)
+      std::fill(_overlay.linesUsed.data() + at + first, _overlay.linesUsed.data() + at + last + 1, 1);
+  }
+}
+
+void TileMapView::keepOverlayLines(const QRect& devicePixels) {
+  const QRect part = devicePixels.intersected(_overlay.image.rect());
+  if (!_overlay.linesKept || part.isEmpty()) return;
+  const qsizetype stride = _overlay.image.bytesPerLine();
+  const uchar* from = _overlay.image.constBits();
+  uchar* to = _overlay.lines.bits();
+  for (int y = part.top(); y <= part.bottom(); ++y) {
+    const qsizetype at = y * stride + qsizetype(part.left()) * 4;
+    std::memcpy(to + at, from + at, qsizetype(part.width()) * 4);
   }
 }
 
@@ -282,7 +431,8 @@ void TileMapView::paintMovingFrame(QPainter& painter, const QColor& ground) {
     const bool lines = placeMovingLines(&linesToScreen, &linesNeeded);
     const QTransform screenToLines = linesToScreen.inverted();
     const QRect clip = target.clip.boundingRect();
-    const int bands = collectStamps(*target.image, _camera, clip, target.origin);
+    const int bands = (clip.height() + kStampBandRows - 1) / kStampBandRows;
+    if (_paintedMarkers) (void)collectStamps(*target.image, _camera, clip, target.origin);
     // A few bands of rows at a time: the ground, tiles and lines of the rows, then
     // the markers over them while the rows are still in the cache. Blended over a
     // whole frame drawn before, every marker row waited for memory.
@@ -290,14 +440,17 @@ void TileMapView::paintMovingFrame(QPainter& painter, const QColor& ground) {
         1, int(kMovingFrameBytes / (qsizetype(kStampBandRows) * target.image->bytesPerLine())));
     for (int first = 0; first < bands; first += step) {
       const int last = std::min(bands, first + step) - 1;
-      const QRect rows = stampBandRows(first).united(stampBandRows(last));
+      const QRect rows =
+          QRect(clip.left(), clip.top() + first * kStampBandRows, clip.width(),
+                (last - first + 1) * kStampBandRows)
+              .intersected(clip);
       const QRectF logical(QPointF(rows.topLeft() - target.origin) / dpr,
                            QSizeF(rows.size()) / dpr);
       painter.save();
       painter.setClipRect(logical);
-      painter.fillRect(logical, ground);
-      paintTiles(painter, false, logical);
-      if (lines) {
+      const MapTilePixels into{target.image, target.origin, &target.clip, rows};
+      paintTiles(painter, false, logical, &ground, into);
+      if (lines && !blendMovingLines(into, linesToScreen)) {
         const QRectF area = screenToLines.mapRect(logical);
         const QRect part = QRectF(area.topLeft() * dpr, area.size() * dpr)
                                .toAlignedRect()
@@ -306,8 +459,13 @@ void TileMapView::paintMovingFrame(QPainter& painter, const QColor& ground) {
         drawMovingLines(painter, linesToScreen, part);
       }
       painter.restore();
-      blendStamps(*target.image, first, last, &target.clip);
+      if (_paintedMarkers) blendStamps(*target.image, first, last, &target.clip);
     }
+    return;
+  }
+  if (!_paintedMarkers) {
+    paintTiles(painter, false, QRectF(), &ground);
+    paintMovingLines(painter);
     return;
   }
   // Elsewhere tiles and lines go into a frame of our own first, then one copy onto the device.
@@ -315,9 +473,12 @@ void TileMapView::paintMovingFrame(QPainter& painter, const QColor& ground) {
   _frame.setDevicePixelRatio(dpr);
   {
     QPainter frame(&_frame);
-    frame.fillRect(rect(), ground);
-    paintTiles(frame, false);
-    paintMovingLines(frame);
+    paintTiles(frame, false, QRectF(), &ground, {&_frame});
+    QTransform linesToScreen;
+    QRect linesNeeded;
+    if (placeMovingLines(&linesToScreen, &linesNeeded) &&
+        !blendMovingLines({&_frame}, linesToScreen))
+      drawMovingLines(frame, linesToScreen, linesNeeded);
   }
   stampMarkers(_frame, _camera, _frame.rect());
   painter.drawImage(QPointF(0, 0), _frame);
@@ -343,7 +504,17 @@ bool TileMapView::placeMovingLines(QTransform* placed, QRect* shown) {
     const QRectF area = toScreen.inverted().mapRect(view);
     needed = QRectF(area.topLeft() * dpr, area.size() * dpr).toAlignedRect().adjusted(-1, -1, 1, 1);
   };
-  bool usable = _overlay.valid && !_overlay.markers && _overlay.image.devicePixelRatio() == dpr;
+  if (_overlay.valid && _overlay.markers && _overlay.linesKept && !_overlay.linesChanged) {
+    // The first frame of a zoom: the picture at rest without its markers.
+    std::swap(_overlay.image, _overlay.lines);
+    std::swap(_overlay.used, _overlay.linesUsed);
+    _overlay.markers = false;
+    _overlay.linesKept = false;
+    _overlay.linesUsed.clear();
+  }
+  // Without painted markers the picture at rest holds the lines alone.
+  bool usable = _overlay.valid && (!_overlay.markers || !_paintedMarkers) &&
+                _overlay.image.devicePixelRatio() == dpr;
   if (usable && _overlay.linesChanged) {
     // Lines that grew while the camera held still: the picture of this camera is kept.
     usable = _overlay.camera.centre == _camera.centre && _overlay.camera.zoom == _camera.zoom &&
@@ -362,6 +533,9 @@ bool TileMapView::placeMovingLines(QTransform* placed, QRect* shown) {
   }
   if (!usable) {
     resetOverlay(false);
+    // Zooming out, the picture is drawn a little further out than the camera: it
+    // covers the view for more frames, and its first frame draws less of it.
+    if (_zoomStep < 0) _overlay.camera.zoom = _camera.zoom - kZoomOutAhead;
     place();
     needed = needed.intersected(_overlay.image.rect());
   }
@@ -382,6 +556,68 @@ void TileMapView::drawMovingLines(QPainter& painter, const QTransform& toScreen,
   painter.restore();
 }
 
+bool TileMapView::blendMovingLines(const MapTilePixels& pixels, const QTransform& toScreen) {
+  if (toScreen.type() > QTransform::TxScale || toScreen.m11() <= 0 || toScreen.m22() <= 0)
+    return false;
+  QImage& target = *pixels.image;
+  const QImage& picture = _overlay.image;
+  const QRect drawn = _overlay.drawn.intersected(picture.rect());
+  if (drawn.isEmpty()) return true;
+  // Picture pixel p lands on device pixel scale * p + shift of the target.
+  const qreal dpr = target.devicePixelRatio();
+  const double scaleX = toScreen.m11(), scaleY = toScreen.m22();
+  const double shiftX = pixels.origin.x() + dpr * toScreen.dx();
+  const double shiftY = pixels.origin.y() + dpr * toScreen.dy();
+  const QRect frame = pixels.clip ? pixels.clip->boundingRect() : target.rect();
+  LineColumns& columns = _lineColumns;
+  if (columns.scale != scaleX || columns.shift != shiftX || columns.first != frame.left() ||
+      columns.source.size() != std::size_t(frame.width())) {
+    columns = {scaleX, shiftX, frame.left(), std::vector<int>(std::size_t(frame.width()))};
+    for (int x = 0; x < frame.width(); ++x)
+      columns.source[std::size_t(x)] =
+          static_cast<int>(std::floor((frame.left() + x + 0.5 - shiftX) / scaleX));
+  }
+  if (_lineRun.size() < std::size_t(frame.width())) _lineRun.resize(std::size_t(frame.width()));
+  // The buffer a painter draws into as well: never a copy of it.
+  auto* bits = const_cast<uchar*>(target.constBits());
+  const qsizetype stride = target.bytesPerLine();
+  const QRect rows = pixels.rows.isNull() ? target.rect() : pixels.rows;
+  const QRegion parts = pixels.clip ? (*pixels.clip & rows) : QRegion(rows & target.rect());
+  for (const QRect& part : parts) {
+    for (int y = part.top(); y <= part.bottom(); ++y) {
+      const int from = static_cast<int>(std::floor((y + 0.5 - shiftY) / scaleY));
+      if (from < drawn.top() || from > drawn.bottom()) continue;
+      const uchar* used = _overlay.used.data() + std::size_t(from / kOverlayCell) * _overlay.columns;
+      const auto* line = reinterpret_cast<const uint*>(picture.constScanLine(from));
+      auto* to = reinterpret_cast<uint*>(bits + y * stride);
+      // Only the cells that hold something, as the painter draws them.
+      for (int cell = drawn.left() / kOverlayCell; cell <= drawn.right() / kOverlayCell; ++cell) {
+        if (!used[cell]) continue;
+        int last = cell;
+        while (last + 1 <= drawn.right() / kOverlayCell && used[last + 1]) ++last;
+        const int firstPixel = std::max(cell * kOverlayCell, drawn.left());
+        const int lastPixel = std::min((last + 1) * kOverlayCell - 1, drawn.right());
+        cell = last;
+        int left = std::max(part.left(),
+                            static_cast<int>(std::ceil(scaleX * firstPixel + shiftX - 0.5)));
+        int right = std::min(
+            part.right(), static_cast<int>(std::ceil(scaleX * (lastPixel + 1) + shiftX - 0.5)) - 1);
+        const auto source = [&columns](int x) {
+          return columns.source.data() + (x - columns.first);
+        };
+        // Rounding at the ends never reaches past the cells.
+        while (left <= right && *source(left) < firstPixel) ++left;
+        while (left <= right && *source(right) > lastPixel) --right;
+        if (left > right) continue;
+        const int count = right - left + 1;
+        copyTileColumns(line, source(left), _lineRun.data(), count, picture.width());
+        blendPremultipliedRun(_lineRun.data(), to + left, count);
+      }
+    }
+  }
+  return true;
+}
+
 void TileMapView::resetOverlay(bool withMarkers) {
   const qreal dpr = devicePixelRatioF();
   MapCamera wide = _camera;
@@ -400,6 +636,21 @@ void TileMapView::resetOverlay(bool withMarkers) {
   _overlay.used.assign(std::size_t(_overlay.columns) * _overlay.rows, 0);
   _overlay.linesChanged = false;
   _overlay.linesBand = QRect();
+  _overlay.linesKept = false;
+  _overlay.linesUsed.clear();
+  if (withMarkers) {
+    keepLinesAside();
+    _overlay.linesUsed.assign(_overlay.used.size(), 0);
+  }
+}
+
+void TileMapView::keepLinesAside() {
+  // Only where a zoom would need the lines alone and could not have them otherwise.
+  _overlay.linesKept = hasLines() && _paintedMarkers;
+  if (!_overlay.linesKept) return;
+  if (_overlay.lines.size() != _overlay.image.size())
+    _overlay.lines = QImage(_overlay.image.size(), QImage::Format_ARGB32_Premultiplied);
+  _overlay.lines.setDevicePixelRatio(_overlay.image.devicePixelRatio());
 }
 
 void TileMapView::scrollOverlay(QPoint devicePixels) {
@@ -413,6 +664,9 @@ void TileMapView::scrollOverlay(QPoint devicePixels) {
   // The picture moved the other way on screen: what it keeps moves along by as much.
   const QRect kept = _overlay.drawn.translated(devicePixels).intersected(_overlay.image.rect());
   _overlay.linesBand = QRect();
+  // Moving the lines aside as well would double the cost of this frame of a pan.
+  _overlay.linesKept = false;
+  _overlay.linesUsed.clear();
   _overlay.drawn = kept;
   // A cell holds something when any cell it came from did.
   std::vector<uchar> used(_overlay.used.size(), 0);
@@ -470,7 +724,10 @@ void TileMapView::extendOverlay(const QRect& needed) {
   }
   // Markers over the lines of each band, cut at its edges like the lines.
   if (_overlay.markers) {
-    for (const QRect& band : missing) stampMarkers(_overlay.image, _overlay.camera, band);
+    for (const QRect& band : missing) {
+      keepOverlayLines(band);
+      stampMarkers(_overlay.image, _overlay.camera, band);
+    }
   }
   _overlay.drawn = target;
 }
@@ -544,6 +801,8 @@ bool TileMapView::refreshOverlayLines(const QRect& window) {
   // Past half the window a whole drawing costs no more.
   if (count * 2 > dirty.size()) return false;
   if (!changed.isEmpty()) {
+    _overlay.linesKept = false;
+    _overlay.linesUsed.clear();
     {
       QPainter layer(&_overlay.image);
       // The clip in device pixels, as the region is.
@@ -563,8 +822,13 @@ bool TileMapView::refreshOverlayLines(const QRect& window) {
   return true;
 }
 
-void TileMapView::paintTiles(QPainter& painter, bool smooth, const QRectF& rows) {
-  if (!_tiles) return;
+void TileMapView::paintTiles(QPainter& painter, bool smooth, const QRectF& rows,
+                             const QColor* ground, const MapTilePixels& pixels) {
+  const QRectF shown = rows.isNull() ? QRectF(rect()) : rows;
+  if (!_tiles) {
+    if (ground) painter.fillRect(shown, *ground);
+    return;
+  }
   const int z = tileZoom();
   const double span = mercator::worldSize(_camera.zoom) / std::exp2(z);
   const QRectF world = worldViewRect();
@@ -573,6 +837,22 @@ void TileMapView::paintTiles(QPainter& painter, bool smooth, const QRectF& rows)
   const QPointF screenCentre(width() / 2.0, height() / 2.0);
   const qreal dpr = devicePixelRatioF();
   const bool turned = std::abs(_camera.rotation) > 1e-9;
+  // The ground everywhere but under the tiles copied into the pixels: filled under
+  // the whole view it cost a pass over every pixel of a frame.
+  const auto fillGround = [&](const QRectF& area) {
+    if (ground && area.intersects(shown)) painter.fillRect(area.intersected(shown), *ground);
+  };
+  if (ground && turned) painter.fillRect(shown, *ground);
+  if (ground && !turned) {
+    const double worldTop = snap(-centreWorld.y() + screenCentre.y(), dpr);
+    const double worldBottom = snap(count * span - centreWorld.y() + screenCentre.y(), dpr);
+    // Above and below the world.
+    if (worldTop > shown.top())
+      fillGround(QRectF(QPointF(shown.left(), shown.top()), QPointF(shown.right(), worldTop)));
+    if (worldBottom < shown.bottom())
+      fillGround(
+          QRectF(QPointF(shown.left(), worldBottom), QPointF(shown.right(), shown.bottom())));
+  }
   if (turned) {
     painter.save();
     painter.translate(screenCentre);
@@ -597,13 +877,27 @@ void TileMapView::paintTiles(QPainter& painter, bool smooth, const QRectF& rows)
       if (!turned && !rows.isNull() && (bottom <= rows.top() || top >= rows.bottom())) continue;
       const TileKey key{z, ((x % count) + count) % count, y};
       const TileStore::Tile* tile = _tiles->find(key);
-      if (!tile) continue;
+      const QRectF slot(QPointF(left, top), QPointF(right, bottom));
+      if (!tile) {
+        if (!turned) fillGround(slot);
+        continue;
+      }
+      bool opaque = !tile->pixmap.hasAlphaChannel();
       if (fadeMs > 0) {
         const double age = static_cast<double>(now - tile->arrivedMs) / fadeMs;
         if (age < 1) {
           painter.setOpacity(std::max(0.0, age));
           fading = true;
+          opaque = false;
         }
+      }
+      if (!turned && opaque && pixels.image && copyTile(tile->pixmap, slot, dpr, pixels))
+        continue;
+      if (!turned) {
+        const double opacity = painter.opacity();
+        painter.setOpacity(1.0);
+        fillGround(slot);
+        painter.setOpacity(opacity);
       }
       const QSizeF device = tile->pixmap.deviceIndependentSize();
       if (!turned && std::abs(right - left - device.width()) < 1e-6 &&
@@ -824,7 +1118,7 @@ int TileMapView::collectStamps(QImage& target, const MapCamera& camera, const QR
     for (const MarkerStamp* stamp : {stampOf(i, dpr), detailStampOf(i, dpr)}) {
       if (!stamp) continue;
       const QRect reach = stamp->deviceBounds(at);
-      if (&target == &_overlay.image) markOverlay(reach.intersected(deviceClip));
+      if (&target == &_overlay.image) markOverlay(reach.intersected(deviceClip), false);
       if (!reach.intersects(deviceClip)) continue;
       _stampOrder.push_back({stamp, at});
     }
