@@ -7,8 +7,8 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "tellumo/engine/json.h"
 #include "shared/widgets/rebuild_schedule.h"
+#include "tellumo/engine/json.h"
 
 class QScrollArea;
 class QStackedLayout;
@@ -156,7 +156,6 @@ class MovexaAccountPage final : public QWidget {
   void rebuilt();
 
  protected:
-
  private:
   friend class AccountSettingsSheet;
   [[nodiscard]] static const PageLoad& mileageLoad();
@@ -186,6 +185,8 @@ class MovexaAccountPage final : public QWidget {
   std::shared_ptr<Json> _userData;
   bool _isLoading = true;
   bool _isRefreshing = false;
+  // A profile came from the backend once; later failed loads keep it instead of the fallback.
+  bool _profileLoaded = false;
   Json _groups = Json::array();
   Json _reviews = Json::array();
   bool _isLoadingReviews = true;
