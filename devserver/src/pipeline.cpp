@@ -214,6 +214,7 @@ std::optional<Fault> DevServer::Core::takeFault(const std::string& path,
   if (!pattern.empty() && pattern != path) ++counts[pattern];
   auto it = faults.find(path);
   if (it == faults.end() && !pattern.empty()) it = faults.find(pattern);
+  if (it == faults.end()) it = faults.find(kEveryRoute);
   if (it == faults.end()) return std::nullopt;
   FaultEntry& entry = it->second;
   if (++entry.seen <= entry.fault.skip) return std::nullopt;

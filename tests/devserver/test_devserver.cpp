@@ -1,12 +1,12 @@
 // The stand-in's request pipeline over real HTTP on loopback: routing, bodies, handler
 // failures, injected faults, stopping and the request log.
-#include "support/test_main.h"
 #include <QElapsedTimer>
 #include <QNetworkProxy>
 #include <QSignalSpy>
 #include <QTest>
 #include <atomic>
 #include <mutex>
+#include "support/test_main.h"
 
 #include "http_probe.h"
 #include "support/devserver_fixture.h"
@@ -57,6 +57,7 @@ class TestDevServer final : public QObject {
   void droppedConnectionFailsTheRequest();
   void replacedBodyIsAnHtmlPage();
   void faultByRoutePatternCoversEveryMatchingPath();
+  void faultForEveryRouteYieldsToARoutesOwn();
 
   void logHasOneLinePerRequestAndNoSecrets();
   void listensOnLoopbackOnly();
@@ -410,6 +411,20 @@ void TestDevServer::faultByRoutePatternCoversEveryMatchingPath() {
   QCOMPARE(server.requestCount("/test/items/2"), 1);
   server.clearFault("/test/items/:id");
   QCOMPARE(_http->get(url("/test/items/1")).status, 200);
+}
+
+void TestDevServer::faultForEveryRouteYieldsToARoutesOwn() {
+  DevServer& server = _fixture->server();
+  server.setFault(kEveryRoute, Fault{.status = 503});
+  server.setFault("/test/items/special", Fault{.status = 418});
+  QCOMPARE(_http->get(url("/api/health")).status, 503);
+  QCOMPARE(_http->get(url("/test/items/1")).status, 503);
+  QCOMPARE(_http->get(url("/test/items/special")).status, 418);
+  server.clearFault(kEveryRoute);
+  QCOMPARE(_http->get(url("/api/health")).status, 200);
+  QCOMPARE(_http->get(url("/test/items/special")).status, 418);
+  server.clearFaults();
+  QCOMPARE(_http->get(url("/test/items/special")).status, 200);
 }
 
 void TestDevServer::logHasOneLinePerRequestAndNoSecrets() {

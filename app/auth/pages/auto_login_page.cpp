@@ -175,16 +175,33 @@ QCoro::Task<void> AutoLoginPage::_doCheckSilentLogin() {
   if (!self) co_return;
   // A token without the side it was issued for (the preference file was lost and set aside
   // while the keyring kept the token): the backend says whose token it is, or the user signs in.
-  if (!PreferenceStore::instance().containsKey(QString::fromLatin1(settings_keys::kUserType))) {
+  const bool sideKnown =
+      PreferenceStore::instance().containsKey(QString::fromLatin1(settings_keys::kUserType));
+  if (!sideKnown) {
     const bool restored = co_await _restoreSessionFromBackend(settings);
     if (!self || !restored) co_return;
   }
+  // A token the backend no longer knows (its data started afresh, or a password change
+  // elsewhere ended the session) must not open a home of empty screens: it is asked about
+  // alongside the two-factor check. No answer at all says nothing against the session.
+  std::optional<QCoro::Task<OwnRecord>> own;
+  if (sideKnown) own.emplace(readOwnRecord());
   _biometric = co_await BiometricService::getLocalBiometricEnabled();
   if (!self) co_return;
   const QString email = autoLoginCheckEmail(settings);
   const bool driver = autoLoginIsDriver(settings.userType());
   const TwoFactorState twoFactor = co_await checkTwoFactor(email, driver);
   if (!self) co_return;
+  if (own) {
+    const OwnRecord record = co_await std::move(*own);
+    if (!self) co_return;
+    if (record.expired) {
+      consoleLine(QStringLiteral("⚠️ Stored session refused by the backend; signing in again"));
+      co_await _showLoginForEndedSession(
+          AppLocalizations::ofOrEnglish(this).sessionExpiredPleaseLogin(), true);
+      co_return;
+    }
+  }
   _unreachable = twoFactor == TwoFactorState::Unreachable;
   if (_unreachable) {
     consoleLine(QStringLiteral("⚠️ Two-factor check got no answer; offering Retry"));
@@ -218,13 +235,17 @@ QCoro::Task<bool> AutoLoginPage::_restoreSessionFromBackend(AppSettings& setting
     if (stored && settings.setIsLoggedIn()) co_return true;
   }
   const AppLocalizations& l10n = AppLocalizations::ofOrEnglish(this);
-  QString message = l10n.sessionExpiredPleaseLogin();
-  if (!own.answered) {
-    message = l10n.connectionError();
-  } else if (own.expired) {
+  co_await _showLoginForEndedSession(
+      own.answered ? l10n.sessionExpiredPleaseLogin() : l10n.connectionError(), own.expired);
+  co_return false;
+}
+
+QCoro::Task<void> AutoLoginPage::_showLoginForEndedSession(QString message, bool dropToken) {
+  QPointer self(this);
+  if (dropToken) {
     // The token is no longer any good: the next start must not ask with it again.
-    co_await settings.logout();
-    if (!self) co_return false;
+    co_await AppSettings::instance().logout();
+    if (!self) co_return;
   }
   emit checkFinished();
   if (Navigator* navigator = Navigator::of(this)) {
@@ -232,7 +253,6 @@ QCoro::Task<bool> AutoLoginPage::_restoreSessionFromBackend(AppSettings& setting
                                        [](const RouteSettings&) { return false; });
     TopNotification::error(navigator, message);
   }
-  co_return false;
 }
 
 QCoro::Task<void> AutoLoginPage::_showLoginModalFromContext(AppSettings& settings) {

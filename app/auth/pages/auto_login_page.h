@@ -50,6 +50,8 @@ class AutoLoginPage final : public QWidget {
   // Stores the side, id, name and e-mail the backend names for the stored token; false when it
   // names none, after the login page has been shown with the reason.
   QCoro::Task<bool> _restoreSessionFromBackend(AppSettings& settings);
+  // The login page with `message` in a banner, after dropping the stored token if asked.
+  QCoro::Task<void> _showLoginForEndedSession(QString message, bool dropToken);
   QCoro::Task<void> _showLoginModalFromContext(AppSettings& settings);
   QCoro::Task<void> _forceLogoutAndClearLocalData();
   // Repeats the two-factor check for the sheet's Retry and goes on as an answered check would.

@@ -5,11 +5,11 @@
 #include "support/test_main.h"
 
 #include "modules/movexa/pages/movexa_account_page/movexa_account_page.h"
-#include "shared/widgets/driver_ui.h"
 #include "modules/movexa/pages/movexa_main_page/movexa_notifiers.h"
 #include "movexa_test_support.h"
 #include "shared/navigation/navigator.h"
 #include "shared/services/api_client.h"
+#include "shared/widgets/driver_ui.h"
 #include "shared/widgets/quillon_bottom_sheet_scope.h"
 #include "shared/widgets/quillon_list_tile.h"
 #include "shared/widgets/quillon_switch.h"
@@ -210,6 +210,35 @@ class TestMovexaAccountPage final : public QObject {
     waitForTask(std::move(shown));
     QVERIFY(!app::bottomSheetOpenNotifier().value());
     QVERIFY(!page->isHeaderHidden());
+  }
+
+  // A review with texts as long as a reply within the size limits can carry: the detail sheet
+  // shows the start of each, cut with an ellipsis.
+  void aHugeReviewOpensInItsDetailSheet() {
+    auto page = openAccount();
+    QTRY_VERIFY(settled(*page));
+    const QString comment = QString(64 * 1024, QLatin1Char('a')) + QLatin1Char(' ') +
+                            QString(64 * 1024, QLatin1Char('b'));
+    const QString name(128 * 1024, QLatin1Char('n'));
+    const Json review{
+        {"rating", 4}, {"customer_name", name.toStdString()}, {"comment", comment.toStdString()}};
+    auto shown = page->_showReviewDetailModal(review);
+    QTRY_VERIFY(topSheet<QWidget>("review_detail_sheet"));
+    QWidget* sheet = topSheet<QWidget>("review_detail_sheet");
+    QLabel* text = nullptr;
+    for (auto* label : sheet->findChildren<QLabel*>()) {
+      if (label->text().startsWith(comment.left(100))) text = label;
+    }
+    QVERIFY(text);
+    QCOMPARE(text->text().size(), 10001);
+    QVERIFY(comment.startsWith(text->text().chopped(1)));
+    QVERIFY(text->text().endsWith(QChar(0x2026)));
+    auto* customer = sheet->findChild<QLabel*>("review_detail_customer");
+    QVERIFY(customer);
+    QVERIFY(customer->text().size() <= 2001);
+    QVERIFY(name.startsWith(customer->text().chopped(1)));
+    accountPageCloseTopSheet(nullptr);
+    waitForTask(std::move(shown));
   }
 
   void clearNavigationData_data() {

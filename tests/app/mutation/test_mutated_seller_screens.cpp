@@ -5,13 +5,18 @@
 #include <QTest>
 
 #include "business_test_support.h"
+#include "modules/business/pages/business_account/business_account_page.h"
+#include "modules/business/pages/business_home_page/business_home_page.h"
 #include "modules/business/pages/main_navigation/main_navigation_page.h"
 #include "modules/business/pages/main_navigation/sidebar_widgets.h"
+#include "modules/business/pages/messenger_page/messenger_page.h"
 #include "modules/business/pages/orders_page/order_details_sheet.h"
 #include "modules/business/pages/orders_page/orders_page.h"
+#include "modules/business/pages/products_page/products_page.h"
 #include "screen_soak.h"
 #include "shared/widgets/quillon_text_line.h"
 #include "support/test_main.h"
+#include "tellumo/devserver/fault.h"
 
 using namespace tellumo;
 using namespace tellumo::app;
@@ -37,6 +42,8 @@ class TestMutatedSellerScreens final : public QObject {
   void cleanup();
   void everyPageTakesWrongShapes();
   void ordersAndTheirDetailsTakeWrongShapes();
+  void aFailedReloadShowsWhatEachPageSays_data();
+  void aFailedReloadShowsWhatEachPageSays();
 
  private:
   std::unique_ptr<SellerEnvironment> _env;
@@ -114,6 +121,95 @@ void TestMutatedSellerScreens::ordersAndTheirDetailsTakeWrongShapes() {
   server.setMutation(std::nullopt);
   (void)waitForTask(page->_loadOrders());
   QCOMPARE(page->orders().size(), loaded);
+}
+
+namespace {
+
+// The page's own reload: what pulling it to refresh (or choosing a period) runs.
+QCoro::Task<void> reloadPage(QWidget* page) {
+  if (auto* home = qobject_cast<BusinessHomePage*>(page)) return home->_loadDashboardData();
+  if (auto* products = qobject_cast<ProductsPage*>(page)) return products->_loadProducts();
+  if (auto* orders = qobject_cast<OrdersPage*>(page)) return orders->_loadOrders();
+  if (auto* messenger = qobject_cast<MessengerPage*>(page)) return messenger->_loadMessages();
+  return qobject_cast<BusinessAccountPage*>(page)->_refreshData();
+}
+
+QWidget* shownPage(QWidget* shell) {
+  for (QWidget* w : shell->findChildren<QWidget*>()) {
+    if ((qobject_cast<BusinessHomePage*>(w) || qobject_cast<ProductsPage*>(w) ||
+         qobject_cast<OrdersPage*>(w) || qobject_cast<MessengerPage*>(w) ||
+         qobject_cast<BusinessAccountPage*>(w)) &&
+        w->isVisibleTo(shell)) {
+      return w;
+    }
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+void TestMutatedSellerScreens::aFailedReloadShowsWhatEachPageSays_data() {
+  QTest::addColumn<int>("page");
+  QTest::addColumn<int>("status");
+  // Texts of the stand-in's records the page shows after its first load and keeps.
+  QTest::addColumn<QStringList>("kept");
+  // The banner the failed reload shows; empty for a page that fails silently.
+  QTest::addColumn<QString>("banner");
+  QTest::newRow("home, server error") << 0 << 500 << QStringList{"$880.75", "Williams Pears"} << "";
+  QTest::newRow("home, session refused") << 0 << 401 << QStringList{"$880.75", "Williams Pears"}
+                                         << "Session Expired Please Sign In Again";
+  QTest::newRow("products") << 1 << 500 << QStringList{"Apple Juice", "Stock: 48"}
+                            << "Failed to load";
+  QTest::newRow("orders") << 2 << 500 << QStringList{"#1052", "@greengrocer.anna"} << "";
+  QTest::newRow("messenger") << 3 << 500
+                             << QStringList{"The pears arrived, thank you!", "cafe.solsidan"} << "";
+  QTest::newRow("account") << 4 << 500
+                           << QStringList{"Skåne Harvest Collective",
+                                          "Fruktvägen 12, 268 31 Svalöv, Sweden"}
+                           << "Earnings could not be loaded. Please refresh.";
+}
+
+// Each page loaded once from the proper stand-in, then reloaded while every route fails: it
+// keeps what it showed and says what its failure says. Then reloaded against wrong shapes:
+// it settles into a view (no spinner left turning), and shows the records again once the
+// backend answers properly.
+void TestMutatedSellerScreens::aFailedReloadShowsWhatEachPageSays() {
+  QFETCH(int, page);
+  QFETCH(int, status);
+  QFETCH(QStringList, kept);
+  QFETCH(QString, banner);
+  _env = std::make_unique<SellerEnvironment>();
+  devserver::DevServer& server = _env->server.server();
+  _window = std::make_unique<BusinessWindow>();
+  auto* shell = _window->host(new MainNavigationPage());
+  QTRY_VERIFY_WITH_TIMEOUT(!shell->isUserDataLoading(), 20000);
+  shell->_onBottomNavTapped(page);
+  QWidget* target = nullptr;
+  QTRY_VERIFY_WITH_TIMEOUT((target = shownPage(shell)) != nullptr, 5000);
+  const QStringList before = settledTexts(target);
+  for (const QString& text : kept) QVERIFY2(before.contains(text), qPrintable(text));
+
+  TopNotification::resetForTesting();
+  server.setFault(devserver::kEveryRoute, devserver::Fault{.status = status});
+  (void)waitForTask(reloadPage(target));
+  const QStringList after = settledTexts(target);
+  for (const QString& text : kept) QVERIFY2(after.contains(text), qPrintable(text));
+  QCOMPARE(TopNotification::latestMessageForTesting(), banner);
+  server.clearFaults();
+
+  if (status == 401) return;
+  EventLoopWatch watch;
+  for (const std::uint64_t seed : reloadSeeds()) {
+    server.setMutation(seed);
+    (void)waitForTask(reloadPage(target));
+    (void)settledTexts(target);
+    QVERIFY2(!spinnerShown(target), qPrintable(QString::number(seed)));
+    QVERIFY2(watch.longestStallMs() < kLongestStallMs, qPrintable(QString::number(seed)));
+  }
+  server.setMutation(std::nullopt);
+  (void)waitForTask(reloadPage(target));
+  const QStringList again = settledTexts(target);
+  for (const QString& text : kept) QVERIFY2(again.contains(text), qPrintable(text));
 }
 
 TELLUMO_TEST_MAIN(TestMutatedSellerScreens)

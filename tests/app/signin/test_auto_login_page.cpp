@@ -6,6 +6,7 @@
 #include "support/test_main.h"
 
 #include "auth/pages/auto_login_modal_content.h"
+#include "shared/services/api_client.h"
 #include "signin_test_support.h"
 #include "tellumo/devserver/dev_state.h"
 #include "tellumo/devserver/fault.h"
@@ -39,6 +40,8 @@ class TestAutoLoginPage : public QObject {
   void leavingTheSheetKeepsDataOnlyWithoutAnAnswer();
   void aLostPreferenceFileAsksWhoseTokenItIs_data();
   void aLostPreferenceFileAsksWhoseTokenItIs();
+  void aTokenTheBackendNoLongerKnowsSignsInAgain_data();
+  void aTokenTheBackendNoLongerKnowsSignsInAgain();
 
  private:
   // A stored session of `login`, as a previous run left it.
@@ -416,13 +419,31 @@ void TestAutoLoginPage::aLostPreferenceFileAsksWhoseTokenItIs_data() {
   QTest::addColumn<QString>("route");
   QTest::addColumn<QString>("type");
   QTest::addColumn<QString>("banner");
-  QTest::newRow("driver") << "demo.driver" << "up" << "/movexa-main" << "Driver" << "";
-  QTest::newRow("seller") << "demo.seller" << "up" << "/main" << "Business" << "";
-  QTest::newRow("expired token") << "demo.driver" << "expired" << "/login" << "Business"
+  QTest::newRow("driver") << "demo.driver"
+                          << "up"
+                          << "/movexa-main"
+                          << "Driver"
+                          << "";
+  QTest::newRow("seller") << "demo.seller"
+                          << "up"
+                          << "/main"
+                          << "Business"
+                          << "";
+  QTest::newRow("expired token") << "demo.driver"
+                                 << "expired"
+                                 << "/login"
+                                 << "Business"
                                  << "Session expired - please log in again";
-  QTest::newRow("record without a side") << "demo.seller" << "no side" << "/login" << "Business"
+  QTest::newRow("record without a side") << "demo.seller"
+                                         << "no side"
+                                         << "/login"
+                                         << "Business"
                                          << "Session expired - please log in again";
-  QTest::newRow("backend down") << "demo.driver" << "down" << "/login" << "Business" << "Connection error";
+  QTest::newRow("backend down") << "demo.driver"
+                                << "down"
+                                << "/login"
+                                << "Business"
+                                << "Connection error";
 }
 
 // The preference file cut in half is set aside, the keyring still holds the token: the token
@@ -474,8 +495,74 @@ void TestAutoLoginPage::aLostPreferenceFileAsksWhoseTokenItIs() {
     QCOMPARE(_env->server.server().requestCount("/api/auth/check-2fa"), 0);
   }
   // A token the backend no longer takes is dropped; one it could not be asked about stays.
-  QCOMPARE(_env->plugins.secureStorage().count("auth_token"), size_t(backend == QLatin1String("expired") ? 0 : 1));
+  QCOMPARE(_env->plugins.secureStorage().count("auth_token"),
+           size_t(backend == QLatin1String("expired") ? 0 : 1));
   if (backend == QLatin1String("down")) bringServerBack();
+}
+
+void TestAutoLoginPage::aTokenTheBackendNoLongerKnowsSignsInAgain_data() {
+  QTest::addColumn<QString>("login");
+  QTest::addColumn<QString>("ended");  // how the stored session ended at the backend
+  QTest::addColumn<bool>("twoFactor");
+  QTest::newRow("seller, password changed elsewhere") << "demo.seller"
+                                                      << "password" << false;
+  QTest::newRow("driver, backend started afresh") << "demo.driver"
+                                                  << "fresh" << false;
+  QTest::newRow("protected seller, backend started afresh") << "demo.seller"
+                                                            << "fresh" << true;
+}
+
+// The stored token is valid no more: the start goes to the login page with the reason instead
+// of a home whose every screen stays empty, asks for no proof with it, and drops it.
+void TestAutoLoginPage::aTokenTheBackendNoLongerKnowsSignsInAgain() {
+  QFETCH(QString, login);
+  QFETCH(QString, ended);
+  QFETCH(bool, twoFactor);
+  const bool driver = login == QLatin1String("demo.driver");
+  const std::string user = login.toStdString();
+  devserver::DevServer& server = _env->server.server();
+  std::unique_ptr<DevServerFixture> earlier;
+  if (ended == QLatin1String("fresh")) {
+    // The token came from a stand-in whose data this one, started afresh, does not hold.
+    earlier = std::make_unique<DevServerFixture>();
+    const QString token = QString::fromStdString(earlier->issueToken(user));
+    _secrets << token;
+    app::AppSettings& settings = app::AppSettings::instance();
+    const auto stored = waitForTask(settings.setUserData(
+        QString(), login, token, driver ? "2001" : "1001", driver ? "Driver" : "Business"));
+    QVERIFY(stored && *stored);
+    QVERIFY(settings.setIsLoggedIn());
+  } else {
+    storeSession(user, driver ? "Driver" : "Business", driver ? "2001" : "1001", QString(), login);
+    // The same account changes its password on another device, which ends this session.
+    const QString other = QString::fromStdString(_env->server.issueToken(user));
+    _secrets << other << QStringLiteral("SellerDemo#2025") << QStringLiteral("Changed#Demo2026");
+    app::ApiRequest change;
+    change.method = "PUT";
+    change.path = QStringLiteral("/api/auth/change-password");
+    change.token = other;
+    change.body = Json{{"userId", 1001},
+                       {"currentPassword", "SellerDemo#2025"},
+                       {"newPassword", "Changed#Demo2026"}};
+    const auto changed = waitForTask(app::ApiClient::send(std::move(change)));
+    QVERIFY(changed && changed->success());
+  }
+  if (twoFactor) {
+    server.withState([](devserver::DevState& state) {
+      Json& record = state.users.byIdForUpdate(1001)->record;
+      record["two_factor_enabled"] = true;
+      record["two_factor_method"] = "static";
+      record["two_factor_code"] = "13572468";
+    });
+  }
+
+  _env->window->start(QStringLiteral("/auto-login"));
+  QTRY_COMPARE_WITH_TIMEOUT(_env->window->routes(), QStringList{"/login"}, 10000);
+  QCOMPARE(bannerText(), QStringLiteral("Session expired - please log in again"));
+  QCOMPARE(openSheetCount(), 0);
+  // The next start does not offer the dead token again, and it was never printed.
+  QCOMPARE(_env->plugins.secureStorage().count("auth_token"), size_t(0));
+  QVERIFY(!app::AppSettings::instance().authToken().has_value());
 }
 
 TELLUMO_TEST_MAIN(TestAutoLoginPage)

@@ -5,6 +5,9 @@
 
 namespace tellumo::devserver {
 
+// The path of a fault for every route that has none of its own: a backend that fails as a whole.
+inline constexpr const char* kEveryRoute = "*";
+
 // A fault for requests to one path, set from test code (never over HTTP).
 struct Fault {
   int status = 0;               // answer fail(status) instead of running the handler

@@ -64,6 +64,13 @@ QCoro::Task<void> MovexaAccountPage::_loadUserData() {
   const Json user = reply.member("user");
   if (reply.status != 200 || !reply.success() || !user.is_object()) {
     consoleLine(QStringLiteral("❌ Driver profile not loaded: ") + accountStatusLine(reply));
+    // A refresh that fails keeps the profile an earlier load showed: the fallback would blank
+    // the address and phone on screen and in every sheet the tab opens with its record.
+    if (_profileLoaded && _userData) {
+      _isLoading = false;
+      scheduleRebuild();
+      co_return;
+    }
     _setFallbackUserData();
     co_return;
   }
@@ -72,6 +79,7 @@ QCoro::Task<void> MovexaAccountPage::_loadUserData() {
     (void)PreferenceStore::instance().setString(QStringLiteral("movexa_username"), *username);
   }
   setAccountMap(account::accountMapOf(user, *name));
+  _profileLoaded = true;
   _isLoading = false;
   scheduleRebuild();
   if (!_isRefreshing) startAccountMapLoads();

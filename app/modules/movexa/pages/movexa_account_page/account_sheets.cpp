@@ -10,7 +10,6 @@
 #include "modules/movexa/pages/movexa_account_page/account_sheet_parts.h"
 #include "modules/movexa/pages/movexa_account_page/account_ui.h"
 #include "modules/movexa/pages/movexa_account_page/movexa_account_page.h"
-#include "shared/widgets/driver_ui.h"
 #include "shared/navigation/navigator.h"
 #include "shared/platform/secure_storage_client.h"
 #include "shared/services/api_client.h"
@@ -22,6 +21,7 @@
 #include "shared/utils/clock.h"
 #include "shared/utils/decimal_format.h"
 #include "shared/utils/json_read.h"
+#include "shared/widgets/driver_ui.h"
 #include "shared/widgets/quillon_bottom_sheet.h"
 #include "shared/widgets/quillon_bottom_sheet_scope.h"
 #include "shared/widgets/quillon_button.h"
@@ -57,13 +57,21 @@ QuillonButton* accountSheetButton(const QString& label, bool secondary, QWidget*
 // A card shows the start of a very long text; the detail sheet has all of it. Wrapping a text of
 // many thousand characters takes the layout seconds, and the list waits for every card.
 constexpr int kReviewCardTextLimit = 2000;
+// The detail sheet shows far more than any review a customer writes, but not a text of a
+// hundred kilobytes: its label lays out all of it again on every paint, so each scroll step
+// of the sheet took a fifth of a second.
+constexpr int kReviewDetailTextLimit = 10000;
 
-QString reviewCardText(QString text) {
-  if (text.size() <= kReviewCardTextLimit) return text;
-  int cut = kReviewCardTextLimit;
+QString reviewShownText(QString text, int limit) {
+  if (text.size() <= limit) return text;
+  int cut = limit;
   if (text.at(cut - 1).isHighSurrogate()) --cut;
   text.truncate(cut);
   return text + QChar(0x2026);
+}
+
+QString reviewCardText(QString text) {
+  return reviewShownText(std::move(text), kReviewCardTextLimit);
 }
 
 }  // namespace
@@ -202,10 +210,12 @@ QCoro::Task<void> MovexaAccountPage::_showReviewDetailModal(Json review) {
   auto* customer = ui::row(12);
   customer->addWidget(new ui::Glyph(ui::GlyphStyle{QuillonGlyph::Person, ui::foreground(isLight),
                                                    20, ui::tint(isLight, 0.06), 36, 10}));
-  auto* customerName =
-      new ui::Text(account::rowValue(review, "customer_name").value_or(t.anonymousCustomer()), 16,
-                   600, ui::foreground(isLight));
+  auto* customerName = new ui::Text(
+      reviewCardText(account::rowValue(review, "customer_name").value_or(t.anonymousCustomer())),
+      16, 600, ui::foreground(isLight));
   customerName->setObjectName(QStringLiteral("review_detail_customer"));
+  // A name of any length keeps to its line instead of widening the sheet.
+  customerName->setElided(true);
   customer->addWidget(customerName, 1);
   column->addLayout(customer);
 
@@ -217,7 +227,9 @@ QCoro::Task<void> MovexaAccountPage::_showReviewDetailModal(Json review) {
         new ui::Glyph(ui::GlyphStyle{QuillonGlyph::ChatBubble, ui::tint(isLight, 0.6), 16}));
     label->addWidget(new ui::Text(t.review(), 13, 600, ui::tint(isLight, 0.6)), 1);
     box->column()->addLayout(label);
-    auto* text = new ui::Text(comment, 15, 400, ui::foreground(isLight));
+    auto* text = new ui::Text(reviewShownText(comment, kReviewDetailTextLimit), 15, 400,
+                              ui::foreground(isLight));
+    text->setObjectName(QStringLiteral("review_detail_comment"));
     text->setWordWrap(true);
     box->column()->addWidget(text);
     column->addWidget(box);

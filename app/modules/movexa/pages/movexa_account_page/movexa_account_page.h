@@ -155,7 +155,6 @@ class MovexaAccountPage final : public QWidget {
   void rebuilt();
 
  protected:
-
  private:
   friend class AccountSettingsSheet;
   [[nodiscard]] static const PageLoad& mileageLoad();
@@ -185,6 +184,8 @@ class MovexaAccountPage final : public QWidget {
   std::shared_ptr<Json> _userData;
   bool _isLoading = true;
   bool _isRefreshing = false;
+  // A profile came from the backend once; later failed loads keep it instead of the fallback.
+  bool _profileLoaded = false;
   Json _groups = Json::array();
   Json _reviews = Json::array();
   bool _isLoadingReviews = true;
