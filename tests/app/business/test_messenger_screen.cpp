@@ -55,6 +55,25 @@ int messengerInk(const QImage& screen, const QWidget* widget, bool dark) {
   return count;
 }
 
+// Opens the chat view or the assistant over `page` and hands back its input field and back
+// button, or nulls where the pushed page did not come.
+std::pair<QuillonTextField*, QuillonButton*> messengerPushed(MessengerPage* page, bool assistant) {
+  if (assistant) {
+    (void)page->_openNuboAiChat();
+  } else {
+    (void)page->_openChatView(QStringLiteral("malmo.deli"), Json::array());
+  }
+  QTest::qWaitFor([page] { return page->openRoute() != nullptr; }, 5000);
+  if (!page->openRoute()) return {nullptr, nullptr};
+  if (auto* chat = page->openRoute()->findChild<ChatViewPage*>()) {
+    return {chat->inputField(), chat->backButton()};
+  }
+  if (auto* nubo = page->openRoute()->findChild<NuboAiChatPage*>()) {
+    return {nubo->inputField(), nubo->backButton()};
+  }
+  return {nullptr, nullptr};
+}
+
 }  // namespace
 
 class TestMessengerScreen final : public QObject {
@@ -124,21 +143,7 @@ void TestMessengerScreen::darkPushedPagesShowTheirControls() {
   QFETCH(bool, assistant);
   MessengerPage* page = openMessenger(true);
   QVERIFY(page);
-  if (assistant) {
-    (void)page->_openNuboAiChat();
-  } else {
-    (void)page->_openChatView(QStringLiteral("malmo.deli"), Json::array());
-  }
-  QTRY_VERIFY(page->openRoute());
-  QuillonTextField* input = nullptr;
-  QuillonButton* back = nullptr;
-  if (auto* chat = page->openRoute()->findChild<ChatViewPage*>()) {
-    input = chat->inputField();
-    back = chat->backButton();
-  } else if (auto* nubo = page->openRoute()->findChild<NuboAiChatPage*>()) {
-    input = nubo->inputField();
-    back = nubo->backButton();
-  }
+  const auto [input, back] = messengerPushed(page, assistant);
   QVERIFY(input && back);
   input->setText(QStringLiteral("WWWWWWWW"));
   QCOMPARE(input->text(), QStringLiteral("WWWWWWWW"));
@@ -187,15 +192,7 @@ void TestMessengerScreen::pushedPagesSpeakTheSellersLanguage() {
   const AppLocalizations german(Locale("de", "DE"));
   _window->scope->setLocalizations(german);
   new LocalizationScope(_window.get(), german);
-  if (assistant) {
-    (void)page->_openNuboAiChat();
-  } else {
-    (void)page->_openChatView(QStringLiteral("malmo.deli"), Json::array());
-  }
-  QTRY_VERIFY(page->openRoute());
-  QuillonTextField* input = nullptr;
-  if (auto* chat = page->openRoute()->findChild<ChatViewPage*>()) input = chat->inputField();
-  if (auto* nubo = page->openRoute()->findChild<NuboAiChatPage*>()) input = nubo->inputField();
+  QuillonTextField* input = messengerPushed(page, assistant).first;
   QVERIFY(input);
   QCOMPARE(input->options().hint, hint);
 }
