@@ -243,6 +243,8 @@ bool TileMapView::copyTile(const QPixmap& picture, const QRectF& slot, qreal dpr
   const bool same = box.size() == from;
   // The source pixel under each destination pixel's centre; the same few spans
   // serve every tile of a frame.
+  // Trimmed before both lookups, so the second cannot free the spans of the first.
+  if (_sourcePixels.size() > 16) _sourcePixels.clear();
   const int* columns = same ? nullptr : sourcePixels(box.width(), from.width());
   const int* sourceRows = same ? nullptr : sourcePixels(box.height(), from.height());
   // The buffer a painter draws into as well: never a copy of it.
@@ -276,7 +278,6 @@ const int* TileMapView::sourcePixels(int count, int sourceCount) {
   const qint64 key = (qint64(count) << 32) | quint32(sourceCount);
   auto found = _sourcePixels.find(key);
   if (found == _sourcePixels.end()) {
-    if (_sourcePixels.size() > 16) _sourcePixels.clear();
     std::vector<int> pixels(std::size_t(std::max(count, 0)));
     for (int at = 0; at < count; ++at)
       pixels[std::size_t(at)] = std::clamp(
