@@ -66,6 +66,7 @@ MyApp::~MyApp() {
   if (_settings) disconnect(_settings, nullptr, this, nullptr);
   // Decided but never shown: nothing else owns it yet.
   if (_firstScreen && !_firstScreen->parent()) delete _firstScreen.data();
+  if (_scope && _scope->parent() != this) delete _scope.data();
 }
 
 AppSettings& MyApp::settingsOf(const QWidget* widget) {
@@ -191,6 +192,7 @@ void MyApp::_finishLoading() {
   _loading = false;
 
   _scope = new LocalizationScope(this, AppLocalizations(_locale));
+  _placeScope();
   _navigator = new Navigator();
   _navigator->setObjectName(QStringLiteral("root_navigator"));
   _navigator->setRouteFactory([this](const RouteSettings& route) { return buildRoute(route); });
@@ -262,6 +264,7 @@ void MyApp::_applySettings() {
 
   // The root has no scope above it, so the title stays the built-in one there.
   const AppLocalizations* outer = parentWidget() ? AppLocalizations::of(parentWidget()) : nullptr;
+  if (_scope && outer == &_scope->localizations()) outer = nullptr;
   _title = outer ? outer->tellumoBusiness() : QStringLiteral("Tellumo Business");
   setWindowTitle(_title);
   _applying = false;
@@ -274,7 +277,14 @@ bool MyApp::event(QEvent* event) {
   if (event->type() == QEvent::ApplicationPaletteChange && !_loading && !_applying) {
     _onSettingsChanged();
   }
+  if (event->type() == QEvent::ParentChange || event->type() == QEvent::Show) _placeScope();
   return QWidget::event(event);
+}
+
+void MyApp::_placeScope() {
+  // Held by the window, not by this view: the sheets and pushed pages lie over the window
+  // beside the view, and read their texts from the same scope as the pages under it.
+  if (_scope && _scope->parent() != window()) _scope->setParent(window());
 }
 
 }  // namespace tellumo::app

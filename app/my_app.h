@@ -59,6 +59,7 @@ class MyApp final : public QWidget {
   bool event(QEvent* event) override;
 
  private:
+  void _placeScope();
   QCoro::Task<void> _loadUserData();
   void _precacheLogos();
   [[nodiscard]] QWidget* _getInitialRoute() const;

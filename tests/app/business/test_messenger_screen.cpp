@@ -63,7 +63,7 @@ std::pair<QuillonTextField*, QuillonButton*> messengerPushed(MessengerPage* page
   } else {
     (void)page->_openChatView(QStringLiteral("malmo.deli"), Json::array());
   }
-  QTest::qWaitFor([page] { return page->openRoute() != nullptr; }, 5000);
+  (void)QTest::qWaitFor([page] { return page->openRoute() != nullptr; }, 5000);
   if (!page->openRoute()) return {nullptr, nullptr};
   if (auto* chat = page->openRoute()->findChild<ChatViewPage*>()) {
     return {chat->inputField(), chat->backButton()};

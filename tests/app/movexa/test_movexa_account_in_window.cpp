@@ -3,6 +3,7 @@
 // the stand-in on loopback.
 #include <QLabel>
 #include <QLineEdit>
+#include <QVBoxLayout>
 #include <QtTest>
 #include "support/test_main.h"
 
@@ -23,6 +24,7 @@
 #include "shared/widgets/quillon_bottom_sheet_side.h"
 #include "shared/widgets/quillon_button.h"
 #include "shared/widgets/quillon_text_field.h"
+#include "shared/widgets/quillon_text_line.h"
 
 using namespace tellumo;
 using namespace tellumo::test;
@@ -67,6 +69,8 @@ class TestMovexaAccountInWindow final : public QObject {
   Q_OBJECT
 
   std::unique_ptr<DriverEnvironment> _env;
+  // As the engine hosts it: the root view inside a window, whose sheets lie beside the view.
+  std::unique_ptr<QWidget> _window;
   std::unique_ptr<app::MyApp> _app;
 
   ds::DevServer& server() { return _env->server.server(); }
@@ -82,9 +86,13 @@ class TestMovexaAccountInWindow final : public QObject {
 
   // The window as the program starts it with the driver's stored session.
   app::MovexaAccountPage* openAccountTab() {
+    _window = std::make_unique<QWidget>();
+    auto* layout = new QVBoxLayout(_window.get());
+    layout->setContentsMargins(0, 0, 0, 0);
     _app = std::make_unique<app::MyApp>();
-    _app->resize(1400, 900);
-    _app->show();
+    layout->addWidget(_app.get());
+    _window->resize(1400, 900);
+    _window->show();
     app::MovexaMainPage* frame = nullptr;
     app::MovexaAccountPage* page = nullptr;
     [&] {
@@ -116,6 +124,7 @@ class TestMovexaAccountInWindow final : public QObject {
     app::AppSettings::instance().setSelectedLanguage("System");
     for (app::SideSheetRoute* sheet : app::SideSheetRoute::openSheets()) delete sheet;
     _app.reset();
+    _window.reset();
     app::MyApp::setAssetsDirectoryForTesting({});
     app::accountsheet::setEntranceScaleForTesting(1);
     _env.reset();
@@ -264,7 +273,10 @@ class TestMovexaAccountInWindow final : public QObject {
                                << "Bank Account Setup";
     QTest::newRow("profile edit") << "account_row_edit" << QStringList{"Persönlich"} << "Personal";
     QTest::newRow("account settings")
-        << "account_row_settings" << QStringList{"Kontoeinstellungen"} << "Account Settings";
+        << "account_row_settings"
+        << QStringList{"Kontoeinstellungen", "SICHERHEIT & AUTHENTIFIZIERUNG",
+                       "Biometrische Authentifizierung", "Passwort ändern"}
+        << "Account Settings";
     QTest::newRow("carbon") << "carbon_row" << QStringList{"CO₂-Bilanz"} << "CO₂ Balance";
   }
   void theAccountSheetsSpeakTheSessionsLanguage() {
@@ -281,9 +293,17 @@ class TestMovexaAccountInWindow final : public QObject {
     }
     QTRY_VERIFY_WITH_TIMEOUT(openSheetCount() > 0, 20000);
     QWidget* sheet = app::SideSheetRoute::openSheets().last();
+    // The rows are built again when the sheet's own loads answer, by then in its place.
+    if (auto* settings = sheet->findChild<app::AccountSettingsModal*>()) {
+      QTRY_COMPARE_WITH_TIMEOUT(settings->loadsPending(), 0, 20000);
+      QTest::qWait(50);
+    }
     QStringList texts;
     for (const QLabel* label : sheet->findChildren<QLabel*>()) texts << label->text();
-    for (const QString& text : german) QVERIFY2(texts.contains(text), qPrintable(text));
+    for (const auto* line : sheet->findChildren<app::QuillonTextLine*>()) texts << line->text();
+    for (const QString& text : german) {
+      QVERIFY2(texts.contains(text), qPrintable(text + " not in: " + texts.join(" | ")));
+    }
     QVERIFY(!texts.contains(english));
   }
 
