@@ -4,8 +4,8 @@
 // frames of a zoom gesture and of zoom animations over two levels. The counters
 // show that a timed frame sent no tile request and decoded no tile, and the
 // slowest frame of each run. At the end each frame in motion is set against the
-// frame at rest with the same layers, measured in the same run: a ratio holds
-// from machine to machine where times do not. On a loaded machine the frames'
+// frame at rest with the same layers, measured in the same run (three runs of
+// each, taken in turns): a ratio holds from machine to machine where times do not. On a loaded machine the frames'
 // own CPU time is the figure to read; their wall time also counts the waits for
 // the CPU.
 #include <benchmark/benchmark.h>
@@ -23,6 +23,8 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "shared/widgets/map/tile_map_view.h"
 #include "shared/widgets/map/tile_store.h"
@@ -321,11 +323,26 @@ int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   for (const FrameBenchmark& bench : kBenchmarks) {
-    benchmark::RegisterBenchmark(bench.name, [&bench](benchmark::State& state) {
-      frames(state, bench);
-    })->Unit(benchmark::kMillisecond);
+    auto* registered = benchmark::RegisterBenchmark(
+        bench.name, [&bench](benchmark::State& state) { frames(state, bench); });
+    registered->Unit(benchmark::kMillisecond);
+    // Whole cycles, so the mean weighs zooming in and out as the animation does.
+    if (bench.motion == Motion::Animation) registered->Iterations(10 * kAnimationSteps);
   }
-  benchmark::Initialize(&argc, argv);
+  // Runs of the benchmarks taken in turns, in a shuffled order: what other work
+  // on the machine costs falls on frames in motion and at rest alike.
+  std::vector<char*> args(argv, argv + argc);
+  std::string repetitions = "--benchmark_repetitions=3";
+  std::string interleaving = "--benchmark_enable_random_interleaving=true";
+  if (std::none_of(args.begin(), args.end(), [](const char* arg) {
+        return std::string_view(arg).starts_with("--benchmark_repetitions");
+      })) {
+    args.push_back(repetitions.data());
+    args.push_back(interleaving.data());
+  }
+  int count = static_cast<int>(args.size());
+  args.push_back(nullptr);
+  benchmark::Initialize(&count, args.data());
   scene();
   benchmark::RunSpecifiedBenchmarks();
   printRatios();

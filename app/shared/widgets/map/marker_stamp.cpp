@@ -250,7 +250,30 @@ __attribute__((target("avx2"))) void blendMarkerStampRunAvx2(const uint* from, u
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + last), tail);
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + x), ahead);
 }
+
+// The same blend for pixels that are mostly fully transparent, as a line's picture
+// is around its strokes: eight such pixels leave the ones below untouched.
+__attribute__((target("avx2"))) void blendSparseRunAvx2(const uint* from, uint* to, int count) {
+  int x = 0;
+  for (; x + 8 <= count; x += 8) {
+    const __m256i s = load(from + x);
+    if (_mm256_testz_si256(s, s)) continue;
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + x),
+                        blendMarkerStampPixels(s, load(to + x)));
+  }
+  for (; x < count; ++x) {
+    const uint s = from[x];
+    if (s) to[x] = s + markerStampByteMul(to[x], 255 - (s >> 24));
+  }
+}
 #endif
+
+void blendSparseRun(const uint* from, uint* to, int count) {
+  for (int x = 0; x < count; ++x) {
+    const uint s = from[x];
+    if (s) to[x] = s + markerStampByteMul(to[x], 255 - (s >> 24));
+  }
+}
 
 using BlendMarkerStampRun = void (*)(const uint*, uint*, int);
 
@@ -261,12 +284,24 @@ BlendMarkerStampRun markerStampBlend() {
   return blendMarkerStampRun;
 }
 
+BlendMarkerStampRun sparseBlend() {
+#if defined(__x86_64__)
+  if (__builtin_cpu_supports("avx2")) return blendSparseRunAvx2;
+#endif
+  return blendSparseRun;
+}
+
 const BlendMarkerStampRun blendMarkerStampColumns = markerStampBlend();
+const BlendMarkerStampRun blendSparseColumns = sparseBlend();
 
 }  // namespace
 
 void blendPremultipliedRun(const uint* from, uint* to, int count) {
   if (count > 0) blendMarkerStampColumns(from, to, count);
+}
+
+void blendSparsePremultipliedRun(const uint* from, uint* to, int count) {
+  if (count > 0) blendSparseColumns(from, to, count);
 }
 
 void MarkerStamp::blendInto(uchar* bits, qsizetype stride, QPoint boxAt, const QRect& clip,

@@ -84,6 +84,8 @@ class MarkerStamp final {
 
 // `count` premultiplied pixels blended over as many, as a stamp's rows are.
 void blendPremultipliedRun(const uint* from, uint* to, int count);
+// The same, for runs mostly fully transparent: those pixels are skipped.
+void blendSparsePremultipliedRun(const uint* from, uint* to, int count);
 
 // Per device row, one run of pixels that stamps blended later overwrite: a fully
 // opaque source pixel leaves exactly itself, whatever lies below. Whatever an

@@ -72,14 +72,19 @@ void TileMapView::setMarkers(std::vector<MapMarker> markers) {
     }
   }
   _lookStamps = std::move(looks);
-  _markerUnits.clear();
-  _markerUnits.reserve(_markers.size());
+  _markerPlaces.clear();
+  _markerPlaces.reserve(_markers.size());
   _markerStamps.assign(_markers.size(), nullptr);
   _detailStamps.assign(_markers.size(), nullptr);
   _pictureStamps.clear();
   _paintedMarkers = false;
   for (const MapMarker& marker : _markers) {
-    _markerUnits.push_back(mercator::toUnit(marker.position));
+    MarkerPlace& place = _markerPlaces.emplace_back();
+    place.units = mercator::toUnit(marker.position);
+    place.corner = QPointF(-marker.anchor.x() * marker.size.width(),
+                           -marker.anchor.y() * marker.size.height());
+    place.size = marker.size;
+    place.widget = !marker.widget.isNull();
     if (!marker.widget && (!marker.picture.isNull() || marker.paint || marker.detail)) {
       _paintedMarkers = true;
     }

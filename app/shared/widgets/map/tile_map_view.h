@@ -246,7 +246,18 @@ class TileMapView final : public QWidget {
   bool _ready = false;
   std::unique_ptr<TileStore> _tiles;
   std::vector<MapMarker> _markers;
-  std::vector<QPointF> _markerUnits;  // marker positions as world fractions
+  // Per marker, what a frame reads to place its stamps, packed: a frame in motion
+  // places thousands, and each marker's full description lies apart in memory.
+  struct MarkerPlace {
+    QPointF units;   // its position as world fractions
+    QPointF corner;  // from its point to its box's top-left corner, logical pixels
+    QSizeF size;
+    const MarkerStamp* body = nullptr;
+    const MarkerStamp* detail = nullptr;
+    bool looked = false;  // its stamps were looked up
+    bool widget = false;  // shown by a widget while it lives
+  };
+  std::vector<MarkerPlace> _markerPlaces;
   std::vector<std::unique_ptr<PreparedPolyline>> _lines;
   std::vector<MapCircle> _circles;
   QVariantAnimation* _animation = nullptr;

@@ -178,9 +178,10 @@ __attribute__((target("avx2"))) bool copyFourColumnsAvx2(const uint* from, const
   return true;
 }
 
-// The same eight or four pixels a step: a tile is scaled by less than two either
-// way, so the source pixels of a step lie within eight that are loaded together and
-// put in place by one shuffle (a gather of each pixel cost more than the scalar loop).
+// Eight pixels a step: a tile is scaled by less than two either way, so the source
+// pixels of a step lie within eight (scaled up) or sixteen (down) that are loaded
+// together and put in place by shuffles (a gather of each pixel cost more than the
+// scalar loop).
 __attribute__((target("avx2"))) void copyColumnsAvx2(const uint* from, const int* columns,
                                                      uint* to, int count, int fromCount) {
   int x = 0;
@@ -193,6 +194,21 @@ __attribute__((target("avx2"))) void copyColumnsAvx2(const uint* from, const int
       const __m256i window = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + first));
       _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + x),
                           _mm256_permutevar8x32_epi32(window, offsets));
+      continue;
+    }
+    if (columns[x + 7] - first <= 15 && first + 16 <= fromCount) {
+      // Scaled down, eight pixels come from within sixteen: both halves shuffled,
+      // each pixel taken from the half its source lies in.
+      const __m256i offsets =
+          _mm256_sub_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(columns + x)),
+                           _mm256_set1_epi32(first));
+      const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + first));
+      const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + first + 8));
+      const __m256i inHigh = _mm256_cmpgt_epi32(offsets, _mm256_set1_epi32(7));
+      _mm256_storeu_si256(
+          reinterpret_cast<__m256i*>(to + x),
+          _mm256_blendv_epi8(_mm256_permutevar8x32_epi32(low, offsets),
+                             _mm256_permutevar8x32_epi32(high, offsets), inHigh));
       continue;
     }
     if (!copyFourColumnsAvx2(from, columns + x, to + x, fromCount))
@@ -612,7 +628,7 @@ bool TileMapView::blendMovingLines(const MapTilePixels& pixels, const QTransform
         if (left > right) continue;
         const int count = right - left + 1;
         copyTileColumns(line, source(left), _lineRun.data(), count, picture.width());
-        blendPremultipliedRun(_lineRun.data(), to + left, count);
+        blendSparsePremultipliedRun(_lineRun.data(), to + left, count);
       }
     }
   }
@@ -1104,19 +1120,29 @@ int TileMapView::collectStamps(QImage& target, const MapCamera& camera, const QR
   // (the later one on top).
   _stampOrder.clear();
   _stampClip = deviceClip;
-  for (std::size_t i = 0; i < _markers.size(); ++i) {
-    const MapMarker& marker = _markers[i];
-    if (marker.widget) continue;
-    const QPointF p = toScreen.map(_markerUnits[i] * scale);
-    const QRectF box(p.x() - marker.anchor.x() * marker.size.width(),
-                     p.y() - marker.anchor.y() * marker.size.height(), marker.size.width(),
-                     marker.size.height());
+  matchStamps(dpr);
+  // The transform's own arithmetic, term by term, so a marker lands on the same
+  // pixel as through QTransform::map.
+  const double m11 = toScreen.m11(), m12 = toScreen.m12(), m21 = toScreen.m21();
+  const double m22 = toScreen.m22(), dx = toScreen.dx(), dy = toScreen.dy();
+  for (std::size_t i = 0; i < _markerPlaces.size(); ++i) {
+    MarkerPlace& place = _markerPlaces[i];
+    if (place.widget && _markers[i].widget) continue;
+    const double wx = place.units.x() * scale, wy = place.units.y() * scale;
+    const QRectF box(m11 * wx + m21 * wy + dx + place.corner.x(),
+                     m12 * wx + m22 * wy + dy + place.corner.y(), place.size.width(),
+                     place.size.height());
     if (!box.intersects(area)) continue;
+    if (!place.looked) {
+      place.body = stampOf(i, dpr);
+      place.detail = detailStampOf(i, dpr);
+      place.looked = true;
+    }
     // On whole device pixels the picture is copied, not resampled.
     const QPoint at = origin + QPoint(static_cast<int>(std::lround(box.left() * dpr)),
                                       static_cast<int>(std::lround(box.top() * dpr)));
     // The body, then its detail over it.
-    for (const MarkerStamp* stamp : {stampOf(i, dpr), detailStampOf(i, dpr)}) {
+    for (const MarkerStamp* stamp : {place.body, place.detail}) {
       if (!stamp) continue;
       const QRect reach = stamp->deviceBounds(at);
       if (&target == &_overlay.image) markOverlay(reach.intersected(deviceClip), false);
@@ -1213,6 +1239,7 @@ void TileMapView::matchStamps(qreal dpr) {
   if (_stampDpr == dpr) return;
   std::fill(_markerStamps.begin(), _markerStamps.end(), nullptr);
   std::fill(_detailStamps.begin(), _detailStamps.end(), nullptr);
+  for (MarkerPlace& place : _markerPlaces) place.looked = false;
   _pictureStamps.clear();
   _lookStamps.clear();
   _stampDpr = dpr;
