@@ -169,6 +169,7 @@ class TestTileMapView final : public QObject {
   void zoomFramesScaleTheLinesOfTheFrameBefore();
   void zoomFramesShowTheTilePixelUnderEachPixel_data();
   void zoomFramesShowTheTilePixelUnderEachPixel();
+  void aLongZoomKeepsTheLinesWhereTheyLie();
   void markersOfOneLookShareAPicture();
   void markerDetailsRedrawWithoutTheirBody();
   void routeDrawnInMatchesAFreshDraw_data();
@@ -1016,6 +1017,67 @@ void TestTileMapView::zoomFramesScaleTheLinesOfTheFrameBefore() {
   auto fresh = shownView({}, kCityCentre, view->camera().zoom, size);
   fresh->setPolylines({windingLine()});
   QCOMPARE(largestChannelDifference(view->grab().toImage(), fresh->grab().toImage()), 0);
+}
+
+// A zoom in and out over several levels about a point off the centre, as a wheel
+// or an animation zooms: its lines' picture is drawn anew several times on the
+// way, ahead of the frame that needs it. At every frame the line lies where a
+// fresh drawing at rest puts it: the middle of the line drawn at rest is the
+// line's colour in the frame too.
+void TestTileMapView::aLongZoomKeepsTheLinesWhereTheyLie() {
+  const QSize size(500, 340);
+  auto view = shownView({}, kCityCentre, 14, size);
+  QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+  view->setPolylines({windingLine()});
+  QTRY_VERIFY_WITH_TIMEOUT((view->repaint(), view->lastFrameAtRest()), 2000);
+  const MapCamera start = view->camera();
+  const QPointF anchor(380, 90);
+  const QRgb line = windingLine().colour.rgb();
+  const auto isLine = [line](QRgb pixel, int within) {
+    return std::abs(qRed(pixel) - qRed(line)) <= within &&
+           std::abs(qGreen(pixel) - qGreen(line)) <= within &&
+           std::abs(qBlue(pixel) - qBlue(line)) <= within;
+  };
+  // 14 to 15.5, out to 13, back to 14: 15 frames a level.
+  std::vector<double> zooms;
+  for (int i = 1; i <= 22; ++i) zooms.push_back(14 + i / 15.0);
+  for (int i = 1; i <= 37; ++i) zooms.push_back(zooms[21] - i / 15.0);
+  for (int i = 1; i <= 15; ++i) zooms.push_back(zooms[58] + i / 15.0);
+  for (std::size_t f = 0; f < zooms.size(); ++f) {
+    const MapCamera at = start.zoomedAround(anchor, zooms[f]);
+    QVERIFY(view->move(at.centre, at.zoom));
+    const QImage moving = view->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QVERIFY(!view->lastFrameAtRest());
+    // The same camera drawn once, at rest.
+    MapViewOptions options;
+    options.initialCentre = view->camera().centre;
+    options.initialZoom = view->camera().zoom;
+    options.minZoom = 0;
+    options.maxZoom = 19;
+    TileMapView fresh(options);
+    fresh.resize(size);
+    fresh.setPolylines({windingLine()});
+    const QImage rest = fresh.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    int middles = 0;
+    for (int y = 2; y < size.height() - 2; ++y) {
+      for (int x = 0; x < size.width(); ++x) {
+        // The middle of a line running across: the line's colour two pixels up and down.
+        if (!isLine(rest.pixel(x, y), 0) || !isLine(rest.pixel(x, y - 2), 0) ||
+            !isLine(rest.pixel(x, y + 2), 0))
+          continue;
+        ++middles;
+        if (!isLine(moving.pixel(x, y), 40)) {
+          QFAIL(qPrintable(QStringLiteral("frame %1 (zoom %2): pixel %3,%4 is %5, off the line")
+                               .arg(f)
+                               .arg(zooms[f])
+                               .arg(x)
+                               .arg(y)
+                               .arg(moving.pixel(x, y), 8, 16)));
+        }
+      }
+    }
+    QVERIFY2(middles > 300, qPrintable(QString::number(middles)));
+  }
 }
 
 void TestTileMapView::zoomFramesShowTheTilePixelUnderEachPixel_data() {

@@ -211,7 +211,17 @@ class TileMapView final : public QWidget {
   // The same blended unfiltered straight into `pixels`; false when the picture is
   // turned (then the painter draws it).
   bool blendMovingLines(const MapTilePixels& pixels, const QTransform& toScreen);
-  void resetOverlay(bool withMarkers);
+  // The picture made anew for `camera` (this one's when not given), its margin around it.
+  void resetOverlay(bool withMarkers, const MapCamera* camera = nullptr);
+  // The device pixels of the lines' picture a view of `camera` shows, and where
+  // the picture's pixels land on it.
+  void placeLinesFor(const MapCamera& camera, QTransform* toScreen, QRect* needed) const;
+  // Whether the lines' picture may be drawn scaled and turned into a view of `camera`.
+  [[nodiscard]] bool linesServe(const MapCamera& camera) const;
+  // During a zoom, the next lines' picture is drawn a part a frame ahead of when
+  // the one shown stops serving, instead of all in the frame that needs it.
+  void prepareSpareLines();
+  bool takeSpareLines();
   // Brings the part `needed` (device pixels) of the cached picture up to date.
   void extendOverlay(const QRect& needed);
   // Hands `draw` the parts of `window` (device pixels of the picture) that hold something.
@@ -295,6 +305,13 @@ class TileMapView final : public QWidget {
     std::vector<std::vector<QPolygonF>> lineRuns;
   };
   Overlay _overlay;
+  // The next lines' picture of a zoom, drawn in parts, and the part it still lacks.
+  Overlay _spare;
+  QRect _spareNeeded;
+  int _spareParts = 0;  // parts of `_spareNeeded` drawn so far
+  bool _spareZoomsIn = false;
+  MapCamera _frameCamera;        // the camera of the last frame drawn
+  MapCamera _cameraBefore;       // and of the frame before it
   QImage _frame;        // a frame of a zoom or turn is put together here
   // Per destination and source length, the source pixel of each destination pixel.
   QHash<qint64, std::vector<int>> _sourcePixels;

@@ -38,6 +38,8 @@ constexpr double kMaxPictureScale = 1.5;
 constexpr double kMaxPictureTurn = 30;
 // Levels beyond the camera a zoom out draws the lines' picture at (scale 1.25).
 const double kZoomOutAhead = std::log2(1.25);
+// Frames over which the next lines' picture of a zoom is drawn, a part each.
+constexpr int kSpareParts = 4;
 // Device pixels of a cell of the cached picture that is blended only when
 // something was drawn into it.
 constexpr int kOverlayCell = 64;
@@ -312,6 +314,8 @@ void TileMapView::paintEvent(QPaintEvent* /*event*/) {
   if (turned) _restTimer->start();
   const bool moving = turned || _restTimer->isActive();
   _zoomStep = _framed ? _camera.zoom - _lastFrameZoom : 0;
+  _cameraBefore = _framed ? _frameCamera : _camera;
+  _frameCamera = _camera;
   _framed = true;
   _lastFrameZoom = _camera.zoom;
   _lastFrameRotation = _camera.rotation;
@@ -325,6 +329,8 @@ void TileMapView::paintEvent(QPaintEvent* /*event*/) {
     paintMovingFrame(painter, ground);
     return;
   }
+  // At rest the next picture of a zoom is not wanted.
+  _spare.valid = false;
   painter.fillRect(rect(), ground);
   paintTiles(painter, true);
   paintOverlay(painter);
@@ -510,17 +516,6 @@ void TileMapView::paintMovingLines(QPainter& painter) {
 bool TileMapView::placeMovingLines(QTransform* placed, QRect* shown) {
   if (!hasLines()) return false;
   const qreal dpr = devicePixelRatioF();
-  const QRectF view(rect());
-  QTransform& toScreen = *placed;
-  QRect& needed = *shown;
-  const auto place = [&]() {
-    // The picture's pixels at its own zoom, scaled and turned to this camera's.
-    const double scale = std::exp2(_camera.zoom - _overlay.camera.zoom);
-    toScreen = _overlay.camera.worldToScreen().inverted() * QTransform::fromScale(scale, scale) *
-               _camera.worldToScreen();
-    const QRectF area = toScreen.inverted().mapRect(view);
-    needed = QRectF(area.topLeft() * dpr, area.size() * dpr).toAlignedRect().adjusted(-1, -1, 1, 1);
-  };
   if (_overlay.valid && _overlay.markers && _overlay.linesKept && !_overlay.linesChanged) {
     // The first frame of a zoom: the picture at rest without its markers.
     std::swap(_overlay.image, _overlay.lines);
@@ -538,26 +533,106 @@ bool TileMapView::placeMovingLines(QTransform* placed, QRect* shown) {
              _overlay.camera.rotation == _camera.rotation &&
              refreshOverlayLines(_overlay.linesBand);
   }
-  if (usable) {
-    const double scale = std::exp2(_camera.zoom - _overlay.camera.zoom);
-    const double turn = std::remainder(_camera.rotation - _overlay.camera.rotation, 360.0);
-    usable = scale <= kMaxPictureScale && scale >= 1 / kMaxPictureScale &&
-             std::abs(turn) <= kMaxPictureTurn;
-  }
-  if (usable) {
-    place();
-    usable = _overlay.image.rect().contains(needed);
-  }
+  if (usable) usable = linesServe(_camera);
+  if (!usable) usable = takeSpareLines();
   if (!usable) {
     resetOverlay(false);
     // Zooming out, the picture is drawn a little further out than the camera: it
     // covers the view for more frames, and its first frame draws less of it.
     if (_zoomStep < 0) _overlay.camera.zoom = _camera.zoom - kZoomOutAhead;
-    place();
-    needed = needed.intersected(_overlay.image.rect());
   }
+  placeLinesFor(_camera, placed, shown);
+  *shown = shown->intersected(_overlay.image.rect());
   // Zooming out uncovers a thin ring of the picture each frame.
-  extendOverlay(needed);
+  extendOverlay(*shown);
+  prepareSpareLines();
+  return true;
+}
+
+void TileMapView::placeLinesFor(const MapCamera& camera, QTransform* toScreen,
+                                QRect* needed) const {
+  const qreal dpr = devicePixelRatioF();
+  // The picture's pixels at its own zoom, scaled and turned to the camera's.
+  const double scale = std::exp2(camera.zoom - _overlay.camera.zoom);
+  *toScreen = _overlay.camera.worldToScreen().inverted() * QTransform::fromScale(scale, scale) *
+              camera.worldToScreen();
+  const QRectF area = toScreen->inverted().mapRect(QRectF(rect()));
+  *needed = QRectF(area.topLeft() * dpr, area.size() * dpr).toAlignedRect().adjusted(-1, -1, 1, 1);
+}
+
+bool TileMapView::linesServe(const MapCamera& camera) const {
+  const double scale = std::exp2(camera.zoom - _overlay.camera.zoom);
+  const double turn = std::remainder(camera.rotation - _overlay.camera.rotation, 360.0);
+  if (scale > kMaxPictureScale || scale < 1 / kMaxPictureScale ||
+      std::abs(turn) > kMaxPictureTurn)
+    return false;
+  QTransform toScreen;
+  QRect needed;
+  placeLinesFor(camera, &toScreen, &needed);
+  return _overlay.image.rect().contains(needed);
+}
+
+void TileMapView::prepareSpareLines() {
+  const auto drawPart = [this]() {
+    const QRect& all = _spareNeeded;
+    const int top = all.top() + all.height() * _spareParts / kSpareParts;
+    const int bottom = all.top() + all.height() * (_spareParts + 1) / kSpareParts;
+    ++_spareParts;
+    if (bottom <= top) return;
+    std::swap(_overlay, _spare);
+    extendOverlay(QRect(all.left(), top, all.width(), bottom - top));
+    std::swap(_overlay, _spare);
+  };
+  // Only while the camera zooms without turning, from a picture that serves now.
+  const double step = _camera.zoom - _cameraBefore.zoom;
+  if (step == 0 || _zoomStep == 0 || _cameraBefore.rotation != _camera.rotation ||
+      !_overlay.valid)
+    return;
+  // A picture begun for the other way is of no use.
+  if (_spare.valid && (step > 0) != _spareZoomsIn) _spare.valid = false;
+  if (_spare.valid && _spareParts < kSpareParts) {
+    drawPart();
+    return;
+  }
+  // Where the camera is as many frames on as the picture takes, if it goes on
+  // zooming about the same point: its centre moves linearly in 2^-zoom.
+  const double zoom =
+      std::clamp(_camera.zoom + kSpareParts * step, _options.minZoom, _options.maxZoom);
+  const double along = (std::exp2(-zoom) - std::exp2(-_camera.zoom)) /
+                       (std::exp2(-_camera.zoom) - std::exp2(-_cameraBefore.zoom));
+  const QPointF now = mercator::toUnit(_camera.centre);
+  const QPointF before = mercator::toUnit(_cameraBefore.centre);
+  MapCamera ahead = _camera;
+  ahead.zoom = zoom;
+  ahead.centre = mercator::fromUnit(now + (now - before) * along);
+  if (linesServe(ahead)) return;
+  if (_spare.valid) {
+    std::swap(_overlay, _spare);
+    const bool serves = linesServe(ahead);
+    std::swap(_overlay, _spare);
+    if (serves) return;
+  }
+  _spareZoomsIn = step > 0;
+  std::swap(_overlay, _spare);
+  resetOverlay(false, &ahead);
+  if (step < 0) _overlay.camera.zoom = ahead.zoom - kZoomOutAhead;
+  QTransform toScreen;
+  placeLinesFor(ahead, &toScreen, &_spareNeeded);
+  _spareNeeded = _spareNeeded.intersected(_overlay.image.rect());
+  std::swap(_overlay, _spare);
+  _spareParts = 0;
+  drawPart();
+}
+
+bool TileMapView::takeSpareLines() {
+  if (!_spare.valid || _spare.image.devicePixelRatio() != devicePixelRatioF()) return false;
+  std::swap(_overlay, _spare);
+  const bool serves = linesServe(_camera);
+  if (!serves) std::swap(_overlay, _spare);
+  _spare.valid = false;
+  if (!serves) return false;
+  // The storage of the picture at rest without its markers stays where it was.
+  std::swap(_overlay.lines, _spare.lines);
   return true;
 }
 
@@ -635,9 +710,9 @@ bool TileMapView::blendMovingLines(const MapTilePixels& pixels, const QTransform
   return true;
 }
 
-void TileMapView::resetOverlay(bool withMarkers) {
+void TileMapView::resetOverlay(bool withMarkers, const MapCamera* camera) {
   const qreal dpr = devicePixelRatioF();
-  MapCamera wide = _camera;
+  MapCamera wide = camera ? *camera : _camera;
   wide.size = QSizeF(width() + 2 * kOverlayMargin, height() + 2 * kOverlayMargin);
   const QSize pixels = (wide.size * dpr).toSize();
   if (_overlay.image.size() != pixels) {
