@@ -251,29 +251,7 @@ __attribute__((target("avx2"))) void blendMarkerStampRunAvx2(const uint* from, u
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + x), ahead);
 }
 
-// The same blend for pixels that are mostly fully transparent, as a line's picture
-// is around its strokes: eight such pixels leave the ones below untouched.
-__attribute__((target("avx2"))) void blendSparseRunAvx2(const uint* from, uint* to, int count) {
-  int x = 0;
-  for (; x + 8 <= count; x += 8) {
-    const __m256i s = load(from + x);
-    if (_mm256_testz_si256(s, s)) continue;
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + x),
-                        blendMarkerStampPixels(s, load(to + x)));
-  }
-  for (; x < count; ++x) {
-    const uint s = from[x];
-    if (s) to[x] = s + markerStampByteMul(to[x], 255 - (s >> 24));
-  }
-}
 #endif
-
-void blendSparseRun(const uint* from, uint* to, int count) {
-  for (int x = 0; x < count; ++x) {
-    const uint s = from[x];
-    if (s) to[x] = s + markerStampByteMul(to[x], 255 - (s >> 24));
-  }
-}
 
 using BlendMarkerStampRun = void (*)(const uint*, uint*, int);
 
@@ -284,15 +262,93 @@ BlendMarkerStampRun markerStampBlend() {
   return blendMarkerStampRun;
 }
 
-BlendMarkerStampRun sparseBlend() {
-#if defined(__x86_64__)
-  if (__builtin_cpu_supports("avx2")) return blendSparseRunAvx2;
-#endif
-  return blendSparseRun;
+const BlendMarkerStampRun blendMarkerStampColumns = markerStampBlend();
+
+// Nearest-neighbour columns of one row: `count` pixels from `from` at `columns`.
+void copyColumns(const uint* from, const int* columns, uint* to, int count, int /*fromCount*/) {
+  for (int x = 0; x < count; ++x) to[x] = from[columns[x]];
 }
 
-const BlendMarkerStampRun blendMarkerStampColumns = markerStampBlend();
-const BlendMarkerStampRun blendSparseColumns = sparseBlend();
+void blendColumns(const uint* from, const int* columns, uint* to, int count, int /*fromCount*/) {
+  for (int x = 0; x < count; ++x) {
+    const uint s = from[columns[x]];
+    if (s) to[x] = s + markerStampByteMul(to[x], 255 - (s >> 24));
+  }
+}
+
+#if defined(__x86_64__)
+// Eight pixels of the row at `columns`, in a step: a picture is scaled by less than
+// two either way, so they lie within eight (scaled up) or sixteen (down) that are
+// loaded together and put in place by shuffles (a gather of each pixel cost more
+// than the scalar loop). False where they lie further apart or past the row's end.
+__attribute__((target("avx2"))) inline bool gatherEight(const uint* from, const int* columns,
+                                                        int fromCount, __m256i* pixels) {
+  const int first = columns[0];
+  const int reach = columns[7] - first;
+  if (reach > 15 || first + (reach > 7 ? 16 : 8) > fromCount) return false;
+  const __m256i offsets = _mm256_sub_epi32(load(reinterpret_cast<const uint*>(columns)),
+                                           _mm256_set1_epi32(first));
+  const __m256i low = _mm256_permutevar8x32_epi32(load(from + first), offsets);
+  if (reach <= 7) {
+    *pixels = low;
+    return true;
+  }
+  // Each pixel from the half its source lies in.
+  const __m256i high = _mm256_permutevar8x32_epi32(load(from + first + 8), offsets);
+  *pixels = _mm256_blendv_epi8(low, high, _mm256_cmpgt_epi32(offsets, _mm256_set1_epi32(7)));
+  return true;
+}
+
+__attribute__((target("avx2"))) void copyColumnsAvx2(const uint* from, const int* columns,
+                                                     uint* to, int count, int fromCount) {
+  int x = 0;
+  for (; x + 8 <= count; x += 8) {
+    __m256i pixels;
+    if (gatherEight(from, columns + x, fromCount, &pixels))
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + x), pixels);
+    else
+      copyColumns(from, columns + x, to + x, 8, fromCount);
+  }
+  copyColumns(from, columns + x, to + x, count - x, fromCount);
+}
+
+// Eight fully transparent pixels, as most of a line's picture is around its
+// strokes, leave the ones below untouched.
+__attribute__((target("avx2"))) void blendColumnsAvx2(const uint* from, const int* columns,
+                                                      uint* to, int count, int fromCount) {
+  int x = 0;
+  for (; x + 8 <= count; x += 8) {
+    __m256i pixels;
+    if (!gatherEight(from, columns + x, fromCount, &pixels)) {
+      blendColumns(from, columns + x, to + x, 8, fromCount);
+      continue;
+    }
+    if (_mm256_testz_si256(pixels, pixels)) continue;
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + x),
+                        blendMarkerStampPixels(pixels, load(to + x)));
+  }
+  blendColumns(from, columns + x, to + x, count - x, fromCount);
+}
+#endif
+
+using PixelColumns = void (*)(const uint*, const int*, uint*, int, int);
+
+PixelColumns columnCopy() {
+#if defined(__x86_64__)
+  if (__builtin_cpu_supports("avx2")) return copyColumnsAvx2;
+#endif
+  return copyColumns;
+}
+
+PixelColumns columnBlend() {
+#if defined(__x86_64__)
+  if (__builtin_cpu_supports("avx2")) return blendColumnsAvx2;
+#endif
+  return blendColumns;
+}
+
+const PixelColumns copyColumnsOfRow = columnCopy();
+const PixelColumns blendColumnsOfRow = columnBlend();
 
 }  // namespace
 
@@ -300,9 +356,14 @@ void blendPremultipliedRun(const uint* from, uint* to, int count) {
   if (count > 0) blendMarkerStampColumns(from, to, count);
 }
 
-void blendSparsePremultipliedRun(const uint* from, uint* to, int count) {
-  if (count > 0) blendSparseColumns(from, to, count);
+void copyPixelColumns(const uint* from, const int* columns, uint* to, int count, int fromCount) {
+  if (count > 0) copyColumnsOfRow(from, columns, to, count, fromCount);
 }
+
+void blendPixelColumns(const uint* from, const int* columns, uint* to, int count, int fromCount) {
+  if (count > 0) blendColumnsOfRow(from, columns, to, count, fromCount);
+}
+
 
 void MarkerStamp::blendInto(uchar* bits, qsizetype stride, QPoint boxAt, const QRect& clip,
                             const MarkerRowSkip* hidden) const {

@@ -84,8 +84,11 @@ class MarkerStamp final {
 
 // `count` premultiplied pixels blended over as many, as a stamp's rows are.
 void blendPremultipliedRun(const uint* from, uint* to, int count);
-// The same, for runs mostly fully transparent: those pixels are skipped.
-void blendSparsePremultipliedRun(const uint* from, uint* to, int count);
+// `count` pixels of the row `from` (`fromCount` long) at `columns`, the nearest
+// neighbours of a picture scaled by less than two either way: copied into `to`,
+// or blended over it with fully transparent ones left out.
+void copyPixelColumns(const uint* from, const int* columns, uint* to, int count, int fromCount);
+void blendPixelColumns(const uint* from, const int* columns, uint* to, int count, int fromCount);
 
 // Per device row, one run of pixels that stamps blended later overwrite: a fully
 // opaque source pixel leaves exactly itself, whatever lies below. Whatever an

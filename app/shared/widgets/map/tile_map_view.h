@@ -315,7 +315,7 @@ class TileMapView final : public QWidget {
   QImage _frame;        // a frame of a zoom or turn is put together here
   // Per destination and source length, the source pixel of each destination pixel.
   QHash<qint64, std::vector<int>> _sourcePixels;
-  // A frame's columns of the lines' picture under each device column, and a run of it.
+  // A frame's columns of the lines' picture under each device column.
   struct LineColumns {
     double scale = 0;
     double shift = 0;
@@ -323,7 +323,6 @@ class TileMapView final : public QWidget {
     std::vector<int> source;
   };
   LineColumns _lineColumns;
-  std::vector<uint> _lineRun;
   std::vector<std::shared_ptr<const MarkerStamp>> _markerStamps;     // per marker, on first use
   std::vector<std::shared_ptr<const MarkerStamp>> _detailStamps;     // their details, as well
   QHash<qint64, std::shared_ptr<const MarkerStamp>> _pictureStamps;  // shared pictures, by key

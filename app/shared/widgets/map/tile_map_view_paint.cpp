@@ -9,10 +9,6 @@
 #include <cmath>
 #include <cstring>
 
-#if defined(__x86_64__)
-#include <immintrin.h>
-#endif
-
 #include "shared/widgets/map/marker_stamp.h"
 #include "shared/widgets/map/polyline_cache.h"
 #include "shared/widgets/map/tile_map_view.h"
@@ -161,77 +157,6 @@ void blendStrokeLayer(QPainter& painter, const QImage& layer, const std::vector<
   painter.restore();
 }
 
-// Nearest-neighbour columns of one row: `count` pixels from `from` at `columns`.
-void copyColumns(const uint* from, const int* columns, uint* to, int count, int /*fromCount*/) {
-  for (int x = 0; x < count; ++x) to[x] = from[columns[x]];
-}
-
-#if defined(__x86_64__)
-// Four pixels, when their source pixels lie within eight inside the row.
-__attribute__((target("avx2"))) bool copyFourColumnsAvx2(const uint* from, const int* columns,
-                                                         uint* to, int fromCount) {
-  const int first = columns[0];
-  if (first + 8 > fromCount || columns[3] - first > 7) return false;
-  const __m128i offsets = _mm_sub_epi32(
-      _mm_loadu_si128(reinterpret_cast<const __m128i*>(columns)), _mm_set1_epi32(first));
-  const __m256i window = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + first));
-  const __m256i placed = _mm256_permutevar8x32_epi32(window, _mm256_castsi128_si256(offsets));
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm256_castsi256_si128(placed));
-  return true;
-}
-
-// Eight pixels a step: a tile is scaled by less than two either way, so the source
-// pixels of a step lie within eight (scaled up) or sixteen (down) that are loaded
-// together and put in place by shuffles (a gather of each pixel cost more than the
-// scalar loop).
-__attribute__((target("avx2"))) void copyColumnsAvx2(const uint* from, const int* columns,
-                                                     uint* to, int count, int fromCount) {
-  int x = 0;
-  for (; x + 8 <= count; x += 8) {
-    const int first = columns[x];
-    if (columns[x + 7] - first <= 7 && first + 8 <= fromCount) {
-      const __m256i offsets =
-          _mm256_sub_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(columns + x)),
-                           _mm256_set1_epi32(first));
-      const __m256i window = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + first));
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + x),
-                          _mm256_permutevar8x32_epi32(window, offsets));
-      continue;
-    }
-    if (columns[x + 7] - first <= 15 && first + 16 <= fromCount) {
-      // Scaled down, eight pixels come from within sixteen: both halves shuffled,
-      // each pixel taken from the half its source lies in.
-      const __m256i offsets =
-          _mm256_sub_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(columns + x)),
-                           _mm256_set1_epi32(first));
-      const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + first));
-      const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + first + 8));
-      const __m256i inHigh = _mm256_cmpgt_epi32(offsets, _mm256_set1_epi32(7));
-      _mm256_storeu_si256(
-          reinterpret_cast<__m256i*>(to + x),
-          _mm256_blendv_epi8(_mm256_permutevar8x32_epi32(low, offsets),
-                             _mm256_permutevar8x32_epi32(high, offsets), inHigh));
-      continue;
-    }
-    if (!copyFourColumnsAvx2(from, columns + x, to + x, fromCount))
-      copyColumns(from, columns + x, to + x, 4, fromCount);
-    if (!copyFourColumnsAvx2(from, columns + x + 4, to + x + 4, fromCount))
-      copyColumns(from, columns + x + 4, to + x + 4, 4, fromCount);
-  }
-  copyColumns(from, columns + x, to + x, count - x, fromCount);
-}
-#endif
-
-using CopyColumns = void (*)(const uint*, const int*, uint*, int, int);
-
-CopyColumns columnCopy() {
-#if defined(__x86_64__)
-  if (__builtin_cpu_supports("avx2")) return copyColumnsAvx2;
-#endif
-  return copyColumns;
-}
-
-const CopyColumns copyTileColumns = columnCopy();
 
 }  // namespace
 
@@ -285,7 +210,7 @@ bool TileMapView::copyTile(const QPixmap& picture, const QRectF& slot, qreal dpr
       if (same) {
         std::memcpy(to, line + skip, qsizetype(width) * 4);
       } else {
-        copyTileColumns(line, columns + skip, to, width, from.width());
+        copyPixelColumns(line, columns + skip, to, width, from.width());
       }
     }
   }
@@ -669,7 +594,6 @@ bool TileMapView::blendMovingLines(const MapTilePixels& pixels, const QTransform
       columns.source[std::size_t(x)] =
           static_cast<int>(std::floor((frame.left() + x + 0.5 - shiftX) / scaleX));
   }
-  if (_lineRun.size() < std::size_t(frame.width())) _lineRun.resize(std::size_t(frame.width()));
   // The buffer a painter draws into as well: never a copy of it.
   auto* bits = const_cast<uchar*>(target.constBits());
   const qsizetype stride = target.bytesPerLine();
@@ -702,8 +626,7 @@ bool TileMapView::blendMovingLines(const MapTilePixels& pixels, const QTransform
         while (left <= right && *source(right) > lastPixel) --right;
         if (left > right) continue;
         const int count = right - left + 1;
-        copyTileColumns(line, source(left), _lineRun.data(), count, picture.width());
-        blendSparsePremultipliedRun(_lineRun.data(), to + left, count);
+        blendPixelColumns(line, source(left), to + left, count, picture.width());
       }
     }
   }
