@@ -168,17 +168,13 @@ class TestMovexaAccountLooks final : public QObject {
     QVERIFY(remove && cancel);
     QCOMPARE(remove->options().label, QStringLiteral("Remove Payment Method"));
     QCOMPARE(cancel->options().label, QStringLiteral("Cancel"));
-    // The sheet's own ground, as the side sheet paints it in each theme, once what it holds has
-    // faded in (on a busy machine that takes longer than the fade's own time).
+    QTest::qWait(300);
+    const QImage shot =
+        accountLooksShot(page.get(), QStringLiteral("remove_payment_") + (dark ? "dark" : "light"));
+    // The sheet's own ground, as the side sheet paints it in each theme.
     const QColor ground = dark ? QColor(0x08, 0x08, 0x08) : QColor(Qt::white);
     const QPoint corner = question->mapTo(page.get(), QPoint(4, 4));
-    QImage shot;
-    QTRY_COMPARE_WITH_TIMEOUT(
-        (shot = accountLooksShot(page.get(),
-                                 QStringLiteral("remove_payment_") + (dark ? "dark" : "light")))
-            .pixelColor(corner)
-            .rgb(),
-        ground.rgb(), 5000);
+    QCOMPARE(shot.pixelColor(corner).rgb(), ground.rgb());
     const auto box = [&](QWidget* button) {
       return QRect(button->mapTo(page.get(), QPoint(0, 0)), button->size());
     };
