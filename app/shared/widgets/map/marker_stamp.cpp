@@ -364,7 +364,6 @@ void blendPixelColumns(const uint* from, const int* columns, uint* to, int count
   if (count > 0) blendColumnsOfRow(from, columns, to, count, fromCount);
 }
 
-
 void MarkerStamp::blendInto(uchar* bits, qsizetype stride, QPoint boxAt, const QRect& clip,
                             const MarkerRowSkip* hidden) const {
   const QPoint origin = boxAt - _boxOffset;

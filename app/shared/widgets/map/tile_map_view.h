@@ -310,8 +310,8 @@ class TileMapView final : public QWidget {
   QRect _spareNeeded;
   int _spareParts = 0;  // parts of `_spareNeeded` drawn so far
   bool _spareZoomsIn = false;
-  MapCamera _frameCamera;        // the camera of the last frame drawn
-  MapCamera _cameraBefore;       // and of the frame before it
+  MapCamera _frameCamera;   // the camera of the last frame drawn
+  MapCamera _cameraBefore;  // and of the frame before it
   QImage _frame;        // a frame of a zoom or turn is put together here
   // Per destination and source length, the source pixel of each destination pixel.
   QHash<qint64, std::vector<int>> _sourcePixels;
@@ -345,9 +345,7 @@ class TileMapView final : public QWidget {
   QTimer* _restTimer = nullptr;
   bool _framed = false;
   bool _lastFrameAtRest = true;
-  double _lastFrameZoom = 0;
   double _zoomStep = 0;  // the zoom's change since the frame before
-  double _lastFrameRotation = 0;
 };
 
 }  // namespace tellumo::app

@@ -157,7 +157,6 @@ void blendStrokeLayer(QPainter& painter, const QImage& layer, const std::vector<
   painter.restore();
 }
 
-
 }  // namespace
 
 // An opaque tile copied into `pixels` over `slot` (logical pixels, on whole device
@@ -234,16 +233,14 @@ const int* TileMapView::sourcePixels(int count, int sourceCount) {
 void TileMapView::paintEvent(QPaintEvent* /*event*/) {
   // A zoom or turn keeps the frames in motion until it has rested a moment; a
   // pan alone draws at rest.
-  const bool turned =
-      _framed && (_camera.zoom != _lastFrameZoom || _camera.rotation != _lastFrameRotation);
+  const bool turned = _framed && (_camera.zoom != _frameCamera.zoom ||
+                                  _camera.rotation != _frameCamera.rotation);
   if (turned) _restTimer->start();
   const bool moving = turned || _restTimer->isActive();
-  _zoomStep = _framed ? _camera.zoom - _lastFrameZoom : 0;
+  _zoomStep = _framed ? _camera.zoom - _frameCamera.zoom : 0;
   _cameraBefore = _framed ? _frameCamera : _camera;
   _frameCamera = _camera;
   _framed = true;
-  _lastFrameZoom = _camera.zoom;
-  _lastFrameRotation = _camera.rotation;
   _lastFrameAtRest = !moving;
 
   QPainter painter(this);
@@ -509,10 +506,8 @@ void TileMapView::prepareSpareLines() {
     std::swap(_overlay, _spare);
   };
   // Only while the camera zooms without turning, from a picture that serves now.
-  const double step = _camera.zoom - _cameraBefore.zoom;
-  if (step == 0 || _zoomStep == 0 || _cameraBefore.rotation != _camera.rotation ||
-      !_overlay.valid)
-    return;
+  const double step = _zoomStep;
+  if (step == 0 || _cameraBefore.rotation != _camera.rotation || !_overlay.valid) return;
   // A picture begun for the other way is of no use.
   if (_spare.valid && (step > 0) != _spareZoomsIn) _spare.valid = false;
   if (_spare.valid && _spareParts < kSpareParts) {
