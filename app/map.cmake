@@ -14,6 +14,8 @@ add_library(tellumo_app_map STATIC
   shared/widgets/map/marker_stamp.h
   shared/widgets/map/polyline_cache.cpp
   shared/widgets/map/polyline_cache.h
+  shared/widgets/map/round_line.cpp
+  shared/widgets/map/round_line.h
   shared/widgets/map/tile_disk_cache.cpp
   shared/widgets/map/tile_disk_cache.h
   shared/widgets/map/tile_layer_options.cpp

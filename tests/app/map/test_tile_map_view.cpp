@@ -17,6 +17,7 @@
 
 #include "shared/widgets/map/keyed_map_host.h"
 #include "shared/widgets/map/map_controller.h"
+#include "shared/widgets/map/round_line.h"
 #include "shared/widgets/map/tile_map_view.h"
 #include "shared/widgets/map/tile_store.h"
 #include "shared/widgets/map/web_mercator.h"
@@ -174,6 +175,9 @@ class TestTileMapView final : public QObject {
   void markerDetailsRedrawWithoutTheirBody();
   void routeDrawnInMatchesAFreshDraw_data();
   void routeDrawnInMatchesAFreshDraw();
+  void aQuickLineLooksLikeItsStroke_data();
+  void aQuickLineLooksLikeItsStroke();
+  void aZoomShowsNothingOfTheLinesBefore();
 
  private:
   TileLayerOptions layer(const QString& path, bool highDensity = false) const;
@@ -1360,6 +1364,196 @@ void TestTileMapView::routeDrawnInMatchesAFreshDraw() {
   for (int y = 0; y < frame.height(); y += 2)
     for (int x = 0; x < frame.width(); x += 2) coloured += frame.pixelColor(x, y) != ground;
   QVERIFY2(coloured > 300, qPrintable(QString::number(coloured)));
+}
+
+// The stroke as the painter draws it for the picture at rest: the border through a
+// layer blended with its alpha, then the line.
+QImage strokedByPainter(QSize pixels, qreal dpr, const std::vector<QPolygonF>& runs,
+                        const MapPolyline& line) {
+  QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+  image.setDevicePixelRatio(dpr);
+  image.fill(Qt::transparent);
+  QPainter painter(&image);
+  const auto stroke = [&](QColor colour, double width) {
+    QImage layer(pixels, QImage::Format_ARGB32_Premultiplied);
+    layer.setDevicePixelRatio(dpr);
+    layer.fill(Qt::transparent);
+    {
+      QPainter into(&layer);
+      into.setRenderHint(QPainter::Antialiasing);
+      const double alpha = colour.alphaF();
+      colour.setAlpha(255);
+      into.setPen(QPen(colour, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+      for (const QPolygonF& run : runs) into.drawPolyline(run);
+      painter.setOpacity(alpha * line.opacity);
+    }
+    painter.drawImage(QPointF(0, 0), layer);
+  };
+  if (line.borderWidth > 0) stroke(line.borderColour, line.width + 2 * line.borderWidth);
+  stroke(line.colour, line.width);
+  return image;
+}
+
+void TestTileMapView::aQuickLineLooksLikeItsStroke_data() {
+  QTest::addColumn<double>("width");
+  QTest::addColumn<double>("border");
+  QTest::addColumn<double>("opacity");
+  QTest::addColumn<double>("dpr");
+  QTest::newRow("line over a translucent border") << 6.0 << 2.0 << 1.0 << 1.0;
+  QTest::newRow("at twice the density") << 6.0 << 2.0 << 1.0 << 2.0;
+  QTest::newRow("translucent, no border") << 5.0 << 0.0 << 0.5 << 1.0;
+  QTest::newRow("thin") << 1.5 << 0.0 << 1.0 << 1.0;
+}
+
+// Drawn by distance, the line covers what the painter's stroke covers: the same
+// colour inside, the same ink in all, edges shaded a little apart; where it crosses
+// and folds back on itself nothing is blended twice.
+void TestTileMapView::aQuickLineLooksLikeItsStroke() {
+  QFETCH(double, width);
+  QFETCH(double, border);
+  QFETCH(double, opacity);
+  QFETCH(double, dpr);
+  MapPolyline line;
+  line.width = width;
+  line.borderWidth = border;
+  line.opacity = opacity;
+  // Sharp turns, a crossing, a fold back and short segments, off whole pixels.
+  std::vector<QPolygonF> runs{
+      QPolygonF({{10.3, 20.7}, {120.2, 30.1}, {40.6, 90.4}, {150.5, 110.9}, {149.2, 20.3},
+                 {60.8, 60.2}}),
+      QPolygonF({{20.1, 130.5}, {23.4, 131.2}, {25.9, 134.8}, {27.1, 139.6}, {40.7, 130.2},
+                 {10.2, 130.9}})};
+  const QSize pixels = (QSizeF(170, 150) * dpr).toSize();
+  const QImage painted = strokedByPainter(pixels, dpr, runs, line);
+  QImage quick(pixels, QImage::Format_ARGB32_Premultiplied);
+  quick.setDevicePixelRatio(dpr);
+  quick.fill(Qt::transparent);
+  strokeRoundLine(quick, quick.rect(), runs, line, dpr);
+  // Only the left half, over a ground: the rest stays as it was.
+  QImage half(pixels, QImage::Format_ARGB32_Premultiplied);
+  half.fill(qRgba(20, 40, 60, 255));
+  const QRect left(0, 0, pixels.width() / 2, pixels.height());
+  strokeRoundLine(half, left, runs, line, dpr);
+
+  int full = 0;
+  for (int y = 0; y < pixels.height(); ++y)
+    for (int x = 0; x < pixels.width(); ++x) full = std::max(full, qAlpha(painted.pixel(x, y)));
+  double paintedInk = 0, quickInk = 0;
+  int touched = 0, apart = 0, solid = 0, solidApart = 0;
+  for (int y = 0; y < pixels.height(); ++y) {
+    for (int x = 0; x < pixels.width(); ++x) {
+      const QRgb p = painted.pixel(x, y), q = quick.pixel(x, y);
+      paintedInk += qAlpha(p);
+      quickInk += qAlpha(q);
+      const int off = std::max({std::abs(qAlpha(p) - qAlpha(q)), std::abs(qRed(p) - qRed(q)),
+                                std::abs(qGreen(p) - qGreen(q)), std::abs(qBlue(p) - qBlue(q))});
+      if (qAlpha(p) > 0 || qAlpha(q) > 0) ++touched;
+      if (off > 64) ++apart;
+      // Inside the line, away from its edges: the same colour.
+      bool inside = qBlue(p) * 255 > 200 * qAlpha(p);
+      for (int dy = -1; dy <= 1 && inside; ++dy)
+        for (int dx = -1; dx <= 1 && inside; ++dx)
+          inside = qAlpha(painted.pixel(std::clamp(x + dx, 0, pixels.width() - 1),
+                                        std::clamp(y + dy, 0, pixels.height() - 1))) == full;
+      if (inside) {
+        ++solid;
+        if (off > 2) ++solidApart;
+      }
+      const QRgb h = half.pixel(x, y);
+      if (left.contains(x, y)) {
+        const QRgb ground = qRgba(20, 40, 60, 255);
+        const auto over = [&](int channel, int below) {
+          return channel + below * (255 - qAlpha(q)) / 255;
+        };
+        QVERIFY2(std::abs(qRed(h) - over(qRed(q), qRed(ground))) <= 2 &&
+                     std::abs(qBlue(h) - over(qBlue(q), qBlue(ground))) <= 2,
+                 qPrintable(QStringLiteral("%1,%2").arg(x).arg(y)));
+      } else {
+        QCOMPARE(h, qRgba(20, 40, 60, 255));
+      }
+    }
+  }
+  QVERIFY(touched > 1000 * dpr * dpr);
+  QVERIFY2(std::abs(quickInk / paintedInk - 1) < 0.02,
+           qPrintable(QStringLiteral("ink %1 against %2").arg(quickInk).arg(paintedInk)));
+  // Edge pixels shade apart by up to a quarter only in the corners of acute joins.
+  QVERIFY2(apart * 100 <= touched,
+           qPrintable(QStringLiteral("%1 of %2 pixels apart").arg(apart).arg(touched)));
+  // Where two segments' edges cross, each covers a pixel in part and the two may
+  // cover it whole: the nearer one's cover is taken.
+  if (width >= 4) QVERIFY(solid > 200 * dpr * dpr);
+  QVERIFY2(solidApart * 200 <= solid,
+           qPrintable(QStringLiteral("%1 of %2 inside apart").arg(solidApart).arg(solid)));
+}
+
+// The pictures of a zoom reuse the storage of the ones before, which held other
+// lines up to their edges: none of those shows in a frame, when the new lines were
+// set at rest or in the middle of the zoom, while the next picture was drawn ahead.
+void TestTileMapView::aZoomShowsNothingOfTheLinesBefore() {
+  const QSize size(500, 340);
+  auto view = shownView({}, kCityCentre, 14, size);
+  QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+  const auto wiggle = [](double across, QColor colour) {
+    MapPolyline line;
+    for (int i = 0; i <= 200; ++i)
+      line.points.push_back({kCityCentre.latitude - 0.03 + 0.0003 * i,
+                             kCityCentre.longitude + across * std::sin(i / 9.0)});
+    line.colour = colour;
+    return line;
+  };
+  MapPolyline red = windingLine();
+  red.colour = QColor(0xE5, 0x10, 0x10);
+  red.borderWidth = 0;
+  // Past the view's sides, so its picture at rest reaches the edges zooming out grows.
+  const MapPolyline blue = wiggle(0.045, QColor(0x10, 0x30, 0xE5));
+  const MapPolyline green = wiggle(0.01, QColor(0x10, 0xC0, 0x10));
+  MapCamera start = view->camera();
+  const QPointF anchor(120, 260);
+  const auto frameAt = [&](double zoom) {
+    const MapCamera at = start.zoomedAround(anchor, zoom);
+    return view->move(at.centre, at.zoom)
+               ? view->grab().toImage().convertToFormat(QImage::Format_RGB32)
+               : QImage();
+  };
+  enum Shade { Red, Green, Blue, Other };
+  const auto shade = [](QRgb pixel) {
+    const int r = qRed(pixel), g = qGreen(pixel), b = qBlue(pixel);
+    if (r > g + 60 && r > b + 60) return Red;
+    if (g > r + 60 && g > b + 60) return Green;
+    if (b > r + 60 && b > g + 60) return Blue;
+    return Other;
+  };
+  const auto check = [&](const QImage& frame, double zoom, Shade shown) {
+    int counts[4] = {};
+    for (int y = 0; y < frame.height(); ++y)
+      for (int x = 0; x < frame.width(); ++x) ++counts[shade(frame.pixel(x, y))];
+    for (const Shade old : {Red, Green, Blue}) {
+      if (old != shown && counts[old] > 0)
+        return QStringLiteral("zoom %1: %2 pixels of old lines").arg(zoom).arg(counts[old]);
+    }
+    return counts[shown] > 200 ? QString()
+                               : QStringLiteral("zoom %1: the lines are missing").arg(zoom);
+  };
+
+  // Red over all of the pictures' storage, zooming out to 13.
+  view->setPolylines({red});
+  QTRY_VERIFY_WITH_TIMEOUT((view->repaint(), view->lastFrameAtRest()), 2000);
+  for (int i = 1; i <= 15; ++i) QVERIFY(!frameAt(14 - i / 15.0).isNull());
+  QTRY_VERIFY_WITH_TIMEOUT((view->repaint(), view->lastFrameAtRest()), 2000);
+  // Blue set at rest; then out again, and green set while the next picture is drawn ahead.
+  view->setPolylines({blue});
+  QTRY_VERIFY_WITH_TIMEOUT((view->repaint(), view->lastFrameAtRest()), 2000);
+  start = view->camera();
+  std::vector<double> zooms;
+  for (int i = 1; i <= 30; ++i) zooms.push_back(13 - i / 15.0);
+  for (int i = 1; i <= 30; ++i) zooms.push_back(zooms[29] + i / 15.0);
+  for (std::size_t f = 0; f < zooms.size(); ++f) {
+    if (f == 20) view->setPolylines({green});
+    const QImage frame = frameAt(zooms[f]);
+    QVERIFY(!frame.isNull());
+    const QString fault = check(frame, zooms[f], f < 20 ? Blue : Green);
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
+  }
 }
 
 TELLUMO_TEST_MAIN(TestTileMapView)

@@ -99,6 +99,7 @@ void TileMapView::setMarkers(std::vector<MapMarker> markers) {
 
 void TileMapView::layersChanged() {
   _overlay.valid = false;
+  _spare.valid = false;
   update();
 }
 
@@ -109,11 +110,13 @@ void TileMapView::setPolylines(const std::vector<MapPolyline>& lines) {
   std::vector<std::unique_ptr<PreparedPolyline>> before = std::move(_lines);
   _lines.clear();
   _lines.reserve(lines.size());
+  std::size_t kept = 0;  // lines as they were, in their place
   for (const MapPolyline& line : lines) {
     const auto same = std::find_if(before.begin(), before.end(), [&line](const auto& prepared) {
       return prepared && prepared->sameAs(line);
     });
     if (same != before.end()) {
+      kept += same - before.begin() == std::ptrdiff_t(_lines.size()) ? 1 : 0;
       _lines.push_back(std::move(*same));
       continue;
     }
@@ -128,8 +131,10 @@ void TileMapView::setPolylines(const std::vector<MapPolyline>& lines) {
     }
     _lines.push_back(std::make_unique<PreparedPolyline>(line, source));
   }
-  // The picture is kept: a frame strokes again only where the lines differ.
+  // The picture is kept: a frame strokes again only where the lines differ. The
+  // next one of a zoom, drawn ahead in parts, is of no use once they do.
   _overlay.linesChanged = true;
+  if (kept != lines.size() || before.size() != lines.size()) _spare.valid = false;
   update();
 }
 

@@ -175,12 +175,14 @@ class TileMapView final : public QWidget {
   // Circles and polylines as `camera` sees them, its view at (0, 0); only what
   // may touch `area` (in the camera's view pixels) is drawn.
   // `only` (device pixels), when given, leaves out line pieces that stay outside it;
-  // `keep` notes the lines drawn in the picture's record.
+  // `keep` notes the lines drawn in the picture's record. `quick` (device pixels of
+  // the image the painter draws into, `area` as a whole) draws round lines there
+  // without the painter, for a picture a frame in motion shows.
   void paintLines(QPainter& painter, const MapCamera& camera, const QRectF& area,
-                  const QRegion* only = nullptr, bool keep = false);
+                  const QRegion* only = nullptr, bool keep = false, const QRect* quick = nullptr);
   void paintCircles(QPainter& painter, const MapCamera& camera, const QRectF& area);
   void paintPolylines(QPainter& painter, const MapCamera& camera, const QRectF& area,
-                      const QRegion* only, bool keep);
+                      const QRegion* only, bool keep, const QRect* quick);
   // Painted markers blended into `target` as `camera` sees them (its view at
   // (0, 0)), inside `deviceClip` only.
   void stampMarkers(QImage& target, const MapCamera& camera, const QRect& deviceClip);
@@ -223,12 +225,16 @@ class TileMapView final : public QWidget {
   void prepareSpareLines();
   bool takeSpareLines();
   // Brings the part `needed` (device pixels) of the cached picture up to date.
-  void extendOverlay(const QRect& needed);
+  void extendOverlay(const QRect& needed, bool quick = false);
   // Hands `draw` the parts of `window` (device pixels of the picture) that hold something.
   void drawOverlayCells(const QRect& window, const std::function<void(const QRect&)>& draw);
   // Device pixels of the cached picture that something was drawn into; `line`:
   // a line or circle, not a marker.
+  // While `_claimCells`, a cell taken into use is cleared first.
   void markOverlay(const QRect& devicePixels, bool line = true);
+  void clearOverlayPixels(const QRect& devicePixels);
+  // The pixels of `devicePixels` in cells that hold something.
+  void clearUsedCells(const QRect& devicePixels);
   // The picture's lines without its markers kept aside, for the first frame of a zoom.
   void keepOverlayLines(const QRect& devicePixels);
   // Readies the picture for the lines kept aside, when they are worth keeping.
@@ -288,6 +294,7 @@ class TileMapView final : public QWidget {
     QRect drawn;  // device pixels of `image` that hold the layers
     bool valid = false;
     bool markers = false;     // painted markers are in it (at rest)
+    bool quick = false;       // lines drawn for frames in motion: never shown at rest
     std::vector<uchar> used;  // per cell: something was drawn into it
     // At rest with markers, the same picture without them, and its cells that hold
     // lines: a zoom starts from it instead of drawing its lines again.
@@ -307,6 +314,7 @@ class TileMapView final : public QWidget {
   Overlay _overlay;
   // The next lines' picture of a zoom, drawn in parts, and the part it still lacks.
   Overlay _spare;
+  bool _claimCells = false;
   QRect _spareNeeded;
   int _spareParts = 0;  // parts of `_spareNeeded` drawn so far
   bool _spareZoomsIn = false;

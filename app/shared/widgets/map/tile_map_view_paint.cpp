@@ -11,6 +11,7 @@
 
 #include "shared/widgets/map/marker_stamp.h"
 #include "shared/widgets/map/polyline_cache.h"
+#include "shared/widgets/map/round_line.h"
 #include "shared/widgets/map/tile_map_view.h"
 #include "shared/widgets/map/tile_store.h"
 #include "shared/widgets/map/web_mercator.h"
@@ -268,7 +269,7 @@ void TileMapView::paintOverlay(QPainter& painter) {
   };
   if (_overlay.valid &&
       (_overlay.camera.zoom != _camera.zoom || _overlay.camera.rotation != _camera.rotation ||
-       _overlay.image.devicePixelRatio() != dpr)) {
+       _overlay.image.devicePixelRatio() != dpr || _overlay.quick)) {
     _overlay.valid = false;
   }
   // Whole device pixels keep the blit a plain copy.
@@ -344,9 +345,42 @@ void TileMapView::markOverlay(const QRect& devicePixels, bool line) {
     const std::size_t at = std::size_t(row) * _overlay.columns;
     const int first = cells.left() / kOverlayCell;
     const int last = cells.right() / kOverlayCell;
+    if (_claimCells) {
+      for (int column = first; column <= last; ++column) {
+        if (!_overlay.used[at + std::size_t(column)])
+          clearOverlayPixels(QRect(column * kOverlayCell, row * kOverlayCell, kOverlayCell,
+                                   kOverlayCell));
+      }
+    }
     std::fill(_overlay.used.data() + at + first, _overlay.used.data() + at + last + 1, 1);
     if (lines)
       std::fill(_overlay.linesUsed.data() + at + first, _overlay.linesUsed.data() + at + last + 1, 1);
+  }
+}
+
+void TileMapView::clearOverlayPixels(const QRect& devicePixels) {
+  const QRect part = devicePixels.intersected(_overlay.image.rect());
+  if (part.isEmpty()) return;
+  const qsizetype stride = _overlay.image.bytesPerLine();
+  uchar* bits = _overlay.image.bits() + qsizetype(part.left()) * 4;
+  for (int y = part.top(); y <= part.bottom(); ++y)
+    std::memset(bits + y * stride, 0, qsizetype(part.width()) * 4);
+}
+
+void TileMapView::clearUsedCells(const QRect& devicePixels) {
+  const QRect part = devicePixels.intersected(_overlay.image.rect());
+  if (part.isEmpty()) return;
+  for (int row = part.top() / kOverlayCell; row <= part.bottom() / kOverlayCell; ++row) {
+    const uchar* used = _overlay.used.data() + std::size_t(row) * _overlay.columns;
+    for (int column = part.left() / kOverlayCell; column <= part.right() / kOverlayCell; ++column) {
+      if (!used[column]) continue;
+      int last = column;
+      while (last + 1 <= part.right() / kOverlayCell && used[last + 1]) ++last;
+      clearOverlayPixels(QRect(column * kOverlayCell, row * kOverlayCell,
+                               (last - column + 1) * kOverlayCell, kOverlayCell)
+                             .intersected(part));
+      column = last;
+    }
   }
 }
 
@@ -466,7 +500,7 @@ bool TileMapView::placeMovingLines(QTransform* placed, QRect* shown) {
   placeLinesFor(_camera, placed, shown);
   *shown = shown->intersected(_overlay.image.rect());
   // Zooming out uncovers a thin ring of the picture each frame.
-  extendOverlay(*shown);
+  extendOverlay(*shown, true);
   prepareSpareLines();
   return true;
 }
@@ -502,7 +536,7 @@ void TileMapView::prepareSpareLines() {
     ++_spareParts;
     if (bottom <= top) return;
     std::swap(_overlay, _spare);
-    extendOverlay(QRect(all.left(), top, all.width(), bottom - top));
+    extendOverlay(QRect(all.left(), top, all.width(), bottom - top), true);
     std::swap(_overlay, _spare);
   };
   // Only while the camera zooms without turning, from a picture that serves now.
@@ -641,6 +675,7 @@ void TileMapView::resetOverlay(bool withMarkers, const MapCamera* camera) {
   _overlay.drawn = QRect();
   _overlay.valid = true;
   _overlay.markers = withMarkers;
+  _overlay.quick = false;
   _overlay.columns = (pixels.width() + kOverlayCell - 1) / kOverlayCell;
   _overlay.rows = (pixels.height() + kOverlayCell - 1) / kOverlayCell;
   _overlay.used.assign(std::size_t(_overlay.columns) * _overlay.rows, 0);
@@ -712,7 +747,7 @@ void TileMapView::scrollOverlay(QPoint devicePixels) {
   }
 }
 
-void TileMapView::extendOverlay(const QRect& needed) {
+void TileMapView::extendOverlay(const QRect& needed, bool quick) {
   const QRect wanted = needed.intersected(_overlay.image.rect());
   if (wanted.isEmpty() || _overlay.drawn.contains(wanted)) return;
   const QRect target = _overlay.drawn.isEmpty() ? wanted : (_overlay.drawn | wanted);
@@ -723,15 +758,24 @@ void TileMapView::extendOverlay(const QRect& needed) {
   _overlay.linesBand = keep ? target : QRect();
   {
     QPainter layer(&_overlay.image);
+    // For frames in motion, which blend only the cells that hold something, only
+    // those are cleared: the ones already in use here, the others as lines reach them.
+    _claimCells = quick;
     for (const QRect& band : missing) {
       const QRectF area(QPointF(band.topLeft()) / dpr, QSizeF(band.size()) / dpr);
       layer.setClipRect(area);
-      layer.setCompositionMode(QPainter::CompositionMode_Source);
-      layer.fillRect(area, Qt::transparent);
-      layer.setCompositionMode(QPainter::CompositionMode_SourceOver);
-      paintLines(layer, _overlay.camera, area, nullptr, keep);
+      if (quick) {
+        clearUsedCells(band);
+      } else {
+        layer.setCompositionMode(QPainter::CompositionMode_Source);
+        layer.fillRect(area, Qt::transparent);
+        layer.setCompositionMode(QPainter::CompositionMode_SourceOver);
+      }
+      paintLines(layer, _overlay.camera, area, nullptr, keep, quick ? &band : nullptr);
     }
+    _claimCells = false;
   }
+  _overlay.quick = _overlay.quick || quick;
   // Markers over the lines of each band, cut at its edges like the lines.
   if (_overlay.markers) {
     for (const QRect& band : missing) {
@@ -743,10 +787,10 @@ void TileMapView::extendOverlay(const QRect& needed) {
 }
 
 void TileMapView::paintLines(QPainter& painter, const MapCamera& camera, const QRectF& area,
-                             const QRegion* only, bool keep) {
+                             const QRegion* only, bool keep, const QRect* quick) {
   painter.setRenderHint(QPainter::Antialiasing);
   paintCircles(painter, camera, area);
-  paintPolylines(painter, camera, area, only, keep);
+  paintPolylines(painter, camera, area, only, keep, quick);
 }
 
 bool TileMapView::refreshOverlayLines(const QRect& window) {
@@ -947,15 +991,16 @@ void TileMapView::paintCircles(QPainter& painter, const MapCamera& camera, const
     } else {
       painter.setPen(Qt::NoPen);
     }
-    painter.drawEllipse(centre, radius, radius);
+    // Marked first: a cell taken into use may be cleared.
     markOverlay(deviceRect(QRectF(centre - QPointF(reach, reach), QSizeF(2 * reach, 2 * reach)))
                     .intersected(deviceRect(area)));
+    painter.drawEllipse(centre, radius, radius);
   }
   painter.setBrush(Qt::NoBrush);
 }
 
 void TileMapView::paintPolylines(QPainter& painter, const MapCamera& camera, const QRectF& area,
-                                 const QRegion* only, bool keep) {
+                                 const QRegion* only, bool keep, const QRect* quick) {
   if (keep) {
     _overlay.lineLooks.clear();
     _overlay.lineRuns.clear();
@@ -981,6 +1026,12 @@ void TileMapView::paintPolylines(QPainter& painter, const MapCamera& camera, con
         const QRectF box = QRectF(a, b).normalized().adjusted(-reach, -reach, reach, reach);
         markOverlay(deviceRect(box).intersected(within));
       }
+    }
+    if (quick && roundLine(line) && line.width > 0 &&
+        painter.device()->devType() == QInternal::Image) {
+      strokeRoundLine(*static_cast<QImage*>(painter.device()), *quick, runs, line,
+                      painter.device()->devicePixelRatioF());
+      continue;
     }
     const double opacity = std::clamp(line.opacity, 0.0, 1.0);
     const auto stroke = [&](const QColor& colour, double width) {
