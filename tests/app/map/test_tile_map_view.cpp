@@ -177,6 +177,7 @@ class TestTileMapView final : public QObject {
   void routeDrawnInMatchesAFreshDraw();
   void aQuickLineLooksLikeItsStroke_data();
   void aQuickLineLooksLikeItsStroke();
+  void aQuickLineWithFarEndsLiesInPlace();
   void aZoomShowsNothingOfTheLinesBefore();
 
  private:
@@ -1484,6 +1485,32 @@ void TestTileMapView::aQuickLineLooksLikeItsStroke() {
   if (width >= 4) QVERIFY(solid > 200 * dpr * dpr);
   QVERIFY2(solidApart * 200 <= solid,
            qPrintable(QStringLiteral("%1 of %2 inside apart").arg(solidApart).arg(solid)));
+}
+
+// A segment whose ends lie millions of pixels away, as one of a straight route at a
+// high zoom, is drawn where its part in view lies.
+void TestTileMapView::aQuickLineWithFarEndsLiesInPlace() {
+  MapPolyline line;
+  line.width = 6;
+  line.borderWidth = 2;
+  const auto yAt = [](double x) { return 50.3 + 0.4 * (x + 1e7) / 2e7; };
+  const auto drawn = [&](double from, double to) {
+    QImage image(170, 100, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    strokeRoundLine(image, image.rect(), {QPolygonF({{from, yAt(from)}, {to, yAt(to)}})}, line, 1);
+    return image;
+  };
+  const QImage far = drawn(-1e7, 1e7);
+  const QImage near = drawn(-60, 230);
+  int inked = 0;
+  for (int y = 0; y < far.height(); ++y) {
+    for (int x = 0; x < far.width(); ++x) {
+      inked += qAlpha(far.pixel(x, y)) > 0 ? 1 : 0;
+      QVERIFY2(std::abs(qAlpha(far.pixel(x, y)) - qAlpha(near.pixel(x, y))) <= 1,
+               qPrintable(QStringLiteral("%1,%2").arg(x).arg(y)));
+    }
+  }
+  QVERIFY(inked > 170 * 10);
 }
 
 // The pictures of a zoom reuse the storage of the ones before, which held other

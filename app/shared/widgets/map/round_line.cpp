@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -19,9 +20,9 @@ constexpr int kStripRows = 32;
 constexpr int kCellColumns = 32;
 
 struct Segment {
-  float ax, ay;  // start
-  float ex, ey;  // end less start
-  float inverse;  // 1 / |e|^2, 0 where the ends meet
+  float ax, ay;                    // start
+  float ex, ey;                    // end less start
+  float inverse;                   // 1 / |e|^2, 0 where the ends meet
   float left, top, right, bottom;  // bounds, widened by the reach
 };
 
@@ -106,10 +107,36 @@ void strokeRoundLine(QImage& image, const QRect& clip, const std::vector<QPolygo
   thread_local Scratch scratch;
   std::vector<Segment>& segments = scratch.segments;
   segments.clear();
+  // Segments are cut to the box widened by the reach first: what lies beyond is
+  // nearest to no pixel in it, and the ends of a long one far off would lose
+  // their precision as floats.
+  const double reachOut = double(reach) + 1;
+  const double clipLeft = box.left() - reachOut, clipRight = box.right() + 1 + reachOut;
+  const double clipTop = box.top() - reachOut, clipBottom = box.bottom() + 1 + reachOut;
+  const auto cut = [&](QPointF& a, QPointF& b) {
+    const QPointF d = b - a;
+    double from = 0, to = 1;
+    for (const auto& [p, q] :
+         {std::pair{-d.x(), a.x() - clipLeft}, std::pair{d.x(), clipRight - a.x()},
+          std::pair{-d.y(), a.y() - clipTop}, std::pair{d.y(), clipBottom - a.y()}}) {
+      if (p == 0) {
+        if (q < 0) return false;
+      } else if (p < 0) {
+        from = std::max(from, q / p);
+      } else {
+        to = std::min(to, q / p);
+      }
+    }
+    if (!(from <= to)) return false;
+    b = a + d * to;
+    a = a + d * from;
+    return true;
+  };
   for (const QPolygonF& run : runs) {
     for (qsizetype i = 0; i + 1 < run.size(); ++i) {
-      const QPointF a = run[i] * dpr;
-      const QPointF b = run[i + 1] * dpr;
+      QPointF a = run[i] * dpr;
+      QPointF b = run[i + 1] * dpr;
+      if (!std::isfinite(a.x() + a.y() + b.x() + b.y()) || !cut(a, b)) continue;
       Segment s{};
       s.ax = float(a.x());
       s.ay = float(a.y());
@@ -121,9 +148,6 @@ void strokeRoundLine(QImage& image, const QRect& clip, const std::vector<QPolygo
       s.right = float(std::max(a.x(), b.x())) + reach;
       s.top = float(std::min(a.y(), b.y())) - reach;
       s.bottom = float(std::max(a.y(), b.y())) + reach;
-      if (s.right < float(box.left()) || s.left > float(box.right() + 1) ||
-          s.bottom < float(box.top()) || s.top > float(box.bottom() + 1))
-        continue;
       segments.push_back(s);
     }
   }
