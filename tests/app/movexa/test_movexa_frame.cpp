@@ -56,13 +56,15 @@ FrameTexts frameTextsOf(QWidget* frame, QWidget* page) {
   return texts;
 }
 
-// The texts once loads and entrances are over: the same twice in a row.
+// The texts once loads and entrances are over: the same four times in a row, as on a
+// busy machine a layout can hold still for a reading while the next step waits.
 FrameTexts frameSettledTexts(QWidget* frame, QWidget* page) {
   FrameTexts last = frameTextsOf(frame, page);
-  for (int i = 0; i < 40; ++i) {
+  int same = 0;
+  for (int i = 0; i < 60 && same < 3; ++i) {
     QTest::qWait(250);
     FrameTexts now = frameTextsOf(frame, page);
-    if (now == last && !now.isEmpty()) break;
+    same = now == last && !now.isEmpty() ? same + 1 : 0;
     last = std::move(now);
   }
   return last;
