@@ -1027,10 +1027,12 @@ void TileMapView::paintPolylines(QPainter& painter, const MapCamera& camera, con
         markOverlay(deviceRect(box).intersected(within));
       }
     }
-    if (quick && roundLine(line) && line.width > 0 &&
-        painter.device()->devType() == QInternal::Image) {
-      strokeRoundLine(*static_cast<QImage*>(painter.device()), *quick, runs, line,
-                      painter.device()->devicePixelRatioF());
+    auto* image = painter.device()->devType() == QInternal::Image
+                      ? static_cast<QImage*>(painter.device())
+                      : nullptr;
+    if (quick && roundLine(line) && line.width > 0 && image &&
+        image->format() == QImage::Format_ARGB32_Premultiplied) {
+      strokeRoundLine(*image, *quick, runs, line, image->devicePixelRatio());
       continue;
     }
     const double opacity = std::clamp(line.opacity, 0.0, 1.0);
