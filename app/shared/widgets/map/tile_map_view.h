@@ -215,11 +215,13 @@ class TileMapView final : public QWidget {
   bool blendMovingLines(const MapTilePixels& pixels, const QTransform& toScreen);
   // The picture made anew for `camera` (this one's when not given), its margin around it.
   void resetOverlay(bool withMarkers, const MapCamera* camera = nullptr);
-  // The device pixels of the lines' picture a view of `camera` shows, and where
+  struct Overlay;
+  // The device pixels of the lines' `picture` a view of `camera` shows, and where
   // the picture's pixels land on it.
-  void placeLinesFor(const MapCamera& camera, QTransform* toScreen, QRect* needed) const;
-  // Whether the lines' picture may be drawn scaled and turned into a view of `camera`.
-  [[nodiscard]] bool linesServe(const MapCamera& camera) const;
+  void placeLinesFor(const Overlay& picture, const MapCamera& camera, QTransform* toScreen,
+                     QRect* needed) const;
+  // Whether the lines' `picture` may be drawn scaled and turned into a view of `camera`.
+  [[nodiscard]] bool linesServe(const Overlay& picture, const MapCamera& camera) const;
   // During a zoom, the next lines' picture is drawn a part a frame ahead of when
   // the one shown stops serving, instead of all in the frame that needs it.
   void prepareSpareLines();
@@ -230,7 +232,7 @@ class TileMapView final : public QWidget {
   void drawOverlayCells(const QRect& window, const std::function<void(const QRect&)>& draw);
   // Device pixels of the cached picture that something was drawn into; `line`:
   // a line or circle, not a marker.
-  // While `_claimCells`, a cell taken into use is cleared first.
+  // In a picture for frames in motion, a cell taken into use is cleared first.
   void markOverlay(const QRect& devicePixels, bool line = true);
   void clearOverlayPixels(const QRect& devicePixels);
   // The pixels of `devicePixels` in cells that hold something.
@@ -314,7 +316,6 @@ class TileMapView final : public QWidget {
   Overlay _overlay;
   // The next lines' picture of a zoom, drawn in parts, and the part it still lacks.
   Overlay _spare;
-  bool _claimCells = false;
   QRect _spareNeeded;
   int _spareParts = 0;  // parts of `_spareNeeded` drawn so far
   bool _spareZoomsIn = false;

@@ -345,7 +345,7 @@ void TileMapView::markOverlay(const QRect& devicePixels, bool line) {
     const std::size_t at = std::size_t(row) * _overlay.columns;
     const int first = cells.left() / kOverlayCell;
     const int last = cells.right() / kOverlayCell;
-    if (_claimCells) {
+    if (_overlay.quick) {
       for (int column = first; column <= last; ++column) {
         if (!_overlay.used[at + std::size_t(column)])
           clearOverlayPixels(QRect(column * kOverlayCell, row * kOverlayCell, kOverlayCell,
@@ -489,7 +489,7 @@ bool TileMapView::placeMovingLines(QTransform* placed, QRect* shown) {
              _overlay.camera.rotation == _camera.rotation &&
              refreshOverlayLines(_overlay.linesBand);
   }
-  if (usable) usable = linesServe(_camera);
+  if (usable) usable = linesServe(_overlay, _camera);
   if (!usable) usable = takeSpareLines();
   if (!usable) {
     resetOverlay(false);
@@ -497,7 +497,7 @@ bool TileMapView::placeMovingLines(QTransform* placed, QRect* shown) {
     // covers the view for more frames, and its first frame draws less of it.
     if (_zoomStep < 0) _overlay.camera.zoom = _camera.zoom - kZoomOutAhead;
   }
-  placeLinesFor(_camera, placed, shown);
+  placeLinesFor(_overlay, _camera, placed, shown);
   *shown = shown->intersected(_overlay.image.rect());
   // Zooming out uncovers a thin ring of the picture each frame.
   extendOverlay(*shown, true);
@@ -505,27 +505,27 @@ bool TileMapView::placeMovingLines(QTransform* placed, QRect* shown) {
   return true;
 }
 
-void TileMapView::placeLinesFor(const MapCamera& camera, QTransform* toScreen,
-                                QRect* needed) const {
+void TileMapView::placeLinesFor(const Overlay& picture, const MapCamera& camera,
+                                QTransform* toScreen, QRect* needed) const {
   const qreal dpr = devicePixelRatioF();
   // The picture's pixels at its own zoom, scaled and turned to the camera's.
-  const double scale = std::exp2(camera.zoom - _overlay.camera.zoom);
-  *toScreen = _overlay.camera.worldToScreen().inverted() * QTransform::fromScale(scale, scale) *
+  const double scale = std::exp2(camera.zoom - picture.camera.zoom);
+  *toScreen = picture.camera.worldToScreen().inverted() * QTransform::fromScale(scale, scale) *
               camera.worldToScreen();
   const QRectF area = toScreen->inverted().mapRect(QRectF(rect()));
   *needed = QRectF(area.topLeft() * dpr, area.size() * dpr).toAlignedRect().adjusted(-1, -1, 1, 1);
 }
 
-bool TileMapView::linesServe(const MapCamera& camera) const {
-  const double scale = std::exp2(camera.zoom - _overlay.camera.zoom);
-  const double turn = std::remainder(camera.rotation - _overlay.camera.rotation, 360.0);
+bool TileMapView::linesServe(const Overlay& picture, const MapCamera& camera) const {
+  const double scale = std::exp2(camera.zoom - picture.camera.zoom);
+  const double turn = std::remainder(camera.rotation - picture.camera.rotation, 360.0);
   if (scale > kMaxPictureScale || scale < 1 / kMaxPictureScale ||
       std::abs(turn) > kMaxPictureTurn)
     return false;
   QTransform toScreen;
   QRect needed;
-  placeLinesFor(camera, &toScreen, &needed);
-  return _overlay.image.rect().contains(needed);
+  placeLinesFor(picture, camera, &toScreen, &needed);
+  return picture.image.rect().contains(needed);
 }
 
 void TileMapView::prepareSpareLines() {
@@ -559,30 +559,23 @@ void TileMapView::prepareSpareLines() {
   MapCamera ahead = _camera;
   ahead.zoom = zoom;
   ahead.centre = mercator::fromUnit(now + (now - before) * along);
-  if (linesServe(ahead)) return;
-  if (_spare.valid) {
-    std::swap(_overlay, _spare);
-    const bool serves = linesServe(ahead);
-    std::swap(_overlay, _spare);
-    if (serves) return;
-  }
+  if (linesServe(_overlay, ahead) || (_spare.valid && linesServe(_spare, ahead))) return;
   _spareZoomsIn = step > 0;
   std::swap(_overlay, _spare);
   resetOverlay(false, &ahead);
   if (step < 0) _overlay.camera.zoom = ahead.zoom - kZoomOutAhead;
-  QTransform toScreen;
-  placeLinesFor(ahead, &toScreen, &_spareNeeded);
-  _spareNeeded = _spareNeeded.intersected(_overlay.image.rect());
   std::swap(_overlay, _spare);
+  QTransform toScreen;
+  placeLinesFor(_spare, ahead, &toScreen, &_spareNeeded);
+  _spareNeeded = _spareNeeded.intersected(_spare.image.rect());
   _spareParts = 0;
   drawPart();
 }
 
 bool TileMapView::takeSpareLines() {
   if (!_spare.valid || _spare.image.devicePixelRatio() != devicePixelRatioF()) return false;
-  std::swap(_overlay, _spare);
-  const bool serves = linesServe(_camera);
-  if (!serves) std::swap(_overlay, _spare);
+  const bool serves = linesServe(_spare, _camera);
+  if (serves) std::swap(_overlay, _spare);
   _spare.valid = false;
   if (!serves) return false;
   // The storage of the picture at rest without its markers stays where it was.
@@ -760,7 +753,7 @@ void TileMapView::extendOverlay(const QRect& needed, bool quick) {
     QPainter layer(&_overlay.image);
     // For frames in motion, which blend only the cells that hold something, only
     // those are cleared: the ones already in use here, the others as lines reach them.
-    _claimCells = quick;
+    if (quick) _overlay.quick = true;
     for (const QRect& band : missing) {
       const QRectF area(QPointF(band.topLeft()) / dpr, QSizeF(band.size()) / dpr);
       layer.setClipRect(area);
@@ -773,9 +766,7 @@ void TileMapView::extendOverlay(const QRect& needed, bool quick) {
       }
       paintLines(layer, _overlay.camera, area, nullptr, keep, quick ? &band : nullptr);
     }
-    _claimCells = false;
   }
-  _overlay.quick = _overlay.quick || quick;
   // Markers over the lines of each band, cut at its edges like the lines.
   if (_overlay.markers) {
     for (const QRect& band : missing) {
