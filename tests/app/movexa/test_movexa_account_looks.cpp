@@ -157,6 +157,9 @@ class TestMovexaAccountLooks final : public QObject {
     page->resize(1200, 900);
     page->show();
     QTRY_VERIFY(!page->isLoading());
+    // The content first: the page stands for the window here, and a scroll area it adds after
+    // the sheet opened would lie over the sheet.
+    page->rebuildNow();
     // The sheet in place at once: its entrance fades what it holds.
     app::SideSheetRoute::setAnimationScaleForTesting(0);
     (void)page->_showDeletePaymentConfirmation(!dark);
