@@ -326,12 +326,26 @@ class TestMovexaAccountInWindow final : public QObject {
     int titles = 0;
     const auto check = [&](const QString& opener, QWidget* sheet) {
       QTest::qWait(100);
-      for (auto* text : sheet->findChildren<app::driverui::Text*>()) {
-        if (text->pixelSize() < 20 || !text->isVisibleTo(sheet) || text->text().isEmpty()) continue;
-        ++titles;
-        const QString cut = cutText(text, sheet);
-        if (!cut.isEmpty()) cuts << opener + ": " + cut;
-      }
+      // A sheet that is still loading lays its texts out again; a cut that lasts is the fault.
+      int found = 0;
+      QStringList sheetCuts;
+      QTest::qWaitFor(
+          [&] {
+            found = 0;
+            sheetCuts.clear();
+            for (auto* text : sheet->findChildren<app::driverui::Text*>()) {
+              if (text->pixelSize() < 20 || !text->isVisibleTo(sheet) || text->text().isEmpty()) {
+                continue;
+              }
+              ++found;
+              const QString cut = cutText(text, sheet);
+              if (!cut.isEmpty()) sheetCuts << opener + ": " + cut;
+            }
+            return sheetCuts.isEmpty();
+          },
+          5000);
+      titles += found;
+      cuts << sheetCuts;
       for (app::SideSheetRoute* route : app::SideSheetRoute::openSheets()) route->closeWith(Json());
       QTRY_COMPARE_WITH_TIMEOUT(openSheetCount(), 0, 20000);
     };
