@@ -1429,12 +1429,18 @@ void TestTileMapView::aQuickLineLooksLikeItsStroke() {
   QImage quick(pixels, QImage::Format_ARGB32_Premultiplied);
   quick.setDevicePixelRatio(dpr);
   quick.fill(Qt::transparent);
-  strokeRoundLine(quick, quick.rect(), runs, line, dpr);
+  QVERIFY(strokeRoundLine(quick, quick.rect(), runs, line, dpr));
   // Only the left half, over a ground: the rest stays as it was.
   QImage half(pixels, QImage::Format_ARGB32_Premultiplied);
   half.fill(qRgba(20, 40, 60, 255));
   const QRect left(0, 0, pixels.width() / 2, pixels.height());
-  strokeRoundLine(half, left, runs, line, dpr);
+  QVERIFY(strokeRoundLine(half, left, runs, line, dpr));
+  // Not premultiplied: left to the painter, the image untouched.
+  QImage straight(pixels, QImage::Format_ARGB32);
+  straight.fill(qRgba(20, 40, 60, 255));
+  const QImage straightBefore = straight;
+  QVERIFY(!strokeRoundLine(straight, straight.rect(), runs, line, dpr));
+  QCOMPARE(straight, straightBefore);
 
   int full = 0;
   for (int y = 0; y < pixels.height(); ++y)
@@ -1494,14 +1500,17 @@ void TestTileMapView::aQuickLineWithFarEndsLiesInPlace() {
   line.width = 6;
   line.borderWidth = 2;
   const auto yAt = [](double x) { return 50.3 + 0.4 * (x + 1e7) / 2e7; };
+  bool drew = true;
   const auto drawn = [&](double from, double to) {
     QImage image(170, 100, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
-    strokeRoundLine(image, image.rect(), {QPolygonF({{from, yAt(from)}, {to, yAt(to)}})}, line, 1);
+    drew = strokeRoundLine(image, image.rect(), {QPolygonF({{from, yAt(from)}, {to, yAt(to)}})},
+                           line, 1) && drew;
     return image;
   };
   const QImage far = drawn(-1e7, 1e7);
   const QImage near = drawn(-60, 230);
+  QVERIFY(drew);
   int inked = 0;
   for (int y = 0; y < far.height(); ++y) {
     for (int x = 0; x < far.width(); ++x) {

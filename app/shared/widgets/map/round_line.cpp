@@ -90,10 +90,11 @@ struct Scratch {
 
 }  // namespace
 
-void strokeRoundLine(QImage& image, const QRect& clip, const std::vector<QPolygonF>& runs,
+bool strokeRoundLine(QImage& image, const QRect& clip, const std::vector<QPolygonF>& runs,
                      const MapPolyline& line, double dpr) {
+  if (image.format() != QImage::Format_ARGB32_Premultiplied) return false;
   const QRect box = clip & image.rect();
-  if (box.isEmpty() || image.format() != QImage::Format_ARGB32_Premultiplied) return;
+  if (box.isEmpty()) return true;
   const double opacity = std::clamp(line.opacity, 0.0, 1.0);
   const float inner = float(std::max(0.0, line.width / 2) * dpr);
   const float border = line.borderWidth > 0 ? float(line.borderWidth * dpr) : 0.0f;
@@ -151,7 +152,7 @@ void strokeRoundLine(QImage& image, const QRect& clip, const std::vector<QPolygo
       segments.push_back(s);
     }
   }
-  if (segments.empty()) return;
+  if (segments.empty()) return true;
 
   const int width = box.width();
   const int columns = (width + kCellColumns - 1) / kCellColumns;
@@ -243,6 +244,7 @@ void strokeRoundLine(QImage& image, const QRect& clip, const std::vector<QPolygo
       }
     }
   }
+  return true;
 }
 
 }  // namespace tellumo::app

@@ -1022,8 +1022,7 @@ void TileMapView::paintPolylines(QPainter& painter, const MapCamera& camera, con
                       ? static_cast<QImage*>(painter.device())
                       : nullptr;
     if (quick && roundLine(line) && line.width > 0 && image &&
-        image->format() == QImage::Format_ARGB32_Premultiplied) {
-      strokeRoundLine(*image, *quick, runs, line, image->devicePixelRatio());
+        strokeRoundLine(*image, *quick, runs, line, image->devicePixelRatio())) {
       continue;
     }
     const double opacity = std::clamp(line.opacity, 0.0, 1.0);
