@@ -90,6 +90,36 @@ bool waitBlocked(const std::function<bool()>& done, int timeoutMs = 60000) {
   return true;
 }
 
+// The messenger's requests to the stand-in so far.
+int messengerRequests(devserver::DevServer& server) {
+  return server.requestCount("/api/messages/all") +
+         server.requestCount("/api/driver/user-data/:name") +
+         server.requestCount("/api/business/profile/:name");
+}
+
+// Runs the event loop until the messenger has asked for nothing during a third of a second;
+// returns its requests by then.
+int waitUntilNoRequests(devserver::DevServer& server) {
+  int seen = messengerRequests(server);
+  QElapsedTimer quiet;
+  quiet.start();
+  while (quiet.elapsed() < 300) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    if (messengerRequests(server) != seen) {
+      seen = messengerRequests(server);
+      quiet.restart();
+    }
+  }
+  return seen;
+}
+
+// No cached messages, wherever the cache is kept.
+void clearMessengerCache() {
+  MessengerPage::_saveMessagesToLocal(Json::array());
+  (void)MessengerPage::_loadMessagesFromLocal();
+  PreferenceStore::instance().remove(QStringLiteral("cached_messages"));
+}
+
 struct MessengerScene {
   bench::SellerBench seller;
   MessengerPage* page = nullptr;
@@ -109,7 +139,7 @@ MessengerScene& sceneWith(int total) {
   if (s.shownTotal == total) return s;
   s.seller.server->withState(
       [total](devserver::DevState& state) { state.messengerMessages = benchMessages(total); });
-  PreferenceStore::instance().remove(QStringLiteral("cached_messages"));
+  clearMessengerCache();
   s.page = new MessengerPage();
   s.seller.host(s.page);
   MessengerPage* page = s.page;
@@ -117,10 +147,9 @@ MessengerScene& sceneWith(int total) {
     qFatal("the messages did not load");
   }
   if (page->conversationCount() != kConversations) qFatal("not all conversations listed");
-  // One lookup per partner while the page lives; after these no rebuild sends any.
-  if (!bench::spinUntil([page] { return page->userProfiles().size() >= kConversations; })) {
-    qFatal("the avatar lookups did not end");
-  }
+  // The partners of the cards shown are looked up once; after these no rebuild sends any.
+  waitUntilNoRequests(*s.seller.server);
+  if (page->userProfiles().isEmpty()) qFatal("the avatar lookups did not end");
   const std::optional<ApiResponse> reply =
       bench::runTask(ApiClient::get(QStringLiteral("/api/messages/all")));
   if (!reply || reply->status != 200) qFatal("the messages reply did not come");
@@ -298,12 +327,6 @@ std::vector<Json> visitMessages(int count) {
   return out;
 }
 
-int messengerRequests(devserver::DevServer& server) {
-  return server.requestCount("/api/messages/all") +
-         server.requestCount("/api/driver/user-data/:name") +
-         server.requestCount("/api/business/profile/:name");
-}
-
 // The requests of one visit: the page built as the shell builds it, until nothing more is
 // asked for during a third of a second.
 void BM_MessagesVisitRequests(benchmark::State& state) {
@@ -313,7 +336,7 @@ void BM_MessagesVisitRequests(benchmark::State& state) {
   const int count = int(state.range(0));
   s.seller.server->withState(
       [count](devserver::DevState& state) { state.messengerMessages = visitMessages(count); });
-  PreferenceStore::instance().remove(QStringLiteral("cached_messages"));
+  clearMessengerCache();
   devserver::DevServer& server = *s.seller.server;
   std::vector<int> visits;
   for (auto _ : state) {
@@ -324,17 +347,7 @@ void BM_MessagesVisitRequests(benchmark::State& state) {
       state.SkipWithError("the messages did not load");
       break;
     }
-    int seen = messengerRequests(server);
-    QElapsedTimer quiet;
-    quiet.start();
-    while (quiet.elapsed() < 300) {
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-      if (messengerRequests(server) != seen) {
-        seen = messengerRequests(server);
-        quiet.restart();
-      }
-    }
-    visits.push_back(seen - before);
+    visits.push_back(waitUntilNoRequests(server) - before);
     s.seller.paint();
     state.PauseTiming();
     s.seller.clear();
