@@ -33,6 +33,8 @@ add_library(tellumo_app_business_shell STATIC
   modules/business/pages/messenger_page/messenger_rules.h
   modules/business/pages/messenger_page/messenger_widgets.cpp
   modules/business/pages/messenger_page/messenger_widgets.h
+  modules/business/pages/messenger_page/partner_profiles.cpp
+  modules/business/pages/messenger_page/partner_profiles.h
   modules/business/pages/orders_page/business_live_location_modal.cpp
   modules/business/pages/orders_page/business_live_location_modal.h
   modules/business/pages/orders_page/contact_rules.cpp

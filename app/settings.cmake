@@ -13,6 +13,8 @@ add_library(tellumo_app_settings STATIC
   shared/services/app_settings_rules.cpp
   shared/services/app_settings_rules.h
   shared/services/app_settings_username.cpp
+  shared/services/cache_file.cpp
+  shared/services/cache_file.h
   shared/services/preference_store.cpp
   shared/services/preference_store.h
   shared/utils/bank_checks.cpp

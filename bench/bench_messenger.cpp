@@ -6,18 +6,30 @@
 // - a repaint of the shown list alone, which must not cost more with more messages (nothing is
 //   grouped again);
 // - a whole pull to refresh: cached messages first, the request, the reply, the list.
+// And each at two sizes, with the ratio of the larger to the smaller printed at the end:
+// - a send in the chat view of one conversation of 100 and of 2,000 messages, until the bubble
+//   is laid out and painted;
+// - opening the chat view on 1,000 and on 4,000 messages, until the newest are painted;
+// - the requests of one visit of the Messages page with 50 and with 2,000 conversations (the
+//   first visit of the session, and the ones after);
+// - the messenger's cache of 1,000 and of 100,000 messages: the size of the preference file
+//   afterwards, and whether the session and the settings are still read from it.
 #include <benchmark/benchmark.h>
 
 #include <QDateTime>
+#include <QFileInfo>
 #include <QScrollArea>
 #include <QTimer>
 #include <algorithm>
 #include <ctime>
 #include <map>
 
+#include "bench_ratio.h"
 #include "bench_seller.h"
+#include "modules/business/pages/messenger_page/chat_view_page.h"
 #include "modules/business/pages/messenger_page/messenger_page.h"
 #include "shared/services/api_client.h"
+#include "shared/widgets/quillon_text_field.h"
 #include "tellumo/engine/json_fast_text.h"
 
 using namespace tellumo;
@@ -42,15 +54,15 @@ std::vector<Json> benchMessages(int total) {
   out.reserve(std::size_t(total));
   for (int i = 0; i < total; ++i) {
     const int conversation = i % kConversations;
-    const std::string partner = (conversation % 4 == 3 ? "driver." : "buyer.") +
-                                std::to_string(1000 + conversation);
+    const std::string partner =
+        (conversation % 4 == 3 ? "driver." : "buyer.") + std::to_string(1000 + conversation);
     const bool fromSeller = (i / kConversations) % 2 == 1;
     Json message = Json::object();
     message["id"] = 100000 + i;
     message["sender"] = fromSeller ? "demo.seller" : partner;
     message["receiver"] = fromSeller ? partner : "demo.seller";
-    message["message"] = "Could you send 12 crates of the Honeycrisp apples by Friday? (" +
-                         std::to_string(i) + ")";
+    message["message"] =
+        "Could you send 12 crates of the Honeycrisp apples by Friday? (" + std::to_string(i) + ")";
     message["message_type"] = "text";
     message["sender_type"] = fromSeller ? "business" : "customer";
     message["receiver_type"] = fromSeller ? "customer" : "business";
@@ -78,6 +90,36 @@ bool waitBlocked(const std::function<bool()>& done, int timeoutMs = 60000) {
   return true;
 }
 
+// The messenger's requests to the stand-in so far.
+int messengerRequests(devserver::DevServer& server) {
+  return server.requestCount("/api/messages/all") +
+         server.requestCount("/api/driver/user-data/:name") +
+         server.requestCount("/api/business/profile/:name");
+}
+
+// Runs the event loop until the messenger has asked for nothing during a third of a second;
+// returns its requests by then.
+int waitUntilNoRequests(devserver::DevServer& server) {
+  int seen = messengerRequests(server);
+  QElapsedTimer quiet;
+  quiet.start();
+  while (quiet.elapsed() < 300) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    if (messengerRequests(server) != seen) {
+      seen = messengerRequests(server);
+      quiet.restart();
+    }
+  }
+  return seen;
+}
+
+// No cached messages, wherever the cache is kept.
+void clearMessengerCache() {
+  MessengerPage::_saveMessagesToLocal(Json::array());
+  (void)MessengerPage::_loadMessagesFromLocal();
+  PreferenceStore::instance().remove(QStringLiteral("cached_messages"));
+}
+
 struct MessengerScene {
   bench::SellerBench seller;
   MessengerPage* page = nullptr;
@@ -97,7 +139,7 @@ MessengerScene& sceneWith(int total) {
   if (s.shownTotal == total) return s;
   s.seller.server->withState(
       [total](devserver::DevState& state) { state.messengerMessages = benchMessages(total); });
-  PreferenceStore::instance().remove(QStringLiteral("cached_messages"));
+  clearMessengerCache();
   s.page = new MessengerPage();
   s.seller.host(s.page);
   MessengerPage* page = s.page;
@@ -105,10 +147,9 @@ MessengerScene& sceneWith(int total) {
     qFatal("the messages did not load");
   }
   if (page->conversationCount() != kConversations) qFatal("not all conversations listed");
-  // One lookup per partner while the page lives; after these no rebuild sends any.
-  if (!bench::spinUntil([page] { return page->userProfiles().size() >= kConversations; })) {
-    qFatal("the avatar lookups did not end");
-  }
+  // The partners of the cards shown are looked up once; after these no rebuild sends any.
+  waitUntilNoRequests(*s.seller.server);
+  if (page->userProfiles().isEmpty()) qFatal("the avatar lookups did not end");
   const std::optional<ApiResponse> reply =
       bench::runTask(ApiClient::get(QStringLiteral("/api/messages/all")));
   if (!reply || reply->status != 200) qFatal("the messages reply did not come");
@@ -198,9 +239,176 @@ void BM_MessengerPullToRefresh(benchmark::State& state) {
   }
 }
 
+// One conversation with a buyer of `count` messages, oldest first, every other one the seller's.
+Json chatMessages(int count) {
+  const QDateTime start = QDateTime::currentDateTimeUtc().addSecs(-qint64(count) * 60);
+  Json out = Json::array();
+  for (int i = 0; i < count; ++i) {
+    const bool fromSeller = i % 2 == 1;
+    Json message = Json::object();
+    message["id"] = 300000 + i;
+    message["sender"] = fromSeller ? "demo.seller" : "regular.buyer";
+    message["receiver"] = fromSeller ? "regular.buyer" : "demo.seller";
+    message["message"] =
+        "Twelve crates of Honeycrisp for Friday, same as last week? (" + std::to_string(i) + ")";
+    message["message_type"] = "text";
+    message["isRead"] = true;
+    message["sentAt"] = start.addSecs(qint64(i) * 60).toString(Qt::ISODateWithMs).toStdString();
+    out.push_back(std::move(message));
+  }
+  return out;
+}
+
+QCoro::Task<bool> chatSendTaken(QString) { co_return true; }
+
+ChatViewPage* newChatView(int count) {
+  return new ChatViewPage(
+      QStringLiteral("regular.buyer"), chatMessages(count),
+      [](QString text) { return chatSendTaken(std::move(text)); }, std::nullopt,
+      messenger::sellerNames(QStringLiteral("demo.seller"), QStringLiteral("demo.seller")),
+      QStringLiteral("demo.seller"), true);
+}
+
+// Layouts, deferred deletions and the timers due, then the frame.
+void showChat(MessengerScene& s) {
+  QCoreApplication::processEvents();
+  bench::settleWidgets();
+  s.seller.paint();
+}
+
+void BM_ChatSend(benchmark::State& state) {
+  MessengerScene& s = messengerScene();
+  s.shownTotal = -1;
+  ChatViewPage* view = newChatView(int(state.range(0)));
+  s.seller.host(view);
+  showChat(s);
+  for (auto _ : state) {
+    view->inputField()->setText(QStringLiteral("They leave on Thursday."));
+    (void)view->_sendFromView();
+    showChat(s);
+  }
+  if (int(view->messages().size()) != state.range(0) + int(state.iterations())) {
+    state.SkipWithError("a sent message is missing");
+  }
+  s.seller.clear();
+}
+
+void BM_ChatOpen(benchmark::State& state) {
+  MessengerScene& s = messengerScene();
+  s.shownTotal = -1;
+  for (auto _ : state) {
+    state.PauseTiming();
+    s.seller.clear();
+    state.ResumeTiming();
+    ChatViewPage* view = newChatView(int(state.range(0)));
+    s.seller.host(view);
+    showChat(s);
+    if (int(view->messages().size()) != state.range(0)) state.SkipWithError("messages lost");
+  }
+  s.seller.clear();
+}
+
+// `count` conversations, one message each, under names of their own for each size.
+std::vector<Json> visitMessages(int count) {
+  std::vector<Json> out;
+  for (int i = 0; i < count; ++i) {
+    const std::string partner = "visit" + std::to_string(count) + ".buyer" + std::to_string(i);
+    out.push_back(Json{{"id", 400000 + i},
+                       {"sender", partner},
+                       {"receiver", "demo.seller"},
+                       {"message", "Do you have pears this week?"},
+                       {"message_type", "text"},
+                       {"isRead", true},
+                       {"sentAt", QDateTime::currentDateTimeUtc()
+                                      .addSecs(-qint64(i) * 60)
+                                      .toString(Qt::ISODateWithMs)
+                                      .toStdString()}});
+  }
+  return out;
+}
+
+// The requests of one visit: the page built as the shell builds it, until nothing more is
+// asked for during a third of a second.
+void BM_MessagesVisitRequests(benchmark::State& state) {
+  MessengerScene& s = messengerScene();
+  s.shownTotal = -1;
+  s.seller.clear();
+  const int count = int(state.range(0));
+  s.seller.server->withState(
+      [count](devserver::DevState& state) { state.messengerMessages = visitMessages(count); });
+  clearMessengerCache();
+  devserver::DevServer& server = *s.seller.server;
+  std::vector<int> visits;
+  for (auto _ : state) {
+    const int before = messengerRequests(server);
+    auto* page = new MessengerPage();
+    s.seller.host(page);
+    if (!bench::spinUntil([page] { return !page->isLoading() && page->totalMessages() > 0; })) {
+      state.SkipWithError("the messages did not load");
+      break;
+    }
+    visits.push_back(waitUntilNoRequests(server) - before);
+    s.seller.paint();
+    state.PauseTiming();
+    s.seller.clear();
+    state.ResumeTiming();
+  }
+  if (visits.empty()) return;
+  double later = 0;
+  for (std::size_t i = 1; i < visits.size(); ++i) later += visits[i];
+  state.counters["first_visit"] = visits.front();
+  state.counters["later_visit"] = visits.size() > 1 ? later / double(visits.size() - 1) : 0;
+}
+
+// The cache of `count` messages written as a load writes it; then the preference file read
+// again as at the next start.
+void BM_CacheBesideThePreferences(benchmark::State& state) {
+  MessengerScene& s = messengerScene();
+  s.shownTotal = -1;
+  s.seller.clear();
+  PreferenceStore& prefs = PreferenceStore::instance();
+  prefs.setString(QStringLiteral("selected_theme"), QStringLiteral("Dark"));
+  prefs.setString(QStringLiteral("selected_language"), QStringLiteral("de"));
+  Json messages = Json::array();
+  for (Json& message : benchMessages(int(state.range(0)))) messages.push_back(std::move(message));
+  bool kept = true;
+  for (auto _ : state) {
+    MessengerPage::_saveMessagesToLocal(messages);
+    // Waits for the write wherever it goes.
+    const Json back = MessengerPage::_loadMessagesFromLocal();
+    prefs.finishBackgroundSave();
+    state.PauseTiming();
+    if (back.size() != messages.size()) state.SkipWithError("the cache did not read back");
+    prefs.reload();
+    kept = kept && prefs.getString(QStringLiteral("selected_theme")) == QStringLiteral("Dark") &&
+           prefs.getString(QStringLiteral("selected_language")) == QStringLiteral("de") &&
+           prefs.getBool(QStringLiteral("is_logged_in")) == true;
+    state.ResumeTiming();
+  }
+  state.counters["preferences_kB"] = double(QFileInfo(prefs.filePath()).size()) / 1e3;
+  state.counters["settings_kept"] = kept ? 1 : 0;
+  // What the next test of the scene needs back, whatever this one did to the file.
+  prefs.setString(QStringLiteral("username"), QStringLiteral("demo.seller"));
+  prefs.setString(QStringLiteral("user_name"), QStringLiteral("demo.seller"));
+  prefs.setBool(QStringLiteral("is_logged_in"), true);
+  if (!kept) state.SkipWithError("the preference file lost the session or the settings");
+}
+
 BENCHMARK(BM_MessengerReplyToList)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MessengerRepaint)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MessengerPullToRefresh)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChatSend)->Arg(100)->Arg(2000)->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChatOpen)->Arg(1000)->Arg(4000)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MessagesVisitRequests)
+    ->Arg(50)
+    ->Arg(2000)
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CacheBesideThePreferences)
+    ->Arg(1000)
+    ->Arg(100000)
+    ->Iterations(2)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -209,7 +417,17 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
   messengerScene();
-  benchmark::RunSpecifiedBenchmarks();
+  bench::RatioReporter ratios({
+      {"BM_ChatSend", "time", 3.0, "a send in 2,000 messages against one in 100"},
+      {"BM_ChatOpen", "time", 4.0, "opening 4,000 messages against 1,000: at most linear"},
+      {"BM_MessagesVisitRequests", "first_visit", 1.5,
+       "requests of a first visit: 2,000 conversations against 50"},
+      {"BM_MessagesVisitRequests", "later_visit", 1.5,
+       "requests of a later visit: 2,000 conversations against 50"},
+      {"BM_CacheBesideThePreferences", "preferences_kB", 1.5,
+       "the preference file with 100,000 cached messages against 1,000"},
+  });
+  benchmark::RunSpecifiedBenchmarks(&ratios);
   benchmark::Shutdown();
   return 0;
 }

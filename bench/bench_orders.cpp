@@ -2,7 +2,9 @@
 // as the page loads them: a reply that changes every order, one that changes a single order and
 // one that changes nothing, each applied and painted; a switch between two filter chips; beside
 // the yardstick of as many plain text rows built and painted. And the revenue chart of 10,000
-// orders over all time. The counters give the slowest step of each run.
+// orders over all time. The counters give the slowest step of each run. And the 30-s poll at 500
+// and at 5,000 orders of which a quarter a driver has accepted, with the ratio of the larger to
+// the smaller printed at the end.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -15,6 +17,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "bench_ratio.h"
 #include "bench_run.h"
 #include "config/api_config.h"
 #include "modules/business/pages/orders_page/orders_page.h"
@@ -190,6 +193,30 @@ void replies(benchmark::State& state, Change change) {
   state.counters["slowest_ms"] = slowestMs;
 }
 
+// A poll of the timer: every fourth order accepted by a driver, and at each poll five more
+// accepted than at the one before, so the check for newly accepted orders looks up each of
+// them among the previous ones.
+void BM_OrdersPoll(benchmark::State& state) {
+  const int count = int(state.range(0));
+  OrdersPage* page = freshPage(count);
+  std::vector<Json> list = benchOrders(count, 0);
+  for (int i = 0; i < count; i += 4) list[size_t(i)]["status"] = "driver_accepted";
+  setServedOrders(list);
+  loadOnce(page);
+  int poll = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    ++poll;
+    for (int k = 0; k < 5; ++k) {
+      list[size_t((poll * 20 + k * 4 + 1) % count)]["status"] = "movexa_accepted";
+    }
+    setServedOrders(list);
+    state.ResumeTiming();
+    loadOnce(page);
+  }
+  if (int(page->orders().size()) != count) state.SkipWithError("the list lost orders");
+}
+
 void BM_ReplyChangingEveryOrder(benchmark::State& state) { replies(state, Change::Every); }
 void BM_ReplyChangingOneOrder(benchmark::State& state) { replies(state, Change::One); }
 void BM_UnchangedReply(benchmark::State& state) { replies(state, Change::None); }
@@ -317,6 +344,7 @@ void BM_RevenueChartOpen(benchmark::State& state) {
 
 void counts(benchmark::internal::Benchmark* b) { b->Arg(200)->Arg(1000)->Arg(5000); }
 
+BENCHMARK(BM_OrdersPoll)->Arg(500)->Arg(5000)->Iterations(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReplyChangingEveryOrder)->Apply(counts)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReplyChangingOneOrder)->Apply(counts)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_UnchangedReply)->Apply(counts)->Unit(benchmark::kMillisecond);
@@ -329,5 +357,7 @@ BENCHMARK(BM_RevenueChartOpen)->Arg(10000)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-  return tellumo::bench::runBenchmarks(argc, argv, [] { ordersScene(); });
+  return tellumo::bench::runBenchmarksWithRatios(
+      argc, argv, [] { ordersScene(); },
+      {{"BM_OrdersPoll", "time", 12.0, "a poll of 5,000 orders against one of 500"}});
 }

@@ -6,7 +6,11 @@
 // picture is decoded once, at the row's thumbnail size, and never again on a refresh. Fresh
 // memory costs most here (each first touch of a page is a fault, and they are dear under
 // virtualisation), so the first display also counts the process's page faults.
+// And the memory a scroll through a catalogue of 2,000 products with pictures of their own
+// leaves the page holding, after 200 rows and after all 2,000, with the ratio of the two
+// printed at the end.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <sys/resource.h>
 
 #include <QBuffer>
@@ -14,8 +18,13 @@
 #include <QRadialGradient>
 #include <algorithm>
 
+#include "bench_ratio.h"
 #include "bench_seller.h"
 #include "modules/business/pages/products_page/products_page.h"
+#include "shared/widgets/lazy_rows.h"
+
+#include <QScrollArea>
+#include <QScrollBar>
 
 using namespace tellumo;
 using namespace tellumo::app;
@@ -109,9 +118,8 @@ void useCatalogue(ProductsScene& s, bool withPictures) {
   if (s.catalogue == int(withPictures)) return;
   std::vector<Json> products;
   for (int i = 0; i < kProducts; ++i) products.push_back(benchProduct(i, withPictures, s.sellerId));
-  s.seller.server->withState([&products](devserver::DevState& state) {
-    state.businessProducts = std::move(products);
-  });
+  s.seller.server->withState(
+      [&products](devserver::DevState& state) { state.businessProducts = std::move(products); });
   s.catalogue = int(withPictures);
 }
 
@@ -201,9 +209,110 @@ void BM_ProductsSettingsRefresh(benchmark::State& state) {
   state.counters["slowest_ms"] = slowestMs;
 }
 
-BENCHMARK(BM_ProductsFirstDisplay)->ArgName("pictures")->Arg(1)->Arg(0)
+constexpr int kScrollCatalogue = 2000;
+
+// A small photo of its own for each product: the row shows a 56 px thumbnail of any size.
+std::string scrollPicture(int index) {
+  QImage image(160, 160, QImage::Format_RGB32);
+  image.fill(QColor::fromHsv((index * 37) % 360, 120 + index % 100, 200));
+  QPainter p(&image);
+  p.setPen(Qt::black);
+  p.drawText(image.rect(), Qt::AlignCenter, QString::number(index));
+  p.end();
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, "JPEG", 85);
+  return "data:image/jpeg;base64," + bytes.toBase64().toStdString();
+}
+
+double heapMB() { return double(mallinfo2().uordblks) / 1e6; }
+
+// Scrolls the page's list down a screen at a time until row `rows` has been shown.
+bool scrollPast(ProductsScene& s, int rows) {
+  auto* scroll = s.page->findChild<QScrollArea*>();
+  auto* list = s.page->findChild<LazyRows*>();
+  if (!scroll || !list || list->rowHeight() <= 0) return false;
+  QScrollBar* bar = scroll->verticalScrollBar();
+  const int top = list->mapTo(scroll->widget(), QPoint(0, 0)).y();
+  // The pitch: a row and the divider under it.
+  const int pitch = list->count() > 1
+                        ? (list->sizeHint().height() - list->rowHeight()) / (list->count() - 1)
+                        : list->rowHeight();
+  const int target = std::min(bar->maximum(), top + rows * pitch - scroll->viewport()->height());
+  for (int value = bar->value(); value < target; value += scroll->viewport()->height()) {
+    bar->setValue(std::min(value, target));
+    bench::settleWidgets();
+    s.seller.paint();
+  }
+  bar->setValue(target);
+  bench::settleWidgets();
+  s.seller.paint();
+  QCoreApplication::processEvents();
+  bench::settleWidgets();
+  return true;
+}
+
+void BM_ProductsScrollMemory(benchmark::State& state) {
+  ProductsScene& s = productsScene();
+  s.seller.clear();
+  std::vector<Json> products;
+  for (int i = 0; i < kScrollCatalogue; ++i) {
+    Json product = benchProduct(i % kProducts, false, s.sellerId);
+    product["id"] = 60000 + i;
+    product["variants"][0]["title"] = "Orchard lot " + std::to_string(i);
+    product["variants"][0]["images"] = Json::array({scrollPicture(i)});
+    products.push_back(std::move(product));
+  }
+  s.seller.server->withState(
+      [&products](devserver::DevState& state) { state.businessProducts = std::move(products); });
+  s.catalogue = -1;
+  double scrolledMB = 0;
+  double pageMB = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    s.seller.clear();
+    resetProductThumbnailsForTesting();
+    const double before = heapMB();
+    state.ResumeTiming();
+    s.page = new ProductsPage();
+    s.seller.host(s.page);
+    ProductsPage* page = s.page;
+    if (!bench::spinUntil([page] { return page->productLoadsFinished() >= 1; }) ||
+        int(page->products().size()) != kScrollCatalogue) {
+      state.SkipWithError("the page did not list every product");
+      break;
+    }
+    bench::settleWidgets();
+    s.seller.paint();
+    const double shown = heapMB();
+    if (!scrollPast(s, int(state.range(0)))) {
+      state.SkipWithError("the list did not scroll");
+      break;
+    }
+    scrolledMB = heapMB() - shown;
+    pageMB = heapMB() - before;
+  }
+  state.counters["scrolled_MB"] = scrolledMB;
+  state.counters["page_MB"] = pageMB;
+  s.seller.clear();
+  resetProductThumbnailsForTesting();
+}
+
+BENCHMARK(BM_ProductsScrollMemory)
+    ->Arg(200)
+    ->Arg(2000)
+    ->Iterations(2)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ProductsSettingsRefresh)->ArgName("pictures")->Arg(1)->Arg(0)
+BENCHMARK(BM_ProductsFirstDisplay)
+    ->ArgName("pictures")
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ProductsSettingsRefresh)
+    ->ArgName("pictures")
+    ->Arg(1)
+    ->Arg(0)
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace
@@ -213,7 +322,10 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
   productsScene();
-  benchmark::RunSpecifiedBenchmarks();
+  tellumo::bench::RatioReporter ratios(
+      {{"BM_ProductsScrollMemory", "scrolled_MB", 3.0,
+        "memory a scroll past 2,000 products leaves, against one past 200"}});
+  benchmark::RunSpecifiedBenchmarks(&ratios);
   benchmark::Shutdown();
   return 0;
 }

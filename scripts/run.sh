@@ -33,7 +33,11 @@ build="build/$preset"
 python3 scripts/demo_drive.py "$build/demo"
 python3 scripts/demo_camera.py "$build/demo/camera"
 
-"$build/tellumo_devserver" --port "$port" --demo &
+# TELLUMO_RUN_FIXTURES names another fixtures folder (scripts/seller_fixtures.py writes one with a
+# real seller's amounts of data).
+fixtures=()
+if [ -n "${TELLUMO_RUN_FIXTURES:-}" ]; then fixtures=(--fixtures "$TELLUMO_RUN_FIXTURES"); fi
+"$build/tellumo_devserver" --port "$port" --demo "${fixtures[@]+"${fixtures[@]}"}" &
 server=$!
 trap 'kill "$server" 2>/dev/null || true; wait "$server" 2>/dev/null || true' EXIT
 

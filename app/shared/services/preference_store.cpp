@@ -19,6 +19,7 @@
 #include <climits>
 #include <cstdlib>
 
+#include "shared/services/cache_file.h"
 #include "shared/services/console_log.h"
 #include "shared/utils/clock.h"
 #include "tellumo/engine/json_text.h"
@@ -69,7 +70,7 @@ std::optional<QByteArray> realPathOf(const QByteArray& path) {
 
 // Only a regular file of bounded size inside `folder` is read, and nothing here can block:
 // a FIFO, a device or a link to one would otherwise hold the start forever.
-PreferenceFileRead readPreferenceFile(const QString& folder, const QString& path) {
+PreferenceFileRead readPreferenceFile(const QString& folder, const QString& path, qint64 limit) {
   QByteArray target = QFile::encodeName(path);
   struct stat info {};
   if (::lstat(target.constData(), &info) != 0) {
@@ -90,7 +91,6 @@ PreferenceFileRead readPreferenceFile(const QString& folder, const QString& path
   if (fd < 0) return refusedPreferenceFile(QStringLiteral("unreadable"));
   PreferenceFileRead read;
   read.outcome = PreferenceFileRead::Outcome::Read;
-  const qint64 limit = PreferenceStore::kMaxFileBytes;
   if (::fstat(fd, &info) != 0) {
     read = refusedPreferenceFile(QStringLiteral("unreadable"));
   } else if (!S_ISREG(info.st_mode)) {
@@ -239,7 +239,15 @@ bool PreferenceStore::remove(const QString& key) {
 bool PreferenceStore::clear() {
   if (!save(Json::object())) return false;
   _values = Json::object();
-  return true;
+  // The caches beside the file go with every other value.
+  bool removed = true;
+  for (const QString& key : CacheFile::keys()) {
+    if (!CacheFile::removeFrom(_folder, key)) {
+      _lastError = QStringLiteral("the cache %1 could not be removed").arg(key);
+      removed = false;
+    }
+  }
+  return removed;
 }
 
 bool PreferenceStore::containsKey(const QString& key) const { return _values.contains(keyOf(key)); }
@@ -350,7 +358,9 @@ void PreferenceStore::reload() {
   if (_folder.isEmpty()) return;
   removeLeftovers(_folder);
 
-  const PreferenceFileRead read = readPreferenceFile(_folder, filePath());
+  // A file of an earlier version may hold a bulk cache beyond the bound; it is read once so
+  // that the cache can move out and the settings stay.
+  const PreferenceFileRead read = readPreferenceFile(_folder, filePath(), kMaxLegacyFileBytes);
   if (read.outcome == PreferenceFileRead::Outcome::Absent) return;
   if (read.outcome == PreferenceFileRead::Outcome::Refused) {
     keepAside(read.reason);
@@ -358,16 +368,46 @@ void PreferenceStore::reload() {
   }
   ParsedJson parsed =
       parseJson(std::string_view(read.bytes.constData(), std::size_t(read.bytes.size())),
-                {.maxBytes = std::size_t(kMaxFileBytes)});
+                {.maxBytes = std::size_t(kMaxLegacyFileBytes)});
+  const QString tooLarge = QStringLiteral("larger than %1 bytes").arg(kMaxFileBytes);
+  const bool oversized = read.bytes.size() > kMaxFileBytes;
   if (parsed.failure == JsonFailure::TooDeep) {
     keepAside(QString::fromStdString(parsed.error()));
     return;
   }
   if (!parsed.ok() || !parsed.value.is_object()) {
-    keepAside(QStringLiteral("not a JSON object"));
+    keepAside(oversized ? tooLarge : QStringLiteral("not a JSON object"));
+    return;
+  }
+  const bool moved = moveOutCaches(_folder, parsed.value);
+  if (oversized &&
+      qint64(parsed.value.dump(-1, ' ', false, Json::error_handler_t::replace).size()) >
+          kMaxFileBytes) {
+    keepAside(tooLarge);
     return;
   }
   _values = std::move(parsed.value);
+  // Written again without the caches, so that they are read from here only once.
+  if (moved && !save(_values)) {
+    consoleLine(QStringLiteral("⚠️ PreferenceStore: the file could not be written without its "
+                               "caches: ") +
+                _lastError);
+  }
+}
+
+bool PreferenceStore::moveOutCaches(const QString& folder, Json& values) {
+  bool moved = false;
+  for (const QString& key : CacheFile::keys()) {
+    const auto it = values.find(keyOf(key));
+    if (it == values.end()) continue;
+    if (it->is_string() && !CacheFile::store(folder, key, std::move(it->get_ref<std::string&>()))) {
+      consoleLine(
+          QStringLiteral("⚠️ PreferenceStore: the cache %1 could not be moved out").arg(key));
+    }
+    values.erase(it);
+    moved = true;
+  }
+  return moved;
 }
 
 void PreferenceStore::removeLeftovers(const QString& folder) const {

@@ -22,8 +22,11 @@ namespace tellumo::app {
 class PreferenceStore final {
  public:
   static constexpr const char* kFileName = "preferences.json";
-  // A larger file is set aside unread, like a corrupt one.
+  // A larger file is set aside, like a corrupt one, unless it is one of an earlier version whose
+  // bulk caches (see CacheFile) made it larger: those move out, and the rest is kept. Beyond
+  // kMaxLegacyFileBytes a file is set aside unread.
   static constexpr qint64 kMaxFileBytes = qint64(16) * 1024 * 1024;
+  static constexpr qint64 kMaxLegacyFileBytes = qint64(272) * 1024 * 1024;
 
   // The process-wide store, opened on first use.
   static PreferenceStore& instance();
@@ -64,7 +67,7 @@ class PreferenceStore final {
   bool finishBackgroundSave();
   // True when the key is gone afterwards (an absent key included).
   bool remove(const QString& key);
-  // Removes every key.
+  // Removes every key, and the caches kept beside the file.
   bool clear();
 
   [[nodiscard]] bool containsKey(const QString& key) const;
@@ -73,7 +76,7 @@ class PreferenceStore final {
 
   // Reads the file again. Leftovers of an interrupted save are removed first;
   // a file that cannot be read or parsed, is no regular file (a FIFO, a device, a
-  // link out of the folder) or is larger than kMaxFileBytes is renamed aside and
+  // link out of the folder) or is too large (see kMaxFileBytes) is renamed aside and
   // the store starts empty. Never blocks.
   void reload();
 
@@ -83,6 +86,9 @@ class PreferenceStore final {
 
  private:
   bool put(const QString& key, Json value);
+  // Hands the values of keys now kept in files of their own to those files; true when the file
+  // read held any.
+  static bool moveOutCaches(const QString& folder, Json& values);
   bool save(const Json& values);
   struct BackgroundSave;
   void removeLeftovers(const QString& folder) const;

@@ -69,6 +69,29 @@ void LazyRows::buildNearViewport() {
   const int first = std::max(0, top / pitch());
   const int last = std::min(_options.count - 1, bottom / pitch());
   for (int i = first; i <= last; ++i) build(i);
+  if (_options.keep <= 0) return;
+  const int kept = int(std::max(_options.keep, _options.reach) * shown);
+  const int keepFirst = (shownTop - kept) / pitch();
+  const int keepLast = (shownTop + shown + kept) / pitch();
+  while (!_builtIndices.empty() && *_builtIndices.begin() < keepFirst) {
+    release(*_builtIndices.begin());
+  }
+  while (!_builtIndices.empty() && *_builtIndices.rbegin() > keepLast) {
+    release(*_builtIndices.rbegin());
+  }
+}
+
+void LazyRows::release(int index) {
+  const auto at = std::size_t(index);
+  _builtIndices.erase(index);
+  // Later: the row may be the one whose event brought the scroll.
+  for (QWidget** widget : {&_rows[at], &_separators[at]}) {
+    if (!*widget) continue;
+    (*widget)->hide();
+    (*widget)->deleteLater();
+    *widget = nullptr;
+  }
+  --_built;
 }
 
 void LazyRows::build(int index) {
@@ -77,6 +100,7 @@ void LazyRows::build(int index) {
   QWidget* row = _options.build(index);
   row->setParent(this);
   _rows[at] = row;
+  _builtIndices.insert(index);
   ++_built;
   bool grown = false;
   const int height = row->sizeHint().height();

@@ -7,9 +7,11 @@
 
 #include <cmath>
 
+#include <QDateTime>
+#include <QFile>
+#include <QLabel>
 #include <QLineF>
 #include <QPainter>
-#include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -22,10 +24,12 @@
 #include "modules/business/pages/messenger_page/chat_view_page.h"
 #include "modules/business/pages/messenger_page/messenger_page.h"
 #include "modules/business/pages/messenger_page/messenger_widgets.h"
+#include "modules/business/pages/messenger_page/partner_profiles.h"
 #include "modules/movexa/pages/movexa_messages_page/nubo_ai_chat_page.h"
 #include "modules/movexa/pages/movexa_messages_page/nubo_ai_controls.h"
 #include "modules/movexa/pages/movexa_messages_page/nubo_ai_send_button.h"
 #include "shared/services/api_client.h"
+#include "shared/services/cache_file.h"
 #include "shared/widgets/desktop_sheet_stack.h"
 #include "shared/widgets/pushed_page_route.h"
 #include "shared/widgets/quillon_bottom_sheet.h"
@@ -41,6 +45,48 @@ using namespace tellumo::app;
 using namespace tellumo::test;
 
 namespace {
+
+QString readFileText(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+// The messenger's cache as the file beside the preferences holds it (waits for a write).
+std::optional<QString> messengerCacheText() {
+  const std::optional<std::string> text = CacheFile::forKey("cached_messages")->read();
+  if (!text) return std::nullopt;
+  return QString::fromStdString(*text);
+}
+
+void seedMessengerCache(const QString& text) {
+  CacheFile::forKey("cached_messages")->write(text.toStdString());
+  QVERIFY(CacheFile::forKey("cached_messages")->finishWrite());
+}
+
+// Calls `onPaint` as each paint event reaches `target`, before it is painted.
+class PaintWatch final : public QObject {
+ public:
+  PaintWatch(QWidget* target, std::function<void()> onPaint)
+      : _target(target), _onPaint(std::move(onPaint)) {
+    target->installEventFilter(this);
+  }
+  ~PaintWatch() override {
+    if (_target) _target->removeEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == _target && event->type() == QEvent::Paint) _onPaint();
+    return false;
+  }
+
+ private:
+  QPointer<QWidget> _target;
+  std::function<void()> _onPaint;
+};
+
+// A send the messenger took.
+QCoro::Task<bool> chatAccepted() { co_return true; }
 
 QStringList messengerIds(const Json& conversations) {
   QStringList ids;
@@ -106,6 +152,7 @@ class TestMessengerPage final : public QObject {
   void businessRevealGrows();
   void driverPageRises();
   void longListBuildsTheCardsInView();
+  void longChatBuildsNearTheViewAndAppends();
 
  private:
   MessengerPage* openMessenger();
@@ -117,7 +164,8 @@ class TestMessengerPage final : public QObject {
 };
 
 void TestMessengerPage::init() {
-  // A signed-in seller whose account name is stored; no animations to wait for.
+  // A signed-in seller (on a stand-in of its own, so a new session) whose account name is
+  // stored; no animations to wait for.
   _env = std::make_unique<SellerEnvironment>();
   PreferenceStore::instance().setString(QStringLiteral("username"), QStringLiteral("demo.seller"));
   PushedPageRoute::setAnimationScaleForTesting(0);
@@ -152,7 +200,11 @@ void TestMessengerPage::cacheThenNetwork() {
                                   {"message", "old"},
                                   {"sentAt", "2026-01-01T10:00:00Z"},
                                   {"isRead", false}}});
+  // Kept in the preferences by an earlier version: read from there once, then from its file.
   PreferenceStore::instance().setString("cached_messages", QString::fromStdString(cached.dump()));
+  PreferenceStore::instance().reload();
+  QVERIFY(!PreferenceStore::instance().containsKey("cached_messages"));
+  QVERIFY(!readFileText(PreferenceStore::instance().filePath()).contains("cached.buyer"));
   _window = std::make_unique<BusinessWindow>();
   auto* page = new MessengerPage();
   // The cache is on screen before the network answers.
@@ -173,9 +225,10 @@ void TestMessengerPage::cacheThenNetwork() {
   QCOMPARE(page->header()->countText(), QString("%1 Conversations").arg(ids.size()));
   QCOMPARE(page->header()->pillText(), QString("4"));
   QTRY_VERIFY_WITH_TIMEOUT(!page->cacheWritePending(), 20000);
-  const Json stored = parseJsonValue(
-      PreferenceStore::instance().getString("cached_messages").value_or("").toStdString());
+  const Json stored = parseJsonValue(messengerCacheText().value_or("").toStdString());
   QCOMPARE(stored.size(), page->messages().size());
+  // The preferences never hold the messages.
+  QVERIFY(!readFileText(PreferenceStore::instance().filePath()).contains("greenmarket.lund"));
 }
 
 void TestMessengerPage::unsuccessfulReplyKeepsTheCache() {
@@ -188,19 +241,15 @@ void TestMessengerPage::unsuccessfulReplyKeepsTheCache() {
   ApiConfig::setBaseUrlForTesting(QStringLiteral("http://127.0.0.1:%1").arg(port));
   const QString cache =
       QStringLiteral(R"([{"sender":"cached.buyer","receiver":"demo.seller","message":"x"}])");
-  PreferenceStore::instance().setString("cached_messages", cache);
+  seedMessengerCache(cache);
   auto* page = openMessenger();
   QCOMPARE(messengerIds(page->conversations()), QStringList{"personal_cached.buyer"});
-  QCOMPARE(PreferenceStore::instance().getString("cached_messages").value_or(""), cache);
+  QCOMPARE(messengerCacheText().value_or(""), cache);
   refusing.stop();
   serving.join();
 }
 
 namespace {
-
-std::optional<QString> messengerCacheText() {
-  return PreferenceStore::instance().getString("cached_messages");
-}
 
 // A reply of GET /api/messages/all with one message from each of `partners`.
 ApiResponse messengerReply(const QStringList& partners) {
@@ -856,30 +905,156 @@ void TestMessengerPage::longListBuildsTheCardsInView() {
                                              {"message", "Crates for Friday?"},
                                              {"message_type", "text"},
                                              {"isRead", true},
-                                             {"sentAt", "2026-01-01T10:00:00.000Z"}});
+                                             // Apart, so every visit lists them in one order.
+                                             {"sentAt", QDateTime(QDate(2026, 1, 1), QTime(10, 0))
+                                                            .addSecs(-60 * i)
+                                                            .toString(Qt::ISODate)
+                                                            .toStdString()}});
     }
   });
+  auto& server = _env->server.server();
+  const auto lookups = [&server] {
+    return server.requestCount("/api/driver/user-data/:name") +
+           server.requestCount("/api/business/profile/:name");
+  };
   auto* page = openMessenger();
   QVERIFY(int(page->conversations().size()) > kPartners);
   const auto cards = [page] { return page->listBox()->findChildren<ConversationCard*>(); };
   const int built = int(cards().size());
   QVERIFY2(built > 5 && built < kPartners, qPrintable(QString::number(built)));
-  // Every partner is looked up, shown or not, and only once.
-  QTRY_VERIFY_WITH_TIMEOUT(
-      std::size_t(page->userProfiles().size()) >= page->conversations().size(), 20000);
-  auto& server = _env->server.server();
-  QCOMPARE(server.requestCount("/api/driver/user-data/bulk.179"), 1);
-  const int lookups = server.requestCount("/api/driver/user-data/:name");
-  page->scrollArea()->verticalScrollBar()->setValue(page->scrollArea()->verticalScrollBar()->maximum());
+  // Only the partners of the cards built are looked up, each once.
+  QTRY_VERIFY_WITH_TIMEOUT(page->userProfiles().size() >= built, 20000);
+  QTest::qWait(100);
+  QVERIFY2(page->userProfiles().size() < kPartners / 2,
+           qPrintable(QString::number(page->userProfiles().size())));
+  QCOMPARE(server.requestCount("/api/driver/user-data/bulk.179"), 0);
+  const int firstVisit = lookups();
+  QVERIFY2(firstVisit <= 2 * int(cards().size()), qPrintable(QString::number(firstVisit)));
+
+  page->scrollArea()->verticalScrollBar()->setValue(
+      page->scrollArea()->verticalScrollBar()->maximum());
   QTRY_VERIFY(int(cards().size()) > built);
-  // The oldest conversation is the last card, built once it came into view.
+  // The oldest conversation is the last card, built once it came into view, and only then
+  // looked up.
   bool lastShown = false;
   for (ConversationCard* card : cards()) {
     auto* name = card->findChild<QLabel*>("conversation_name");
     if (name && name->text() == "bulk.179") lastShown = card->isVisible();
   }
   QVERIFY(lastShown);
-  QCOMPARE(server.requestCount("/api/driver/user-data/:name"), lookups);
+  QTRY_COMPARE_WITH_TIMEOUT(server.requestCount("/api/driver/user-data/bulk.179"), 1, 20000);
+  QTRY_VERIFY_WITH_TIMEOUT(page->userProfiles().contains("bulk.179"), 20000);
+
+  // The next visit (the shell builds the page anew) asks for no partner known in the session:
+  // every name has been asked for once.
+  _window.reset();
+  auto* again = openMessenger();
+  QTRY_VERIFY(!again->listBox()->findChildren<ConversationCard*>().isEmpty());
+  QTest::qWait(300);
+  QVERIFY(again->userProfiles().contains("bulk.179"));
+  for (const QString& name : again->userProfiles().keys()) {
+    QVERIFY2(server.requestCount("/api/driver/user-data/" + name.toStdString()) == 1,
+             qPrintable(name));
+  }
+  // A new session starts without them.
+  (void)waitForTask(AppSettings::instance().logout());
+  QVERIFY(PartnerProfiles::instance().profiles().isEmpty());
+}
+
+// A chat of 2,000 messages: the newest show at the bottom at once and only rows near the view
+// are built; a send adds one bubble and keeps the others; scrolling up builds the older rows in
+// their order while the rows on screen stay where they are.
+void TestMessengerPage::longChatBuildsNearTheViewAndAppends() {
+  constexpr int kMessages = 2000;
+  Json messages = Json::array();
+  for (int i = 0; i < kMessages; ++i) {
+    const bool own = i % 2 == 1;
+    messages.push_back(Json{{"id", 50000 + i},
+                            {"sender", own ? "demo.seller" : "long.buyer"},
+                            {"receiver", own ? "long.buyer" : "demo.seller"},
+                            {"message", "Line " + std::to_string(i)},
+                            {"message_type", "text"},
+                            {"sentAt", "2026-01-01T10:00:00Z"}});
+  }
+  _window = std::make_unique<BusinessWindow>();
+  QWidget* frame = _window->host(new QWidget());
+  auto* view = new ChatViewPage(
+      "long.buyer", messages, [](QString) { return chatAccepted(); }, std::nullopt,
+      messenger::sellerNames(QStringLiteral("demo.seller"), QStringLiteral("demo.seller")),
+      "demo.seller", true);
+  QVERIFY(PushedPageRoute::push(view, frame));
+  QScrollArea* scroll = view->findChild<QScrollArea*>();
+  QVERIFY(scroll);
+  QWidget* viewport = scroll->viewport();
+  // The rows built, by the text they show (rows taken out for deletion are hidden).
+  const auto rows = [view] {
+    QHash<QString, QWidget*> byText;
+    for (QWidget* row : view->findChildren<QWidget*>()) {
+      if (row->objectName() != "chat_own_row" && row->objectName() != "chat_partner_row") continue;
+      if (row->isHidden()) continue;
+      if (auto* text = row->findChild<QLabel*>("chat_text")) byText.insert(text->text(), row);
+    }
+    return byText;
+  };
+  const auto topIn = [viewport](QWidget* row) { return row->mapTo(viewport, QPoint(0, 0)).y(); };
+  const auto inView = [viewport, topIn](QWidget* row) {
+    const int top = topIn(row);
+    return row->isVisible() && top >= 0 && top + row->height() <= viewport->height();
+  };
+  QTRY_VERIFY_WITH_TIMEOUT(rows().contains("Line 1999") && inView(rows().value("Line 1999")),
+                           20000);
+  const int built = int(rows().size());
+  QVERIFY2(built < 200, qPrintable(QString::number(built)));
+
+  // A send appends one bubble at the bottom; the bubbles already built stay.
+  const QPointer<QWidget> kept = rows().value("Line 1998");
+  view->inputField()->setText("Fresh line");
+  QSignalSpy sent(view, &ChatViewPage::sendFinished);
+  (void)view->_sendFromView();
+  QVERIFY(!sent.isEmpty() || sent.wait(5000));
+  QTest::qWait(50);
+  QVERIFY(kept && !kept->isHidden());
+  QCOMPARE(int(rows().size()), built + 1);
+  QTRY_VERIFY_WITH_TIMEOUT(inView(rows().value("Fresh line")), 20000);
+  QVERIFY(topIn(rows().value("Fresh line")) > topIn(kept));
+  QCOMPARE(view->countText(), QString("2001 messages"));
+  // The glide to the newest message ends before the seller scrolls.
+  QTest::qWait(600);
+
+  // Scrolling to the top builds older rows above; what is on screen does not move.
+  QScrollBar* bar = scroll->verticalScrollBar();
+  for (int step = 0; step < 400 && !rows().contains("Line 0"); ++step) {
+    const int before = int(rows().size());
+    bar->setValue(bar->minimum());
+    QWidget* anchor = nullptr;
+    for (QWidget* row : rows()) {
+      if (inView(row) && (!anchor || topIn(row) < topIn(anchor))) anchor = row;
+    }
+    QVERIFY(anchor);
+    const QPointer<QWidget> held = anchor;
+    const int heldTop = topIn(anchor);
+    // Every frame painted while the rows come in shows the held row where it was.
+    QList<int> painted;
+    PaintWatch watch(viewport, [&] {
+      if (held) painted << topIn(held);
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(int(rows().size()) > before, 20000);
+    // The view is put back by the height of what came in above.
+    QTRY_VERIFY(bar->value() > 0);
+    QVERIFY(held);
+    QCOMPARE(topIn(held), heldTop);
+    for (const int top : painted) QCOMPARE(top, heldTop);
+  }
+  QVERIFY(rows().contains("Line 0"));
+  bar->setValue(bar->minimum());
+  const QHash<QString, QWidget*> all = rows();
+  QCOMPARE(int(all.size()), kMessages + 1);
+  for (int i = 1; i < kMessages; ++i) {
+    const QString above = QStringLiteral("Line %1").arg(i - 1);
+    const QString below = QStringLiteral("Line %1").arg(i);
+    QVERIFY2(topIn(all.value(above)) < topIn(all.value(below)), qPrintable(below));
+  }
+  QVERIFY(inView(all.value("Line 0")));
 }
 
 TELLUMO_TEST_MAIN(TestMessengerPage)

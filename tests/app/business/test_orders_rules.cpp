@@ -127,6 +127,14 @@ void TestOrdersRules::alertsCompareWithThePreviousLoad() {
   // no status, 58 changes from processing, 60 is new.
   QCOMPARE(orders::acceptedOrderIndices(before, after), (std::vector<int>{1, 3}));
   QVERIFY(orders::acceptedOrderIndices(after, after).empty());
+  // A real id is the integer of the same value; of two earlier orders with one id the first
+  // decides.
+  const std::vector<Json> earlier = ordersRulesList(
+      R"([{"id": 70.0, "status": "pending"}, {"id": 71, "status": "driver_accepted"},
+          {"id": 71, "status": "pending"}])");
+  const std::vector<Json> later = ordersRulesList(
+      R"([{"id": 71, "status": "driver_accepted"}, {"id": 70, "status": "movexa_accepted"}])");
+  QCOMPARE(orders::acceptedOrderIndices(earlier, later), (std::vector<int>{1}));
 }
 
 void TestOrdersRules::filters_data() {

@@ -1,6 +1,7 @@
-#include "support/test_main.h"
 #include <QtTest>
+#include "support/test_main.h"
 
+#include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSet>
@@ -27,7 +28,7 @@ struct LazyScene {
   LazyRows* rows = nullptr;
   QList<int> built;
 
-  LazyScene(int count, std::function<int(int)> heightOf, double reach = 1.0) {
+  LazyScene(int count, std::function<int(int)> heightOf, double reach = 1.0, double keep = 0) {
     scroll.resize(400, 300);
     scroll.setWidgetResizable(true);
     auto* content = new QWidget();
@@ -37,16 +38,16 @@ struct LazyScene {
     auto* header = new QWidget();
     header->setFixedHeight(100);
     column->addWidget(header);
-    rows = new LazyRows(&scroll, LazyRowsOptions{.count = count,
-                                                 .build = [this, heightOf](int index) -> QWidget* {
-                                                   built << index;
-                                                   return new LazyTestRow(heightOf(index));
-                                                 },
-                                                 .separator = [](int) -> QWidget* {
-                                                   return new LazyTestRow(2);
-                                                 },
-                                                 .eagerRows = 6,
-                                                 .reach = reach});
+    rows = new LazyRows(
+        &scroll, LazyRowsOptions{.count = count,
+                                 .build = [this, heightOf](int index) -> QWidget* {
+                                   built << index;
+                                   return new LazyTestRow(heightOf(index));
+                                 },
+                                 .separator = [](int) -> QWidget* { return new LazyTestRow(2); },
+                                 .eagerRows = 6,
+                                 .reach = reach,
+                                 .keep = keep});
     column->addWidget(rows);
     column->addStretch(1);
     scroll.setWidget(content);
@@ -62,6 +63,7 @@ class TestLazyRows : public QObject {
   void buildsWhatComesNearTheViewport();
   void shortListIsWholeAndTallestRowSetsThePitch();
   void shortReachBuildsLittleAheadYetEveryShownRow();
+  void farRowsAreGivenBackAndBuiltAgain();
 };
 
 void TestLazyRows::buildsWhatComesNearTheViewport() {
@@ -111,7 +113,8 @@ void TestLazyRows::shortListIsWholeAndTallestRowSetsThePitch() {
 
 void TestLazyRows::shortReachBuildsLittleAheadYetEveryShownRow() {
   // A quarter of the 300 px viewport ahead: 75 px below it, 32 px apiece.
-  LazyScene scene(1000, [](int) { return 30; }, 0.25);
+  LazyScene scene(
+      1000, [](int) { return 30; }, 0.25);
   scene.scroll.show();
   QVERIFY(QTest::qWaitForWindowExposed(&scene.scroll));
   // The header takes 100 px: rows 0-6 show, rows 7 and 8 lie within the reach.
@@ -133,6 +136,39 @@ void TestLazyRows::shortReachBuildsLittleAheadYetEveryShownRow() {
   QVERIFY(scene.rows->rowAt(600 + 11));
   QVERIFY(!scene.rows->rowAt(600 + 13));
   QVERIFY(!scene.rows->rowAt(600 - 4));
+}
+
+// Kept within a viewport's height of what is shown: a scroll through all 1,000 rows holds a
+// few screens of them at any time, and a row that comes back is built again in its place.
+void TestLazyRows::farRowsAreGivenBackAndBuiltAgain() {
+  LazyScene scene(
+      1000, [](int) { return 30; }, 0.25, 1.0);
+  scene.scroll.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&scene.scroll));
+  const QPointer<QWidget> first = scene.rows->rowAt(0);
+  QVERIFY(first);
+  QScrollBar* bar = scene.scroll.verticalScrollBar();
+  int most = 0;
+  for (int value = 0; value <= bar->maximum(); value += 90) {
+    bar->setValue(value);
+    const int shownTop = value - 100;
+    for (int i = std::max(0, shownTop / 32); i <= std::min(999, (shownTop + 299) / 32); ++i) {
+      QVERIFY2(scene.rows->rowAt(i) && scene.rows->rowAt(i)->isVisible(),
+               qPrintable(QStringLiteral("row %1 at %2").arg(i).arg(value)));
+    }
+    most = std::max(most, scene.rows->builtRows());
+  }
+  // A viewport of 300 px and 300 px kept above and below it: about 30 rows of 32 px.
+  QVERIFY2(most <= 32, qPrintable(QString::number(most)));
+  QTRY_VERIFY(!first);
+  QVERIFY(!scene.rows->rowAt(0));
+  QCOMPARE(scene.rows->height(), 1000 * 30 + 999 * 2);
+  bar->setValue(0);
+  QWidget* again = scene.rows->rowAt(0);
+  QVERIFY(again && again->isVisible());
+  QCOMPARE(again->geometry(), QRect(0, 0, scene.rows->width(), 30));
+  QCOMPARE(scene.built.count(0), 2);
+  QVERIFY(!scene.rows->rowAt(999));
 }
 
 TELLUMO_TEST_MAIN(TestLazyRows)

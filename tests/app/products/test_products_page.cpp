@@ -6,6 +6,8 @@
 #include <QColor>
 #include <QImage>
 #include <QImageReader>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTemporaryDir>
@@ -103,6 +105,7 @@ class TestProductsPage final : public QObject {
   void picturesDecodeOnceAcrossRefreshes();
   void thumbnailOfEachImageForm_data();
   void thumbnailOfEachImageForm();
+  void longCatalogueKeepsTheRowsNearTheView();
 
  private:
   ProductsPage* openPage();
@@ -583,8 +586,7 @@ void TestProductsPage::thumbnailOfEachImageForm_data() {
   QTest::newRow("web address") << QStringLiteral("https://cdn.example/p/1.jpg") << QColor() << 0;
   QTest::newRow("blank inside") << QString(uri).insert(40, QLatin1Char(' ')) << QColor() << 0;
   QTest::newRow("past ASCII") << QString(uri).replace(40, 1, QChar(0xE9)) << QColor() << 0;
-  QTest::newRow("no picture") << QStringLiteral("data:text/plain;base64,aGVsbG8h") << QColor()
-                              << 0;
+  QTest::newRow("no picture") << QStringLiteral("data:text/plain;base64,aGVsbG8h") << QColor() << 0;
 }
 
 // Each form a record's image takes, decoded for real: a picture of the picture's colour, the
@@ -612,6 +614,78 @@ void TestProductsPage::thumbnailOfEachImageForm() {
   // The same text, so the same cached thumbnail: no second decode.
   QCOMPARE(productThumbnailStats().decodes, decodes);
   QCOMPARE(fromText.toImage(), fromRecord.toImage());
+}
+
+// 600 products with pictures of their own: however far the seller scrolls, the page holds the
+// rows near the view and their pictures, and every row on screen shows its product.
+void TestProductsPage::longCatalogueKeepsTheRowsNearTheView() {
+  constexpr int kProducts = 600;
+  _env->server.server().withState([](devserver::DevState& state) {
+    for (int i = 0; i < kProducts; ++i) {
+      const QColor color(i % 256, (i * 7) % 256, (i * 13) % 256);
+      state.businessProducts.push_back(Json{
+          {"id", 70000 + i},
+          {"seller_id", 1001},
+          {"publish_status", "publish"},
+          {"variants",
+           Json::array({Json{{"title", "Crate " + std::to_string(i)},
+                             {"price", 2.5},
+                             {"stock", 10},
+                             {"unit", "piece"},
+                             {"images", Json::array({productsPicture(color).toStdString()})}}})}});
+    }
+  });
+  ProductsPage* page = openPage();
+  QCOMPARE(int(page->products().size()), kProducts + 4);
+  auto* scroll = page->findChild<QScrollArea*>();
+  QVERIFY(scroll);
+  QScrollBar* bar = scroll->verticalScrollBar();
+  const auto live = [page](const char* name) {
+    int count = 0;
+    for (QWidget* widget : page->findChildren<QWidget*>(QString::fromLatin1(name))) {
+      if (!widget->isHidden()) ++count;
+    }
+    return count;
+  };
+  // The title of the row at the middle of the viewport.
+  const auto shownTitle = [scroll]() -> QString {
+    QWidget* at = scroll->viewport()->childAt(scroll->viewport()->rect().center());
+    for (; at; at = at->parentWidget()) {
+      if (at->objectName() == "product_row") return productsTextOf(at, "product_title");
+    }
+    return {};
+  };
+  int most = 0;
+  int mostPictures = 0;
+  for (int value = 0; value < bar->maximum(); value += bar->pageStep() / 2) {
+    bar->setValue(value);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+    QVERIFY2(!shownTitle().isEmpty(), qPrintable(QString::number(value)));
+    most = std::max(most, live("product_row"));
+    mostPictures = std::max(mostPictures, live("product_image"));
+  }
+  bar->setValue(bar->maximum());
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  QTRY_COMPARE(shownTitle().isEmpty(), false);
+  const QString last = shownTitle();
+  QVERIFY2(last.startsWith("Crate 59"), qPrintable(last));
+  QVERIFY2(most < 80, qPrintable(QString::number(most)));
+  QVERIFY2(mostPictures < 80, qPrintable(QString::number(mostPictures)));
+  QVERIFY(live("product_row") < 80);
+  // Back at the top, the first rows are built again.
+  bar->setValue(0);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  QTRY_VERIFY(!page->findChildren<QWidget*>(QStringLiteral("product_row")).isEmpty());
+  const auto rows = page->findChildren<QWidget*>(QStringLiteral("product_row"));
+  bool pearsShown = false;
+  for (QWidget* row : rows) {
+    if (!row->isHidden() && row->isVisible() &&
+        productsTextOf(row, "product_title").contains("Pears")) {
+      pearsShown = true;
+    }
+  }
+  QVERIFY(pearsShown);
 }
 
 TELLUMO_TEST_MAIN(TestProductsPage)

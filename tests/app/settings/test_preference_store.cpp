@@ -58,6 +58,7 @@ class TestPreferenceStore final : public QObject {
   void backgroundSaveReadAtOnceAndKeptInOrder();
   void failedBackgroundSaveKeepsTheValue();
   void folderFromEnvironment();
+  void oldFileCacheMovesOutOnce();
 
  private:
   std::unique_ptr<QTemporaryDir> _dir;
@@ -229,6 +230,8 @@ void TestPreferenceStore::fileThatIsNoBoundedRegularFileIsSetAside_data() {
                                  << "a link out of its folder";
   QTest::newRow("one byte over the size limit") << "oversized"
                                                 << "larger than 16777216 bytes";
+  QTest::newRow("beyond what a file of an earlier version held") << "far-oversized"
+                                                                 << "larger than 285212672 bytes";
   QTest::newRow("nested too deep") << "deep"
                                    << "nested deeper than 256 levels";
 }
@@ -254,9 +257,13 @@ void TestPreferenceStore::fileThatIsNoBoundedRegularFileIsSetAside() {
   } else if (kind == "dangling") {
     QVERIFY(QFile::link(_folder + "/missing.json", path));
   } else if (kind == "oversized") {
+    // Sparse: read as a file of an earlier version might be, and no object.
     QVERIFY(writeFile(path, "{"));
-    // Sparse: the size is what counts, no byte of it is read.
     QVERIFY(QFile::resize(path, PreferenceStore::kMaxFileBytes + 1));
+  } else if (kind == "far-oversized") {
+    // Sparse: the size is what counts, no byte of it is read.
+    QVERIFY(writeFile(path, "{"));
+    QVERIFY(QFile::resize(path, PreferenceStore::kMaxLegacyFileBytes + 1));
   } else {
     QVERIFY(writeFile(path, "{\"a\":" + QByteArray(300, '[') + QByteArray(300, ']') + "}"));
   }
@@ -369,6 +376,65 @@ void TestPreferenceStore::folderFromEnvironment() {
   QCOMPARE(PreferenceStore::directory(), other);
   PreferenceStore::setDirectoryForTesting({});
   QCOMPARE(PreferenceStore::directory(), _folder);
+}
+
+// An earlier version kept the messenger's copy of all messages in the file: with 100,000 of them
+// it is beyond the size bound. The session and the settings stay, and the cache moves to a file
+// of its own, once.
+void TestPreferenceStore::oldFileCacheMovesOutOnce() {
+  QVERIFY(QDir().mkpath(_folder));
+  Json messages = Json::array();
+  for (int i = 0; i < 100000; ++i) {
+    const std::string buyer = "buyer." + std::to_string(i % 500);
+    messages.push_back(Json{{"id", i},
+                            {"sender", i % 2 ? "demo.seller" : buyer},
+                            {"receiver", i % 2 ? buyer : "demo.seller"},
+                            {"message",
+                             "Could you send 12 crates of the Honeycrisp apples by "
+                             "Friday? (" +
+                                 std::to_string(i) + ")"},
+                            {"sentAt", "2026-01-01T10:00:00.000Z"},
+                            {"isRead", i % 3 != 0},
+                            {"message_type", "text"}});
+  }
+  const std::string cache = messages.dump();
+  const Json old = Json{{"is_logged_in", true},
+                        {"user_name", "demo.seller"},
+                        {"user_type", "Business"},
+                        {"selected_theme", "Dark"},
+                        {"selected_language", "de"},
+                        {"cached_messages", cache},
+                        {"pinned_chats", Json::array({"personal_buyer.7"})}};
+  const QString path = _folder + "/preferences.json";
+  QVERIFY(writeFile(path, QByteArray::fromStdString(old.dump(2))));
+  QVERIFY(QFileInfo(path).size() > PreferenceStore::kMaxFileBytes);
+
+  const QString cachePath = _folder + "/messenger_cache.json";
+  {
+    PreferenceStore store(_folder);
+    QCOMPARE(store.lastError(), QString());
+    QCOMPARE(store.getBool("is_logged_in"), std::optional<bool>(true));
+    QCOMPARE(store.getString("user_name"), std::optional<QString>("demo.seller"));
+    QCOMPARE(store.getString("selected_theme"), std::optional<QString>("Dark"));
+    QCOMPARE(store.getString("selected_language"), std::optional<QString>("de"));
+    QCOMPARE(store.getStringList("pinned_chats"),
+             std::optional<QStringList>(QStringList{"personal_buyer.7"}));
+    QVERIFY(!store.containsKey("cached_messages"));
+  }
+  // Written again without it, and the messages are beside it, for the owner only.
+  QVERIFY(QFileInfo(path).size() < 4096);
+  QVERIFY(readFile(cachePath) == QByteArray::fromStdString(cache));
+  QCOMPARE(modeOf(cachePath), 0600u);
+  QCOMPARE(QDir(_folder).entryList({"preferences.corrupt-*"}), QStringList());
+
+  // A second start has nothing to move: the cache file is left as the messenger wrote it.
+  QVERIFY(writeFile(cachePath, "[]"));
+  PreferenceStore again(_folder);
+  QCOMPARE(again.getString("selected_theme"), std::optional<QString>("Dark"));
+  QCOMPARE(readFile(cachePath), QByteArray("[]"));
+  // Clearing every preference takes the cache with it.
+  QVERIFY(again.clear());
+  QVERIFY(!QFileInfo::exists(cachePath));
 }
 
 TELLUMO_TEST_GUILESS_MAIN(TestPreferenceStore)

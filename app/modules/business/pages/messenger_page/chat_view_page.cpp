@@ -10,6 +10,7 @@
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "config/api_config.h"
 #include "modules/movexa/pages/movexa_messages_page/chat_message_record.h"
@@ -20,6 +21,7 @@
 #include "shared/utils/clock.h"
 #include "shared/utils/json_read.h"
 #include "shared/widgets/chat_page_frame.h"
+#include "shared/widgets/incremental_rows.h"
 #include "shared/widgets/network_image_view.h"
 #include "shared/widgets/quillon_button.h"
 #include "shared/widgets/quillon_haptics.h"
@@ -38,6 +40,15 @@ namespace {
 namespace record = chat_message_record;
 
 const QColor kChatBlue(0xFF007AFFu);
+// Rows built at once when the list is shown, and per block as the seller scrolls up: a block
+// added above moves its rows, not every message of a long chat.
+constexpr int kChatFirstRows = 40;
+constexpr int kChatBlockRows = 20;
+
+// The one place a bubble's text becomes a label: caption, document title and plain message.
+QLabel* chatBubbleText(const QString& text, int weight, const QColor& ink, QWidget* parent) {
+  return chat_frame::label(text, 15, weight, ink, parent, true);
+}
 
 // The partner's letter on the orange-to-pink tile; the seller's on a blue circle.
 class ChatLetterTile final : public QWidget {
@@ -189,13 +200,6 @@ ChatViewPage::ChatViewPage(QString otherPerson, Json messages, SendCallback onSe
   _body->addWidget(_spinner);
   _scroll = new QScrollArea(_body);
   setUpPageScroll(_scroll);
-  _listBox = new QWidget();
-  _list = new QVBoxLayout(_listBox);
-  _list->setContentsMargins(0, 12, 0, 12);
-  _list->setSpacing(10);
-  _scroll->setWidget(_listBox);
-  // setWidget turns the fill on; the page's own ground shows through in both themes.
-  _listBox->setAutoFillBackground(false);
   _body->addWidget(_scroll);
   bodyColumn->addWidget(_body, 1);
 
@@ -226,7 +230,7 @@ ChatViewPage::ChatViewPage(QString otherPerson, Json messages, SendCallback onSe
   bodyBox->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
 
   _updateSendButton();
-  _rebuild();
+  _showMessages();
   _body->setCurrentWidget(_scroll);
   if (_orderId && *_orderId != 0) {
     (void)_loadCompleteChat();
@@ -293,7 +297,7 @@ QWidget* ChatViewPage::_buildMessageBubble(const Json& message) {
     tap.borderRadius = 12;
     content->addWidget(new QuillonTap(image, tap, bubble));
     if (!text.trimmed().isEmpty() && !text.contains(QLatin1String("uploads/"))) {
-      content->addWidget(chat_frame::label(text, 15, 400, ink, bubble, true));
+      content->addWidget(chatBubbleText(text, 400, ink, bubble));
     }
   } else if (kind == record::ContentKind::pdf && !candidates.isEmpty()) {
     auto* card = new QWidget(bubble);
@@ -305,7 +309,7 @@ QWidget* ChatViewPage::_buildMessageBubble(const Json& message) {
         new chat_frame::Glyph(QuillonGlyph::DocumentFilled, 26, QColor(0xFFFF3B30u), card));
     const QString title =
         text.isEmpty() ? AppLocalizations::ofOrEnglish(this).tapToViewDetails() : text;
-    cardRow->addWidget(chat_frame::label(title, 15, 600, ink, card, true), 1);
+    cardRow->addWidget(chatBubbleText(title, 600, ink, card), 1);
     cardRow->addWidget(new chat_frame::Glyph(QuillonGlyph::ArrowUpRight, 18, ink, card));
     QuillonTapOptions tap;
     const QString first = candidates.first();
@@ -313,7 +317,7 @@ QWidget* ChatViewPage::_buildMessageBubble(const Json& message) {
     tap.borderRadius = 12;
     content->addWidget(new QuillonTap(card, tap, bubble));
   } else {
-    auto* label = chat_frame::label(text, 15, 400, ink, bubble, true);
+    QLabel* label = chatBubbleText(text, 400, ink, bubble);
     label->setObjectName(QStringLiteral("chat_text"));
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     content->addWidget(label);
@@ -347,17 +351,84 @@ QWidget* ChatViewPage::_buildMessageBubble(const Json& message) {
   return row;
 }
 
-void ChatViewPage::_rebuild() {
-  while (QLayoutItem* item = _list->takeAt(0)) {
-    if (QWidget* widget = item->widget()) {
-      widget->hide();
-      widget->deleteLater();
-    }
-    delete item;
-  }
-  for (const Json& message : _messages) _list->addWidget(_buildMessageBubble(message));
-  _list->addStretch(1);
+QWidget* ChatViewPage::rowAt(int index) const {
+  if (index < 0 || std::size_t(index) >= _rowWidgets.size()) return nullptr;
+  return _rowWidgets[std::size_t(index)];
+}
+
+int ChatViewPage::builtRows() const {
+  return int(std::count_if(_rowWidgets.begin(), _rowWidgets.end(),
+                           [](const QPointer<QWidget>& row) { return !row.isNull(); }));
+}
+
+void ChatViewPage::_updateCount() {
   _count->setText(QString::number(_messages.size()) + QStringLiteral(" messages"));
+}
+
+void ChatViewPage::_showMessages() {
+  delete _rowsBuilder;
+  if (QWidget* old = _scroll->takeWidget()) {
+    old->hide();
+    old->deleteLater();
+  }
+  _listBox = new QWidget();
+  _list = new QVBoxLayout(_listBox);
+  _list->setContentsMargins(0, 12, 0, 12);
+  _list->setSpacing(10);
+  // Below the rows: a short chat sits at the top.
+  _list->addStretch(1);
+  _scroll->setWidget(_listBox);
+  // setWidget turns the fill on; the page's own ground shows through in both themes.
+  _listBox->setAutoFillBackground(false);
+  const int count = int(_messages.size());
+  _rowWidgets.assign(std::size_t(count), nullptr);
+  IncrementalRows::Options options;
+  options.count = count;
+  options.first = kChatFirstRows;
+  options.batch = kChatBlockRows;
+  options.towardStart = true;
+  options.rowsPerBlock = kChatBlockRows;
+  // Rows are counted from the newest; the builder keeps the view at the end while blocks come
+  // in above, until the seller scrolls away from it.
+  _rowsBuilder = new IncrementalRows(
+      _list, _scroll->verticalScrollBar(), options, [this, count](int fromNewest) {
+        const int index = count - 1 - fromNewest;
+        QWidget* row = _buildMessageBubble(_messages[std::size_t(index)]);
+        _rowWidgets[std::size_t(index)] = row;
+        return row;
+      });
+  _scroll->verticalScrollBar()->setValue(_scroll->verticalScrollBar()->maximum());
+  _updateCount();
+}
+
+void ChatViewPage::_appendRow(int index) {
+  _rowWidgets.resize(_messages.size(), nullptr);
+  QWidget* row = _buildMessageBubble(_messages[std::size_t(index)]);
+  row->setParent(_listBox);
+  _rowWidgets[std::size_t(index)] = row;
+  // Above the closing stretch.
+  _list->insertWidget(_list->count() - 1, row);
+  // Shown now rather than on a later turn, so the next layout pass counts it.
+  if (_listBox->isVisible()) row->show();
+  _updateCount();
+}
+
+void ChatViewPage::_refreshRow(int index) {
+  QWidget* old = rowAt(index);
+  // A row not built yet is built from the message as it stands when it comes into view.
+  if (!old || !old->parentWidget()) return;
+  // In a block of loaded rows, or in the list itself for rows sent since.
+  auto* box = qobject_cast<QBoxLayout*>(old->parentWidget()->layout());
+  const int at = box ? box->indexOf(old) : -1;
+  if (at < 0) return;
+  QWidget* row = _buildMessageBubble(_messages[std::size_t(index)]);
+  row->setParent(old->parentWidget());
+  _rowWidgets[std::size_t(index)] = row;
+  box->insertWidget(at, row);
+  box->removeWidget(old);
+  old->hide();
+  old->deleteLater();
+  if (box->parentWidget()->isVisible()) row->show();
 }
 
 void ChatViewPage::_scrollToBottom(int delayMs) {
@@ -411,7 +482,7 @@ QCoro::Task<void> ChatViewPage::_loadCompleteChat() {
   }
   _sentDuringLoad = Json::array();
   _isLoading = false;
-  _rebuild();
+  _showMessages();
   _body->setCurrentWidget(_scroll);
   emit completeChatLoaded();
 }
@@ -433,7 +504,7 @@ QCoro::Task<void> ChatViewPage::_sendFromView() {
   local["type"] = "user";
   _messages.push_back(local);
   if (_isLoading) _sentDuringLoad.push_back(local);
-  _rebuild();
+  _appendRow(int(_messages.size()) - 1);
   _input->setText(QString());
   _updateSendButton();
   QuillonHaptics::lightImpact();
@@ -444,7 +515,13 @@ QCoro::Task<void> ChatViewPage::_sendFromView() {
   if (!self) co_return;
   if (!delivered) {
     _failed.insert(localId, true);
-    _rebuild();
+    // Found by its id: a reload may have put other messages around it meanwhile.
+    for (std::size_t i = _messages.size(); i-- > 0;) {
+      if (json::integer(_messages[i].value("id", Json())) == localId && isOwn(_messages[i])) {
+        _refreshRow(int(i));
+        break;
+      }
+    }
     TopNotification::error(this, AppLocalizations::ofOrEnglish(this).failedToSendMessage());
   }
   emit sendFinished(delivered);

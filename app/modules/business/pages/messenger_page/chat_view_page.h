@@ -5,6 +5,7 @@
 #include <QWidget>
 #include <functional>
 #include <optional>
+#include <vector>
 
 #include <qcoro/qcorotask.h>
 
@@ -18,6 +19,7 @@ class QVBoxLayout;
 
 namespace tellumo::app {
 
+class IncrementalRows;
 class QuillonButton;
 class QuillonTextField;
 
@@ -42,6 +44,10 @@ class ChatViewPage final : public QWidget {
   [[nodiscard]] QuillonButton* sendButton() const { return _sendButton; }
   [[nodiscard]] QuillonButton* backButton() const { return _backButton; }
   [[nodiscard]] QString countText() const;
+  [[nodiscard]] QScrollArea* scrollArea() const { return _scroll; }
+  // The row of message `index`; null while it is not built.
+  [[nodiscard]] QWidget* rowAt(int index) const;
+  [[nodiscard]] int builtRows() const;
   // Local messages whose send failed, by their `id`.
   [[nodiscard]] bool isMarkedNotSent(qint64 localId) const { return _failed.value(localId); }
 
@@ -63,7 +69,13 @@ class ChatViewPage final : public QWidget {
   void paintEvent(QPaintEvent* event) override;
 
  private:
-  void _rebuild();
+  // The whole list anew: the newest messages at once, older ones as the seller scrolls up.
+  void _showMessages();
+  // The row of a message just added at the end.
+  void _appendRow(int index);
+  // The row of `index` built again in its place, when it is built.
+  void _refreshRow(int index);
+  void _updateCount();
   void _scrollToBottom(int delayMs);
   void _updateSendButton();
   [[nodiscard]] QWidget* _buildMessageBubble(const Json& message);
@@ -88,6 +100,9 @@ class ChatViewPage final : public QWidget {
   QScrollArea* _scroll = nullptr;
   QWidget* _listBox = nullptr;
   QVBoxLayout* _list = nullptr;
+  QPointer<IncrementalRows> _rowsBuilder;
+  // The built row of each message, null while not built.
+  std::vector<QPointer<QWidget>> _rowWidgets;
   QuillonTextField* _input = nullptr;
   QuillonButton* _sendButton = nullptr;
 };

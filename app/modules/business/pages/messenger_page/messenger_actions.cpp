@@ -10,6 +10,7 @@
 #include "modules/business/pages/messenger_page/messenger_widgets.h"
 #include "shared/services/api_client.h"
 #include "shared/services/app_localizations.h"
+#include "shared/services/cache_file.h"
 #include "shared/services/preference_store.h"
 #include "shared/utils/clock.h"
 #include "shared/utils/json_read.h"
@@ -366,7 +367,10 @@ void MessengerPage::_clearAllChats() {
   PreferenceStore& prefs = PreferenceStore::instance();
   for (const char* key :
        {"cached_messages", "nubo_ai_chat_history_business", "nubo_ai_chat_history"}) {
-    if (!prefs.remove(QString::fromLatin1(key))) return;
+    const QString name = QString::fromLatin1(key);
+    // The messages live in a file of their own; an old preference of the key goes as well.
+    if (CacheFile* cache = CacheFile::forKey(name); cache && !cache->remove()) return;
+    if (!prefs.remove(name)) return;
   }
   // Nothing written later brings the cleared messages back.
   _cacheUnsaved = false;

@@ -13,10 +13,12 @@
 
 #include "modules/business/pages/messenger_page/messenger_avatars.h"
 #include "modules/business/pages/messenger_page/messenger_widgets.h"
+#include "modules/business/pages/messenger_page/partner_profiles.h"
 #include "shared/services/api_client.h"
 #include "shared/services/app_localizations.h"
 #include "shared/services/app_localizations_scope.h"
 #include "shared/services/app_settings.h"
+#include "shared/services/cache_file.h"
 #include "shared/services/preference_store.h"
 #include "shared/utils/json_read.h"
 #include "shared/widgets/chat_swipe_actions.h"
@@ -126,6 +128,8 @@ MessengerPage::MessengerPage(QWidget* parent) : QWidget(parent) {
   _header->setEntrance(0);
   _headerAnimController->start();
 
+  connect(&PartnerProfiles::instance(), &PartnerProfiles::profileFound, this,
+          &MessengerPage::_showProfile);
   _stack->setCurrentWidget(_spinnerBox);
   _loadPinnedChats();
   (void)_loadMessages();
@@ -142,9 +146,10 @@ messenger::SellerNames MessengerPage::sellerNames() const {
 }
 
 Json MessengerPage::_loadMessagesFromLocal() {
-  const std::optional<QString> stored = PreferenceStore::instance().getString(kCachedMessagesKey);
+  // In a file of its own: however many messages it holds, the preferences stay small.
+  const std::optional<std::string> stored = CacheFile::forKey(kCachedMessagesKey)->read();
   if (!stored) return Json::array();
-  const Json parsed = parseJsonValue(stored->toStdString());
+  const Json parsed = parseJsonValue(*stored, {.maxBytes = std::size_t(CacheFile::kMaxBytes)});
   if (parsed.is_discarded() || !parsed.is_array()) {
     qWarning().noquote() << "Messenger: the cached messages are unreadable";
     return Json::array();
@@ -157,13 +162,9 @@ Json MessengerPage::_loadMessagesFromLocal() {
 }
 
 void MessengerPage::_saveMessagesToLocal(const Json& messages) {
-  // The text goes into the store as UTF-8 and the file is written off the UI thread.
-  PreferenceStore& prefs = PreferenceStore::instance();
-  prefs.setStringInBackground(kCachedMessagesKey,
-                              messages.dump(-1, ' ', false, Json::error_handler_t::replace));
-  if (!prefs.lastError().isEmpty()) {
-    qWarning().noquote() << "Messenger: the messages could not be cached";
-  }
+  // The file is written off the UI thread.
+  CacheFile::forKey(kCachedMessagesKey)
+      ->write(messages.dump(-1, ' ', false, Json::error_handler_t::replace));
 }
 
 QCoro::Task<void> MessengerPage::_loadMessages() {
@@ -257,11 +258,7 @@ void MessengerPage::_writeCacheInBackground() {
           // A page that went meanwhile wrote its messages itself.
           if (!self || !self->_cacheUnsaved || generation != self->_cacheGeneration) return;
           self->_cacheUnsaved = false;
-          PreferenceStore& prefs = PreferenceStore::instance();
-          prefs.setStringInBackground(kCachedMessagesKey, std::move(text));
-          if (!prefs.lastError().isEmpty()) {
-            qWarning().noquote() << "Messenger: the messages could not be cached";
-          }
+          CacheFile::forKey(kCachedMessagesKey)->write(std::move(text));
         },
         Qt::QueuedConnection);
   });
@@ -324,34 +321,15 @@ void MessengerPage::_togglePinChat(const QString& id) {
   _refresh();
 }
 
-void MessengerPage::_requestProfile(const QString& name) {
-  if (_userProfiles.contains(name) || _lookupsRunning.contains(name)) return;
-  (void)_checkUserType(name);
+const QHash<QString, Json>& MessengerPage::userProfiles() const {
+  return PartnerProfiles::instance().profiles();
 }
 
-QCoro::Task<void> MessengerPage::_checkUserType(QString name) {
-  if (_userProfiles.contains(name) || _lookupsRunning.contains(name)) co_return;
-  QPointer<MessengerPage> self(this);
-  _lookupsRunning.insert(name);
-  const QString base = messenger::publicImageBase();
-  Json profile = messenger::emptyProfileRecord();
-  ApiRequest driver;
-  driver.path = QStringLiteral("/api/driver/user-data/") + ApiClient::segment(name);
-  const ApiResponse asDriver = co_await ApiClient::send(std::move(driver));
-  if (!self) co_return;
-  if (asDriver.status == 200 && asDriver.success()) {
-    profile = messenger::driverProfileRecord(asDriver.member("data"), base);
-  } else {
-    ApiRequest business;
-    business.path = QStringLiteral("/api/business/profile/") + ApiClient::segment(name);
-    const ApiResponse asBusiness = co_await ApiClient::send(std::move(business));
-    if (!self) co_return;
-    if (asBusiness.status == 200 && asBusiness.success()) {
-      profile = messenger::businessProfileRecord(asBusiness.member("data"), base);
-    }
-  }
-  _lookupsRunning.remove(name);
-  _userProfiles.insert(name, profile);
+void MessengerPage::_checkUserType(const QString& name) {
+  PartnerProfiles::instance().request(name);
+}
+
+void MessengerPage::_showProfile(const QString& name, const Json& profile) {
   // Only the partner's avatars change; the list is not built again.
   for (const QPointer<ConversationCard>& card : _cardsByName.values(name)) {
     if (card) card->setProfile(name, profile);
@@ -409,12 +387,6 @@ void MessengerPage::_rebuildList() {
           .eagerRows = 10,
           .reach = 0.25}));
   nuboSection->setProgress(_entranceProgress());
-  // Every partner is looked up once, whether or not the card is built yet.
-  const QString unknown = AppLocalizations::ofOrEnglish(this).unknown();
-  for (const Json& conversation : _groups.records) {
-    const QString name = json::textOr(json::first(conversation, {"otherPerson"}), unknown);
-    if (!_userProfiles.contains(name)) _requestProfile(name);
-  }
 }
 
 double MessengerPage::_entranceProgress() const {
@@ -430,9 +402,12 @@ QWidget* MessengerPage::_buildConversationRow(int index, bool isLight) {
   const QString name = json::textOr(json::first(conversation, {"otherPerson"}), l10n.unknown());
   const QString id = json::textOr(json::first(conversation, {"id"}), name);
   const bool pinned = _pinnedChats.contains(id);
-  const Json profile = _userProfiles.value(name, Json::object());
+  PartnerProfiles& profiles = PartnerProfiles::instance();
+  const Json profile = profiles.profiles().value(name, Json::object());
   auto* card = new ConversationCard(conversation, pinned, profile, isLight);
   _cardsByName.insert(name, card);
+  // Initials until the lookup ends.
+  if (!profiles.contains(name)) profiles.request(name);
   QPointer<MessengerPage> self(this);
   QuillonSwipeActionOptions swipe;
   // The messages are copied when the chat opens, not for every card built.

@@ -57,7 +57,8 @@ class MessengerPage final : public QWidget {
   [[nodiscard]] const QStringList& pinnedChats() const { return _pinnedChats; }
   [[nodiscard]] bool isLoading() const { return _isLoading; }
   [[nodiscard]] bool isChatOpen() const { return _isChatOpen; }
-  [[nodiscard]] const QHash<QString, Json>& userProfiles() const { return _userProfiles; }
+  // The partners looked up in this session (kept across visits of the page).
+  [[nodiscard]] const QHash<QString, Json>& userProfiles() const;
   // The name forms of the signed-in seller.
   [[nodiscard]] messenger::SellerNames sellerNames() const;
   [[nodiscard]] MessengerHeader* header() const { return _header; }
@@ -81,9 +82,9 @@ class MessengerPage final : public QWidget {
   void _togglePinChat(const QString& id);
   [[nodiscard]] Json _getUniqueConversations() const;
 
-  // Partners' avatars: one lookup per name while the page lives (failures included).
-  QCoro::Task<void> _checkUserType(QString name);
-  void _requestProfile(const QString& name);
+  // Partners' avatars: one lookup per name in the session (failures included), asked for
+  // when the name's card is built.
+  void _checkUserType(const QString& name);
 
   // The chat view over the shell; reloads all messages when it closes.
   QCoro::Task<void> _openChatView(QString otherPerson, Json messages);
@@ -138,6 +139,7 @@ class MessengerPage final : public QWidget {
   // tree it comes to, and every later change of it.
   void _watchLocalization();
   void _applyTexts();
+  void _showProfile(const QString& name, const Json& profile);
 
   // Shared with a cache write running off the UI thread; replaced, never changed in place.
   std::shared_ptr<const Json> _messages = std::make_shared<const Json>(Json::array());
@@ -148,8 +150,6 @@ class MessengerPage final : public QWidget {
   bool _isLoading = true;
   bool _isFirstLoad = true;
   bool _isChatOpen = false;
-  QHash<QString, Json> _userProfiles;
-  QSet<QString> _lookupsRunning;
   QMultiHash<QString, QPointer<ConversationCard>> _cardsByName;
   quint64 _loadGeneration = 0;
   bool _contentStarted = false;

@@ -4,6 +4,8 @@
 #include <QTimeZone>
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <unordered_map>
 
 #include "shared/utils/json_read.h"
 
@@ -140,17 +142,36 @@ std::vector<int> newOrderIndices(const QSet<QString>& known, const std::vector<J
 std::vector<int> acceptedOrderIndices(const std::vector<Json>& previous,
                                       const std::vector<Json>& received) {
   std::vector<int> accepted;
+  // Built on the first accepted order only: most polls have none. Ids equal as values share a
+  // bucket (a number by its value, so 56 and 56.0 meet); a bucket keeps the earlier orders first.
+  std::unordered_map<std::string, std::vector<std::size_t>> byId;
+  bool indexed = false;
+  const auto bucketOf = [](const Json& id) -> std::string {
+    if (id.is_number()) return "n" + std::to_string(id.get<double>());
+    if (id.is_string()) return "s" + id.get<std::string>();
+    return "o" + id.dump(-1, ' ', false, Json::error_handler_t::replace);
+  };
   for (int i = 0; i < int(received.size()); ++i) {
     const Json& order = received[size_t(i)];
     const QString now = statusOf(order);
     if (now != QLatin1String("movexa_accepted") && now != QLatin1String("driver_accepted"))
       continue;
+    if (!indexed) {
+      byId.reserve(previous.size());
+      for (std::size_t at = 0; at < previous.size(); ++at) {
+        byId[bucketOf(orderIdValue(previous[at]))].push_back(at);
+      }
+      indexed = true;
+    }
     const Json id = orderIdValue(order);
     QString before;
-    for (const Json& old : previous) {
-      if (orderIdValue(old) == id) {
-        before = statusOf(old);
-        break;
+    const auto bucket = byId.find(bucketOf(id));
+    if (bucket != byId.end()) {
+      for (const std::size_t at : bucket->second) {
+        if (orderIdValue(previous[at]) == id) {
+          before = statusOf(previous[at]);
+          break;
+        }
       }
     }
     if (!before.isEmpty() && before != now) accepted.push_back(i);

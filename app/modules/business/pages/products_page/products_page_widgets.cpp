@@ -34,8 +34,9 @@ namespace {
 
 constexpr int kProductsMaxWidth = 1080;
 constexpr int kProductsThumbSide = 56;
-// Pixels held by decoded thumbnails; a 56 x 56 picture at 2x is about 50 KB.
-constexpr int kProductsThumbCacheCost = 64 * 1024 * 1024;
+// Pixels held by decoded thumbnails; a 56 x 56 picture at 2x is about 50 KB, so this keeps the
+// pictures of some 300 rows (many screens) for rows built again, and a long scroll no more.
+constexpr int kProductsThumbCacheCost = 16 * 1024 * 1024;
 
 QCache<QByteArray, QPixmap>& productsThumbCache() {
   static QCache<QByteArray, QPixmap> cache(kProductsThumbCacheCost);
@@ -211,7 +212,10 @@ void ProductsPage::_rebuild() {
             // the page, so every row built ahead is paid for again: a short reach keeps that
             // to the rows in view, and scrolling builds the next ones before they show.
             .eagerRows = 8,
-            .reach = 0.25});
+            .reach = 0.25,
+            // Rows far from view give their widgets and pictures back: however far the seller
+            // scrolls, the page holds about three screens of rows.
+            .keep = 1.0});
     auto* card = new QuillonCard(
         rows, QuillonCardOptions{.padding = QMargins(0, 4, 0, 4),
                                  .color = QuillonTheme::withAlpha(isLight ? Qt::black : Qt::white,
