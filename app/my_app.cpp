@@ -23,8 +23,10 @@
 #include "shared/services/app_settings_keys.h"
 #include "shared/services/console_log.h"
 #include "shared/services/preference_store.h"
+#include "shared/services/session_end.h"
 #include "shared/widgets/frame_scheduler.h"
 #include "shared/widgets/keyboard_toolbar.h"
+#include "shared/widgets/top_notification.h"
 #include "splash_screen.h"
 #include "start_screen.h"
 #include "tellumo/engine/engine.h"
@@ -213,6 +215,16 @@ void MyApp::_finishLoading() {
   layout()->addWidget(_navigator);
   _navigator->show();
   _applySettings();
+  // A session the backend refused while in use has been cleared away: only the login page is
+  // left, and it says why.
+  QPointer<Navigator> navigator(_navigator);
+  connect(&SessionEnd::instance(), &SessionEnd::ended, _navigator, [navigator] {
+    if (!navigator) return;
+    navigator->showNamedAndRemoveUntil(QStringLiteral("/login"),
+                                       [](const RouteSettings&) { return false; });
+    TopNotification::error(navigator,
+                           AppLocalizations::ofOrEnglish(navigator).sessionExpiredPleaseLogin());
+  });
 
   const bool tokenStored = _settings->authToken().has_value();
   consoleLine(QStringLiteral("[SUCCESS] User data loaded - Token available: %1")

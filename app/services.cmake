@@ -13,6 +13,8 @@ add_library(tellumo_app_services STATIC
   shared/services/document_upload.h
   shared/services/driver_location_service.cpp
   shared/services/driver_location_service.h
+  shared/services/session_end.cpp
+  shared/services/session_end.h
   shared/services/stored_token.cpp
   shared/services/stored_token.h
   shared/services/two_factor_service.cpp

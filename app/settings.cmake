@@ -24,6 +24,8 @@ add_library(tellumo_app_settings STATIC
   shared/utils/task_deadline.h
   shared/utils/decimal_format.cpp
   shared/utils/decimal_format.h
+  shared/utils/document_kind.cpp
+  shared/utils/document_kind.h
   shared/utils/iso_date_time.cpp
   shared/utils/iso_date_time.h
   shared/utils/json_read.cpp

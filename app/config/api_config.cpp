@@ -54,7 +54,7 @@ QStringList ApiConfig::fallbackUrls() { return {defaultBaseUrl()}; }
 QStringList ApiConfig::candidates() {
   const AppConfig& config = AppConfig::current();
   QStringList list{config.defaultBackendUrl, config.secondBackendUrl};
-  list << config.developmentBackendUrls;
+  if (config.developmentDiscovery) list << config.developmentBackendUrls;
   list.removeIf([](const QString& url) { return url.trimmed().isEmpty(); });
   return list;
 }

@@ -21,7 +21,8 @@ class ApiConfig final {
   static QString baseUrl();
   static QString defaultBaseUrl();
   static QStringList fallbackUrls();
-  // The candidates in probe order, empty entries left out.
+  // The candidates in probe order, empty entries left out; the development ones only when the
+  // configuration asks for development discovery.
   static QStringList candidates();
 
   // Endpoint URLs on the base URL.

@@ -69,6 +69,7 @@ struct Field {
   const char* key;
   QString AppConfig::*text = nullptr;
   QStringList AppConfig::*list = nullptr;
+  bool AppConfig::*flag = nullptr;
 };
 
 const std::vector<Field>& fields() {
@@ -76,6 +77,7 @@ const std::vector<Field>& fields() {
       {"default_backend_url", &AppConfig::defaultBackendUrl},
       {"second_backend_url", &AppConfig::secondBackendUrl},
       {"development_backend_urls", nullptr, &AppConfig::developmentBackendUrls},
+      {"development_discovery", nullptr, nullptr, &AppConfig::developmentDiscovery},
       {"driver_location_base_url", &AppConfig::driverLocationBaseUrl},
       {"object_store_url", &AppConfig::objectStoreUrl},
       {"second_object_store_url", &AppConfig::secondObjectStoreUrl},
@@ -161,6 +163,8 @@ AppConfig AppConfig::fromJson(const Json& overrides) {
                                      : QString());
       }
       config.*field.list = values;
+    } else if (field.flag && it->is_boolean()) {
+      config.*field.flag = it->get<bool>();
     }
   }
   return config;

@@ -14,7 +14,10 @@ namespace tellumo::app {
 struct AppConfig {
   QString defaultBackendUrl;
   QString secondBackendUrl;
-  QStringList developmentBackendUrls;  // probed in order after the two hosted backends
+  // Probed in order after the two hosted backends, and only with `developmentDiscovery`: they
+  // are plain http, and whatever answers there would receive the next sign-in's password.
+  QStringList developmentBackendUrls;
+  bool developmentDiscovery = false;
   QString driverLocationBaseUrl;
   QString objectStoreUrl;
   QString secondObjectStoreUrl;

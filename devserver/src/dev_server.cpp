@@ -20,6 +20,7 @@ DevServer::DevServer(DevServerOptions options) : _core(std::make_unique<Core>())
   core.options = std::move(options);
   core.state.demoData = core.options.demoData;
   core.state.oauthRedirectUris = core.options.oauthRedirectUris;
+  core.state.sessions.setLifetimeSeconds(core.options.sessionLifetimeSeconds);
   try {
     std::string error;
     if (!core.options.fixturesDir.empty() &&
@@ -140,6 +141,11 @@ void DevServer::clearFault(const std::string& path) {
 void DevServer::clearFaults() {
   std::lock_guard lock(_core->controlMutex);
   _core->faults.clear();
+}
+
+void DevServer::forgetGuesses() {
+  std::lock_guard lock(_core->controlMutex);
+  _core->guessFailures.clear();
 }
 
 void DevServer::setMutation(std::optional<std::uint64_t> seed) {

@@ -8,10 +8,17 @@
 #include <array>
 #include <cctype>
 #include <chrono>
+#include <cstdint>
+#include <deque>
 #include <iostream>
+#include <string>
 
 #include "request_log.h"
 #include "server_core.h"
+#include "tellumo/devserver/dev_state.h"
+#include "tellumo/devserver/identity.h"
+#include "tellumo/devserver/router.h"
+#include "tellumo/devserver/user_store.h"
 #include "tellumo/engine/json_fast_text.h"
 
 namespace tellumo::devserver {
@@ -108,6 +115,65 @@ std::optional<Reply> refuseForeignIds(const Request& request) {
     }
   }
   return std::nullopt;
+}
+
+// Refused tries of a secret a value may have within a minute before the route answers 429.
+constexpr std::size_t kGuessesPerMinute = 5;
+constexpr std::int64_t kGuessWindowSeconds = 60;
+// Values whose tries are remembered; beyond this the oldest-keyed go.
+constexpr std::size_t kMaxGuessKeys = 4096;
+constexpr const char* kTooManyGuesses = "Too many attempts. Try again later.";
+
+std::int64_t nowSeconds() {
+  return std::chrono::duration_cast<std::chrono::seconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+// Whether the caller's side may use a route of `role`.
+bool roleAllows(Role role, const Identity& caller) {
+  switch (role) {
+    case Role::Business:
+      return caller.userType == "Business";
+    case Role::Driver:
+      return caller.isDriver();
+    case Role::Inferred:
+    case Role::Anyone:
+      break;
+  }
+  return true;
+}
+
+std::string jsonKeyText(const Json& value) {
+  if (value.is_string()) return value.get<std::string>();
+  if (value.is_number_integer()) return std::to_string(value.get<std::int64_t>());
+  return {};
+}
+
+// The value whose tries a request adds to: the account it names where one is known (by user
+// name, e-mail or id, so that spelling it otherwise starts no new count), else the value itself.
+std::string guessSubject(const RouteOptions& options, const Request& request,
+                         const DevState& state) {
+  const std::string& by = options.guessesBy;
+  if (by == "caller") {
+    return request.caller ? "user:" + std::to_string(request.caller->userId) : "anonymous";
+  }
+  std::string value;
+  if (by.front() == ':') {
+    value = request.param(by.substr(1));
+  } else if (request.body.is_object() && request.body.contains(by)) {
+    value = jsonKeyText(request.body[by]);
+  } else {
+    value = request.queryValue(by).value_or(std::string());
+  }
+  value = lower(trim(value));
+  if (by.front() != ':') {
+    if (const User* user = state.users.byLogin(value)) return "user:" + std::to_string(user->id);
+    if (const auto id = idFromJson(Json(value))) {
+      if (const User* user = state.users.byId(*id)) return "user:" + std::to_string(user->id);
+    }
+  }
+  return value;
 }
 
 // Takes the reply's raw body: only its status is read afterwards.
@@ -251,21 +317,66 @@ Reply DevServer::Core::runRoute(const RouteMatch& match, const httplib::Request&
   if (options.access != Access::Public) {
     if (token.empty()) return fail(401, "Authentication required");
     if (!request.caller) return fail(401, "Invalid or expired session");
+    // A token of the other side reaches nothing of this one.
+    if (!roleAllows(options.role, *request.caller)) return fail(403, "Access denied");
   }
   if (auto refusal = readBody(raw, options.body, request.body)) return *refusal;
   if (options.access == Access::Self) {
     if (auto refusal = refuseForeignIds(request)) return *refusal;
   }
   std::lock_guard lock(stateMutex);
+  std::string guessKey;
+  if (!options.guessesBy.empty()) {
+    guessKey = match.route.pattern + '|' + guessSubject(options, request, state);
+    if (guessesExhausted(guessKey)) {
+      note = "too many tries";
+      Reply refused = fail(429, kTooManyGuesses);
+      refused.body["message"] = kTooManyGuesses;
+      return refused;
+    }
+  }
+  Reply reply;
   try {
-    return match.route.handler(request, state);
+    reply = match.route.handler(request, state);
   } catch (const HttpError& error) {
-    return fail(error.status(), error.what());
+    reply = fail(error.status(), error.what());
   } catch (...) {
     // What a handler throws may quote the request; it stays out of the log.
     note = "handler threw";
     return fail(500, "Internal server error");
   }
+  if (!guessKey.empty()) countGuess(guessKey, reply.status);
+  return reply;
+}
+
+bool DevServer::Core::guessesExhausted(const std::string& key) {
+  std::lock_guard lock(controlMutex);
+  const auto it = guessFailures.find(key);
+  if (it == guessFailures.end()) return false;
+  std::deque<std::int64_t>& times = it->second;
+  const std::int64_t now = nowSeconds();
+  while (!times.empty() && now - times.front() >= kGuessWindowSeconds) times.pop_front();
+  if (times.empty()) {
+    guessFailures.erase(it);
+    return false;
+  }
+  return times.size() >= kGuessesPerMinute;
+}
+
+void DevServer::Core::countGuess(const std::string& key, int status) {
+  std::lock_guard lock(controlMutex);
+  if (status >= 200 && status < 300) {
+    // The secret was right: the count starts again.
+    guessFailures.erase(key);
+    return;
+  }
+  // A wrong secret, a malformed one or one naming nothing; a refusal for another reason (an
+  // unconfirmed address, a code already used up) is no guess.
+  if (status != 400 && status != 401 && status != 404) return;
+  if (!guessFailures.count(key) && guessFailures.size() >= kMaxGuessKeys) {
+    guessFailures.erase(guessFailures.begin());
+  }
+  guessFailures[key].push_back(nowSeconds());
 }
 
 void DevServer::Core::handle(const httplib::Request& raw, httplib::Response& res) {

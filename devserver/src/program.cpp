@@ -24,14 +24,18 @@ struct ProgramOptions {
   std::string fixturesDir;
   bool demo = false;
   std::optional<std::uint64_t> mutateSeed;
+  std::int64_t sessionLifetime = 0;
 };
 
 void printUsage(std::ostream& out) {
   out << "usage: tellumo_devserver [--port N] [--fixtures DIR] [--demo] [--mutate SEED]\n"
+         "                         [--session-lifetime SECONDS]\n"
          "  --port N        port on 127.0.0.1 (default 3006, 0 for any free port)\n"
          "  --fixtures DIR  fixtures folder (default: devserver_fixtures beside the program)\n"
          "  --demo          also load the demo records of DIR/demo\n"
-         "  --mutate SEED   rewrite every JSON reply into a wrong shape, from SEED (0..2^64-1)\n";
+         "  --mutate SEED   rewrite every JSON reply into a wrong shape, from SEED (0..2^64-1)\n"
+         "  --session-lifetime SECONDS\n"
+         "                  how long a session token is good for (default: 30 days)\n";
 }
 
 std::optional<int> parsePort(const std::string& text) {
@@ -87,6 +91,14 @@ std::optional<ProgramOptions> parseArguments(int argc, char* argv[], int& exitCo
         exitCode = 2;
         return std::nullopt;
       }
+    } else if (arg == "--session-lifetime" && i + 1 < argc) {
+      const auto seconds = parseSeed(argv[++i]);
+      if (!seconds || *seconds == 0 || *seconds > std::uint64_t(1) << 40) {
+        std::cerr << "tellumo_devserver: bad session lifetime " << argv[i] << "\n";
+        exitCode = 2;
+        return std::nullopt;
+      }
+      options.sessionLifetime = static_cast<std::int64_t>(*seconds);
     } else if (arg == "--fixtures" && i + 1 < argc) {
       options.fixturesDir = argv[++i];
     } else {
@@ -118,7 +130,8 @@ int runFromCommandLine(int argc, char* argv[]) {
 
   DevServer server(DevServerOptions{.fixturesDir = options->fixturesDir,
                                     .demoData = options->demo,
-                                    .mutateSeed = options->mutateSeed});
+                                    .mutateSeed = options->mutateSeed,
+                                    .sessionLifetimeSeconds = options->sessionLifetime});
   if (!server.start(options->port)) {
     std::cerr << "tellumo_devserver: " << server.lastError() << std::endl;
     return 1;

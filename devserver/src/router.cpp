@@ -2,6 +2,7 @@
 
 #include <mutex>
 #include <stdexcept>
+#include <string_view>
 
 namespace tellumo::devserver {
 
@@ -110,6 +111,7 @@ void Router::add(Method method, const std::string& pattern, RouteOptions options
   route.method = method;
   route.pattern = pattern;
   route.options = options;
+  if (route.options.role == Role::Inferred) route.options.role = inferredRole(pattern);
   route.handler = std::move(handler);
   // Patterns are split without decoding: they are written by hand.
   std::size_t start = 1;
@@ -133,6 +135,27 @@ void Router::add(Method method, const std::string& pattern, RouteOptions options
     }
   }
   _routes.push_back(std::move(route));
+}
+
+Role Router::inferredRole(const std::string& pattern) {
+  const auto under = [&pattern](std::string_view prefix) {
+    return pattern.compare(0, prefix.size(), prefix) == 0 &&
+           (pattern.size() == prefix.size() || pattern[prefix.size()] == '/');
+  };
+  for (const char* seller :
+       {"/api/business", "/api/business-groups", "/business_groups", "/business", "/api/wallet"}) {
+    if (under(seller)) return Role::Business;
+  }
+  for (const char* driver : {"/api/movexa", "/api/driver", "/api/auctions", "/api/navigation",
+                             "/api/delivery-stats", "/api/movexa-groups", "/api/reviews"}) {
+    if (under(driver)) return Role::Driver;
+  }
+  return Role::Anyone;
+}
+
+std::vector<Route> Router::routes() const {
+  std::shared_lock lock(_mutex);
+  return _routes;
 }
 
 std::optional<RouteMatch> Router::match(Method method,

@@ -2,6 +2,8 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -38,6 +40,9 @@ struct DevServer::Core {
   std::string lastError;
   std::optional<std::uint64_t> mutateSeed;
   std::map<std::string, std::uint64_t> mutatedReplies;  // by route pattern
+  // When each guarded route's value (route pattern, "|", account or code) was last refused,
+  // oldest first (seconds of the steady clock).
+  std::map<std::string, std::deque<std::int64_t>> guessFailures;
 
   std::mutex logMutex;
 
@@ -61,6 +66,10 @@ struct DevServer::Core {
   [[nodiscard]] std::optional<std::uint64_t> takeMutationSeed(const std::string& pattern);
   [[nodiscard]] Reply runRoute(const RouteMatch& match, const httplib::Request& raw,
                                std::string& note);
+  // Whether the value has had its refused tries for this minute.
+  [[nodiscard]] bool guessesExhausted(const std::string& key);
+  // Counts a refused try (400, 401, 404), or forgets the tries after a success.
+  void countGuess(const std::string& key, int status);
 };
 
 }  // namespace tellumo::devserver

@@ -23,7 +23,29 @@ Json claimsOf(const Identity& who) {
   return claims;
 }
 
+std::int64_t steadySeconds() {
+  return std::chrono::duration_cast<std::chrono::seconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
 }  // namespace
+
+void SessionStore::setLifetimeSeconds(std::int64_t seconds) {
+  std::lock_guard lock(_mutex);
+  _lifetime = seconds > 0 ? seconds : kDefaultLifetimeSeconds;
+}
+
+std::int64_t SessionStore::lifetimeSeconds() const {
+  std::lock_guard lock(_mutex);
+  return _lifetime;
+}
+
+void SessionStore::ageForTesting(std::string_view token, std::int64_t seconds) {
+  std::lock_guard lock(_mutex);
+  const auto it = _byDigest.find(digestOf(token));
+  if (it != _byDigest.end()) it->second.issuedAt -= seconds;
+}
 
 std::string SessionStore::issue(const Identity& who) {
   static const std::string header = crypto::base64Url(R"({"alg":"none","typ":"JWT"})");
@@ -32,7 +54,7 @@ std::string SessionStore::issue(const Identity& who) {
   std::string token = header + "." + payload + "." + crypto::toHex(crypto::randomBytes(32));
   std::string digest = digestOf(token);
   std::lock_guard lock(_mutex);
-  _byDigest[digest] = who;
+  _byDigest[digest] = Session{who, steadySeconds()};
   std::deque<std::string>& mine = _byUser[who.userId];
   mine.push_back(std::move(digest));
   if (mine.size() > kMaxSessionsPerUser) {
@@ -48,7 +70,17 @@ std::optional<Identity> SessionStore::lookup(std::string_view token) const {
   std::lock_guard lock(_mutex);
   const auto it = _byDigest.find(digest);
   if (it == _byDigest.end()) return std::nullopt;
-  return it->second;
+  if (steadySeconds() - it->second.issuedAt >= _lifetime) {
+    // Expired: gone as if revoked, from the user's list too.
+    if (const auto user = _byUser.find(it->second.who.userId); user != _byUser.end()) {
+      std::deque<std::string>& mine = user->second;
+      mine.erase(std::remove(mine.begin(), mine.end(), digest), mine.end());
+      if (mine.empty()) _byUser.erase(user);
+    }
+    _byDigest.erase(it);
+    return std::nullopt;
+  }
+  return it->second.who;
 }
 
 std::string SessionStore::digestOf(std::string_view token) { return crypto::sha256(token); }
@@ -59,7 +91,7 @@ bool SessionStore::revokeDigest(const std::string& digest) {
   std::lock_guard lock(_mutex);
   const auto it = _byDigest.find(digest);
   if (it == _byDigest.end()) return false;
-  if (const auto user = _byUser.find(it->second.userId); user != _byUser.end()) {
+  if (const auto user = _byUser.find(it->second.who.userId); user != _byUser.end()) {
     std::deque<std::string>& mine = user->second;
     mine.erase(std::remove(mine.begin(), mine.end(), digest), mine.end());
     if (mine.empty()) _byUser.erase(user);
@@ -73,7 +105,7 @@ int SessionStore::revokeUser(std::int64_t userId) {
   _byUser.erase(userId);
   int count = 0;
   for (auto it = _byDigest.begin(); it != _byDigest.end();) {
-    if (it->second.userId == userId) {
+    if (it->second.who.userId == userId) {
       it = _byDigest.erase(it);
       ++count;
     } else {

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QObject>
 #include <QPointer>
@@ -68,6 +69,15 @@ bool openWithDefaultApplication(const QString& path) {
   const QUrl file = QUrl::fromLocalFile(path);
   if (hooks().fileOpener) return hooks().fileOpener(file);
   return QDesktopServices::openUrl(file);
+}
+
+// Whether the file begins with a PDF header ("%PDF-" and a version).
+bool startsAsPdf(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return false;
+  const QByteArray head = file.read(8);
+  return head.size() == 8 && head.startsWith("%PDF-") && head.at(5) >= '1' && head.at(5) <= '9' &&
+         head.at(6) == '.';
 }
 
 // The document's name: shown by the print queue and used for the shared file.
@@ -162,6 +172,12 @@ class PrintingPlugin final : public QObject {
     const QString file = QString::fromStdString(path->get<std::string>());
     if (!mayOpen(file)) {
       result.error("refused", "only PDF files this program saved are opened");
+      return;
+    }
+    // The desktop picks the application by the name: a file that only carries the ending is
+    // not handed over.
+    if (!startsAsPdf(file)) {
+      result.error("not-pdf", "the file is not a PDF document");
       return;
     }
     result.success(openWithDefaultApplication(file));

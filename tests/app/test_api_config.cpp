@@ -1,4 +1,6 @@
+#include <QFile>
 #include <QTcpServer>
+#include <QTemporaryDir>
 #include <QTest>
 #include "support/test_main.h"
 #include "support/log_capture.h"
@@ -165,6 +167,51 @@ class TestApiConfig final : public QObject {
     }
     compareLines(capturedLogLines(), expected);
     QCOMPARE(ApiConfig::baseUrl(), firstStatus ? second : first);
+  }
+
+  // Plain-http development candidates are probed only when the configuration asks for them:
+  // otherwise a local program answering on such a port while the hosted backends are out of
+  // reach would become the backend and receive the next password.
+  void builtInCandidatesAreTheHostedBackendsAlone() {
+    qunsetenv("TELLUMO_CONFIG");
+    app::AppConfig::reload();
+    // Read, not probed: the built-in hosts lie off this machine.
+    QCOMPARE(ApiConfig::candidates(), QStringList({kDefault, "https://api2.tellumo.example"}));
+  }
+  void developmentCandidatesNeedTheSetting_data() {
+    QTest::addColumn<bool>("discovery");
+    QTest::newRow("without the setting") << false;
+    QTest::newRow("with development discovery") << true;
+  }
+  void developmentCandidatesNeedTheSetting() {
+    QFETCH(bool, discovery);
+    // The stranger: a loopback listener that answers the health probe with 200.
+    test::DevServerFixture listener;
+    const QString stranger = listener.baseUrl();
+    // The hosted backends are out of reach (closed loopback ports stand in for them).
+    const QString first = closedPort();
+    Json json = Json::object();
+    json["default_backend_url"] = first.toStdString();
+    json["second_backend_url"] = closedPort().toStdString();
+    json["development_backend_urls"] = Json::array({"", stranger.toStdString(), "", ""});
+    if (discovery) json["development_discovery"] = true;
+    QTemporaryDir dir;
+    const QString path = dir.filePath("config.json");
+    {
+      QFile file(path);
+      QVERIFY(file.open(QIODevice::WriteOnly));
+      file.write(QByteArray::fromStdString(json.dump()));
+    }
+    // Written by hand: the shared test configuration asks for development discovery.
+    qputenv("TELLUMO_CONFIG", path.toLocal8Bit());
+    app::AppConfig::reload();
+    ApiConfig::setProbeTimeoutMs(2000);
+    const bool ended = test::waitForTask(ApiConfig::initializeNetworking(), 20000);
+    qunsetenv("TELLUMO_CONFIG");
+    app::AppConfig::reload();
+    QVERIFY(ended);
+    QCOMPARE(listener.server().requestCount("/api/health"), discovery ? 1 : 0);
+    QCOMPARE(ApiConfig::baseUrl(), discovery ? stranger : first);
   }
 
   void endpointUrls() {

@@ -106,6 +106,8 @@ class TestDevServerSignIn final : public QObject {
     QVERIFY2(_server->isRunning(), qPrintable(_server->error()));
   }
   void cleanupTestCase() { _server.reset(); }
+  // The cases share the stand-in: the refused tries of one do not hold up the next.
+  void init() { _server->server().forgetGuesses(); }
 
   void staticCodeNeedsThePasswordStep() {
     // A code with the password, but no password step that asked for it.
@@ -182,7 +184,8 @@ class TestDevServerSignIn final : public QObject {
       QCOMPARE(settings->status, 401);
     }
 
-    // A new attempt starts with its own tries.
+    // A new attempt, once the account's minute of tries is over, starts with its own tries.
+    _server->server().forgetGuesses();
     QVERIFY(start());
     const SignInStepReply fresh = attempt(right);
     QCOMPARE(fresh.status, 200);

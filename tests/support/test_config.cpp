@@ -12,6 +12,7 @@ Json TestConfig::loopbackJson(const QString& baseUrl) {
   json["default_backend_url"] = base;
   json["second_backend_url"] = base;
   json["development_backend_urls"] = Json::array({"", "", "", ""});
+  json["development_discovery"] = true;
   json["driver_location_base_url"] = base;
   json["object_store_url"] = base + "/object-store";
   json["second_object_store_url"] = base + "/object-store-2";

@@ -1,10 +1,5 @@
 #include "auth/pages/auto_login_page.h"
 
-#include <QCoreApplication>
-#include <QDir>
-#include <QDirIterator>
-#include <QFile>
-#include <QFileInfo>
 #include <QPainter>
 #include <QPointer>
 #include <QTimer>
@@ -20,6 +15,7 @@
 #include "shared/services/biometric_service.h"
 #include "shared/services/console_log.h"
 #include "shared/services/preference_store.h"
+#include "shared/services/session_end.h"
 #include "shared/widgets/quillon_bottom_sheet.h"
 #include "shared/widgets/quillon_theme.h"
 #include "shared/widgets/tellumo_loading_indicator.h"
@@ -104,37 +100,13 @@ QString ownRecordName(const Json& user) {
   return name.isEmpty() ? signin::textOf(user, "username") : name;
 }
 
-// Deletes what is inside `folder`, never the folder itself; entries that resist are skipped.
-void emptyFolder(const QString& folder) {
-  QDir dir(folder);
-  if (folder.isEmpty() || !dir.exists()) return;
-  const QFileInfoList entries =
-      dir.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
-  for (const QFileInfo& entry : entries) {
-    // A link is removed as a link: what it points to belongs to someone else.
-    if (entry.isDir() && !entry.isSymLink()) {
-      QDir(entry.absoluteFilePath()).removeRecursively();
-    } else {
-      QFile::remove(entry.absoluteFilePath());
-    }
-  }
-}
-
 }  // namespace
 
 void AutoLoginPage::setCheckTimeoutForTesting(int ms) {
   gCheckTimeoutMs = ms > 0 ? ms : kCheckTimeoutMs;
 }
 
-QString AutoLoginPage::temporaryFolder() {
-  const QString name = QCoreApplication::applicationName();
-  // Without a plain name of its own the program has no folder to empty.
-  if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..") ||
-      name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\'))) {
-    return {};
-  }
-  return QDir(QDir::tempPath()).filePath(name);
-}
+QString AutoLoginPage::temporaryFolder() { return SessionEnd::temporaryFolder(); }
 
 AutoLoginPage::AutoLoginPage(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("auto_login_page"));
@@ -243,8 +215,11 @@ QCoro::Task<bool> AutoLoginPage::_restoreSessionFromBackend(AppSettings& setting
 QCoro::Task<void> AutoLoginPage::_showLoginForEndedSession(QString message, bool dropToken) {
   QPointer self(this);
   if (dropToken) {
-    // The token is no longer any good: the next start must not ask with it again.
-    co_await AppSettings::instance().logout();
+    // The backend refused the session: what it left on this machine goes as at a sign-out.
+    const QString failure = co_await SessionEnd::clearLocalData();
+    if (!failure.isEmpty()) {
+      consoleLine(QStringLiteral("⚠️ Clearing the ended session: ") + failure);
+    }
     if (!self) co_return;
   }
   emit checkFinished();
@@ -321,7 +296,7 @@ QCoro::Task<void> AutoLoginPage::_forceLogoutAndClearLocalData() {
   QPointer self(this);
   co_await AppSettings::instance().logout();
   (void)PreferenceStore::instance().clear();
-  emptyFolder(temporaryFolder());
+  SessionEnd::emptyTemporaryFolder();
   if (!self) co_return;
   if (Navigator* navigator = Navigator::of(this)) {
     navigator->showNamedAndRemoveUntil(QStringLiteral("/login"),

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <limits>
 
+#include "shared/utils/shown_text.h"
 #include "shared/widgets/frame_scheduler.h"
 #include "shared/widgets/quillon_button.h"
 #include "shared/widgets/quillon_icons.h"
@@ -166,7 +167,7 @@ QLabel* signInLabel(const QString& text, double pixelSize, int weight, double op
                     std::optional<double> letterSpacing) {
   auto* label = new SignInLabel(opacity, color, parent);
   label->setTextFormat(Qt::PlainText);
-  label->setText(text);
+  label->setText(shown_text::bounded(text, shown_text::kBlock));
   label->setWordWrap(true);
   QuillonTextStyle{pixelSize, weight, letterSpacing, QColor()}.applyTo(label);
   return label;

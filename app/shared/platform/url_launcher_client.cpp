@@ -1,7 +1,10 @@
 #include "shared/platform/url_launcher_client.h"
 
+#include <QUrl>
 #include <QtDebug>
 
+#include "config/api_config.h"
+#include "config/app_config.h"
 #include "shared/platform/webview_window_client.h"
 #include "tellumo/plugins/channel_names.h"
 
@@ -34,12 +37,14 @@ QCoro::Task<bool> askBool(ChannelClient channel, std::string method, Json argume
   co_return response.result.is_boolean() && response.result.get<bool>();
 }
 
-// The in-app view is the web-view window; where it cannot be shown the system's browser
-// still opens the link.
+// The in-app view is the web-view window; where it cannot be shown, or the link is not one the
+// viewer may show, the system's browser opens it.
 QCoro::Task<bool> launchInApp(ChannelClient channel, QString url) {
-  const bool shown = co_await WebviewWindow().browse(url);
-  if (shown) co_return true;
-  qWarning().noquote() << "[url_launcher] in-app view unavailable; opening the browser";
+  if (UrlLauncher::mayShowInViewer(url)) {
+    const bool shown = co_await WebviewWindow().browse(url);
+    if (shown) co_return true;
+    qWarning().noquote() << "[url_launcher] in-app view unavailable; opening the browser";
+  }
   Json arguments = Json::object();
   arguments["url"] = url.toStdString();
   arguments["mode"] = std::string("externalApplication");
@@ -52,6 +57,20 @@ QCoro::Task<bool> launchInApp(ChannelClient channel, QString url) {
 }  // namespace
 
 UrlLauncher::UrlLauncher() : _channel(plugins::kUrlLauncherChannel) {}
+
+bool UrlLauncher::mayShowInViewer(const QString& url) {
+  const QUrl target(url.trimmed(), QUrl::StrictMode);
+  if (!target.isValid() || !target.userInfo().isEmpty()) return false;
+  const AppConfig& config = AppConfig::current();
+  for (const QString& origin :
+       {ApiConfig::baseUrl(), config.defaultBackendUrl, config.secondBackendUrl,
+        config.objectStoreUrl, config.secondObjectStoreUrl, config.legalPagesUrl, config.helpUrl}) {
+    if (!origin.trimmed().isEmpty() && ApiConfig::sameOrigin(QUrl(origin.trimmed()), target)) {
+      return true;
+    }
+  }
+  return false;
+}
 
 QCoro::Task<bool> UrlLauncher::canLaunch(const QString& url) const {
   return askBool(_channel, "canLaunch", Json{{"url", url.toStdString()}});

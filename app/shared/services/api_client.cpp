@@ -18,6 +18,7 @@
 #include "shared/services/app_settings.h"
 #include "shared/services/console_log.h"
 #include "shared/services/network_access.h"
+#include "shared/services/session_end.h"
 #include "tellumo/engine/json_fast_text.h"
 #include "tellumo/engine/json_stream_reader.h"
 #include "tellumo/engine/large_pages.h"
@@ -413,6 +414,11 @@ QCoro::Task<ApiResponse> ApiClient::send(ApiRequest request) {
     response.error = reply->errorString();
   }
   reply->deleteLater();
+  // The screen keeps its own answer to the refusal; whether the session itself is over is
+  // judged once for the whole program.
+  if (token && response.sessionExpired()) {
+    SessionEnd::instance().noticeRefusal(*token, request.path);
+  }
   co_return response;
 }
 
@@ -427,13 +433,14 @@ QCoro::Task<ApiResponse> ApiClient::sendRenewing(ApiRequest request) {
 }
 
 QCoro::Task<std::optional<QString>> ApiClient::renewToken() {
+  SessionEnd::renewalStarted();
   ApiRequest request =
       jsonRequest("POST", QStringLiteral("/api/auth/refresh-token"), renewalBody());
   const ApiResponse reply = co_await send(std::move(request));
-  if (reply.status != 200) co_return std::nullopt;
-  const QString token = jsonText(reply.member("token"));
-  if (token.isEmpty()) co_return std::nullopt;
-  const bool stored = co_await AppSettings::instance().updateAuthToken(token);
+  QString token = reply.status == 200 ? jsonText(reply.member("token")) : QString();
+  bool stored = false;
+  if (!token.isEmpty()) stored = co_await AppSettings::instance().updateAuthToken(token);
+  SessionEnd::renewalEnded();
   if (!stored) co_return std::nullopt;
   co_return token;
 }

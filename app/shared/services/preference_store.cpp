@@ -124,6 +124,17 @@ PreferenceFileRead readPreferenceFile(const QString& folder, const QString& path
   return read;
 }
 
+// Removes the copies of a corrupt file set aside in `folder`, all but `kept`.
+void removeSetAside(const QString& folder, const QString& kept) {
+  if (folder.isEmpty()) return;
+  QDir dir(folder);
+  const QStringList entries = dir.entryList({QStringLiteral("preferences.corrupt-*.json")},
+                                            QDir::Files | QDir::Hidden | QDir::System);
+  for (const QString& name : entries) {
+    if (name != kept) dir.remove(name);
+  }
+}
+
 }  // namespace
 
 PreferenceStore& PreferenceStore::instance() {
@@ -239,6 +250,8 @@ bool PreferenceStore::remove(const QString& key) {
 bool PreferenceStore::clear() {
   if (!save(Json::object())) return false;
   _values = Json::object();
+  // A file once set aside holds the same account's data as the store did.
+  removeSetAside(_folder, QString());
   // The caches beside the file go with every other value.
   bool removed = true;
   for (const QString& key : CacheFile::keys()) {
@@ -435,6 +448,8 @@ void PreferenceStore::keepAside(const QString& reason) {
   // rename(2) itself: it moves a link or a FIFO as it is and never opens either.
   if (::rename(QFile::encodeName(filePath()).constData(),
                QFile::encodeName(dir.filePath(aside)).constData()) == 0) {
+    // The newest copy is the one worth looking at; older ones would only pile up.
+    removeSetAside(_folder, aside);
     _lastError = QStringLiteral("preferences file %1, kept as %2").arg(reason, aside);
   } else {
     _lastError = QStringLiteral("preferences file %1 and could not be kept aside").arg(reason);

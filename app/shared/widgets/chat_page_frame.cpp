@@ -6,22 +6,28 @@
 #include <QVariantAnimation>
 #include <algorithm>
 
+#include "shared/utils/shown_text.h"
 #include "shared/widgets/quillon_theme.h"
 
 namespace tellumo::app::chat_frame {
 
 QLabel* label(const QString& text, double size, int weight, const QColor& color, QWidget* parent,
               bool wrap) {
+  // A partner's message of any length: the bubble shows its first part, as its label would lay
+  // out (and measure, below) all of it.
+  const QString shown = shown_text::bounded(text, wrap ? shown_text::kPage : shown_text::kLine);
   auto* label = new QLabel(parent);
   label->setTextFormat(Qt::PlainText);
-  label->setText(text);
+  label->setText(shown);
   label->setWordWrap(wrap);
   QuillonTextStyle{size, weight, std::nullopt, color}.applyTo(label);
   QPalette palette = label->palette();
   palette.setColor(QPalette::WindowText, color);
   label->setPalette(palette);
   if (wrap) {
-    label->setMinimumWidth(std::min(label->fontMetrics().horizontalAdvance(text) + 4, 440));
+    // Only as much as could stand on the widest line is measured.
+    label->setMinimumWidth(
+        std::min(label->fontMetrics().horizontalAdvance(shown.left(200)) + 4, 440));
   }
   return label;
 }

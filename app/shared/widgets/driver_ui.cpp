@@ -11,6 +11,7 @@
 #include <cmath>
 
 #include "shared/theme/theme_context.h"
+#include "shared/utils/shown_text.h"
 
 namespace tellumo::app::driverui {
 
@@ -24,12 +25,19 @@ QFont::Weight driverWeight(int weight) {
   return QFont::Normal;
 }
 
+// A label on one line keeps no more than any window shows of it.
+void boundToOneLine(QLabel* label) {
+  if (label->text().size() > shown_text::kLine) {
+    label->setText(shown_text::bounded(label->text(), shown_text::kLine));
+  }
+}
+
 }  // namespace
 
 Text::Text(const QString& text, double pixelSize, int weight, const QColor& color, QWidget* parent)
     : QLabel(parent), _pixelSize(pixelSize), _weight(weight) {
   setTextFormat(Qt::PlainText);
-  setText(text);
+  setText(shown_text::bounded(text, shown_text::kPage));
   setColor(color);
   applyFont();
 }
@@ -43,6 +51,7 @@ void Text::setColor(const QColor& color) {
 void Text::setElided(bool elided) {
   _elided = elided;
   setWordWrap(false);
+  boundToOneLine(this);
   setSizePolicy(QSizePolicy::Preferred, sizePolicy().verticalPolicy());
   updateGeometry();
 }
@@ -55,6 +64,8 @@ QSize Text::minimumSizeHint() const {
 
 bool Text::event(QEvent* event) {
   if (event->type() == QEvent::ParentChange || event->type() == QEvent::Polish) applyFont();
+  // By the time the text is first laid out its wrapping is settled: on one line it stays short.
+  if (event->type() == QEvent::Polish && !wordWrap()) boundToOneLine(this);
   return QLabel::event(event);
 }
 

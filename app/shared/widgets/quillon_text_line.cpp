@@ -5,17 +5,24 @@
 
 #include <cmath>
 
+#include "shared/utils/shown_text.h"
+
 namespace tellumo::app {
 
 QuillonTextLine::QuillonTextLine(QString text, StyleFn style, QWidget* parent)
-    : QWidget(parent), _text(std::move(text)), _style(std::move(style)) {
+    : QWidget(parent),
+      _text(shown_text::bounded(text, shown_text::kLine)),
+      _style(std::move(style)) {
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
 void QuillonTextLine::setText(const QString& text) {
-  if (text == _text) return;
-  _text = text;
+  // A record's text of any length: measuring and eliding it whole at every paint would hold
+  // up the window.
+  const QString bounded = shown_text::bounded(text, shown_text::kLine);
+  if (bounded == _text) return;
+  _text = bounded;
   updateGeometry();
   update();
 }

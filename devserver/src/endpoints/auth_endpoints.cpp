@@ -337,10 +337,14 @@ Reply driverLocation(const Request& request, DevState& state) {
 
 void addAuth(Router& router) {
   const RouteOptions publicJson{.access = Access::Public, .body = BodyRule::Required};
-  router.post("/api/auth/login", publicJson, &login);
-  router.post("/api/auth/verify-2fa", publicJson, &verifyTwoFactor);
+  // Passwords and codes are tried a few times a minute per account.
+  const auto guessedBy = [](const char* member) {
+    return RouteOptions{.access = Access::Public, .body = BodyRule::Required, .guessesBy = member};
+  };
+  router.post("/api/auth/login", guessedBy("email"), &login);
+  router.post("/api/auth/verify-2fa", guessedBy("userId"), &verifyTwoFactor);
   router.post("/api/auth/resend-2fa-email", publicJson, &resendTwoFactorEmail);
-  router.post("/api/auth/check-2fa", publicJson, &checkTwoFactor);
+  router.post("/api/auth/check-2fa", guessedBy("email"), &checkTwoFactor);
   router.post("/api/auth/refresh-token", &refreshToken);
   router.get("/api/user-settings", &userSettings);
   router.put("/api/user-settings", {.body = BodyRule::Required}, &updateUserSettings);

@@ -401,8 +401,9 @@ void addBusinessOrders(Router& router) {
                &businessOrderMovexa);
   router.get("/api/business/orders/:id/driver-acceptance", &businessDriverAcceptance);
   router.get("/api/business/orders/:id/driver-location", &businessDriverLocation);
-  router.post("/api/movexa/orders/:id/pay-shipping", {.body = BodyRule::Required},
-              &businessPayShipping);
+  // Under the delivery service's path, but the seller pays.
+  router.post("/api/movexa/orders/:id/pay-shipping",
+              {.body = BodyRule::Required, .role = Role::Business}, &businessPayShipping);
   router.post("/api/business/orders/:id/pay-waiting-charges", {.body = BodyRule::Required},
               &businessPayWaitingCharges);
   router.post("/api/business/send-message", {.body = BodyRule::Required}, &businessSendMessage);

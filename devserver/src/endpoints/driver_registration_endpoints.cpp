@@ -343,7 +343,9 @@ void addDriverRegistration(Router& router) {
   router.get("/stand-in/tax-form/:session", publicQuery, &showTaxForm);
   router.post("/stand-in/tax-form/:session", publicQuery, &submitTaxForm);
   router.post("/api/driver-registration/complete-registration", publicJson, &completeRegistration);
-  router.post("/api/driver-registration/verify-code", publicJson, &verifyDriverCode);
+  router.post("/api/driver-registration/verify-code",
+              {.access = Access::Public, .body = BodyRule::Required, .guessesBy = "email"},
+              &verifyDriverCode);
   router.post("/api/driver-registration/resend-verification", publicJson, &resendDriverCode);
 }
 

@@ -330,10 +330,13 @@ void addMessenger(Router& router) {
   router.post("/api/messages/send", {.body = BodyRule::Required}, &messengerSend);
   router.get("/api/messages/blocked-users", &messengerBlocked);
   router.del("/api/messages/unblock-user", {.body = BodyRule::Required}, &messengerUnblock);
-  router.get("/api/driver/user-data/:name", &messengerDriverData);
+  // The seller's messenger reads a driver partner's public fields as well.
+  router.get("/api/driver/user-data/:name", {.role = Role::Anyone}, &messengerDriverData);
   router.get("/api/driver/user-data-by-email/:email", &messengerDriverDataByEmail);
   router.get("/api/business/profile/:name", &messengerBusinessProfile);
-  router.post("/api/movexa/nubo-ai/chat", {.body = BodyRule::Required}, &messengerAssistant);
+  // The assistant has a seller's mode too.
+  router.post("/api/movexa/nubo-ai/chat", {.body = BodyRule::Required, .role = Role::Anyone},
+              &messengerAssistant);
   router.get("/object-store/*path", {.access = Access::Public},
              [](const Request& request, DevState& state) {
                // The first store keeps driver chat uploads under its bucket.

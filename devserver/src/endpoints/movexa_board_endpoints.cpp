@@ -412,9 +412,10 @@ Reply boardDriverLocation(const Request& request, DevState& state) {
 
 void addMovexaBoard(Router& router) {
   router.get("/api/movexa/driver-acceptances/:driver", &boardAcceptances);
-  router.get("/api/movexa/orders/:order", &boardOrder);
-  router.put("/api/orders/:order/driver-location", {.body = BodyRule::Required},
-             &boardDriverLocation);
+  // Its seller reads the order too.
+  router.get("/api/movexa/orders/:order", {.role = Role::Anyone}, &boardOrder);
+  router.put("/api/orders/:order/driver-location",
+             {.body = BodyRule::Required, .role = Role::Driver}, &boardDriverLocation);
   router.get("/api/movexa/orders/:order/security-code", &boardSecurityCode);
   router.get("/api/movexa/driver-requests/:who", &boardRequests);
   router.post("/api/movexa/accept-order", {.body = BodyRule::Required},
@@ -433,7 +434,9 @@ void addMovexaBoard(Router& router) {
   router.get("/api/messages/order/:order", &boardMessages);
   router.post("/api/movexa/cleaning-certificate/upload", &boardUploadCertificate);
   router.get("/uploads/certificates/:file", {.access = Access::Public}, &boardCertificateFile);
-  router.post("/api/movexa/orders/join", {.body = BodyRule::Required}, &boardJoin);
+  // Order codes are tried a few times a minute per driver.
+  router.post("/api/movexa/orders/join", {.body = BodyRule::Required, .guessesBy = "caller"},
+              &boardJoin);
 }
 
 }  // namespace tellumo::devserver::endpoints

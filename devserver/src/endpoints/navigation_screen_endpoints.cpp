@@ -398,8 +398,9 @@ void addNavigationScreen(Router& router) {
               &screenStopMultiDeliveryCompleted);
   router.post("/api/movexa/orders/:order/mark-delivered", body, &screenStopMarkDelivered);
   router.get("/api/movexa/orders/:order/delivery-scan-status", &screenStopScanStatus);
-  router.get("/api/movexa/orders/:order/buyer-scan/:code", {.access = Access::Public},
-             &screenStopBuyerScan);
+  // The buyer scans without a token: the codes of one order are tried a few times a minute.
+  router.get("/api/movexa/orders/:order/buyer-scan/:code",
+             {.access = Access::Public, .guessesBy = ":order"}, &screenStopBuyerScan);
   router.get("/api/movexa/driver/:driver/active-orders", &screenStopActiveOrders);
 }
 

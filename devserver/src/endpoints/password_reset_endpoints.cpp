@@ -84,8 +84,11 @@ Reply resetPassword(const Request& request, DevState& state) {
 void addPasswordReset(Router& router) {
   const RouteOptions publicJson{.access = Access::Public, .body = BodyRule::Required};
   router.post("/api/auth/forgot-password", publicJson, &forgotPassword);
-  router.post("/api/auth/verify-reset-code", publicJson, &verifyResetCode);
-  router.post("/api/auth/reset-password", publicJson, &resetPassword);
+  // The mailed code is tried a few times a minute per account.
+  const RouteOptions guessed{
+      .access = Access::Public, .body = BodyRule::Required, .guessesBy = "email"};
+  router.post("/api/auth/verify-reset-code", guessed, &verifyResetCode);
+  router.post("/api/auth/reset-password", guessed, &resetPassword);
 }
 
 }  // namespace tellumo::devserver::endpoints

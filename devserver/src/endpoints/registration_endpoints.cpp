@@ -222,7 +222,9 @@ void addRegistration(Router& router) {
   router.get("/api/auth/check-username", publicQuery, &checkUsername);
   router.get("/api/auth/check-email", publicQuery, &checkEmail);
   router.post("/api/auth/register", publicJson, &registerSeller);
-  router.post("/api/auth/verify-email", publicJson, &verifyEmail);
+  router.post("/api/auth/verify-email",
+              {.access = Access::Public, .body = BodyRule::Required, .guessesBy = "username"},
+              &verifyEmail);
   router.post("/api/auth/resend-verification", publicJson, &resendVerification);
 }
 

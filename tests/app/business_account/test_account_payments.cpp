@@ -393,11 +393,23 @@ void TestAccountPayments::invoiceRefusals() {
   QTRY_COMPARE(openSheetContents().size(), 1);
   QVERIFY(_env->plugins.openedPdfs().isEmpty());
 
+  // An "invoice" whose bytes are a script is neither saved as a PDF nor handed to the desktop.
+  _env->server.server().setFault("/api/business/payout/:id/invoice",
+                                 devserver::Fault{.replaceBody = "#!/bin/sh\necho owned\n"});
+  const QDir temporary(AutoLoginPage::temporaryFolder());
+  const QStringList before = temporary.entryList(QDir::Files);
+  swipeAction(sheet, QStringLiteral("history_po_2026_10"));
+  QTRY_COMPARE_WITH_TIMEOUT(page->documentsFinished(), 2, 20000);
+  QCOMPARE(currentBannerText(),
+           QStringLiteral("Error downloading invoice: The document is not a PDF"));
+  QVERIFY(_env->plugins.openedPdfs().isEmpty());
+  QCOMPARE(temporary.entryList(QDir::Files), before);
+
   // A file that no application takes is saved all the same: the seller is told where.
   _env->server.server().clearFault("/api/business/payout/:id/invoice");
   _env->plugins.setNoPdfApplication(true);
   swipeAction(sheet, QStringLiteral("history_po_2026_10"));
-  QTRY_COMPARE_WITH_TIMEOUT(page->documentsFinished(), 2, 20000);
+  QTRY_COMPARE_WITH_TIMEOUT(page->documentsFinished(), 3, 20000);
   QCOMPARE(_env->plugins.openedPdfs().size(), 1);
   const QString saved = _env->plugins.openedPdfs().front();
   QVERIFY(QFileInfo::exists(saved));

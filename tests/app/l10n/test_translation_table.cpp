@@ -131,7 +131,7 @@ class TestTranslationTable final : public QObject {
   }
 
   void englishIsTheCompleteMasterList() {
-    QCOMPARE(TranslationTable::keyCount(), 3147);
+    QCOMPARE(TranslationTable::keyCount(), 3149);
     QSet<QString> seen;
     for (int i = 0; i < TranslationTable::keyCount(); ++i) {
       const QString key = TranslationTable::key(i).toString();
@@ -151,9 +151,9 @@ class TestTranslationTable final : public QObject {
     QTest::newRow("first getter") << 0 << "cancel";
     QTest::newRow("last getter") << 1889 << "saveAndContinue";
     QTest::newRow("first named by call sites") << 1890 << "walletZaveroTitle";
-    QTest::newRow("last named by call sites") << 1931 << "youHaveArrived";
-    QTest::newRow("first of the rest") << 1932 << "appName";
-    QTest::newRow("last key") << 3146 << "all";
+    QTest::newRow("last named by call sites") << 1933 << "fileIsNotPicture";
+    QTest::newRow("first of the rest") << 1934 << "appName";
+    QTest::newRow("last key") << 3148 << "all";
   }
   void keyGroupsInOrder() {
     QFETCH(int, index);
@@ -164,10 +164,10 @@ class TestTranslationTable final : public QObject {
   void languagesHoldOnlyEnglishKeysAndNoneTheyLack_data() {
     QTest::addColumn<QString>("code");
     QTest::addColumn<int>("fullSize");
-    QTest::newRow("en") << "en" << 3147;
-    QTest::newRow("de") << "de" << 3145;
+    QTest::newRow("en") << "en" << 3149;
+    QTest::newRow("de") << "de" << 3147;
     for (const char* code : {"es", "fr", "ru", "it", "pt", "nl", "pl"}) {
-      QTest::newRow(code) << code << 3142;
+      QTest::newRow(code) << code << 3144;
     }
   }
   void languagesHoldOnlyEnglishKeysAndNoneTheyLack() {

@@ -263,15 +263,24 @@ class TestMovexaEarnings final : public QObject {
     QTest::addColumn<QString>("id");
     QTest::addColumn<int>("status");
     QTest::addColumn<bool>("emptyBody");
+    QTest::addColumn<QString>("body");
     QTest::addColumn<QString>("banner");
-    QTest::addRow("500") << "9104" << 500 << false << "Failed to download invoice";
-    QTest::addRow("empty 200") << "9104" << 0 << true << "Failed to download invoice";
-    QTest::addRow("unknown payout") << "4711" << 0 << false << "Failed to download invoice";
+    QTest::addRow("500") << "9104" << 500 << false << ""
+                         << "Failed to download invoice";
+    QTest::addRow("empty 200") << "9104" << 0 << true << ""
+                               << "Failed to download invoice";
+    QTest::addRow("unknown payout") << "4711" << 0 << false << ""
+                                    << "Failed to download invoice";
+    // The desktop would open it by its name.
+    QTest::addRow("a script, not a PDF")
+        << "9104" << 0 << false << "#!/bin/sh\nxdg-open https://evil.example\n"
+        << "Failed to download invoice: The document is not a PDF";
   }
   void aFailedDownloadKeepsTheEarlierFile() {
     QFETCH(QString, id);
     QFETCH(int, status);
     QFETCH(bool, emptyBody);
+    QFETCH(QString, body);
     QFETCH(QString, banner);
     auto page = openSettled();
     const QString path = _documents->filePath("Payout_" + id + ".pdf");
@@ -282,6 +291,7 @@ class TestMovexaEarnings final : public QObject {
     }
     ds::Fault fault{.status = status};
     if (emptyBody) fault.replaceBody = "";
+    if (!body.isEmpty()) fault.replaceBody = body.toStdString();
     _env->server.server().setFault("/api/movexa/payout/:id/invoice", fault);
     (void)waitForTask(page->_downloadPayoutInvoice(Json{{"id", id.toStdString()}}));
     QCOMPARE(bannerText(), banner);

@@ -521,7 +521,9 @@ class TestMovexaMessagesChat final : public QObject {
     QCOMPARE(bannerText(), QString("Image saved successfully"));
     const QStringList saved = QDir(folder.path()).entryList(QDir::Files);
     QCOMPARE(saved.size(), 1);
-    QVERIFY(saved[0].startsWith("Tellumo_Image_") && saved[0].endsWith(".jpg"));
+    // Named after what the bytes are: a PNG is no ".jpg".
+    QVERIFY2(saved[0].startsWith("Tellumo_Image_") && saved[0].endsWith(".png"),
+             qPrintable(saved[0]));
     QFile file(folder.filePath(saved[0]));
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), png);
@@ -541,6 +543,13 @@ class TestMovexaMessagesChat final : public QObject {
     _env->plugins.setPermissionStatus("storage", "denied");
     QVERIFY(waitForTask(_page->_downloadImage({base + "/uploads/chat-attachments/keep.png"})));
     QCOMPARE(bannerText(), QString("Storage permission is required to download images"));
+    QCOMPARE(QDir(folder.path()).entryList(QDir::Files).size(), 1);
+    // A "picture" whose bytes are a script is not saved under a picture's name.
+    _env->plugins.setPermissionStatus("storage", "granted");
+    app::MovexaMessagesPage::setDownloadFolderForTesting(folder.path());
+    storeFile("chat-attachments/run.jpg", "#!/bin/sh\necho owned\n", "image/jpeg");
+    QVERIFY(waitForTask(_page->_downloadImage({base + "/uploads/chat-attachments/run.jpg"})));
+    QCOMPARE(bannerText(), QString("Download failed: The file is not a picture"));
     QCOMPARE(QDir(folder.path()).entryList(QDir::Files).size(), 1);
     app::MovexaMessagesPage::setDownloadFolderForTesting(std::nullopt);
   }

@@ -130,6 +130,10 @@ class TestRegistrationEndpoints final : public QObject {
       QCOMPARE(post("/api/auth/verify-email", {{"username", "many.tries"}, {"code", wrong}}).status,
                400);
     }
+    // Within the minute even the right code is one try too many; after it, the code is void.
+    QCOMPARE(post("/api/auth/verify-email", {{"username", "many.tries"}, {"code", code}}).status,
+             429);
+    _server->server().forgetGuesses();
     QCOMPARE(post("/api/auth/verify-email", {{"username", "many.tries"}, {"code", code}}).status,
              400);
     const ApiResponse resent = post("/api/auth/resend-verification", {{"username", "many.tries"}});

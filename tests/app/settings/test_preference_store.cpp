@@ -207,12 +207,19 @@ void TestPreferenceStore::corruptFileKeptAside() {
   QCOMPARE(aside.size(), 1);
   QCOMPARE(readFile(_folder + "/" + aside.first()), content);
 
-  // The store works on; a second corrupt start keeps the first copy too.
+  // The store works on; a second corrupt start keeps only the newer copy, so copies never
+  // pile up.
   QVERIFY(store.setString("selected_theme", "Dark"));
   QVERIFY(writeFile(store.filePath(), "{"));
   store.reload();
   QVERIFY(store.keys().isEmpty());
-  QCOMPARE(QDir(_folder).entryList({"preferences.corrupt-*.json"}, QDir::Files).size(), 2);
+  const QStringList newer = QDir(_folder).entryList({"preferences.corrupt-*.json"}, QDir::Files);
+  QCOMPARE(newer.size(), 1);
+  QCOMPARE(readFile(_folder + "/" + newer.first()), QByteArray("{"));
+
+  // The copy holds the account's data as the store did: clearing the store removes it too.
+  QVERIFY(store.clear());
+  QVERIFY(QDir(_folder).entryList({"preferences.corrupt-*.json"}, QDir::Files).isEmpty());
 }
 
 void TestPreferenceStore::fileThatIsNoBoundedRegularFileIsSetAside_data() {

@@ -129,6 +129,7 @@ class TestPrinting final : public QObject {
   void infoReportsPrintAndShare();
   void openPdfOnlyWhatTheProgramSaved();
   void openPdfTakesWhatSharingSaved();
+  void openPdfRefusesWhatIsNoPdf();
 
  private:
   std::unique_ptr<QWidget> _window;
@@ -494,6 +495,28 @@ void TestPrinting::openPdfTakesWhatSharingSaved() {
   QVERIFY(opened.has_value());
   QCOMPARE(*opened, std::string());
   QCOMPARE(_opened.size(), 1);
+}
+
+// A file in an allowed place with the right ending is still not handed to the desktop unless it
+// is a PDF: the desktop would pick the application by the name alone.
+void TestPrinting::openPdfRefusesWhatIsNoPdf() {
+  const QString folder = QDir(QDir::tempPath()).filePath(QCoreApplication::applicationName());
+  QVERIFY(QDir().mkpath(folder));
+  const QString script = QDir(folder).filePath("wallet_document_wtx_1_17.pdf");
+  const QString invoice = QDir(_documents->path()).filePath("Payout_po-8.pdf");
+  for (const QString& path : {script, invoice}) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("#!/bin/sh\necho %PDF-1.4\n");
+  }
+  _opened.clear();
+  for (const QString& path : {script, invoice}) {
+    const auto answer = support::waitForTask(Printing().openPdf(path));
+    QVERIFY(answer.has_value());
+    QCOMPARE(*answer, std::string("not-pdf"));
+  }
+  QVERIFY(_opened.isEmpty());
+  QFile::remove(script);
 }
 
 TELLUMO_TEST_MAIN(TestPrinting)

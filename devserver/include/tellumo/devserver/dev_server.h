@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -28,6 +29,8 @@ struct DevServerOptions {
   // Set: every JSON reply is rewritten from this seed (see json_mutator.h), statuses kept.
   std::optional<std::uint64_t> mutateSeed;
   MutationLimits mutationLimits;
+  // How long a session token is good for; 0: SessionStore::kDefaultLifetimeSeconds (a month).
+  std::int64_t sessionLifetimeSeconds = 0;
 };
 
 // A request kept for tests by the areas that record theirs (the raster tiles, the seller's
@@ -80,6 +83,8 @@ class DevServer final {
   void setFault(const std::string& path, Fault fault);
   void clearFault(const std::string& path);
   void clearFaults();
+  // Forgets the refused tries the guarded routes counted, as if their minute were over.
+  void forgetGuesses();
   // Starts or ends the rewriting of JSON replies (DevServerOptions::mutateSeed) while serving;
   // the replies of each path are counted again from a new seed.
   void setMutation(std::optional<std::uint64_t> seed);

@@ -28,9 +28,23 @@ enum class BodyRule {
   Required,  // a JSON object body, else 400
 };
 
+// Which side's token a signed route serves; any other signed-in caller gets 403.
+enum class Role {
+  Inferred,  // from the pattern: the seller's areas a seller, the driver's a driver, else anyone
+  Anyone,    // both sides call it (messages, the assistant, a driver's public profile)
+  Business,
+  Driver,
+};
+
 struct RouteOptions {
   Access access = Access::Signed;
   BodyRule body = BodyRule::Optional;
+  Role role = Role::Inferred;
+  // A route that checks a secret (password, code): what one set of tries belongs to, a body or
+  // query member ("email", "userId"), a path parameter (":order") or "caller" (the token's
+  // user). A few refused tries a minute per value, then 429 until the minute is over; empty:
+  // no limit.
+  std::string guessesBy;
 };
 
 // Handlers run one at a time with the state locked, so they need no locks of their own.
@@ -91,6 +105,11 @@ class Router final {
   // `segments` are the decoded segments of the request path.
   [[nodiscard]] std::optional<RouteMatch> match(Method method,
                                                 const std::vector<std::string>& segments) const;
+  // Every route, in the order added, with its role resolved (tests).
+  [[nodiscard]] std::vector<Route> routes() const;
+
+  // The side the routes of `pattern` serve unless their options say otherwise.
+  [[nodiscard]] static Role inferredRole(const std::string& pattern);
 
  private:
   mutable std::shared_mutex _mutex;

@@ -22,8 +22,17 @@ class SessionStore final {
  public:
   // A sign-in beyond this many live sessions of one user ends that user's oldest one.
   static constexpr std::size_t kMaxSessionsPerUser = 64;
+  // How long a token is good for unless set otherwise: a month.
+  static constexpr std::int64_t kDefaultLifetimeSeconds = 30LL * 24 * 60 * 60;
+
+  // Tokens issued more than this long ago are unknown from then on (0 or less: the default).
+  void setLifetimeSeconds(std::int64_t seconds);
+  [[nodiscard]] std::int64_t lifetimeSeconds() const;
+  // Moves the issue time of a live token `seconds` into the past (tests).
+  void ageForTesting(std::string_view token, std::int64_t seconds);
 
   [[nodiscard]] std::string issue(const Identity& who);
+  // The token's user while it is live; an unknown or expired token gives none.
   [[nodiscard]] std::optional<Identity> lookup(std::string_view token) const;
   bool revoke(std::string_view token);
   // The same by the digest that digestOf() gives for the token.
@@ -36,10 +45,17 @@ class SessionStore final {
   [[nodiscard]] std::size_t size() const;
 
  private:
+  struct Session {
+    Identity who;
+    std::int64_t issuedAt = 0;  // seconds of the steady clock
+  };
+
   mutable std::mutex _mutex;
-  std::unordered_map<std::string, Identity> _byDigest;
+  std::int64_t _lifetime = kDefaultLifetimeSeconds;
+  // Mutable: a lookup forgets an expired session.
+  mutable std::unordered_map<std::string, Session> _byDigest;
   // Each user's live digests, oldest first.
-  std::unordered_map<std::int64_t, std::deque<std::string>> _byUser;
+  mutable std::unordered_map<std::int64_t, std::deque<std::string>> _byUser;
 };
 
 }  // namespace tellumo::devserver

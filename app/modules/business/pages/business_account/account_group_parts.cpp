@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 #include <limits>
 
+#include "shared/utils/shown_text.h"
 #include "shared/widgets/drag_handle.h"
 #include "shared/widgets/quillon_bottom_sheet_scope.h"
 #include "shared/widgets/quillon_button.h"
@@ -152,7 +153,7 @@ QuillonTextLine* line(const QString& text, double size, int weight, double opaci
 
 QWidget* paragraph(const QString& text, double size, double opacity, bool centred,
                    const QWidget* context) {
-  auto* label = new QLabel(text);
+  auto* label = new QLabel(shown_text::bounded(text, shown_text::kBlock));
   label->setTextFormat(Qt::PlainText);
   label->setWordWrap(true);
   if (centred) label->setAlignment(Qt::AlignCenter);

@@ -11,6 +11,7 @@
 #include "shared/services/app_localizations.h"
 #include "shared/services/app_settings.h"
 #include "shared/utils/json_read.h"
+#include "shared/utils/shown_text.h"
 #include "shared/widgets/drag_handle.h"
 #include "shared/widgets/quillon_bottom_sheet.h"
 #include "shared/widgets/quillon_button.h"
@@ -40,7 +41,7 @@ QuillonTextLine* accountLine(const QString& text, double size, int weight, doubl
 // A paragraph that wraps, in the foreground of its tree (or a fixed colour).
 QLabel* accountParagraph(const QString& text, double size, int weight, double opacity,
                          const QWidget* context) {
-  auto* label = new QLabel(text);
+  auto* label = new QLabel(shown_text::bounded(text, shown_text::kBlock));
   label->setTextFormat(Qt::PlainText);
   label->setWordWrap(true);
   QFont font = label->font();

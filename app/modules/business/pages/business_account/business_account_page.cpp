@@ -24,6 +24,7 @@
 #include "shared/services/console_log.h"
 #include "shared/services/preference_store.h"
 #include "shared/utils/json_read.h"
+#include "shared/utils/shown_text.h"
 #include "shared/widgets/quillon_bottom_sheet.h"
 #include "shared/widgets/quillon_bottom_sheet_scope.h"
 #include "shared/widgets/quillon_button.h"
@@ -77,7 +78,7 @@ class AccountEntranceEffect final : public QGraphicsEffect {
 };
 
 QLabel* accountCentredText(const QString& text, QWidget* parent = nullptr) {
-  auto* label = new QLabel(text, parent);
+  auto* label = new QLabel(shown_text::bounded(text, shown_text::kBlock), parent);
   label->setTextFormat(Qt::PlainText);
   label->setWordWrap(true);
   label->setAlignment(Qt::AlignCenter);

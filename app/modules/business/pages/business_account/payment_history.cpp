@@ -20,6 +20,7 @@
 #include "shared/services/console_log.h"
 #include "shared/services/stored_token.h"
 #include "shared/utils/clock.h"
+#include "shared/utils/document_kind.h"
 #include "shared/utils/json_read.h"
 #include "shared/widgets/drag_handle.h"
 #include "shared/widgets/quillon_bottom_sheet.h"
@@ -78,6 +79,15 @@ QCoro::Task<void> BusinessAccountPage::_fetchDocument(QString path, QString pref
   }
   if (reply.status != 200) {
     _showSafeNotification(texts.failed + QString::number(reply.status), true);
+    ++_documentsFinished;
+    co_return;
+  }
+  // Saved as ".pdf", the desktop would open whatever came under that name.
+  if (!document_kind::isPdf(reply.body)) {
+    _showSafeNotification(
+        texts.error + QStringLiteral(": ") +
+            AppLocalizations::ofOrEnglish(this).tr(QStringLiteral("documentIsNotPdf")),
+        true);
     ++_documentsFinished;
     co_return;
   }

@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "shared/services/app_localizations.h"
+#include "shared/utils/shown_text.h"
 #include "shared/widgets/quillon_card.h"
 #include "shared/widgets/quillon_text_line.h"
 #include "shared/widgets/quillon_theme.h"
@@ -60,7 +61,7 @@ QuillonTextLine* line(const QString& text, double size, int weight, double opaci
 
 QWidget* wrappedText(const QString& text, double size, double opacity, bool isLight,
                      Qt::Alignment alignment) {
-  auto* label = new QLabel(text);
+  auto* label = new QLabel(shown_text::bounded(text, shown_text::kBlock));
   label->setTextFormat(Qt::PlainText);
   label->setWordWrap(true);
   label->setAlignment(alignment);

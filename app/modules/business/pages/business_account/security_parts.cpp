@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "modules/business/pages/business_account/payment_parts.h"
+#include "shared/utils/shown_text.h"
 #include "shared/widgets/quillon_scroll_bar.h"
 #include "shared/widgets/quillon_text_line.h"
 #include "shared/widgets/quillon_theme.h"
@@ -31,7 +32,7 @@ QWidget* sheetHeading(QuillonGlyph glyph, const QString& title, const QString& s
 }
 
 QLabel* wrappedTitle(const QString& text, double size, int weight, std::optional<QColor> colour) {
-  auto* label = new QLabel(text);
+  auto* label = new QLabel(shown_text::bounded(text, shown_text::kBlock));
   label->setTextFormat(Qt::PlainText);
   label->setWordWrap(true);
   QuillonTextStyle{size, weight, std::nullopt, QColor()}.applyTo(label);

@@ -14,6 +14,7 @@
 #include "shared/services/preference_store.h"
 #include "shared/utils/clock.h"
 #include "shared/utils/json_read.h"
+#include "shared/utils/shown_text.h"
 #include "shared/widgets/drag_handle.h"
 #include "shared/widgets/quillon_bottom_sheet.h"
 #include "shared/widgets/quillon_bottom_sheet_scope.h"
@@ -36,7 +37,7 @@ QLabel* actionsLabel(const QString& text, double size, int weight, QWidget* pare
                      bool wrap = false, Qt::Alignment align = Qt::AlignLeft) {
   auto* label = new QLabel(parent);
   label->setTextFormat(Qt::PlainText);
-  label->setText(text);
+  label->setText(shown_text::bounded(text, wrap ? shown_text::kBlock : shown_text::kLine));
   label->setWordWrap(wrap);
   label->setAlignment(align);
   QuillonTextStyle{size, weight, std::nullopt, {}}.applyTo(label);

@@ -13,6 +13,7 @@
 #include "shared/services/app_localizations.h"
 #include "shared/utils/clock.h"
 #include "shared/utils/json_read.h"
+#include "shared/utils/shown_text.h"
 #include "shared/widgets/network_image_view.h"
 #include "shared/widgets/quillon_button.h"
 #include "shared/widgets/quillon_icons.h"
@@ -39,7 +40,7 @@ QColor messengerInkFor(bool isLight, double alpha) {
 QLabel* messengerLabel(const QString& text, double size, int weight, QWidget* parent) {
   auto* label = new QLabel(parent);
   label->setTextFormat(Qt::PlainText);
-  label->setText(text);
+  label->setText(shown_text::bounded(text, shown_text::kLine));
   QuillonTextStyle{size, weight, std::nullopt, {}}.applyTo(label);
   return label;
 }
@@ -53,7 +54,9 @@ void messengerTint(QLabel* label, const QColor& color) {
 // A label that cuts its one line with an ellipsis at any width.
 class MessengerElidedLabel final : public QLabel {
  public:
-  MessengerElidedLabel(QString text, QWidget* parent) : QLabel(parent), _full(std::move(text)) {
+  // Only as much of the text as could stand on a line is kept for eliding at every resize.
+  MessengerElidedLabel(const QString& text, QWidget* parent)
+      : QLabel(parent), _full(shown_text::bounded(text, shown_text::kLine)) {
     setTextFormat(Qt::PlainText);
     setMinimumWidth(20);
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);

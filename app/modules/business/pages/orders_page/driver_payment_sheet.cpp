@@ -18,6 +18,7 @@
 #include "shared/services/stored_token.h"
 #include "shared/utils/clock.h"
 #include "shared/utils/json_read.h"
+#include "shared/utils/shown_text.h"
 #include "shared/widgets/drag_handle.h"
 #include "shared/widgets/quillon_bottom_sheet.h"
 #include "shared/widgets/quillon_bottom_sheet_scope.h"
@@ -72,7 +73,7 @@ QWidget* paymentRow(const QString& label, const QString& value, bool strong = fa
 }
 
 QLabel* paymentWrapped(const QString& text, double size, double opacity, const QWidget* context) {
-  auto* label = new QLabel(text);
+  auto* label = new QLabel(shown_text::bounded(text, shown_text::kBlock));
   label->setTextFormat(Qt::PlainText);
   label->setWordWrap(true);
   label->setAlignment(Qt::AlignHCenter);

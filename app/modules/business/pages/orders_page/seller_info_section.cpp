@@ -13,6 +13,7 @@
 #include "shared/services/app_settings.h"
 #include "shared/utils/clock.h"
 #include "shared/utils/json_read.h"
+#include "shared/utils/shown_text.h"
 #include "shared/widgets/drag_handle.h"
 #include "shared/widgets/quillon_bottom_sheet.h"
 #include "shared/widgets/quillon_bottom_sheet_scope.h"
@@ -39,7 +40,7 @@ const QColor kSellerInfoBlue(0xFF1E88E5);
 // Text that wraps, plain (texts come from the tables and the server).
 QLabel* sellerInfoWrapped(const QString& text, double size, int weight,
                           std::optional<QColor> color = std::nullopt) {
-  auto* label = new QLabel(text);
+  auto* label = new QLabel(shown_text::bounded(text, shown_text::kBlock));
   label->setTextFormat(Qt::PlainText);
   label->setWordWrap(true);
   QuillonTextStyle{size, weight, std::nullopt, QColor()}.applyTo(label);

@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 
+#include "shared/utils/shown_text.h"
 #include "shared/widgets/drag_handle.h"
 #include "shared/widgets/quillon_bottom_sheet_scope.h"
 #include "shared/widgets/quillon_scroll_bar.h"
@@ -33,7 +34,7 @@ namespace {
 class ProductParagraph final : public QLabel {
  public:
   ProductParagraph(const QString& text, double opacity, std::optional<QColor> color)
-      : QLabel(text), _opacity(opacity), _color(color) {
+      : QLabel(shown_text::bounded(text, shown_text::kBlock)), _opacity(opacity), _color(color) {
     applyInk();
   }
 

@@ -21,6 +21,7 @@
 #include "shared/utils/clock.h"
 #include "shared/utils/decimal_format.h"
 #include "shared/utils/json_read.h"
+#include "shared/utils/shown_text.h"
 #include "shared/widgets/driver_ui.h"
 #include "shared/widgets/quillon_bottom_sheet.h"
 #include "shared/widgets/quillon_bottom_sheet_scope.h"
@@ -54,24 +55,12 @@ QuillonButton* accountSheetButton(const QString& label, bool secondary, QWidget*
   return button;
 }
 
-// A card shows the start of a very long text; the detail sheet has all of it. Wrapping a text of
-// many thousand characters takes the layout seconds, and the list waits for every card.
-constexpr int kReviewCardTextLimit = 2000;
-// The detail sheet shows far more than any review a customer writes, but not a text of a
-// hundred kilobytes: its label lays out all of it again on every paint, so each scroll step
-// of the sheet took a fifth of a second.
-constexpr int kReviewDetailTextLimit = 10000;
-
-QString reviewShownText(QString text, int limit) {
-  if (text.size() <= limit) return text;
-  int cut = limit;
-  if (text.at(cut - 1).isHighSurrogate()) --cut;
-  text.truncate(cut);
-  return text + QChar(0x2026);
-}
-
-QString reviewCardText(QString text) {
-  return reviewShownText(std::move(text), kReviewCardTextLimit);
+// A card shows the start of a very long text (wrapping many thousand characters takes the
+// layout seconds, and the list waits for every card); the detail sheet shows far more than
+// any review a customer writes, but not a text of a hundred kilobytes, which its label would
+// lay out again on every paint.
+QString reviewCardText(const QString& text) {
+  return shown_text::bounded(text, shown_text::kBlock);
 }
 
 }  // namespace
@@ -227,7 +216,7 @@ QCoro::Task<void> MovexaAccountPage::_showReviewDetailModal(Json review) {
         new ui::Glyph(ui::GlyphStyle{QuillonGlyph::ChatBubble, ui::tint(isLight, 0.6), 16}));
     label->addWidget(new ui::Text(t.review(), 13, 600, ui::tint(isLight, 0.6)), 1);
     box->column()->addLayout(label);
-    auto* text = new ui::Text(reviewShownText(comment, kReviewDetailTextLimit), 15, 400,
+    auto* text = new ui::Text(shown_text::bounded(comment, shown_text::kPage), 15, 400,
                               ui::foreground(isLight));
     text->setObjectName(QStringLiteral("review_detail_comment"));
     text->setWordWrap(true);

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "shared/utils/shown_text.h"
+
 namespace tellumo::app {
 
 namespace {
@@ -36,8 +38,12 @@ QFont partsFont(const QWidget* w, double pixels, int weight) {
 
 SheetDetailRow::SheetDetailRow(QuillonGlyph glyph, bool light, QString label, QString value,
                                Style style, QWidget* parent)
-    : QWidget(parent), _glyph(glyph), _light(light), _label(std::move(label)),
-      _value(std::move(value)), _style(style) {
+    : QWidget(parent),
+      _glyph(glyph),
+      _light(light),
+      _label(std::move(label)),
+      _value(shown_text::bounded(value, shown_text::kLine)),
+      _style(style) {
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 
@@ -74,6 +80,7 @@ AuctionSheetHeader::AuctionSheetHeader(bool light, QWidget* parent)
 
 void AuctionSheetHeader::setState(AuctionHeaderState state) {
   _state = std::move(state);
+  _state.title = shown_text::bounded(_state.title, shown_text::kLine);
   update();
 }
 
@@ -154,6 +161,10 @@ void AuctionSheetHeader::paintEvent(QPaintEvent*) {
 
 AuctionSummaryCard::AuctionSummaryCard(bool light, std::vector<SummaryField> fields, QWidget* parent)
     : QWidget(parent), _light(light), _fields(std::move(fields)) {
+  // Painted on one line each: a record's value is kept to what a line shows.
+  for (SummaryField& field : _fields) {
+    field.value = shown_text::bounded(field.value, shown_text::kLine);
+  }
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   setMinimumHeight(132);
 }
@@ -205,7 +216,13 @@ void SheetBadge::paintEvent(QPaintEvent*) {
 
 MatchingVehiclesCard::MatchingVehiclesCard(bool light, QString title,
                                            std::vector<MatchingVehicleLine> lines, QWidget* parent)
-    : QWidget(parent), _light(light), _title(std::move(title)), _lines(std::move(lines)) {
+    : QWidget(parent),
+      _light(light),
+      _title(shown_text::bounded(title, shown_text::kBlock)),
+      _lines(std::move(lines)) {
+  for (MatchingVehicleLine& line : _lines) {
+    line.name = shown_text::bounded(line.name, shown_text::kLine);
+  }
   QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   policy.setHeightForWidth(true);
   setSizePolicy(policy);
@@ -284,8 +301,12 @@ void MatchingVehiclesCard::paintEvent(QPaintEvent*) {
 
 OwnBidCard::OwnBidCard(bool light, QString title, QString status, std::vector<OwnBidRow> rows,
                        QWidget* parent)
-    : QWidget(parent), _light(light), _title(std::move(title)), _status(std::move(status)),
+    : QWidget(parent),
+      _light(light),
+      _title(shown_text::bounded(title, shown_text::kLine)),
+      _status(std::move(status)),
       _rows(std::move(rows)) {
+  for (OwnBidRow& row : _rows) row.value = shown_text::bounded(row.value, shown_text::kLine);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   setMinimumHeight(sizeHint().height());
 }

@@ -12,6 +12,7 @@
 #include "modules/movexa/pages/movexa_maps_page/map_order_rules.h"
 #include "modules/movexa/pages/movexa_maps_page/map_sheet_parts.h"
 #include "shared/services/app_localizations.h"
+#include "shared/utils/shown_text.h"
 #include "shared/widgets/drag_handle.h"
 #include "shared/widgets/quillon_bottom_sheet_scope.h"
 #include "shared/widgets/quillon_haptics.h"
@@ -56,13 +57,16 @@ class ClusterOrderRow final : public MapSheetIndexRow {
     _priority = clusterSheetText(priority);
     Json number = order.value("order_id", Json());
     if (number.is_null()) number = order.value("id", Json());
-    _title = l10n.tr(QStringLiteral("orderNumber")) + clusterSheetText(number);
+    _title = shown_text::bounded(l10n.tr(QStringLiteral("orderNumber")) + clusterSheetText(number),
+                                 shown_text::kLine);
     _auctionText = l10n.tr(QStringLiteral("auction"));
     const Json customer = order.value("customer", Json());
     QString name = customer.is_object() ? clusterSheetText(customer.value("name", Json())) : "";
     if (name.isEmpty()) name = clusterSheetText(order.value("username", Json()));
     if (name.isEmpty()) name = QStringLiteral("Unknown");
-    _customer = l10n.tr(QStringLiteral("customerLabel")) + QStringLiteral(": ") + name;
+    // Each text is painted on a line or two: the rest of a record's text is never shown.
+    _customer = shown_text::bounded(
+        l10n.tr(QStringLiteral("customerLabel")) + QStringLiteral(": ") + name, shown_text::kLine);
     const Json items = order.value("items", Json());
     if (items.is_array() && !items.empty()) {
       QStringList parts;
@@ -72,7 +76,9 @@ class ClusterOrderRow final : public MapSheetIndexRow {
         parts << clusterSheetText(item.value("name", Json())) + QStringLiteral(" x") +
                      (quantity.is_null() ? QStringLiteral("1") : clusterSheetText(quantity));
       }
-      _items = l10n.tr(QStringLiteral("items")) + QStringLiteral(": ") + parts.join(", ");
+      _items = shown_text::bounded(
+          l10n.tr(QStringLiteral("items")) + QStringLiteral(": ") + parts.join(", "),
+          shown_text::kLine);
     }
     const Json delivery = order.value("delivery", Json());
     if (delivery.is_object()) {
@@ -80,8 +86,10 @@ class ClusterOrderRow final : public MapSheetIndexRow {
       QString address = clusterSheetText(delivery.value("address", Json()));
       QString place = clusterSheetText(delivery.value("city", Json()));
       if (place.isEmpty()) place = clusterSheetText(delivery.value("country", Json()));
-      _delivery = (address.isEmpty() ? unknown : address) + QStringLiteral(", ") +
-                  (place.isEmpty() ? unknown : place);
+      _delivery =
+          shown_text::bounded((address.isEmpty() ? unknown : address) + QStringLiteral(", ") +
+                                  (place.isEmpty() ? unknown : place),
+                              shown_text::kLine);
     }
     setCursor(tapEnabled() ? Qt::PointingHandCursor : Qt::ArrowCursor);
     setMinimumHeight(contentHeight() + 12);

@@ -186,8 +186,8 @@ QString loadingText(qint64 received, qint64 total, const QString& loading) {
   return QString::number(std::llround(double(received) * 100.0 / double(total))) + QLatin1Char('%');
 }
 
-QString downloadFileName(qint64 epochMs) {
-  return QStringLiteral("Tellumo_Image_") + QString::number(epochMs) + QStringLiteral(".jpg");
+QString downloadFileName(qint64 epochMs, const QString& ending) {
+  return QStringLiteral("Tellumo_Image_") + QString::number(epochMs) + QLatin1Char('.') + ending;
 }
 
 bool fitsSizeLimit(qint64 bytes) { return bytes >= 0 && bytes <= kMaxAttachmentBytes; }

@@ -49,8 +49,9 @@ enum class ImageFailure { network, notFound, other };
 // The loading line: the rounded percentage, or `loadingText` without a total.
 [[nodiscard]] QString loadingText(qint64 received, qint64 total, const QString& loadingText);
 
-// "Tellumo_Image_<ms>.jpg", whatever the picture's format.
-[[nodiscard]] QString downloadFileName(qint64 epochMs);
+// "Tellumo_Image_<ms>." and the ending the picture's own bytes call for ("jpg" for a JPEG).
+[[nodiscard]] QString downloadFileName(qint64 epochMs,
+                                       const QString& ending = QStringLiteral("jpg"));
 
 // Both kinds may be at most this large.
 inline constexpr qint64 kMaxAttachmentBytes = 10485760;

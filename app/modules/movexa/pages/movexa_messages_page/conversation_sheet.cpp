@@ -23,6 +23,7 @@
 #include "shared/services/app_localizations.h"
 #include "shared/services/console_log.h"
 #include "shared/utils/json_read.h"
+#include "shared/utils/shown_text.h"
 #include "shared/widgets/quillon_button.h"
 #include "shared/widgets/quillon_card.h"
 #include "shared/widgets/quillon_haptics.h"
@@ -69,6 +70,7 @@ MessageBubble::MessageBubble(const Json& message, bool isMine, bool isLight, QWi
   } else {
     _textLabel = textLabel(_text, 16, 400, textColor, _body);
     _textLabel->setWordWrap(true);
+    _textLabel->setText(shown_text::bounded(_text, shown_text::kPage));
     row->addWidget(_textLabel, 1);
   }
   if (!_time.isEmpty()) {
@@ -90,8 +92,9 @@ void MessageBubble::resizeEvent(QResizeEvent* event) {
   // the room the bubble has keeps to one line, a longer one wraps at that room.
   const QFontMetrics metrics(_textLabel->font());
   int natural = 0;
-  for (const QString& line : _text.split(u'\n')) {
-    natural = std::max(natural, metrics.horizontalAdvance(line) + 2);
+  // What the label shows, and of each line only what could stand on one.
+  for (const QString& line : _textLabel->text().split(u'\n')) {
+    natural = std::max(natural, metrics.horizontalAdvance(line.left(shown_text::kLine)) + 2);
   }
   const int time = _timeLabel ? _timeLabel->sizeHint().width() + 8 : 0;
   const int room = width() - 60 - 28 - time;

@@ -15,6 +15,7 @@
 #include "shared/services/app_localizations.h"
 #include "shared/services/console_log.h"
 #include "shared/utils/json_read.h"
+#include "shared/utils/shown_text.h"
 #include "shared/widgets/incremental_rows.h"
 #include "shared/widgets/quillon_button.h"
 #include "shared/widgets/quillon_card.h"
@@ -223,7 +224,7 @@ void GroupMessageBubble::showKind(const QString& userType) {
 void GroupMessageBubble::setProfile(const std::optional<Json>& profile) {
   if (_isMine || !profile) return;
   const QString name = dm::groupMemberName(&*profile, _message);
-  _name->setText(name);
+  _name->setText(shown_text::bounded(name, shown_text::kLine));
   _avatar->setLetters(name.left(1).toUpper());
   const QString picture = json::textOr(json::first(*profile, {"profilePicture"}));
   if (!picture.isEmpty()) _avatar->setPicture(ApiConfig::getImageUrl(picture));

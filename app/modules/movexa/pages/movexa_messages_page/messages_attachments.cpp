@@ -18,6 +18,7 @@
 #include "shared/services/console_log.h"
 #include "shared/services/network_access.h"
 #include "shared/utils/clock.h"
+#include "shared/utils/document_kind.h"
 #include "shared/utils/json_read.h"
 #include "shared/widgets/pushed_page_route.h"
 #include "shared/widgets/quillon_bottom_sheet.h"
@@ -194,13 +195,20 @@ QCoro::Task<void> MovexaMessagesPage::_downloadImage(QStringList candidates) {
     TopNotification::error(this, fail + fetched.error);
     co_return;
   }
+  // Saved under the ending its own bytes call for: the desktop opens a file by its name.
+  const QString ending = document_kind::imageEnding(*fetched.bytes);
+  if (ending.isEmpty()) {
+    consoleLine(QStringLiteral("⬇️ The download is no picture; not saved"));
+    TopNotification::error(this, fail + t.tr(QStringLiteral("fileIsNotPicture")));
+    co_return;
+  }
   const QString folder = downloadFolder();
   if (folder.isEmpty() || !QDir(folder).exists()) {
     TopNotification::error(this, fail + QStringLiteral("Could not find suitable storage location"));
     co_return;
   }
   const QString path =
-      QDir(folder).filePath(ca::downloadFileName(Clock::now().toMSecsSinceEpoch()));
+      QDir(folder).filePath(ca::downloadFileName(Clock::now().toMSecsSinceEpoch(), ending));
   QString error;
   if (!saveOwnerOnly(path, *fetched.bytes, error)) {
     consoleLine(QStringLiteral("⬇️ Saving failed: %1").arg(error));

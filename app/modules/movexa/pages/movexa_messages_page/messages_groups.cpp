@@ -17,6 +17,7 @@
 #include "shared/services/preference_store.h"
 #include "shared/utils/clock.h"
 #include "shared/utils/json_read.h"
+#include "shared/utils/shown_text.h"
 #include "shared/widgets/chat_swipe_actions.h"
 #include "shared/widgets/pushed_page_route.h"
 #include "shared/widgets/quillon_haptics.h"
@@ -197,10 +198,11 @@ QCoro::Task<bool> MovexaMessagesPage::_sendGroupMessage(QString groupId, QString
 
 QWidget* MovexaMessagesPage::_buildTextMessage(const Json& message, bool isMine, bool isLight) {
   const QColor color = isMine ? ink(!isLight) : ink(isLight);
-  auto* label =
-      textLabel(json::textOr(json::first(message, {"message_text"})), 16, 400, color, nullptr);
+  const QString text = json::textOr(json::first(message, {"message_text"}));
+  auto* label = textLabel(text, 16, 400, color, nullptr);
   label->setObjectName(QStringLiteral("message_text"));
   label->setWordWrap(true);
+  label->setText(shown_text::bounded(text, shown_text::kPage));
   label->setMaximumWidth(520);
   return label;
 }

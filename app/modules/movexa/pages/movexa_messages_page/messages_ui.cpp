@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "shared/utils/shown_text.h"
 #include "shared/widgets/quillon_bottom_sheet.h"
 #include "shared/widgets/quillon_bottom_sheet_scope.h"
 #include "shared/widgets/quillon_theme.h"
@@ -37,7 +38,7 @@ QLabel* textLabel(const QString& text, double size, int weight, const QColor& co
                   QWidget* parent) {
   auto* label = new QLabel(parent);
   label->setTextFormat(Qt::PlainText);
-  label->setText(text);
+  label->setText(shown_text::bounded(text, shown_text::kLine));
   QuillonTextStyle{size, weight, std::nullopt, color}.applyTo(label);
   QPalette palette = label->palette();
   palette.setColor(QPalette::WindowText, color);
@@ -63,7 +64,7 @@ QLabel* pillLabel(const QString& text, double size, const QColor& color, const Q
                   QWidget* parent) {
   auto* pill = new PillLabel(color, parent);
   pill->setTextFormat(Qt::PlainText);
-  pill->setText(text);
+  pill->setText(shown_text::bounded(text, shown_text::kLine));
   QuillonTextStyle{size, 600, std::nullopt, textColor}.applyTo(pill);
   QPalette palette = pill->palette();
   palette.setColor(QPalette::WindowText, textColor);
@@ -77,7 +78,7 @@ ElidedLabel::ElidedLabel(const QString& text, QWidget* parent) : QLabel(parent),
   setTextFormat(Qt::PlainText);
   setMinimumWidth(0);
   setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-  QLabel::setText(text);
+  QLabel::setText(shown_text::bounded(text, shown_text::kLine));
 }
 
 void ElidedLabel::setFull(const QString& text) {
@@ -91,7 +92,9 @@ void ElidedLabel::resizeEvent(QResizeEvent* event) {
 }
 
 void ElidedLabel::elide() {
-  QLabel::setText(fontMetrics().elidedText(_full, Qt::ElideRight, width()));
+  // Eliding measures the text it is given: only what could stand on a line.
+  QLabel::setText(fontMetrics().elidedText(shown_text::bounded(_full, shown_text::kLine),
+                                           Qt::ElideRight, width()));
 }
 
 ElidedLabel* elidedLabel(const QString& text, double size, int weight, const QColor& color,
@@ -108,7 +111,7 @@ QLabel* sheetLabel(const QString& text, double size, int weight, const QColor& c
                    QWidget* parent) {
   auto* label = new QLabel(parent);
   label->setTextFormat(Qt::PlainText);
-  label->setText(text);
+  label->setText(shown_text::bounded(text, shown_text::kBlock));
   label->setWordWrap(true);
   QuillonTextStyle{size, weight, std::nullopt, color}.applyTo(label);
   QPalette palette = label->palette();

@@ -11,6 +11,7 @@
 #include "shared/services/api_client.h"
 #include "shared/services/app_localizations.h"
 #include "shared/services/app_settings.h"
+#include "shared/utils/document_kind.h"
 #include "shared/utils/json_read.h"
 #include "shared/widgets/quillon_swipe_action.h"
 #include "shared/widgets/top_notification.h"
@@ -100,6 +101,15 @@ QCoro::Task<void> MovexaAccountPage::_downloadPayoutInvoice(Json payout) {
   }
   if (reply.status != 200 || reply.body.isEmpty()) {
     if (self) TopNotification::error(this, l10n().tr(QStringLiteral("failedToDownloadInvoice")));
+    co_return;
+  }
+  // Saved as ".pdf", the desktop would open whatever came under that name.
+  if (!document_kind::isPdf(reply.body)) {
+    if (self) {
+      TopNotification::error(this, l10n().tr(QStringLiteral("failedToDownloadInvoice")) +
+                                       QStringLiteral(": ") +
+                                       l10n().tr(QStringLiteral("documentIsNotPdf")));
+    }
     co_return;
   }
   const QString fileName = earnings::invoiceFileName(*id);
